@@ -1,0 +1,30 @@
+# GoogleTest is built from the sources Debian's googletest package installs, so that the native
+# and the cross build use the same framework built with the same compiler as the code.
+set(HOSTWICK_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest source tree")
+if(NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(${HOSTWICK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL)
+endif()
+
+# hostwick_add_test(<name> SOURCES <file>... [LIBS <target>...] [LABELS <label>...]
+#                   [TIMEOUT <seconds>] [PROPERTIES <prop> <value>...])
+# Builds one GoogleTest program and registers it with CTest. In the cross build CTest runs it
+# through CMAKE_CROSSCOMPILING_EMULATOR, that is under Wine.
+function(hostwick_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;PROPERTIES")
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} gmock gtest_main)
+  hostwick_warnings(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_PROPERTIES)
+    set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
+  endif()
+endfunction()

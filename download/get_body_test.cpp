@@ -1,0 +1,71 @@
+#include "download/get_body.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testing/fake_platform.h"
+
+namespace hostwick {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::FakePlatform;
+
+class GetBodyTest : public ::testing::Test {
+ protected:
+  DownloadServices services() { return {fake.http, fake.decoder, fake.random}; }
+  FakePlatform fake;
+};
+
+TEST_F(GetBodyTest, FetchesWithAFreshNumberAndDecodesUtf8) {
+  fake.random = testing::FakeRandom({0.0f, 0.5f});
+  fake.http.response = {200, "body"};
+
+  EXPECT_EQ(GetBody(services(), L"https://h/list"), L"body");
+  EXPECT_EQ(GetBody(services(), L"https://h/list"), L"body");
+
+  EXPECT_THAT(fake.http.requests, ElementsAre(L"https://h/list?rNum=1", L"https://h/list?rNum=5000"));
+  EXPECT_THAT(fake.decoder.charsets, ElementsAre(L"UTF-8", L"UTF-8"));
+}
+
+class GetBodyStatusTest : public GetBodyTest, public ::testing::WithParamInterface<long> {};
+
+TEST_P(GetBodyStatusTest, NonSuccessStatusIsAFailureNamingStatusAndAddress) {
+  fake.http.response = {GetParam(), "<html>error page</html>"};
+  try {
+    GetBody(services(), L"https://h/list");
+    FAIL() << "expected a failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), GetParam());
+    EXPECT_THAT(failure.description(), HasSubstr(std::to_wstring(GetParam())));
+    EXPECT_THAT(failure.description(), HasSubstr(L"https://h/list?rNum=5000"));
+  }
+  EXPECT_TRUE(fake.decoder.charsets.empty()) << "an error page must not be decoded as the list";
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, GetBodyStatusTest,
+                         ::testing::Values(0L, 199L, 301L, 304L, 404L, 500L, 503L));
+
+TEST_F(GetBodyTest, AnySuccessStatusIsAccepted) {
+  for (long status : {200L, 203L, 299L}) {
+    fake.http.response = {status, "x"};
+    EXPECT_EQ(GetBody(services(), L"u"), L"x") << status;
+  }
+}
+
+TEST_F(GetBodyTest, TransportAndDecoderFailuresPropagateUnchanged) {
+  fake.http.failure = Failure(12029, L"cannot connect");
+  try {
+    GetBody(services(), L"u");
+    FAIL();
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), 12029);
+  }
+  fake.http.failure.reset();
+  fake.decoder.failure = Failure(87, L"bad charset");
+  EXPECT_THROW(GetBody(services(), L"u"), Failure);
+}
+
+}  // namespace
+}  // namespace hostwick

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/text.h"
+
+namespace hostwick {
+
+// How a started process shows its first window; both modes give it the focus.
+enum class ShowMode { kMinimized, kNormal };
+
+// Starts programs of the system directory without waiting for them.
+class ProcessLauncher {
+ public:
+  virtual ~ProcessLauncher() = default;
+
+  // Starts `commandLine`, whose first word names a program of the system directory, shown in
+  // `show`, and returns at once; throws Failure when it cannot be started.
+  virtual void LaunchCommandLine(const Text& commandLine, ShowMode show) = 0;
+
+  // As LaunchCommandLine, but when this program runs elevated the new process runs as the
+  // desktop's ordinary user, so that a browser it opens is not elevated.
+  virtual void LaunchAsDesktopUser(const Text& commandLine, ShowMode show) = 0;
+};
+
+}  // namespace hostwick

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/text.h"
+
+namespace hostwick {
+
+// Marks the start of the block that the update owns in the hosts file.
+inline constexpr TextView BlockStartMarker = L"# GitHub Host Start";
+// Marks the end of that block.
+inline constexpr TextView BlockEndMarker = L"# GitHub Host End";
+// A request to star the project, which the published list carries and the hosts file doesn't need.
+inline constexpr TextView StarPrompt = L"# Please Star:";
+// The list project's page, removed from the list with the prompt.
+inline constexpr TextView ProjectPageUrl = L"https://github.com/vantorel/github-hosts";
+// Where the published hosts list is fetched from.
+inline constexpr TextView HostsListUrl = L"https://cdn.jsdelivr.net/gh/vantorel/github-hosts/hosts";
+// The Windows hosts file.
+inline constexpr TextView HostsFilePath = L"C:\\Windows\\system32\\drivers\\etc\\hosts";
+// Empties the DNS resolver cache so that the new addresses apply at once.
+inline constexpr TextView FlushDnsCommand = L"cmd.exe /c ipconfig /flushdns";
+// Shown in the window once an update has succeeded.
+inline constexpr TextView SuccessMessage =
+    L"\u606D\u559C\u6210\u529F\uFF01\u8BB0\u5F97\u6700\u597D\u6BCF\u5929\u66F4\u65B0\u4E00\u4E0B"
+    L"\u54DF~~";
+
+}  // namespace hostwick

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/text.h"
+
+namespace hostwick {
+
+// How the merge result is to be written.
+enum class WriteMode {
+  kRewrite,  // `text` replaces the whole file
+  kAppend,   // `text` is added at the end of the file
+};
+
+// What MergeHostsBlock decided.
+template <class Char>
+struct BasicMergeOutcome {
+  WriteMode mode = WriteMode::kAppend;
+  // Rewrite: the complete new hosts text. Append: CR LF followed by the list.
+  std::basic_string<Char> text;
+  // Rewrite: the list without its markers. Append: the list unchanged.
+  std::basic_string<Char> block;
+};
+
+using MergeOutcome = BasicMergeOutcome<wchar_t>;
+// The same decision taken on the file's own bytes, with the list already in its code page.
+using ByteMergeOutcome = BasicMergeOutcome<char>;
+
+// Returns the downloaded list without the project's address and then without the star prompt.
+Text CleanHostsList(TextView list);
+
+// Merges `list` into the block of `current`, or appends it when `current` has no block; throws
+// Failure(kInvalidArgument) when the block has no end marker.
+MergeOutcome MergeHostsBlock(TextView current, TextView list);
+
+// As above on bytes. The markers are ASCII and '#' is never a trail byte of a Windows
+// double-byte code page, so every byte outside the block is kept exactly as it was.
+ByteMergeOutcome MergeHostsBlock(BytesView current, BytesView list);
+
+// Throws Failure(kInvalidArgument) unless `list` holds the start marker and an end marker
+// after it: a list without a block would be appended on every update, and one without the end
+// marker would leave a hosts file that no later update accepts.
+void RequireListMarkers(TextView list);
+
+}  // namespace hostwick

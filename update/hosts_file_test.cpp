@@ -1,0 +1,56 @@
+#include "update/hosts_file.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testing/fake_platform.h"
+
+namespace hostwick {
+namespace {
+
+using testing::FakePlatform;
+
+struct RewriteCase {
+  const char* text;
+  const char* expected;
+};
+
+class RewriteHostsFileTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(RewriteHostsFileTest, AddsCrLfOnlyWhenTheTextDoesNotEndALine) {
+  FakePlatform fake;
+  RewriteHostsFile(fake.hosts, GetParam().text);
+  EXPECT_EQ(fake.hosts.content, GetParam().expected);
+  EXPECT_EQ(fake.hosts.writes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RewriteHostsFileTest,
+                         ::testing::Values(RewriteCase{"a", "a\r\n"}, RewriteCase{"", "\r\n"},
+                                           RewriteCase{"a\r\n", "a\r\n"}, RewriteCase{"a\n", "a\n"},
+                                           RewriteCase{"a\r", "a\r\r\n"}));
+
+TEST(AppendToHostsFileTest, WritesOldBytesTextAndCrLfInOneReplace) {
+  FakePlatform fake;
+  fake.hosts.content = "old";
+  AppendToHostsFile(fake.hosts, "old", "\r\nlist");
+  EXPECT_EQ(fake.hosts.content, "old\r\nlist\r\n");
+  EXPECT_EQ(fake.hosts.writes, 1);
+}
+
+TEST(ReadHostsFileTest, CreatesAMissingFileEmpty) {
+  FakePlatform fake;
+  EXPECT_EQ(ReadHostsFile(fake.hosts), "");
+  EXPECT_EQ(fake.hosts.content, "");
+}
+
+TEST(FlushDnsCacheTest, StartsTheFlushMinimised) {
+  FakePlatform fake;
+  FlushDnsCache(fake.launcher);
+  ASSERT_EQ(fake.launcher.launches.size(), 1u);
+  EXPECT_EQ(fake.launcher.launches[0].command_line, L"cmd.exe /c ipconfig /flushdns");
+  EXPECT_EQ(fake.launcher.launches[0].show, ShowMode::kMinimized);
+  EXPECT_FALSE(fake.launcher.launches[0].as_desktop_user);
+}
+
+}  // namespace
+}  // namespace hostwick

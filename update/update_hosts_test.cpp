@@ -1,0 +1,193 @@
+#include "update/update_hosts.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testing/fake_platform.h"
+#include "update/constants.h"
+
+namespace hostwick {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::FakePlatform;
+using testing::FakeUpdateView;
+
+// The published list as it comes: its own markers, the star prompt and the project's address.
+const char kList[] =
+    "# GitHub Host Start\n"
+    "140.82.112.4 github.com\n"
+    "# Please Star: https://github.com/vantorel/github-hosts\n"
+    "# GitHub Host End\n";
+const wchar_t kCleanList[] =
+    L"# GitHub Host Start\n"
+    L"140.82.112.4 github.com\n"
+    L" \n"
+    L"# GitHub Host End\n";
+const char kCleanListBytes[] =
+    "# GitHub Host Start\n"
+    "140.82.112.4 github.com\n"
+    " \n"
+    "# GitHub Host End\n";
+
+class UpdateHostsTest : public ::testing::Test {
+ protected:
+  void Run() {
+    UpdateHosts({{fake.http, fake.decoder, fake.random}, fake.hosts, fake.launcher}, view);
+  }
+
+  FakePlatform fake;
+  FakeUpdateView view{fake.journal};
+};
+
+TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
+  fake.hosts.content = "127.0.0.1 localhost";
+  fake.http.response = {200, kList};
+
+  Run();
+
+  EXPECT_EQ(*fake.hosts.content, std::string("127.0.0.1 localhost\r\n") + kCleanListBytes + "\r\n");
+  EXPECT_EQ(view.working_copy, kCleanList);
+  EXPECT_EQ(view.status, SuccessMessage);
+  EXPECT_THAT(fake.http.requests, ElementsAre(Text(HostsListUrl) + L"?rNum=5000"));
+  ASSERT_EQ(fake.launcher.launches.size(), 1u);
+  EXPECT_EQ(fake.launcher.launches[0].command_line, FlushDnsCommand);
+  EXPECT_EQ(fake.launcher.launches[0].show, ShowMode::kMinimized);
+  // The seven steps, in order: download, the two removals, read, write, flush, status.
+  EXPECT_THAT(fake.journal,
+              ElementsAre("http.get", "decode", "view.working_copy", "view.working_copy",
+                          "view.working_copy", "hosts.read", "hosts.replace", "launch",
+                          "view.status"));
+}
+
+TEST_F(UpdateHostsTest, LaterUpdatesRewriteTheBlockInPlaceWithoutGrowth) {
+  fake.hosts.content = "# mine\r\n";
+  fake.http.response = {200, kList};
+  Run();
+  const std::string after_first = *fake.hosts.content;
+
+  std::vector<std::string> rewrites;
+  for (int i = 0; i < 3; ++i) {
+    Run();
+    rewrites.push_back(*fake.hosts.content);
+  }
+
+  const std::string expected = "# mine\r\n\r\n# GitHub Host Start\n140.82.112.4 github.com\n \n\n"
+                               "# GitHub Host End\n\r\n";
+  EXPECT_THAT(rewrites, ElementsAre(expected, expected, expected));
+  EXPECT_EQ(after_first.size(), expected.size() - 1) << "the block gains the list's own break";
+  EXPECT_EQ(view.working_copy, L"\n140.82.112.4 github.com\n \n\n");
+}
+
+TEST_F(UpdateHostsTest, RewriteOfAFileNotEndingInALineBreakAddsCrLfOnce) {
+  fake.hosts.content = "a\r\n# GitHub Host Start old # GitHub Host End";
+  fake.http.response = {200, "# GitHub Host Start\nnew\n# GitHub Host End"};
+  Run();
+  EXPECT_EQ(*fake.hosts.content, "a\r\n# GitHub Host Start\nnew\n# GitHub Host End\r\n");
+  Run();
+  EXPECT_EQ(*fake.hosts.content, "a\r\n# GitHub Host Start\nnew\n# GitHub Host End\r\n");
+}
+
+TEST_F(UpdateHostsTest, MissingHostsFileIsCreatedAndReceivesTheList) {
+  fake.hosts.content.reset();
+  fake.http.response = {200, kList};
+  Run();
+  EXPECT_EQ(*fake.hosts.content, std::string("\r\n") + kCleanListBytes + "\r\n");
+}
+
+TEST_F(UpdateHostsTest, BytesOutsideTheBlockSurviveInAnyEncoding) {
+  const std::string before =
+      "\xEF\xBB\xBF# \xE4\xB8\xAD\xE6\x96\x87 utf-8\r\n# \xD6\xD0\xCE\xC4 gbk\r\n# \xFF\x80\x81\r\n";
+  const std::string after = "\r\n# \xD6\xD0 after\r\n# no final break \xB2";
+  fake.hosts.content = before + "# GitHub Host Start\r\nold\r\n# GitHub Host End" + after;
+  fake.http.response = {200, "# GitHub Host Start\nnew\n# GitHub Host End\n"};
+
+  Run();
+
+  EXPECT_EQ(*fake.hosts.content,
+            before + "# GitHub Host Start\nnew\n\n# GitHub Host End" + after + "\r\n");
+}
+
+TEST_F(UpdateHostsTest, CharactersTheCodePageLacksAreWrittenAsQuestionMarks) {
+  // The fake decoder widens bytes, so 0xE9 arrives as U+00E9, which the fake code page lacks.
+  fake.hosts.content = "";
+  fake.http.response = {200, "# GitHub Host Start\n# caf\xE9\n# GitHub Host End\n"};
+  Run();
+  EXPECT_EQ(*fake.hosts.content, "\r\n# GitHub Host Start\n# caf?\n# GitHub Host End\n\r\n");
+  EXPECT_EQ(view.working_copy, L"# GitHub Host Start\n# caf\u00E9\n# GitHub Host End\n");
+}
+
+// What a failure at each step leaves: the file, the working copy and the status.
+struct FailureCase {
+  const char* name;
+  void (*arrange)(FakePlatform&);
+  long number;
+  const wchar_t* in_description;
+  const char* last_step;        // the journal's last entry: nothing after the failing step ran
+  const wchar_t* working_copy;  // what the window shows afterwards
+  bool file_written;
+};
+
+const wchar_t kNewBlock[] = L"\n140.82.112.4 github.com\n \n\n";
+const char kOldFile[] = "# old\r\n# GitHub Host Start\r\nold\r\n# GitHub Host End\r\n";
+
+const FailureCase kFailureCases[] = {
+    {"download_fails", [](FakePlatform& f) { f.http.failure = Failure(12007, L"name not resolved"); },
+     12007, L"name not resolved", "http.get", L"previous", false},
+    {"status_404", [](FakePlatform& f) { f.http.response = {404, "Not Found"}; }, 404, L"404",
+     "http.get", L"previous", false},
+    {"decode_fails", [](FakePlatform& f) { f.decoder.failure = Failure(1113, L"no mapping"); },
+     1113, L"no mapping", "decode", L"previous", false},
+    {"list_without_markers", [](FakePlatform& f) { f.http.response = {200, "<html>hi</html>"}; },
+     kInvalidArgument, L"# GitHub Host Start", "view.working_copy", L"<html>hi</html>", false},
+    {"list_without_end_marker",
+     [](FakePlatform& f) { f.http.response = {200, "# GitHub Host Start\n1 a\n"}; },
+     kInvalidArgument, L"# GitHub Host End", "view.working_copy",
+     L"# GitHub Host Start\n1 a\n", false},
+    {"read_fails", [](FakePlatform& f) { f.hosts.read_failure = Failure(32, L"in use"); }, 32,
+     L"in use", "hosts.read", kCleanList, false},
+    {"file_block_without_end_marker",
+     [](FakePlatform& f) { f.hosts.content = "# GitHub Host Start\r\nold\r\n"; }, kInvalidArgument,
+     L"# GitHub Host End", "hosts.read", kCleanList, false},
+    {"write_fails", [](FakePlatform& f) { f.hosts.write_failure = Failure(5, L"access denied"); },
+     5, L"access denied", "hosts.replace", kNewBlock, false},
+    {"flush_cannot_start", [](FakePlatform& f) { f.launcher.failure = Failure(2, L"not found"); },
+     2, L"not found", "launch", kNewBlock, true},
+};
+
+class UpdateHostsFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
+  const FailureCase& c = GetParam();
+  FakePlatform fake;
+  FakeUpdateView view{fake.journal};
+  fake.hosts.content = kOldFile;
+  fake.http.response = {200, kList};
+  view.working_copy = L"previous";
+  c.arrange(fake);
+  const std::string file_before = fake.hosts.content.value_or("");
+
+  try {
+    UpdateHosts({{fake.http, fake.decoder, fake.random}, fake.hosts, fake.launcher}, view);
+    FAIL() << "expected a failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), c.number);
+    EXPECT_THAT(failure.description(), HasSubstr(c.in_description));
+  }
+
+  EXPECT_EQ(fake.journal.back(), c.last_step);
+  EXPECT_EQ(view.status, L"") << "no success after a failure";
+  if (c.file_written) {
+    EXPECT_NE(fake.hosts.content.value_or(""), file_before);
+  } else {
+    EXPECT_EQ(fake.hosts.content.value_or(""), file_before);
+  }
+  EXPECT_EQ(view.working_copy, c.working_copy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, UpdateHostsFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace hostwick
