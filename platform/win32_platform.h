@@ -1,0 +1,28 @@
+#pragma once
+
+// Factories for the Win32 implementations of the platform interfaces. The implementations live
+// in the *_win.cpp files beside this header; nothing here needs <windows.h>.
+
+#include <memory>
+
+#include "platform/hosts_file_store.h"
+#include "platform/http_client.h"
+#include "platform/process_launcher.h"
+#include "platform/text.h"
+#include "platform/text_decoder.h"
+
+namespace hostwick {
+
+// A WinINet client that uses the system's proxy settings and checks certificates.
+std::unique_ptr<HttpClient> MakeWinInetHttpClient();
+
+// A decoder built on MultiByteToWideChar.
+std::unique_ptr<TextDecoder> MakeWin32TextDecoder();
+
+// The hosts file at `path`, read whole and replaced atomically, in the ANSI code page.
+std::unique_ptr<HostsFileStore> MakeWin32HostsFileStore(Text path);
+
+// Starts programs of the system directory with CreateProcessW (or, elevated, through the shell).
+std::unique_ptr<ProcessLauncher> MakeWin32ProcessLauncher();
+
+}  // namespace hostwick
