@@ -1,10 +1,18 @@
 # GoogleTest is built from the sources Debian's googletest package installs, so that the native
 # and the cross build use the same framework built with the same compiler as the code.
+# Where no source tree is found (an MSYS2 shell, say), an installed GoogleTest is used instead.
 set(HOSTWICK_GTEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest source tree")
-if(NOT TARGET gtest)
+if(TARGET gtest)
+  # Already added by an enclosing project.
+elseif(EXISTS "${HOSTWICK_GTEST_SOURCE}/CMakeLists.txt")
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(${HOSTWICK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/_deps/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+  add_library(gtest ALIAS GTest::gtest)
+  add_library(gtest_main ALIAS GTest::gtest_main)
+  add_library(gmock ALIAS GTest::gmock)
 endif()
 
 # hostwick_add_test(<name> SOURCES <file>... [LIBS <target>...] [LABELS <label>...]
