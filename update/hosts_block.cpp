@@ -15,34 +15,84 @@ std::basic_string<Char> Ascii(TextView text) {
 
 Text Quoted(TextView text) { return L"\"" + Text(text) + L"\""; }
 
+// Where the first block of a hosts text lies.
+struct BlockSpan {
+  std::size_t begin;  // right after the start marker
+  std::size_t end;    // where the end marker begins
+};
+
+// Returns false when `current` has no block; throws when its block has no end marker.
 template <class Char>
-BasicMergeOutcome<Char> Merge(std::basic_string_view<Char> current,
-                              std::basic_string_view<Char> list) {
-  using String = std::basic_string<Char>;
-  const String start = Ascii<Char>(BlockStartMarker);
-  const String end = Ascii<Char>(BlockEndMarker);
-  const String crlf = Ascii<Char>(L"\r\n");
-
+bool FindBlock(std::basic_string_view<Char> current, BlockSpan& span) {
+  const std::basic_string<Char> start = Ascii<Char>(BlockStartMarker);
+  const std::basic_string<Char> end = Ascii<Char>(BlockEndMarker);
   const std::size_t start_at = current.find(start);
-  if (start_at == current.npos) {
-    String text;
-    text.reserve(crlf.size() + list.size());
-    text.append(crlf).append(list);
-    return {WriteMode::kAppend, std::move(text), String(list)};
-  }
-
-  String block = RemoveAll<Char>(RemoveAll<Char>(list, start), end);
-  const std::size_t old_block_at = start_at + start.size();
-  const std::size_t end_at = current.find(end, old_block_at);
-  if (end_at == current.npos) {
+  if (start_at == current.npos) return false;
+  span.begin = start_at + start.size();
+  span.end = current.find(end, span.begin);
+  if (span.end == current.npos) {
     throw Failure(kInvalidArgument, L"The hosts file has a " + Quoted(BlockStartMarker) +
                                         L" line but no " + Quoted(BlockEndMarker) +
                                         L" after it, so its block cannot be replaced.");
   }
-  String text;
-  text.reserve(old_block_at + block.size() + (current.size() - end_at));
-  text.append(current.substr(0, old_block_at)).append(block).append(current.substr(end_at));
+  return true;
+}
+
+template <class Char>
+BasicMergeOutcome<Char> AppendOutcome(std::basic_string_view<Char> list) {
+  const std::basic_string<Char> crlf = Ascii<Char>(L"\r\n");
+  std::basic_string<Char> text;
+  text.reserve(crlf.size() + list.size());
+  text.append(crlf).append(list);
+  return {WriteMode::kAppend, std::move(text), std::basic_string<Char>(list)};
+}
+
+template <class Char>
+std::basic_string<Char> NewBlock(std::basic_string_view<Char> list) {
+  return RemoveAll<Char>(RemoveAll<Char>(list, Ascii<Char>(BlockStartMarker)),
+                         Ascii<Char>(BlockEndMarker));
+}
+
+// Returns `current` with the block at `span` replaced by `block`, in a new string.
+template <class Char>
+std::basic_string<Char> Rewritten(std::basic_string_view<Char> current, const BlockSpan& span,
+                                  std::basic_string_view<Char> block) {
+  std::basic_string<Char> text;
+  text.reserve(span.begin + block.size() + (current.size() - span.end));
+  text.append(current.substr(0, span.begin)).append(block).append(current.substr(span.end));
+  return text;
+}
+
+template <class Char>
+BasicMergeOutcome<Char> Merge(std::basic_string_view<Char> current,
+                              std::basic_string_view<Char> list) {
+  BlockSpan span;
+  if (!FindBlock(current, span)) return AppendOutcome(list);
+  std::basic_string<Char> block = NewBlock(list);
+  std::basic_string<Char> text = Rewritten<Char>(current, span, block);
   return {WriteMode::kRewrite, std::move(text), std::move(block)};
+}
+
+template <class Char>
+BasicMergeOutcome<Char> MergeInPlace(std::basic_string<Char>& current,
+                                     std::basic_string_view<Char> list) {
+  BlockSpan span;
+  if (!FindBlock(std::basic_string_view<Char>(current), span)) return AppendOutcome(list);
+  std::basic_string<Char> block = NewBlock(list);
+  const std::size_t old_size = span.end - span.begin;
+  BasicMergeOutcome<Char> outcome{WriteMode::kRewrite, {}, {}};
+  if (current.size() - old_size + block.size() > current.capacity()) {
+    // Growing the string would copy it into a buffer of twice the size; one exact copy is
+    // cheaper and holds less memory.
+    outcome.text = Rewritten<Char>(current, span, block);
+  } else {
+    // Only the text after the block moves, within memory that is already mapped.
+    current.replace(span.begin, old_size, block);
+    outcome.text = std::move(current);
+  }
+  current.clear();
+  outcome.block = std::move(block);
+  return outcome;
 }
 
 }  // namespace
@@ -57,6 +107,14 @@ MergeOutcome MergeHostsBlock(TextView current, TextView list) {
 
 ByteMergeOutcome MergeHostsBlock(BytesView current, BytesView list) {
   return Merge<char>(current, list);
+}
+
+ByteMergeOutcome MergeHostsBlockInPlace(Bytes& current, BytesView list) {
+  return MergeInPlace<char>(current, list);
+}
+
+MergeOutcome MergeHostsBlockInPlace(Text& current, TextView list) {
+  return MergeInPlace<wchar_t>(current, list);
 }
 
 void RequireListMarkers(TextView list) {

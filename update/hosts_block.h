@@ -38,6 +38,12 @@ MergeOutcome MergeHostsBlock(TextView current, TextView list);
 // double-byte code page, so every byte outside the block is kept exactly as it was.
 ByteMergeOutcome MergeHostsBlock(BytesView current, BytesView list);
 
+// As the merges above, but a Rewrite text is made inside `current` and moved into the outcome,
+// so that a large file is neither copied nor held twice when the new block fits in its spare
+// capacity. On Rewrite `current` is left empty; on Append (or a throw) it is unchanged.
+ByteMergeOutcome MergeHostsBlockInPlace(Bytes& current, BytesView list);
+MergeOutcome MergeHostsBlockInPlace(Text& current, TextView list);
+
 // Throws Failure(kInvalidArgument) unless `list` holds the start marker and an end marker
 // after it: a list without a block would be appended on every update, and one without the end
 // marker would leave a hosts file that no later update accepts.

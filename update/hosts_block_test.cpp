@@ -151,6 +151,49 @@ TEST(MergeHostsBlockBytesTest, DecidesLikeTheTextMergeOnAsciiInput) {
   EXPECT_EQ(Text(bytes.block.begin(), bytes.block.end()), text.block);
 }
 
+struct InPlaceCase {
+  const char* name;
+  std::string current;
+  std::string list;
+  std::size_t spare;  // capacity reserved beyond the current text
+};
+
+class MergeInPlaceTest : public ::testing::TestWithParam<InPlaceCase> {};
+
+// The in-place merge must decide and produce exactly what the copying merge does, whether the
+// new block fits in the buffer's spare room or not.
+TEST_P(MergeInPlaceTest, MatchesTheCopyingMergeAndEmptiesCurrentOnlyOnRewrite) {
+  const InPlaceCase& c = GetParam();
+  const ByteMergeOutcome expected = MergeHostsBlock(std::string_view(c.current), c.list);
+  std::string current;
+  current.reserve(c.current.size() + c.spare);
+  current = c.current;
+
+  const ByteMergeOutcome outcome = MergeHostsBlockInPlace(current, c.list);
+
+  EXPECT_EQ(outcome.mode, expected.mode);
+  EXPECT_EQ(outcome.text, expected.text);
+  EXPECT_EQ(outcome.block, expected.block);
+  EXPECT_EQ(current, expected.mode == WriteMode::kRewrite ? "" : c.current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeInPlaceTest,
+    ::testing::Values(
+        InPlaceCase{"shrinks", "a# GitHub Host Startold entries# GitHub Host Endb", "n", 0},
+        InPlaceCase{"grows_within_spare_room", "a# GitHub Host Startx# GitHub Host End\r\nb",
+                    "# GitHub Host Start\nnew entries\n# GitHub Host End\n", 64},
+        InPlaceCase{"grows_past_capacity", "a# GitHub Host Startx# GitHub Host Endb",
+                    std::string(200, 'n'), 0},
+        InPlaceCase{"no_block", "127.0.0.1 localhost\r\n", "# GitHub Host Start\n", 0}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(MergeInPlaceTest, MissingEndMarkerThrowsAndLeavesCurrentAsItWas) {
+  std::string current = "a# GitHub Host Start\r\nold";
+  EXPECT_THROW(MergeHostsBlockInPlace(current, "new"), Failure);
+  EXPECT_EQ(current, "a# GitHub Host Start\r\nold");
+}
+
 struct ListMarkersCase {
   const char* name;
   Text list;

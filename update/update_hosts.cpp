@@ -17,10 +17,11 @@ void UpdateHosts(UpdateServices services, UpdateView& view) {
   const Text list = view.WorkingCopy();
   RequireListMarkers(list);
 
-  const Bytes current = ReadHostsFile(services.hosts);
+  Bytes current = ReadHostsFile(services.hosts);
   // Only the list is converted to the file's code page; the file's own bytes are merged as
-  // they are, so comments in any encoding survive.
-  const ByteMergeOutcome outcome = MergeHostsBlock(current, services.hosts.Encode(list));
+  // they are, so comments in any encoding survive. The merge reuses the file's buffer, so a
+  // hosts file of tens of megabytes is not copied once more.
+  const ByteMergeOutcome outcome = MergeHostsBlockInPlace(current, services.hosts.Encode(list));
 
   if (outcome.mode == WriteMode::kRewrite) {
     view.SetWorkingCopy(RemoveAll(RemoveAll(list, BlockStartMarker), BlockEndMarker));

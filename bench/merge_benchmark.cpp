@@ -1,0 +1,175 @@
+// The list merge beside the cost of copying the same hosts text once with memcpy, measured in
+// the same run. Prints Google Benchmark's table, then each merge's ratio to its copy.
+//
+//   merge_benchmark [--small] [Google Benchmark flags]
+//
+// --small runs only the 1 KB and 64 KB texts, for a quick check that the program works.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/hosts_fixture.h"
+#include "update/hosts_block.h"
+
+namespace hostwick::bench {
+namespace {
+
+// Below this size a copy is too cheap for a ratio to mean anything.
+constexpr std::size_t kTargetFromSize = 1 << 20;
+constexpr double kTargetRatio = 3.0;
+
+std::string SizeName(std::size_t size) {
+  if (size >= (1u << 20)) return std::to_string(size >> 20) + "MB";
+  return std::to_string(size >> 10) + "KB";
+}
+
+// How the new block compares with the old one. The file's buffer has no spare room, as the
+// store's read leaves it, so a larger block cannot be merged in place.
+enum class Growth { kShrink = -100, kGrow = 100 };
+
+const char* GrowthName(Growth growth) { return growth == Growth::kGrow ? "grow" : "shrink"; }
+
+// The production path, as UpdateHosts takes it: the list is cleaned as text, converted to the
+// file's code page (plain narrowing stands in for the store's conversion: the list is ASCII)
+// and merged into the bytes just read, reusing their buffer.
+template <class String>
+void Merge(benchmark::State& state, std::size_t size, BlockPlace place, Growth growth) {
+  const Bytes bytes = MakeHostsText(size, place);
+  const String current(bytes.begin(), bytes.end());
+  const Text list = MakeDownloadedList(static_cast<int>(growth));
+  BasicMergeOutcome<typename String::value_type> outcome;
+  for (auto _ : state) {
+    // A fresh copy of the file as read, with no spare capacity, outside the timing; the
+    // previous result is freed here too.
+    state.PauseTiming();
+    outcome = {};
+    String read;
+    read.reserve(current.size());
+    read.assign(current);
+    state.ResumeTiming();
+
+    const Text cleaned = CleanHostsList(list);
+    const String encoded(cleaned.begin(), cleaned.end());
+    outcome = MergeHostsBlockInPlace(read, encoded);
+    benchmark::DoNotOptimize(outcome.text.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * current.size()));
+}
+
+// One memcpy of `bytes` bytes into a buffer that is already mapped: the least any merge that
+// produces a new text must spend.
+void Copy(benchmark::State& state, std::size_t bytes) {
+  const std::unique_ptr<char[]> from(new char[bytes]);
+  const std::unique_ptr<char[]> to(new char[bytes]);
+  std::memset(from.get(), 'x', bytes);
+  std::memset(to.get(), 0, bytes);
+  for (auto _ : state) {
+    std::memcpy(to.get(), from.get(), bytes);
+    benchmark::DoNotOptimize(to.get());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+// Remembers each benchmark's mean real time per iteration, in nanoseconds.
+class RecordingReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      const double ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+      nanoseconds_[run.benchmark_name()] = ns;
+    }
+  }
+
+  // Returns the time of `name`, or a negative value when it did not run.
+  double Nanoseconds(const std::string& name) const {
+    const auto it = nanoseconds_.find(name);
+    return it == nanoseconds_.end() ? -1 : it->second;
+  }
+
+ private:
+  std::map<std::string, double> nanoseconds_;
+};
+
+struct Pairing {
+  std::string merge;
+  std::string copy;
+  std::size_t size;
+};
+
+}  // namespace
+}  // namespace hostwick::bench
+
+int main(int argc, char** argv) {
+  using namespace hostwick::bench;
+
+  bool small = false;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--small") == 0) {
+      small = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int arg_count = static_cast<int>(args.size());
+  benchmark::Initialize(&arg_count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(arg_count, args.data())) return 2;
+
+  const std::vector<std::size_t> sizes =
+      small ? std::vector<std::size_t>{1 << 10, 64 << 10}
+            : std::vector<std::size_t>{1 << 10, 1 << 20, 64 << 20};
+  std::vector<Pairing> pairings;
+  for (const std::size_t size : sizes) {
+    const std::string copy_bytes = "copy_bytes/" + SizeName(size);
+    const std::string copy_text = "copy_text/" + SizeName(size);
+    benchmark::RegisterBenchmark(copy_bytes.c_str(), Copy, size);
+    benchmark::RegisterBenchmark(copy_text.c_str(), Copy, size * sizeof(wchar_t));
+    for (const BlockPlace place : {BlockPlace::kStart, BlockPlace::kMiddle, BlockPlace::kEnd}) {
+      for (const Growth growth : {Growth::kShrink, Growth::kGrow}) {
+        std::string suffix = "/";  // built piecewise: g++ 12 warns falsely on "/" + temporary
+        suffix.append(SizeName(size)).append("/").append(BlockPlaceName(place));
+        suffix.append("/").append(GrowthName(growth));
+        benchmark::RegisterBenchmark(("merge_bytes" + suffix).c_str(), Merge<hostwick::Bytes>, size, place,
+                                     growth);
+        pairings.push_back({"merge_bytes" + suffix, copy_bytes, size});
+        // The text form is not on the update's path; one case per place is enough.
+        if (growth == Growth::kShrink) {
+          benchmark::RegisterBenchmark(("merge_text" + suffix).c_str(), Merge<hostwick::Text>, size, place,
+                                       growth);
+          pairings.push_back({"merge_text" + suffix, copy_text, size});
+        }
+      }
+    }
+  }
+
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  std::printf("\n%-26s %12s %12s %8s  %s\n", "merge", "time", "memcpy", "ratio", "target");
+  bool missed = false;
+  for (const Pairing& p : pairings) {
+    const double merge = reporter.Nanoseconds(p.merge);
+    const double copy = reporter.Nanoseconds(p.copy);
+    if (merge < 0 || copy < 0) continue;  // filtered out
+    const double ratio = merge / copy;
+    const bool has_target = p.size >= kTargetFromSize;
+    const bool met = !has_target || ratio <= kTargetRatio;
+    missed = missed || !met;
+    std::printf("%-33s %9.3f us %9.3f us %7.2fx  %s\n", p.merge.c_str(), merge / 1e3,
+                copy / 1e3, ratio,
+                has_target ? (met ? "<= 3x: met" : "<= 3x: MISSED") : "none below 1 MB");
+  }
+  if (missed) std::printf("\nAt least one merge missed its target.\n");
+  return 0;
+}
