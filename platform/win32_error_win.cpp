@@ -1,0 +1,68 @@
+#include "platform/win32_error_win.h"
+
+#include <string>
+
+namespace hostwick {
+namespace {
+
+// Wine and stripped-down systems ship wininet.dll without its message table; without these, a
+// failed download would be reported as a bare number.
+TextView BuiltInDescription(DWORD code) {
+  switch (code) {
+    case 12002: return L"The operation timed out.";
+    case 12007: return L"The server name or address could not be resolved.";
+    case 12029: return L"A connection with the server could not be established.";
+    case 12030: return L"The connection with the server was terminated abnormally.";
+    case 12031: return L"The connection with the server was reset.";
+    case 12037: return L"The server's certificate has expired or is not yet valid.";
+    case 12038: return L"The server's certificate does not match the host name.";
+    case 12045: return L"The server's certificate was issued by an authority that is not trusted.";
+    case 12152: return L"The server returned an invalid or unrecognized response.";
+    case 12157: return L"An error occurred in the secure channel support.";
+    case 12175: return L"A security error occurred while setting up the secure channel.";
+    default: return {};
+  }
+}
+
+Text FormatSystemMessage(DWORD code) {
+  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
+  HMODULE source = nullptr;
+  if (code >= 12000 && code <= 12999) {
+    source = ::GetModuleHandleW(L"wininet.dll");
+    if (source) flags |= FORMAT_MESSAGE_FROM_HMODULE;
+  }
+  if (!source) flags |= FORMAT_MESSAGE_FROM_SYSTEM;
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(flags, source, code, 0,
+                                        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  Text message;
+  if (length != 0 && buffer) message.assign(buffer, length);
+  if (buffer) ::LocalFree(buffer);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                              message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  if (!message.empty()) message.push_back(L'.');
+  return message;
+}
+
+}  // namespace
+
+Text ErrorDescription(DWORD code) {
+  Text message = FormatSystemMessage(code);
+  if (!message.empty()) return message;
+  const TextView built_in = BuiltInDescription(code);
+  if (!built_in.empty()) return Text(built_in);
+  return L"Error " + std::to_wstring(code) + L" (the system has no description for it).";
+}
+
+Failure ErrorFailure(DWORD code, TextView context) {
+  Text description(context);
+  if (!description.empty()) description.append(L": ");
+  description.append(ErrorDescription(code));
+  return Failure(static_cast<long>(code), std::move(description));
+}
+
+Failure LastErrorFailure(TextView context) { return ErrorFailure(::GetLastError(), context); }
+
+}  // namespace hostwick

@@ -1,0 +1,22 @@
+#pragma once
+
+// Turning Win32 and WinINet error codes into Failures that a person can read.
+
+#include <windows.h>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+
+namespace hostwick {
+
+// The system's description of `code` (wininet.dll's messages for 12000-12999), or a built-in
+// text for the common network codes the system has no message for; never empty.
+Text ErrorDescription(DWORD code);
+
+// A Failure carrying `code` and `context` followed by the code's description.
+Failure ErrorFailure(DWORD code, TextView context);
+
+// A Failure carrying GetLastError() and `context` followed by its description.
+Failure LastErrorFailure(TextView context);
+
+}  // namespace hostwick

@@ -1,0 +1,248 @@
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/failure.h"
+#include "platform/scoped_handle_win.h"
+#include "platform/win32_error_win.h"
+#include "platform/win32_platform.h"
+
+namespace hostwick {
+namespace {
+
+// WriteFile takes a DWORD count; large contents go out in pieces of this size.
+constexpr DWORD kWriteChunk = 1 << 20;
+
+// The attributes a replaced file carries over; the rest describe the file's storage.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Owns a security descriptor allocated by GetSecurityInfo.
+class ScopedLocalSecurityDescriptor {
+ public:
+  ScopedLocalSecurityDescriptor() = default;
+  ScopedLocalSecurityDescriptor(const ScopedLocalSecurityDescriptor&) = delete;
+  ScopedLocalSecurityDescriptor& operator=(const ScopedLocalSecurityDescriptor&) = delete;
+  ~ScopedLocalSecurityDescriptor() {
+    if (descriptor_) ::LocalFree(descriptor_);
+  }
+
+  // Where GetSecurityInfo stores the descriptor it allocates.
+  PSECURITY_DESCRIPTOR* Receive() { return &descriptor_; }
+
+  // The held descriptor, or null.
+  PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+};
+
+// What the replacement takes over from the file it replaces.
+struct KeptProperties {
+  ScopedLocalSecurityDescriptor descriptor;
+  PACL dacl = nullptr;  // points into `descriptor`
+  bool dacl_protected = false;
+  DWORD attributes = 0;
+};
+
+// A new file being written; closed and deleted unless it has been moved into place.
+class TemporaryFile {
+ public:
+  TemporaryFile(Text path, ScopedHandle file) : path_(std::move(path)), file_(std::move(file)) {}
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    file_.Reset();
+    if (!path_.empty()) ::DeleteFileW(path_.c_str());
+  }
+
+  const Text& path() const { return path_; }
+
+  // The open file; Reset() closes it.
+  ScopedHandle& file() { return file_; }
+
+  // The file has become the hosts file; nothing is left to delete.
+  void Release() { path_.clear(); }
+
+ private:
+  Text path_;
+  ScopedHandle file_;
+};
+
+Text FolderOf(const Text& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == Text::npos ? Text(L".") : path.substr(0, slash);
+}
+
+Text FileNameOf(const Text& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  return slash == Text::npos ? path : path.substr(slash + 1);
+}
+
+class Win32HostsFileStore final : public HostsFileStore {
+ public:
+  explicit Win32HostsFileStore(Text path) : path_(std::move(path)) {}
+
+  Bytes ReadAll() override {
+    ScopedHandle file(::CreateFileW(path_.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) throw LastErrorFailure(L"The hosts file " + path_ + L" could not be opened");
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.Get(), &size)) {
+      throw LastErrorFailure(L"The size of the hosts file " + path_ + L" could not be read");
+    }
+    Bytes content(static_cast<size_t>(size.QuadPart), '\0');
+    size_t done = 0;
+    while (done < content.size()) {
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kWriteChunk));
+      DWORD got = 0;
+      if (!::ReadFile(file.Get(), content.data() + done, want, &got, nullptr)) {
+        throw LastErrorFailure(L"The hosts file " + path_ + L" could not be read");
+      }
+      if (got == 0) break;  // the file shrank while being read
+      done += got;
+    }
+    content.resize(done);
+    return content;
+  }
+
+  void ReplaceAll(BytesView content) override {
+    KeptProperties kept;
+    const bool exists = ReadKeptProperties(kept);
+    ScopedHandle file;
+    Text temporary_path = CreateTemporaryFile(file);
+    TemporaryFile temporary(std::move(temporary_path), std::move(file));
+    WriteAndClose(temporary.file(), content, exists ? &kept : nullptr);
+    if (!::MoveFileExW(temporary.path().c_str(), path_.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      throw LastErrorFailure(L"The hosts file " + path_ + L" could not be replaced");
+    }
+    temporary.Release();
+  }
+
+  Bytes Encode(TextView text) override {
+    if (text.empty()) return {};
+    const UINT code_page = ::GetACP();
+    // These code pages represent every character and reject the best-fit and default flags.
+    const bool complete = code_page == CP_UTF8 || code_page == 54936;
+    const DWORD flags = complete ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char* default_char = complete ? nullptr : "?";
+    if (text.size() > static_cast<size_t>(INT_MAX / 4)) {
+      throw Failure(kInvalidArgument, L"The text is too long for the hosts file.");
+    }
+    const int length = static_cast<int>(text.size());
+    const int size = ::WideCharToMultiByte(code_page, flags, text.data(), length, nullptr, 0,
+                                           default_char, nullptr);
+    if (size <= 0) throw LastErrorFailure(L"The text could not be converted for the hosts file");
+    Bytes bytes(static_cast<size_t>(size), '\0');
+    if (::WideCharToMultiByte(code_page, flags, text.data(), length, bytes.data(), size,
+                              default_char, nullptr) != size) {
+      throw LastErrorFailure(L"The text could not be converted for the hosts file");
+    }
+    return bytes;
+  }
+
+ private:
+  // Reads the security and attributes the replacement must keep; returns false when the file
+  // does not exist. Refuses a read-only file and one that another program holds.
+  bool ReadKeptProperties(KeptProperties& kept) {
+    const DWORD attributes = ::GetFileAttributesW(path_.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND) return false;
+      throw ErrorFailure(error, L"The hosts file " + path_ + L" could not be examined");
+    }
+    // Windows would refuse the replace, but Wine run as root would not; either way the user
+    // set the attribute to protect the file, so it is not ours to clear.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      throw Failure(ERROR_ACCESS_DENIED,
+                    L"The hosts file " + path_ +
+                        L" is read-only, so it was not changed. Clear its read-only attribute "
+                        L"to let Hostwick update it.");
+    }
+    kept.attributes = attributes & kKeptAttributes;
+    // Opening it as a writer would shows whether another program holds it without sharing.
+    ScopedHandle file(::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) throw LastErrorFailure(L"The hosts file " + path_ + L" could not be opened");
+    const DWORD error =
+        ::GetSecurityInfo(file.Get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, &kept.dacl, nullptr, kept.descriptor.Receive());
+    if (error != ERROR_SUCCESS) {
+      throw ErrorFailure(error, L"The permissions of the hosts file " + path_ +
+                                    L" could not be read");
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (::GetSecurityDescriptorControl(kept.descriptor.Get(), &control, &revision)) {
+      kept.dacl_protected = (control & SE_DACL_PROTECTED) != 0;
+    }
+    return true;
+  }
+
+  // Creates a new, empty file beside the hosts file, open in `file`, and returns its path.
+  Text CreateTemporaryFile(ScopedHandle& file) {
+    const Text folder = FolderOf(path_);
+    const Text prefix = folder + L"\\" + FileNameOf(path_) + L".hostwick-" +
+                        std::to_wstring(::GetCurrentProcessId()) + L"-";
+    for (unsigned attempt = 0;; ++attempt) {
+      Text path = prefix + std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(attempt) +
+                  L".tmp";
+      file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file.IsValid()) return path;
+      if (::GetLastError() != ERROR_FILE_EXISTS || attempt >= 100) {
+        throw LastErrorFailure(L"A new hosts file could not be created in " + folder);
+      }
+    }
+  }
+
+  // Writes `content` to `file`, flushes it to disk, gives it `kept` and closes it.
+  static void WriteAndClose(ScopedHandle& file, BytesView content, KeptProperties* kept) {
+    size_t done = 0;
+    while (done < content.size()) {
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kWriteChunk));
+      DWORD written = 0;
+      if (!::WriteFile(file.Get(), content.data() + done, want, &written, nullptr)) {
+        throw LastErrorFailure(L"The new hosts file could not be written");
+      }
+      done += written;
+    }
+    if (!::FlushFileBuffers(file.Get())) {
+      throw LastErrorFailure(L"The new hosts file could not be written to disk");
+    }
+    if (kept) {
+      const SECURITY_INFORMATION which =
+          DACL_SECURITY_INFORMATION | (kept->dacl_protected ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+      const DWORD error = ::SetSecurityInfo(file.Get(), SE_FILE_OBJECT, which, nullptr, nullptr,
+                                            kept->dacl, nullptr);
+      if (error != ERROR_SUCCESS) {
+        throw ErrorFailure(error, L"The permissions of the hosts file could not be kept");
+      }
+      FILE_BASIC_INFO basic{};
+      basic.FileAttributes = kept->attributes == 0 ? FILE_ATTRIBUTE_NORMAL : kept->attributes;
+      if (!::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof(basic))) {
+        throw LastErrorFailure(L"The attributes of the hosts file could not be kept");
+      }
+    }
+    file.Reset();
+  }
+
+  Text path_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostsFileStore> MakeWin32HostsFileStore(Text path) {
+  return std::make_unique<Win32HostsFileStore>(std::move(path));
+}
+
+}  // namespace hostwick

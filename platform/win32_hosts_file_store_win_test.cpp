@@ -1,0 +1,362 @@
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/scoped_handle_win.h"
+#include "platform/win32_platform.h"
+
+namespace hostwick {
+namespace {
+
+// Where the child of the atomicity test replaces the file, over and over, until it is killed.
+constexpr wchar_t kChildPathVariable[] = L"HOSTWICK_STORE_CHILD_PATH";
+// A folder on a nearly full disk, given by the script that mounts one.
+constexpr char kFullDiskVariable[] = "HOSTWICK_TEST_FULL_DISK_DIR";
+
+Bytes ReadRaw(const Text& path) {
+  ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+  if (!file.IsValid()) ADD_FAILURE() << "cannot open " << ::GetLastError();
+  Bytes content;
+  char buffer[65536];
+  DWORD got = 0;
+  while (::ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+    content.append(buffer, got);
+  }
+  return content;
+}
+
+void WriteRaw(const Text& path, BytesView content) {
+  ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(file.IsValid()) << ::GetLastError();
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()),
+                          &written, nullptr));
+  ASSERT_EQ(written, content.size());
+}
+
+std::vector<Text> FilesIn(const Text& folder) {
+  std::vector<Text> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const Text name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
+
+void RemoveFolder(const Text& folder) {
+  for (const Text& name : FilesIn(folder)) {
+    const Text path = folder + L"\\" + name;
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(path.c_str());
+  }
+  ::RemoveDirectoryW(folder.c_str());
+}
+
+Text MakeUniqueFolder(const Text& parent) {
+  static unsigned counter = 0;
+  for (;;) {
+    Text folder = parent + L"hostwick-store-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                  std::to_wstring(++counter);
+    if (::CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+      ADD_FAILURE() << "cannot create a folder: " << ::GetLastError();
+      return folder;
+    }
+  }
+}
+
+Text TempRoot() {
+  wchar_t temp[MAX_PATH];
+  const DWORD length = ::GetTempPathW(MAX_PATH, temp);
+  return Text(temp, length);
+}
+
+// A fresh folder holding (or not yet holding) a file named "hosts".
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = MakeUniqueFolder(TempRoot());
+    path_ = folder_ + L"\\hosts";
+  }
+  void TearDown() override { RemoveFolder(folder_); }
+
+  // The folder holds the hosts file and nothing else: no temporary file was left behind.
+  void ExpectOnlyTheHostsFile() {
+    const std::vector<Text> files = FilesIn(folder_);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], L"hosts");
+  }
+
+  Text folder_;
+  Text path_;
+};
+
+TEST_F(StoreTest, ReadingAMissingFileCreatesItEmpty) {
+  EXPECT_EQ(MakeWin32HostsFileStore(path_)->ReadAll(), "");
+  EXPECT_NE(::GetFileAttributesW(path_.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(ReadRaw(path_), "");
+}
+
+TEST_F(StoreTest, ReplacingAMissingFileCreatesIt) {
+  MakeWin32HostsFileStore(path_)->ReplaceAll("127.0.0.1 localhost\r\n");
+  EXPECT_EQ(ReadRaw(path_), "127.0.0.1 localhost\r\n");
+  ExpectOnlyTheHostsFile();
+}
+
+struct RoundTripCase {
+  const char* name;
+  Bytes bytes;
+};
+
+class StoreRoundTripTest : public StoreTest,
+                           public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(StoreRoundTripTest, BytesComeBackExactly) {
+  const Bytes& bytes = GetParam().bytes;
+  WriteRaw(path_, bytes);
+  auto store = MakeWin32HostsFileStore(path_);
+  EXPECT_EQ(store->ReadAll(), bytes);
+
+  WriteRaw(path_, "old content that is longer than some of the new ones\r\n");
+  store->ReplaceAll(bytes);
+  EXPECT_EQ(ReadRaw(path_), bytes);
+  EXPECT_EQ(store->ReadAll(), bytes);
+  ExpectOnlyTheHostsFile();
+}
+
+Bytes LargeContent(size_t size, char seed) {
+  Bytes bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(seed + static_cast<char>(i % 251));
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoreRoundTripTest,
+    ::testing::Values(
+        RoundTripCase{"Gbk", "# \xB8\xFC\xD0\xC2 GitHub\r\n140.82.112.4 github.com\r\n"},
+        RoundTripCase{"Utf8", "# \xE6\x9B\xB4\xE6\x96\xB0\n\xEF\xBB\xBF" "1.2.3.4 a\r\n"},
+        RoundTripCase{"InvalidBytesAndNul", Bytes("\xFF\xFE\x00\x80\r\r\n\xC3", 8)},
+        RoundTripCase{"Empty", ""},
+        RoundTripCase{"SeveralMegabytes", LargeContent(3 << 20, 'a')}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(StoreTest, ReadOnlyFileIsRefusedAndKeepsItsAttribute) {
+  WriteRaw(path_, "protected\r\n");
+  ASSERT_TRUE(::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
+  try {
+    MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n");
+    FAIL() << "a read-only file was replaced";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), ERROR_ACCESS_DENIED);
+    EXPECT_NE(failure.description().find(L"read-only"), Text::npos);
+  }
+  EXPECT_EQ(ReadRaw(path_), "protected\r\n");
+  EXPECT_TRUE(::GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_READONLY);
+  ExpectOnlyTheHostsFile();
+}
+
+TEST_F(StoreTest, FileHeldWithoutSharingIsRefusedAndUntouched) {
+  WriteRaw(path_, "held\r\n");
+  {
+    ScopedHandle holder(::CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      0, nullptr));
+    ASSERT_TRUE(holder.IsValid());
+    auto store = MakeWin32HostsFileStore(path_);
+    for (int operation = 0; operation < 2; ++operation) {
+      try {
+        if (operation == 0) {
+          store->ReplaceAll("new\r\n");
+        } else {
+          store->ReadAll();
+        }
+        ADD_FAILURE() << "operation " << operation << " ignored the other program's lock";
+      } catch (const Failure& failure) {
+        EXPECT_EQ(failure.number(), ERROR_SHARING_VIOLATION) << operation;
+        EXPECT_GT(failure.description().size(), 40u) << operation;
+      }
+    }
+  }
+  EXPECT_EQ(ReadRaw(path_), "held\r\n");
+  ExpectOnlyTheHostsFile();
+}
+
+TEST_F(StoreTest, ReplaceKeepsTheAttributes) {
+  WriteRaw(path_, "old\r\n");
+  const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(::SetFileAttributesW(path_.c_str(), attributes));
+  ASSERT_EQ(::GetFileAttributesW(path_.c_str()) & attributes, attributes)
+      << "this file system cannot keep these attributes";
+  MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n");
+  EXPECT_EQ(ReadRaw(path_), "new\r\n");
+  EXPECT_EQ(::GetFileAttributesW(path_.c_str()) & (attributes | FILE_ATTRIBUTE_READONLY),
+            attributes);
+}
+
+Text DaclAsSddl(const Text& path) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = ::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT,
+                                              DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                              nullptr, &descriptor);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+  if (error != ERROR_SUCCESS) return {};
+  wchar_t* sddl = nullptr;
+  Text text;
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl, nullptr)) {
+    text = sddl;
+    ::LocalFree(sddl);
+  }
+  ::LocalFree(descriptor);
+  return text;
+}
+
+TEST_F(StoreTest, ReplaceKeepsTheAccessControlList) {
+  WriteRaw(path_, "old\r\n");
+  // Read for everyone, full control for administrators and SYSTEM, inheritance cut off: an
+  // ACL that no new file in the folder would get by itself.
+  const wchar_t* const wanted = L"D:P(A;;FR;;;WD)(A;;FA;;;BA)(A;;FA;;;SY)";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(wanted, SDDL_REVISION_1,
+                                                                     &descriptor, nullptr));
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  PACL dacl = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  const DWORD error = ::SetNamedSecurityInfoW(
+      const_cast<wchar_t*>(path_.c_str()), SE_FILE_OBJECT,
+      DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+      nullptr);
+  ::LocalFree(descriptor);
+  ASSERT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+  const Text before = DaclAsSddl(path_);
+  ASSERT_NE(before, DaclAsSddl(folder_)) << "the test ACL is the one a new file gets anyway";
+
+  MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n");
+  EXPECT_EQ(ReadRaw(path_), "new\r\n");
+  EXPECT_EQ(DaclAsSddl(path_), before);
+  ExpectOnlyTheHostsFile();
+}
+
+struct EncodeCase {
+  const char* name;
+  UINT code_page;  // 0: any
+  Text text;
+  Bytes expected;
+};
+
+class StoreEncodeTest : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(StoreEncodeTest, UsesTheAnsiCodePageWithoutBestFit) {
+  const EncodeCase& c = GetParam();
+  if (c.code_page != 0 && c.code_page != ::GetACP()) {
+    GTEST_SKIP() << "for code page " << c.code_page << "; this system's is " << ::GetACP();
+  }
+  EXPECT_EQ(MakeWin32HostsFileStore(L"unused")->Encode(c.text), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StoreEncodeTest,
+    ::testing::Values(
+        EncodeCase{"Ascii", 0, L"# GitHub Host Start\r\n1.2.3.4 github.com", 
+                   "# GitHub Host Start\r\n1.2.3.4 github.com"},
+        EncodeCase{"Empty", 0, L"", ""},
+        EncodeCase{"WesternUnrepresentable", 1252, L"a\u4E2D\u6587b", "a??b"},
+        // Best fit would write 'A' and '1': a different text than the one downloaded.
+        EncodeCase{"WesternNoBestFit", 1252, L"\u0100\u2460", "??"},
+        EncodeCase{"WesternRepresentable", 1252, L"caf\u00E9", "caf\xE9"},
+        EncodeCase{"ChineseRepresentable", 936, L"\u4E2D\u6587", "\xD6\xD0\xCE\xC4"},
+        EncodeCase{"ChineseUnrepresentable", 936, L"x\u0E01y", "x?y"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+// The child side of the atomicity test: replaces the file with one of two contents, in turn,
+// until it is killed.
+TEST(StoreAtomicityChild, DISABLED_ReplacesForever) {
+  wchar_t path[MAX_PATH];
+  ASSERT_GT(::GetEnvironmentVariableW(kChildPathVariable, path, MAX_PATH), 0u);
+  auto store = MakeWin32HostsFileStore(path);
+  const Bytes contents[2] = {LargeContent(16 << 20, 'a'), LargeContent(16 << 20, 'b')};
+  for (unsigned i = 1;; ++i) store->ReplaceAll(contents[i % 2]);
+}
+
+TEST_F(StoreTest, KilledMidReplaceLeavesTheOldOrTheNewBytes) {
+  const Bytes old_content = LargeContent(16 << 20, 'a');
+  const Bytes new_content = LargeContent(16 << 20, 'b');
+  WriteRaw(path_, old_content);
+  wchar_t self[MAX_PATH];
+  ASSERT_GT(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  Text command = L"\"" + Text(self) +
+                 L"\" --gtest_filter=StoreAtomicityChild.* --gtest_also_run_disabled_tests";
+  ASSERT_TRUE(::SetEnvironmentVariableW(kChildPathVariable, path_.c_str()));
+
+  std::mt19937 random(static_cast<unsigned>(::GetTickCount64()));
+  std::uniform_int_distribution<int> delay_ms(0, 1500);
+  int saw_new = 0;
+  int saw_old = 0;
+  for (int round = 0; round < 12; ++round) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    std::vector<wchar_t> line(command.begin(), command.end());
+    line.push_back(L'\0');
+    ASSERT_TRUE(::CreateProcessW(self, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &process));
+    ScopedHandle thread(process.hThread);
+    ScopedHandle child(process.hProcess);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
+    ASSERT_TRUE(::TerminateProcess(child.Get(), 9));
+    ASSERT_EQ(::WaitForSingleObject(child.Get(), 30000), WAIT_OBJECT_0);
+
+    const Bytes now = ReadRaw(path_);
+    ASSERT_TRUE(now == old_content || now == new_content)
+        << "round " << round << ": " << now.size() << " bytes, neither old nor new";
+    (now == new_content ? saw_new : saw_old)++;
+  }
+  ::SetEnvironmentVariableW(kChildPathVariable, nullptr);
+  // Seeing both shows that the kills really fell among the replaces.
+  EXPECT_GT(saw_new, 0);
+  EXPECT_GT(saw_old, 0);
+}
+
+TEST(StoreFullDiskTest, FullDiskIsAFailureAndLeavesTheFileAsItWas) {
+  const char* folder_value = std::getenv(kFullDiskVariable);
+  if (!folder_value || !*folder_value) {
+    GTEST_SKIP() << kFullDiskVariable << " is unset; the full-disk case runs from its script";
+  }
+  const Text folder(folder_value, folder_value + std::strlen(folder_value));
+  const Text path = folder + L"\\hosts";
+  WriteRaw(path, "127.0.0.1 localhost\r\n");
+  try {
+    MakeWin32HostsFileStore(path)->ReplaceAll(LargeContent(4 << 20, 'x'));
+    FAIL() << "4 MB fit on the tiny disk";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), ERROR_DISK_FULL);
+    EXPECT_GT(failure.description().size(), 40u);
+  }
+  EXPECT_EQ(ReadRaw(path), "127.0.0.1 localhost\r\n");
+  const std::vector<Text> files = FilesIn(folder);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0], L"hosts");
+  ::DeleteFileW(path.c_str());
+}
+
+}  // namespace
+}  // namespace hostwick

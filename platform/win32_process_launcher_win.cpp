@@ -1,0 +1,232 @@
+#include <windows.h>
+
+#include <exdisp.h>
+#include <oleauto.h>
+#include <shldisp.h>
+#include <shlguid.h>
+#include <shobjidl.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/failure.h"
+#include "platform/scoped_handle_win.h"
+#include "platform/win32_error_win.h"
+#include "platform/win32_platform.h"
+
+namespace hostwick {
+namespace {
+
+// Owns one COM interface pointer.
+template <typename Interface>
+class ScopedComPtr {
+ public:
+  ScopedComPtr() = default;
+  ScopedComPtr(const ScopedComPtr&) = delete;
+  ScopedComPtr& operator=(const ScopedComPtr&) = delete;
+  ~ScopedComPtr() {
+    if (pointer_) pointer_->Release();
+  }
+
+  Interface* operator->() const { return pointer_; }
+  Interface* Get() const { return pointer_; }
+
+  // Where a COM call stores the interface it hands out.
+  void** Receive() { return reinterpret_cast<void**>(&pointer_); }
+  Interface** ReceiveTyped() { return &pointer_; }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
+
+// Owns one BSTR.
+class ScopedBstr {
+ public:
+  explicit ScopedBstr(const Text& text)
+      : bstr_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+  ScopedBstr(const ScopedBstr&) = delete;
+  ScopedBstr& operator=(const ScopedBstr&) = delete;
+  ~ScopedBstr() { ::SysFreeString(bstr_); }
+
+  BSTR Get() const { return bstr_; }
+
+ private:
+  BSTR bstr_;
+};
+
+// Keeps COM initialised on this thread for one call, when it was not already.
+class ScopedComInitializer {
+ public:
+  ScopedComInitializer()
+      : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+  ScopedComInitializer(const ScopedComInitializer&) = delete;
+  ScopedComInitializer& operator=(const ScopedComInitializer&) = delete;
+  ~ScopedComInitializer() {
+    if (SUCCEEDED(hr_)) ::CoUninitialize();
+  }
+
+  // COM can be used: this call initialised it or it already was, in either threading model.
+  bool Usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT hr_;
+};
+
+// A command line split into its program's full path in the system directory and the rest.
+struct SystemCommand {
+  Text application;
+  Text arguments;
+};
+
+SystemCommand ResolveInSystemDirectory(const Text& commandLine) {
+  size_t name_end = commandLine.find(L' ');
+  if (name_end == Text::npos) name_end = commandLine.size();
+  const Text program = commandLine.substr(0, name_end);
+  if (program.empty() || program.find_first_of(L"\\/:\"") != Text::npos) {
+    throw Failure(kInvalidArgument,
+                  L"The command line \"" + commandLine +
+                      L"\" does not begin with the name of a program of the system folder.");
+  }
+  wchar_t folder[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    throw LastErrorFailure(L"The system folder could not be found");
+  }
+  SystemCommand command;
+  command.application.assign(folder, length);
+  command.application.append(L"\\").append(program);
+  if (name_end < commandLine.size()) command.arguments = commandLine.substr(name_end + 1);
+  return command;
+}
+
+WORD ShowCommandOf(ShowMode show) {
+  return show == ShowMode::kMinimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+}
+
+bool IsElevated() {
+  HANDLE raw_token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return false;
+  ScopedHandle token(raw_token);
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  if (!::GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof(elevation), &size)) {
+    return false;
+  }
+  return elevation.TokenIsElevated != 0;
+}
+
+// The desktop's own shell object, which starts programs as the user that runs Explorer; null
+// when there is no such desktop (no Explorer, or a shell that does not offer it).
+void GetDesktopShellDispatch(ScopedComPtr<IShellDispatch2>& shell) {
+  ScopedComPtr<IShellWindows> windows;
+  if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
+                                IID_IShellWindows, windows.Receive())) ||
+      !windows.Get()) {
+    return;
+  }
+  VARIANT empty;
+  ::VariantInit(&empty);
+  long desktop_window = 0;
+  ScopedComPtr<IDispatch> desktop;
+  // S_FALSE also "succeeds", with no window found.
+  if (windows->FindWindowSW(&empty, &empty, SWC_DESKTOP, &desktop_window, SWFO_NEEDDISPATCH,
+                            desktop.ReceiveTyped()) != S_OK ||
+      !desktop.Get()) {
+    return;
+  }
+  ScopedComPtr<IServiceProvider> services;
+  if (FAILED(desktop->QueryInterface(IID_IServiceProvider, services.Receive())) ||
+      !services.Get()) {
+    return;
+  }
+  ScopedComPtr<IShellBrowser> browser;
+  if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.Receive())) ||
+      !browser.Get()) {
+    return;
+  }
+  ScopedComPtr<IShellView> view;
+  if (FAILED(browser->QueryActiveShellView(view.ReceiveTyped())) || !view.Get()) return;
+  ScopedComPtr<IDispatch> background;
+  if (FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_IDispatch, background.Receive())) ||
+      !background.Get()) {
+    return;
+  }
+  ScopedComPtr<IShellFolderViewDual> folder_view;
+  if (FAILED(background->QueryInterface(IID_IShellFolderViewDual, folder_view.Receive())) ||
+      !folder_view.Get()) {
+    return;
+  }
+  ScopedComPtr<IDispatch> application;
+  if (FAILED(folder_view->get_Application(application.ReceiveTyped())) || !application.Get()) {
+    return;
+  }
+  application->QueryInterface(IID_IShellDispatch2, shell.Receive());
+}
+
+// Starts `command` through the desktop's shell; returns false when that route is unavailable.
+bool LaunchThroughDesktopShell(const SystemCommand& command, ShowMode show) {
+  ScopedComInitializer com;
+  if (!com.Usable()) return false;
+  ScopedComPtr<IShellDispatch2> shell;
+  GetDesktopShellDispatch(shell);
+  if (!shell.Get()) return false;
+
+  ScopedBstr file(command.application);
+  ScopedBstr arguments_text(command.arguments);
+  VARIANT arguments;
+  ::VariantInit(&arguments);
+  arguments.vt = VT_BSTR;
+  arguments.bstrVal = arguments_text.Get();
+  VARIANT empty;
+  ::VariantInit(&empty);
+  VARIANT show_command;
+  ::VariantInit(&show_command);
+  show_command.vt = VT_I4;
+  show_command.lVal = ShowCommandOf(show);
+  const HRESULT hr = shell->ShellExecute(file.Get(), arguments, empty, empty, show_command);
+  if (FAILED(hr)) {
+    throw Failure(hr, L"The desktop could not start " + command.application + L" " +
+                          command.arguments + L": " + ErrorDescription(static_cast<DWORD>(hr)));
+  }
+  return true;
+}
+
+class Win32ProcessLauncher final : public ProcessLauncher {
+ public:
+  void LaunchCommandLine(const Text& commandLine, ShowMode show) override {
+    // The full path keeps Windows from searching the current and the program's own folder
+    // first, where a planted cmd.exe would win.
+    const SystemCommand command = ResolveInSystemDirectory(commandLine);
+    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+    writable.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = ShowCommandOf(show);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(command.application.c_str(), writable.data(), nullptr, nullptr, FALSE,
+                          0, nullptr, nullptr, &startup, &process)) {
+      throw LastErrorFailure(L"The command \"" + commandLine + L"\" could not be started");
+    }
+    ScopedHandle thread(process.hThread);
+    ScopedHandle started(process.hProcess);
+  }
+
+  void LaunchAsDesktopUser(const Text& commandLine, ShowMode show) override {
+    // A browser started elevated would run every page it opens with the administrator's rights.
+    if (IsElevated() && LaunchThroughDesktopShell(ResolveInSystemDirectory(commandLine), show)) {
+      return;
+    }
+    LaunchCommandLine(commandLine, show);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessLauncher> MakeWin32ProcessLauncher() {
+  return std::make_unique<Win32ProcessLauncher>();
+}
+
+}  // namespace hostwick
