@@ -1,0 +1,200 @@
+// Holds RemoveAll, CleanHostsList and both forms of MergeHostsBlock (on text and on bytes,
+// copying and in place) to the reference model and to the invariants of the merge.
+//
+// The input is read as tokens rather than characters, so that markers, near-misses of them,
+// the removed texts and line breaks turn up far more often than random bytes would give.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "fuzz/reference_model.h"
+#include "platform/failure.h"
+#include "update/hosts_block.h"
+#include "update/remove_all.h"
+
+namespace hostwick {
+namespace {
+
+namespace ref = reference;
+
+#define FUZZ_CHECK(condition)                                                    \
+  do {                                                                           \
+    if (!(condition)) {                                                          \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                              \
+    }                                                                            \
+  } while (false)
+
+// Texts an input byte can stand for; the separator moves on to the next field.
+constexpr const char* kTokens[] = {
+    "# GitHub Host Start", "# GitHub Host End", "# Please Star:",
+    "https://github.com/vantorel/github-hosts",
+    "\r", "\n", "\r\n", "#", " ", "a", "b", "ab", "1.2.3.4 github.com",
+    // Near-misses: a prefix, a marker in other letter case, a truncated address.
+    "# GitHub Host", "# GitHub Host Star", "# github host start", "# GitHub Host En",
+    "https://github.com/vantorel/github-host", "# Please", " Star:",
+    nullptr,  // separator
+};
+constexpr std::size_t kTokenCount = sizeof(kTokens) / sizeof(kTokens[0]);
+
+// The same fields as bytes and as text; bytes from 0xC0 up stand for themselves in the byte
+// form and for a CJK character in the text form.
+struct Fields {
+  std::string narrow[3];  // current, list, pattern
+  std::wstring wide[3];
+  std::size_t spare = 0;  // capacity beyond the current text for the in-place merge
+};
+
+Fields Decode(const std::uint8_t* data, std::size_t size) {
+  Fields fields;
+  std::size_t at = 0;
+  if (size > 0) fields.spare = data[at++];
+  std::size_t field = 0;
+  for (; at < size; ++at) {
+    const std::uint8_t byte = data[at];
+    if (byte >= 0xC0) {
+      fields.narrow[field].push_back(static_cast<char>(byte));
+      fields.wide[field].push_back(static_cast<wchar_t>(0x4E00 + (byte - 0xC0)));
+      continue;
+    }
+    const char* token = kTokens[byte % kTokenCount];
+    if (token == nullptr) {
+      if (field < 2) ++field;
+      continue;
+    }
+    for (const char* c = token; *c != '\0'; ++c) {
+      fields.narrow[field].push_back(*c);
+      fields.wide[field].push_back(static_cast<wchar_t>(*c));
+    }
+  }
+  return fields;
+}
+
+// Checks RemoveAll against the model, and that its result is the input with exactly the matches
+// met by a left-to-right scan taken out: a match at a scanned position that survived, or any
+// other character lost, shows up as a mismatch of the walk below.
+template <class Char>
+void CheckRemoveAll(const std::basic_string<Char>& text, const std::basic_string<Char>& pattern) {
+  if (pattern.empty()) return;
+  const std::basic_string<Char> result =
+      RemoveAll<Char>(std::basic_string_view<Char>(text), std::basic_string_view<Char>(pattern));
+  FUZZ_CHECK(result == ref::RemoveAll(text, pattern));
+
+  std::size_t in = 0;
+  std::size_t out = 0;
+  while (in < text.size()) {
+    if (ref::MatchesAt(text, pattern, in)) {
+      in += pattern.size();
+    } else {
+      FUZZ_CHECK(out < result.size() && result[out] == text[in]);
+      ++in;
+      ++out;
+    }
+  }
+  FUZZ_CHECK(out == result.size());
+}
+
+template <class Char>
+bool Equal(const BasicMergeOutcome<Char>& outcome, const ref::Outcome<Char>& expected) {
+  return outcome.mode == (expected.rewrite ? WriteMode::kRewrite : WriteMode::kAppend) &&
+         outcome.text == expected.text && outcome.block == expected.block;
+}
+
+// The invariants of a merge that did not fail, in terms of `current` and `list` alone.
+template <class Char>
+void CheckMergeInvariants(const std::basic_string<Char>& current,
+                          const std::basic_string<Char>& list,
+                          const BasicMergeOutcome<Char>& outcome) {
+  using String = std::basic_string<Char>;
+  const std::size_t start = ref::FindFrom(current, ref::StartMarker<Char>(), 0);
+  if (start == String::npos) {
+    FUZZ_CHECK(outcome.mode == WriteMode::kAppend);
+    FUZZ_CHECK(outcome.text.size() == list.size() + 2);
+    FUZZ_CHECK(outcome.text[0] == '\r' && outcome.text[1] == '\n');
+    FUZZ_CHECK(outcome.text.compare(2, String::npos, list) == 0);
+    FUZZ_CHECK(outcome.block == list);
+    return;
+  }
+  FUZZ_CHECK(outcome.mode == WriteMode::kRewrite);
+  const std::size_t block_begin = start + ref::StartMarker<Char>().size();
+  const std::size_t end = ref::FindFrom(current, ref::EndMarker<Char>(), block_begin);
+  FUZZ_CHECK(end != String::npos);
+  const std::size_t tail = current.size() - end;
+  // Everything up to and including the start marker, and from the end marker on, is kept.
+  FUZZ_CHECK(outcome.text.size() >= block_begin + tail);
+  FUZZ_CHECK(outcome.text.compare(0, block_begin, current, 0, block_begin) == 0);
+  FUZZ_CHECK(outcome.text.compare(outcome.text.size() - tail, tail, current, end, tail) == 0);
+  // Between them stands the block, which holds no marker.
+  FUZZ_CHECK(outcome.text.compare(block_begin, outcome.block.size(), outcome.block) == 0);
+  FUZZ_CHECK(ref::FindFrom(outcome.block, ref::StartMarker<Char>(), 0) == String::npos);
+  FUZZ_CHECK(ref::FindFrom(outcome.block, ref::EndMarker<Char>(), 0) == String::npos);
+}
+
+// Runs one form of the merge; returns false when it threw the merge's invalid-argument failure.
+template <class Merge>
+bool Run(Merge merge) {
+  try {
+    merge();
+    return true;
+  } catch (const Failure& failure) {
+    FUZZ_CHECK(failure.number() == kInvalidArgument);
+    return false;
+  }
+}
+
+template <class Char>
+void CheckMerge(const std::basic_string<Char>& current, const std::basic_string<Char>& list,
+                std::size_t spare) {
+  using String = std::basic_string<Char>;
+  using View = std::basic_string_view<Char>;
+  const ref::Outcome<Char> expected = ref::Merge(current, list);
+
+  BasicMergeOutcome<Char> copied;
+  const bool copied_ok = Run([&] { copied = MergeHostsBlock(View(current), View(list)); });
+  FUZZ_CHECK(copied_ok == !expected.fails);
+
+  String buffer;
+  buffer.reserve(current.size() + spare);
+  buffer = current;
+  BasicMergeOutcome<Char> in_place;
+  const bool in_place_ok = Run([&] { in_place = MergeHostsBlockInPlace(buffer, View(list)); });
+  FUZZ_CHECK(in_place_ok == !expected.fails);
+
+  if (expected.fails) {
+    FUZZ_CHECK(buffer == current);
+    return;
+  }
+  FUZZ_CHECK(Equal(copied, expected));
+  FUZZ_CHECK(Equal(in_place, expected));
+  FUZZ_CHECK(buffer == (expected.rewrite ? String() : current));
+  CheckMergeInvariants(current, list, copied);
+}
+
+template <class Char>
+void CheckAll(const std::basic_string<Char>& current, const std::basic_string<Char>& list,
+              const std::basic_string<Char>& pattern, std::size_t spare) {
+  CheckRemoveAll(current, pattern);
+  CheckRemoveAll(list, pattern);
+  CheckRemoveAll(current, ref::StartMarker<Char>());
+  CheckRemoveAll(list, ref::EndMarker<Char>());
+  CheckMerge(current, list, spare);
+  // The list as the update hands it over: cleaned first.
+  CheckMerge(current, ref::CleanHostsList(list), spare);
+}
+
+}  // namespace
+}  // namespace hostwick
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace hostwick;
+  const Fields fields = Decode(data, size);
+  const std::wstring& list = fields.wide[1];
+  FUZZ_CHECK(CleanHostsList(list) == reference::CleanHostsList(list));
+  CheckAll(fields.narrow[0], fields.narrow[1], fields.narrow[2], fields.spare);
+  CheckAll(fields.wide[0], fields.wide[1], fields.wide[2], fields.spare);
+  return 0;
+}
