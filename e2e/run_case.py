@@ -1,0 +1,627 @@
+#!/usr/bin/env python3
+"""Runs the shipped Hostwick.exe end to end in a world of its own, and checks what it did.
+
+  run_case.py list
+      Prints the cases' names, one a line.
+  run_case.py prepare --base DIR
+      Makes the test certificates and a fresh Wine prefix under DIR, once per test run.
+  run_case.py case NAME --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+      Runs one case (see CASES) against a copy of that prefix.
+  run_case.py demo --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+      One update, printed for a person: the hosts file's diff, the request, a screenshot.
+
+The program's addresses and paths are constants, so a case gives it a sandbox instead: a
+private mount and network namespace with only loopback, an /etc/hosts that sends
+cdn.jsdelivr.net and github.com to 127.0.0.1, a CA bundle that also trusts the test CA, the
+test HTTPS server on 127.0.0.1:443, its own Xvfb and its own Wine prefix. The window is
+driven from outside by the driver .exe; a recording stand-in replaces system32's cmd.exe and
+rundll32.exe, so every launch is seen and nothing real is started.
+
+Exit code: 0 passed, 1 failed, 77 skipped (no namespaces here). Every process a case starts
+is stopped by its own id when the case ends, passed or failed.
+"""
+
+import argparse
+import difflib
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+SOURCE = HERE.parent
+FIXTURES = HERE / "fixtures"
+TOOLKIT = SOURCE / "testing" / "sandbox"
+
+SKIP = 77
+LIST_PATH = "/gh/vantorel/github-hosts/hosts"
+SYSTEM_BUNDLE = Path("/etc/ssl/certs/ca-certificates.crt")
+SANDBOX_HOSTS = b"127.0.0.1 localhost\n127.0.0.1 cdn.jsdelivr.net\n127.0.0.1 github.com\n"
+SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
+FLUSH_COMMAND = "cmd.exe /c ipconfig /flushdns"
+SEARCH_COMMAND = "Rundll32.exe url.dll, FileProtocolHandler https://github.com/search?q=&type="
+SW_SHOWNORMAL = 1
+SW_SHOWMINIMIZED = 2
+STARTF_USESHOWWINDOW = 1
+ERROR_ACCESS_DENIED = 5
+INVALID_ARGUMENT = 5  # the program's own number for input it cannot work with
+WAIT_MS = 20000  # the driver's bound on every single wait
+WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+# Wine starts its builtin cmd.exe and rundll32.exe whatever file lies in system32, unless told
+# to prefer the native one: here, the recording stand-in.
+CASE_DLL_OVERRIDES = "mscoree,mshtml=;cmd.exe,rundll32.exe=n"
+
+
+# The inside of a case ends itself after this many seconds, cleaning up, well before CTest's
+# own limit would kill it without a chance to stop what it started.
+CASE_BUDGET_SECONDS = 150
+
+
+class CaseFailed(Exception):
+    pass
+
+
+class Interrupted(Exception):
+    pass
+
+
+def interrupt(signum, _frame):
+    raise Interrupted("stopped by signal %d" % signum)
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailed(message)
+
+
+def fixture(name):
+    return (FIXTURES / name).read_bytes()
+
+
+def log(message):
+    print(message, flush=True)
+
+
+# ----------------------------------------------------------------------------------------
+# The sandbox
+
+
+def sandbox_flags():
+    """Returns the unshare flags that work here, or None when namespaces are not allowed."""
+    candidates = [["--mount", "--net"]] if os.geteuid() == 0 else []
+    candidates.append(["--user", "--map-root-user", "--mount", "--net"])
+    for flags in candidates:
+        try:
+            probe = subprocess.run(["unshare", *flags, "--fork", "true"], capture_output=True,
+                                   timeout=10)
+        except (OSError, subprocess.TimeoutExpired):
+            continue
+        if probe.returncode == 0:
+            return flags
+    return None
+
+
+def enter_sandbox(argv):
+    """Runs this script again inside fresh namespaces and returns its exit code."""
+    flags = sandbox_flags()
+    if flags is None:
+        log("SKIP: this system allows no private mount and network namespace "
+            "(unshare failed, as root and with --map-root-user); the end-to-end cases need one.")
+        return SKIP
+    child = subprocess.Popen(["unshare", *flags, "--fork", "--propagation", "private",
+                              sys.executable, str(Path(__file__).resolve()), *argv,
+                              "--inside"], start_new_session=True)
+    signal.signal(signal.SIGTERM, interrupt)
+    try:
+        return child.wait()
+    except (Interrupted, KeyboardInterrupt):
+        # Let the inside stop its own processes first; then make sure.
+        os.killpg(child.pid, signal.SIGTERM)
+        try:
+            child.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            os.killpg(child.pid, signal.SIGKILL)
+            child.wait()
+        log("FAIL: interrupted")
+        return 1
+
+
+class Sandbox:
+    """One case's world: namespaces already entered, then mounts, X, Wine and the server."""
+
+    def __init__(self, base, work, hostwick, driver, recorder):
+        self.base = Path(base)
+        self.work = Path(work)
+        self.hostwick_exe = Path(hostwick)
+        self.driver_exe = Path(driver)
+        self.recorder_exe = Path(recorder)
+        self.prefix = self.work / "prefix"
+        self.requests_log = self.work / "requests.jsonl"
+        self.launch_log = self.work / "launches.log"
+        self.env = None
+        self.xvfb = None
+        self.server = None
+        self.hostwick = None
+
+    # -- setup
+
+    def __enter__(self):
+        try:
+            self._set_up()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _set_up(self):
+        check((self.base / "prefix" / "system.reg").exists(),
+              "no prepared Wine prefix in %s: run 'run_case.py prepare' first" % self.base)
+        if self.work.exists():
+            shutil.rmtree(self.work)
+        self.work.mkdir(parents=True)
+        subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
+        self._bind(SANDBOX_HOSTS, Path("/etc/hosts"), "hosts")
+        bundle = SYSTEM_BUNDLE.read_bytes() + b"\n" + (self.base / "certs" / "ca.pem").read_bytes()
+        self._bind(bundle, SYSTEM_BUNDLE, "ca-bundle.crt")
+        self.requests_log.touch()
+        self._start_xvfb()
+        shutil.copytree(self.base / "prefix", self.prefix, symlinks=True)
+        system32 = self.prefix / "drive_c" / "windows" / "system32"
+        for name in ("cmd.exe", "rundll32.exe"):
+            shutil.copyfile(self.recorder_exe, system32 / name)
+        self.env = {**os.environ, **WINE_ENV, "WINEPREFIX": str(self.prefix),
+                    "WINEDLLOVERRIDES": CASE_DLL_OVERRIDES, "DISPLAY": self.display,
+                    "HOSTWICK_RECORD_LAUNCH_LOG": "Z:" + str(self.launch_log).replace("/", "\\")}
+        # One server up front, so that the program and the driver never race to start it.
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def _bind(self, content, target, name):
+        source = self.work / name
+        source.write_bytes(content)
+        subprocess.run(["mount", "--bind", str(source), str(target)], check=True, timeout=10)
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 15
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), "Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    # -- the world the program sees
+
+    @property
+    def hosts_path(self):
+        return self.prefix / "drive_c" / "windows" / "system32" / "drivers" / "etc" / "hosts"
+
+    def read_hosts(self):
+        return self.hosts_path.read_bytes() if self.hosts_path.exists() else None
+
+    def serve(self, answer, certificate="server"):
+        """Starts the test server on 127.0.0.1:443 with `answer` for the list's path."""
+        routes = self.work / "routes.json"
+        routes.write_text(json.dumps({LIST_PATH: answer}))
+        ready = self.work / "server.ready"
+        certs = self.base / "certs"
+        self.server = subprocess.Popen(
+            [sys.executable, str(TOOLKIT / "https_server.py"), "--routes", str(routes),
+             "--log", str(self.requests_log), "--port", "443", "--bind", "127.0.0.1",
+             "--cert", str(certs / (certificate + ".pem")),
+             "--key", str(certs / (certificate + ".key")),
+             "--ready-file", str(ready), "--lifetime", "300"],
+            stdout=subprocess.DEVNULL)
+        deadline = time.monotonic() + 15
+        while not ready.exists():
+            check(self.server.poll() is None, "the test server did not start")
+            check(time.monotonic() < deadline, "the test server did not get ready")
+            time.sleep(0.05)
+
+    def requests(self):
+        lines = self.requests_log.read_text(encoding="utf-8").splitlines()
+        return [json.loads(line) for line in lines if line.strip()]
+
+    def launches(self):
+        """The recording stand-in's records, each a dict of its fields."""
+        if not self.launch_log.exists():
+            return []
+        records, current = [], {}
+        for line in self.launch_log.read_text(encoding="utf-8").splitlines():
+            if line == "end":
+                records.append(current)
+                current = {}
+            elif "=" in line:
+                key, value = line.split("=", 1)
+                current[key] = value
+        return records
+
+    def wait_for_launches(self, count, seconds=10):
+        deadline = time.monotonic() + seconds
+        while len(self.launches()) < count and time.monotonic() < deadline:
+            time.sleep(0.1)
+        return self.launches()
+
+    # -- the program and the driver
+
+    def start_hostwick(self):
+        self.hostwick = subprocess.Popen(["wine", str(self.hostwick_exe)], env=self.env,
+                                         cwd=self.work, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+
+    def drive(self, *steps):
+        """Runs the driver's steps; returns their reports, failing the case on a failed step."""
+        # Into a file, not a pipe: Wine services that the driver happens to start inherit its
+        # output and would hold a pipe open long after the driver has ended.
+        output = self.work / "driver.out"
+        try:
+            with open(output, "wb") as out:
+                run = subprocess.run(["wine", str(self.driver_exe), "--timeout-ms", str(WAIT_MS),
+                                      *steps], env=self.env, cwd=self.work, stdout=out,
+                                     stderr=subprocess.DEVNULL,
+                                     timeout=WAIT_MS / 1000 * (len(steps) + 1) + 30)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed("the driver did not finish: %s" % " ".join(steps))
+        reports = [json.loads(line) for line in output.read_text("utf-8", "replace").splitlines()
+                   if line.startswith("{")]
+        for report in reports:
+            log("  driver: " + json.dumps(report, ensure_ascii=False))
+        bad = [report for report in reports if not report.get("ok")]
+        check(not bad and run.returncode == 0 and len(reports) == len(steps),
+              "the driver failed at %s (exit %d)" % (bad[0] if bad else "?", run.returncode))
+        return {report["step"]: report for report in reports}
+
+    def wait_hostwick(self, seconds=30):
+        try:
+            return self.hostwick.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise CaseFailed("Hostwick.exe did not end within %d s" % seconds)
+
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", str(path)],
+                       check=True, timeout=30, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+    # -- teardown: each process by its own id
+
+    def __exit__(self, *exc):
+        if self.hostwick and self.hostwick.poll() is None:
+            self.hostwick.kill()
+            self.hostwick.wait()
+        if self.env:
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # A prefix is large; the case's logs and files beside it are what is worth keeping.
+        shutil.rmtree(self.prefix, ignore_errors=True)
+        for process in (self.server, self.xvfb):
+            if process and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        return False
+
+
+# ----------------------------------------------------------------------------------------
+# What every case checks
+
+
+def check_list_requests(requests, count):
+    check(len(requests) == count, "the server saw %d requests, not %d: %s"
+          % (len(requests), count, requests))
+    for request in requests:
+        match = re.fullmatch(re.escape(LIST_PATH) + r"\?rNum=([0-9]+)", request["path"])
+        check(request["method"] == "GET", "not a GET: %s" % request)
+        check(match and 1 <= int(match.group(1)) <= 9999,
+              "the path has no rNum from 1 to 9999: %s" % request["path"])
+        headers = {name.lower(): value for name, value in request["headers"]}
+        check(headers.get("host") == "cdn.jsdelivr.net", "wrong Host: %s" % headers)
+        check("authorization" not in headers, "credentials were sent: %s" % headers)
+        check(request["body_length"] == 0, "the request had a body: %s" % request)
+
+
+def check_hosts(sandbox, expected, when):
+    actual = sandbox.read_hosts()
+    if actual != expected:
+        raise CaseFailed("the hosts file %s differs from the expected bytes:\n%s" % (
+            when, "\n".join(difflib.unified_diff(
+                repr_lines(expected), repr_lines(actual), "expected", "actual", lineterm=""))))
+
+
+def repr_lines(data):
+    return ["<missing>"] if data is None else [repr(line) for line in data.splitlines(True)]
+
+
+def check_flush_launched(launches):
+    flushes = [r for r in launches if r["exe"].lower().endswith("\\system32\\cmd.exe")]
+    check(len(flushes) == 1, "expected one start of system32's cmd.exe, saw %s" % launches)
+    flush = flushes[0]
+    check(flush["command_line"] == FLUSH_COMMAND, "flush command line: %r" % flush["command_line"])
+    check(int(flush["flags"]) & STARTF_USESHOWWINDOW and
+          int(flush["show_window"]) == SW_SHOWMINIMIZED, "the flush was not minimised: %s" % flush)
+
+
+def run_update(sandbox, expected_hosts, expected_text1, requests=1):
+    """One click of Command1 that must succeed; returns the driver's reports."""
+    steps = sandbox.drive("find", "click:Command1", "read")
+    check(steps["click"]["report"] is None, "a failure report came up: %s" % steps["click"])
+    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check(steps["read"]["text1"].encode("utf-8") == expected_text1,
+          "Text1: %r" % steps["read"]["text1"])
+    check_hosts(sandbox, expected_hosts, "after the update")
+    check_list_requests(sandbox.requests(), requests)
+    return steps
+
+
+def close_and_expect_exit_zero(sandbox):
+    sandbox.drive("find", "close")
+    code = sandbox.wait_hostwick()
+    check(code == 0, "Hostwick.exe exited with %d after its window was closed" % code)
+
+
+def expect_failure_report(sandbox, before, number, description):
+    """One click of Command1 that must end in the failure report and a non-zero exit."""
+    steps = sandbox.drive("find", "click:Command1", "read", "dismiss")
+    report = steps["click"]["report"]
+    check(report is not None, "no failure report came up")
+    check(report["owned_by_main"], "the report is not owned by the window: %s" % report)
+    check("Hostwick" in report["title"], "report title: %r" % report["title"])
+    check(re.search(r"(?<![0-9])%d(?![0-9])" % number, report["text"]),
+          "the report does not give the number %d: %r" % (number, report["text"]))
+    check(re.search(description, report["text"], re.IGNORECASE),
+          "the report's description does not match /%s/: %r" % (description, report["text"]))
+    check(steps["read"]["tip"] == "", "tip shows %r after a failure" % steps["read"]["tip"])
+    code = sandbox.wait_hostwick()
+    check(code != 0, "Hostwick.exe exited with 0 after a failure")
+    check_hosts(sandbox, before, "after the failure")
+    time.sleep(1)  # a launch the program should not have made would show by now
+    check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
+    return steps
+
+
+# ----------------------------------------------------------------------------------------
+# The cases
+
+LIST = {"status": 200, "body_file": str(FIXTURES / "list.txt")}
+CLEANED = fixture("list.cleaned.txt")
+BLOCK = fixture("block.txt")
+
+
+def appended(before):
+    return before + b"\r\n" + CLEANED + b"\r\n"
+
+
+def case_first_update(sandbox):
+    """Wine's own hosts file gets CR LF, the cleaned list and CR LF; Text1 holds the list."""
+    before = sandbox.read_hosts()
+    check(before and b"localhost" in before, "the prefix has no hosts file of its own")
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    run_update(sandbox, appended(before), CLEANED)
+    check_flush_launched(sandbox.wait_for_launches(1))
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_second_update(sandbox):
+    """A block is rewritten in place, and a second update of the same list adds nothing."""
+    sandbox.hosts_path.write_bytes(fixture("hosts.with-block.txt"))
+    expected = fixture("hosts.with-block.expected.txt")
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    run_update(sandbox, expected, BLOCK, requests=1)
+    run_update(sandbox, expected, BLOCK, requests=2)
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_encodings(sandbox):
+    """GBK and UTF-8 comments, a BOM and an unterminated last line survive byte for byte."""
+    sandbox.hosts_path.write_bytes(fixture("hosts.encodings.bin"))
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    run_update(sandbox, fixture("hosts.encodings.expected.bin"), BLOCK)
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_missing_file(sandbox):
+    """A missing hosts file is created and receives the list."""
+    sandbox.hosts_path.unlink()
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    run_update(sandbox, appended(b""), CLEANED)
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_launches(sandbox):
+    """The flush starts minimised; Command2 starts the search page normal; the window stays."""
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    run_update(sandbox, appended(sandbox.read_hosts()), CLEANED)
+    check_flush_launched(sandbox.wait_for_launches(1))
+    steps = sandbox.drive("find", "click:Command2", "alive:1500")
+    check(steps["click"]["report"] is None, "a failure report came up: %s" % steps["click"])
+    check(steps["alive"]["window"] and steps["alive"]["process"],
+          "the window did not stay open after Command2: %s" % steps["alive"])
+    launches = sandbox.wait_for_launches(2)
+    searches = [r for r in launches if r["exe"].lower().endswith("\\system32\\rundll32.exe")]
+    check(len(searches) == 1, "expected one start of system32's rundll32.exe, saw %s" % launches)
+    search = searches[0]
+    # Run elevated (as Wine's user is), the program starts the search page through the
+    # desktop's shell, which passes the same program and arguments but writes the program's
+    # full path, quoted, as the line's first word.
+    line = search["command_line"]
+    arguments = SEARCH_COMMAND.split(" ", 1)[1]
+    quoted = re.fullmatch(r'"([^"]+)" (.*)', line)
+    through_shell = bool(quoted) and quoted.group(1).lower() == search["exe"].lower() and \
+        quoted.group(2) == arguments
+    check(line == SEARCH_COMMAND or through_shell, "search command line: %r" % line)
+    log("  search page started %s" % ("through the desktop's shell" if through_shell
+                                      else "with CreateProcessW"))
+    check(int(search["flags"]) & STARTF_USESHOWWINDOW and
+          int(search["show_window"]) == SW_SHOWNORMAL, "the search was not normal: %s" % search)
+    check_list_requests(sandbox.requests(), 1)
+    close_and_expect_exit_zero(sandbox)
+
+
+# The downloads that must fail: the server's answer (None: no server at all), the failure's
+# number and a pattern its description must match.
+BAD_DOWNLOADS = {
+    "http-404": ({"status": 404, "body": "Not Found"}, "server", 404, r"HTTP status 404"),
+    "http-500": ({"status": 500, "body": "Internal Server Error"}, "server", 500,
+                 r"HTTP status 500"),
+    "no-markers": ({"status": 200, "body_file": str(FIXTURES / "list.no-markers.txt")},
+                   "server", INVALID_ARGUMENT, r"GitHub Host Start"),
+    "untrusted-certificate": (LIST, "untrusted", 12045, r"certificat"),
+    "no-server": (None, None, 12029, r"connect"),
+}
+
+
+def case_bad_download(sandbox, name):
+    answer, certificate, number, description = BAD_DOWNLOADS[name]
+    before = sandbox.read_hosts()
+    if answer is not None:
+        sandbox.serve(answer, certificate)
+    sandbox.start_hostwick()
+    expect_failure_report(sandbox, before, number, description)
+    # The TLS handshake fails before any request is made in the certificate case.
+    check_list_requests(sandbox.requests(), 1 if certificate == "server" else 0)
+
+
+def case_no_end_marker(sandbox):
+    """A block without its end marker gives the report and leaves the file alone."""
+    before = fixture("hosts.no-end-marker.txt")
+    sandbox.hosts_path.write_bytes(before)
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    expect_failure_report(sandbox, before, INVALID_ARGUMENT, r"GitHub Host End")
+    check_list_requests(sandbox.requests(), 1)
+
+
+def case_read_only(sandbox):
+    """A read-only hosts file gives the report and stays as it was."""
+    before = sandbox.read_hosts()
+    sandbox.hosts_path.chmod(0o444)  # how Wine shows FILE_ATTRIBUTE_READONLY
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    expect_failure_report(sandbox, before, ERROR_ACCESS_DENIED, r"read-only")
+    check(sandbox.hosts_path.stat().st_mode & 0o777 == 0o444, "the file's mode was changed")
+
+
+CASES = {
+    "first-update": case_first_update,
+    "second-update": case_second_update,
+    "encodings": case_encodings,
+    "missing-file": case_missing_file,
+    "launches": case_launches,
+    "no-end-marker": case_no_end_marker,
+    "read-only": case_read_only,
+}
+CASES.update({name: (lambda sandbox, n=name: case_bad_download(sandbox, n))
+              for name in BAD_DOWNLOADS})
+
+
+# ----------------------------------------------------------------------------------------
+# The demo
+
+
+def demo(sandbox, screenshot):
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "read")
+    check(steps["click"]["report"] is None, "the update failed: %s" % steps["click"]["report"])
+    sandbox.screenshot(screenshot)
+    after = sandbox.read_hosts()
+    print("\n== C:\\windows\\system32\\drivers\\etc\\hosts, before and after the update")
+    sys.stdout.writelines(difflib.unified_diff(
+        before.decode("latin-1").replace("\r\n", "\n").splitlines(True),
+        after.decode("latin-1").replace("\r\n", "\n").splitlines(True),
+        "hosts (before)", "hosts (after)"))
+    print("\n== The request the test server saw")
+    for request in sandbox.requests():
+        print("%s %s" % (request["method"], request["path"]))
+        for name, value in request["headers"]:
+            print("  %s: %s" % (name, value))
+    print("\n== The window said: %s" % steps["read"]["tip"])
+    print("== Launched: %s" % "; ".join(
+        "%s (show %s)" % (r["command_line"], r["show_window"])
+        for r in sandbox.wait_for_launches(1)))
+    print("== Screenshot: %s" % screenshot)
+    close_and_expect_exit_zero(sandbox)
+
+
+# ----------------------------------------------------------------------------------------
+
+
+def prepare(base):
+    base = Path(base)
+    if base.exists():
+        shutil.rmtree(base)
+    base.mkdir(parents=True)
+    subprocess.run(["bash", str(TOOLKIT / "make_ca.sh"), str(base / "certs")], check=True,
+                   timeout=60)
+    env = dict(os.environ, **WINE_ENV, WINEPREFIX=str(base / "prefix"))
+    env.pop("DISPLAY", None)
+    subprocess.run(["wineboot", "--init"], env=env, timeout=240, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    check((base / "prefix" / "system.reg").exists(), "wineboot made no prefix")
+    log("prepared %s" % base)
+    return 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("command", choices=["list", "prepare", "case", "demo"])
+    parser.add_argument("name", nargs="?")
+    parser.add_argument("--base")
+    parser.add_argument("--work")
+    parser.add_argument("--hostwick")
+    parser.add_argument("--driver")
+    parser.add_argument("--recorder")
+    parser.add_argument("--screenshot")
+    parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+
+    if args.command == "list":
+        print("\n".join(CASES))
+        return 0
+    try:
+        if args.command == "prepare":
+            return prepare(args.base)
+        if args.command == "case" and args.name not in CASES:
+            parser.error("unknown case %r; the cases are: %s" % (args.name, ", ".join(CASES)))
+        if not args.inside:
+            return enter_sandbox([a for a in sys.argv[1:]])
+        signal.signal(signal.SIGTERM, interrupt)
+        signal.signal(signal.SIGALRM, interrupt)
+        signal.alarm(CASE_BUDGET_SECONDS)
+        with Sandbox(args.base, args.work, args.hostwick, args.driver, args.recorder) as sandbox:
+            if args.command == "demo":
+                demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
+            else:
+                log("case %s" % args.name)
+                CASES[args.name](sandbox)
+        log("PASS")
+        return 0
+    except (CaseFailed, Interrupted) as failure:
+        log("FAIL: %s" % failure)
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
