@@ -18,6 +18,9 @@ namespace {
 // WriteFile takes a DWORD count; large contents go out in pieces of this size.
 constexpr DWORD kWriteChunk = 1 << 20;
 
+// Room left after the content that ReadAll returns, for a merged block larger than the old one.
+constexpr size_t kReadSpare = 64 << 10;
+
 // The attributes a replaced file carries over; the rest describe the file's storage.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -97,7 +100,11 @@ class Win32HostsFileStore final : public HostsFileStore {
     if (!::GetFileSizeEx(file.Get(), &size)) {
       throw LastErrorFailure(L"The size of the hosts file " + path_ + L" could not be read");
     }
-    Bytes content(static_cast<size_t>(size.QuadPart), '\0');
+    // Spare room lets the update merge a block that grew into this buffer, instead of copying
+    // a file of tens of megabytes into a new one.
+    Bytes content;
+    content.reserve(static_cast<size_t>(size.QuadPart) + kReadSpare);
+    content.resize(static_cast<size_t>(size.QuadPart));
     size_t done = 0;
     while (done < content.size()) {
       const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kWriteChunk));
