@@ -1,0 +1,30 @@
+#pragma once
+
+// Where Form1's parts sit, in twips (1/1440 inch) from the client area's top-left corner. The
+// window turns them into pixels at its own DPI, so the form keeps its size on every screen.
+
+namespace hostwick {
+
+// A rectangle in twips.
+struct TwipsRect {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+// The client area's size in twips.
+inline constexpr int kForm1ClientWidthTwips = 6255;
+inline constexpr int kForm1ClientHeightTwips = 1980;
+
+// The controls' places, in tab order.
+inline constexpr TwipsRect kCommand1Twips{600, 720, 2415, 495};
+// Starts below the client area's bottom edge, so it shows only in an enlarged window.
+inline constexpr TwipsRect kText1Twips{5760, 4560, 6495, 3255};
+inline constexpr TwipsRect kTipTwips{840, 1320, 5295, 615};
+inline constexpr TwipsRect kCommand2Twips{3480, 720, 2295, 495};
+
+// The label's font size in hundredths of a point.
+inline constexpr int kTipFontCentipoints = 1425;
+
+}  // namespace hostwick

@@ -1,0 +1,42 @@
+// Hostwick's entry point: builds the Win32 platform, shows Form1 and runs its message loop.
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <memory>
+#include <optional>
+
+#include "app/current_failure.h"
+#include "app/failure_report_win.h"
+#include "app/main_window_win.h"
+#include "platform/random_source.h"
+#include "platform/win32_platform.h"
+#include "update/constants.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  // The manifest asks for version 6 of the common controls; they are loaded only once asked for.
+  INITCOMMONCONTROLSEX common_controls{sizeof(common_controls), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&common_controls);
+
+  hostwick::MessageBoxFailureReport failure_report;
+  try {
+    auto http = hostwick::MakeWinInetHttpClient();
+    auto decoder = hostwick::MakeWin32TextDecoder();
+    auto random = hostwick::MakeClockSeededRandom();
+    auto hosts = hostwick::MakeWin32HostsFileStore(hostwick::Text(hostwick::HostsFilePath));
+    auto launcher = hostwick::MakeWin32ProcessLauncher();
+
+    hostwick::MainWindow window(
+        {*http, *decoder, *random, *hosts, *launcher, failure_report});
+    if (!window.Create(instance)) {
+      throw hostwick::Failure(static_cast<long>(GetLastError()),
+                              L"The main window cannot be created.");
+    }
+    window.Show(show);
+    return hostwick::RunMessageLoop(window);
+  } catch (...) {
+    failure_report.Show(nullptr, hostwick::CurrentFailure());
+    return hostwick::kFailureExitCode;
+  }
+}

@@ -1,0 +1,443 @@
+#include "app/main_window_win.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/current_failure.h"
+#include "app/dpi_win.h"
+#include "app/window_test_support_win.h"
+#include "testing/fake_platform.h"
+#include "update/constants.h"
+
+namespace hostwick {
+namespace {
+
+using testing::DrainMessages;
+using testing::ExpectedDpi;
+using testing::RecordingFailureReport;
+
+// The published list as a test serves it: markers, one entry, and the two lines the update
+// removes.
+constexpr char kListBody[] =
+    "# GitHub Host Start\r\n"
+    "140.82.112.3 github.com\r\n"
+    "# Please Star: https://github.com/vantorel/github-hosts\r\n"
+    "# GitHub Host End";
+constexpr wchar_t kCleanedList[] =
+    L"# GitHub Host Start\r\n"
+    L"140.82.112.3 github.com\r\n"
+    L" \r\n"
+    L"# GitHub Host End";
+
+// Serves the fake's responses, notes the cursor the user sees meanwhile, and can throw an
+// exception that is not a Failure.
+class ObservingHttpClient final : public HttpClient {
+ public:
+  explicit ObservingHttpClient(HttpClient& inner) : inner_(inner) {}
+
+  HttpResponse Get(const Text& url) override {
+    cursor_during_get = GetCursor();
+    if (throw_std_exception) throw std::runtime_error("vector too long");
+    return inner_.Get(url);
+  }
+
+  HCURSOR cursor_during_get = nullptr;
+  bool throw_std_exception = false;
+
+ private:
+  HttpClient& inner_;
+};
+
+// A hosts list of about 100000 characters, in lines as the published one has them.
+std::wstring BigList() {
+  std::wstring list = L"# GitHub Host Start\r\n";
+  for (int i = 0; i < 2500; ++i) list += L"140.82.112." + std::to_wstring(i % 256) + L"    github.com\r\n";
+  return list + L"# GitHub Host End";
+}
+
+RECT ChildRectInClient(HWND parent, HWND child) {
+  RECT rect;
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::wstring WindowText(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)), L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1)));
+  return text;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+LOGFONTW FontOf(HWND window) {
+  LOGFONTW font{};
+  const auto handle = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+  EXPECT_NE(handle, nullptr);
+  GetObjectW(handle, sizeof(font), &font);
+  return font;
+}
+
+// left, top, right, bottom in pixels, as MulDiv turns the twips into them.
+struct PixelRect {
+  int left, top, right, bottom;
+};
+
+PixelRect Expected(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+bool operator==(const PixelRect& a, const PixelRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::ostream& operator<<(std::ostream& out, const PixelRect& r) {
+  return out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
+
+struct ControlCase {
+  MainWindow::ControlId id;
+  const wchar_t* class_name;
+  const wchar_t* text;
+  PixelRect at_96;
+  PixelRect at_144;
+};
+
+// Left, top, width and height from the form's table: at 96 DPI a pixel is 15 twips, at 144 DPI
+// 10 twips, halves rounded up.
+const ControlCase kControls[] = {
+    {MainWindow::kCommand1Id, L"Button", L"\u2460\u4E00\u952E\u66F4\u65B0",
+     {40, 48, 40 + 161, 48 + 33}, {60, 72, 60 + 242, 72 + 50}},
+    {MainWindow::kText1Id, L"Edit", L"", {384, 304, 384 + 433, 304 + 217},
+     {576, 456, 576 + 650, 456 + 326}},
+    {MainWindow::kTipId, L"Static", L"", {56, 88, 56 + 353, 88 + 41},
+     {84, 132, 84 + 530, 132 + 62}},
+    {MainWindow::kCommand2Id, L"Button", L"\u2461\u5F00\u59CBGitHub\u641C\u7D22",
+     {232, 48, 232 + 153, 48 + 33}, {348, 72, 348 + 230, 72 + 50}},
+};
+
+PixelRect ExpectedAt(const ControlCase& c, UINT dpi) { return dpi == 144 ? c.at_144 : c.at_96; }
+
+SIZE ExpectedClientAt(UINT dpi) { return dpi == 144 ? SIZE{626, 198} : SIZE{417, 132}; }
+
+LONG ExpectedTipFontHeightAt(UINT dpi) { return dpi == 144 ? -29 : -19; }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ExpectedDpi() == 96 || ExpectedDpi() == 144) << "no expectations for this DPI";
+    ASSERT_TRUE(window_.Create(GetModuleHandleW(nullptr)));
+    window_.Show(SW_SHOWNORMAL);
+    DrainMessages();
+  }
+
+  void TearDown() override {
+    if (window_.hwnd()) DestroyWindow(window_.hwnd());
+    DrainMessages();
+  }
+
+  HWND control(MainWindow::ControlId id) { return window_.control(id); }
+
+  void Click(MainWindow::ControlId id) { SendMessageW(control(id), BM_CLICK, 0, 0); }
+
+  void PressTab() {
+    MSG message{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    ASSERT_TRUE(window_.PreTranslateMessage(message));
+    DrainMessages();
+  }
+
+  testing::FakePlatform fake_;
+  ObservingHttpClient http_{fake_.http};
+  RecordingFailureReport report_;
+  MainWindow window_{{http_, fake_.decoder, fake_.random, fake_.hosts, fake_.launcher, report_}};
+};
+
+TEST_F(MainWindowTest, IsASizableToolWindowWithOnlyACloseButtonAndTheProgramsCaption) {
+  HWND hwnd = window_.hwnd();
+  EXPECT_EQ(WindowText(hwnd), L"Hostwick  by Tarrowin\u4E13\u7248 Pelko ");
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+  EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
+  EXPECT_TRUE(style & WS_SYSMENU);
+  EXPECT_TRUE(style & WS_THICKFRAME);
+  EXPECT_FALSE(style & WS_MINIMIZEBOX);
+  EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+  EXPECT_TRUE(ex_style & WS_EX_TOOLWINDOW);
+  // A tool window without an owner and without WS_EX_APPWINDOW gets no taskbar button.
+  EXPECT_FALSE(ex_style & WS_EX_APPWINDOW);
+  EXPECT_EQ(GetWindow(hwnd, GW_OWNER), nullptr);
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_EQ(DpiForWindow(hwnd), ExpectedDpi());
+}
+
+TEST_F(MainWindowTest, ClientAreaHasTheFormsSizeAndTheWindowIsCentredOnTheWorkArea) {
+  HWND hwnd = window_.hwnd();
+  RECT client;
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, ExpectedClientAt(ExpectedDpi()).cx);
+  EXPECT_EQ(client.bottom, ExpectedClientAt(ExpectedDpi()).cy);
+
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &monitor));
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  const RECT& work = monitor.rcWork;
+  // Centres agree to within the pixel that an odd difference in size leaves over.
+  EXPECT_NEAR(outer.left + outer.right, work.left + work.right, 1);
+  EXPECT_NEAR(outer.top + outer.bottom, work.top + work.bottom, 1);
+}
+
+TEST_F(MainWindowTest, ControlsHaveTheirKindTextAndPlaceAtTheWindowsDpi) {
+  for (const ControlCase& c : kControls) {
+    SCOPED_TRACE(::testing::Message() << "control " << c.id);
+    HWND hwnd = control(c.id);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(GetParent(hwnd), window_.hwnd());
+    EXPECT_EQ(ClassName(hwnd), c.class_name);
+    EXPECT_EQ(WindowText(hwnd), c.text);
+    EXPECT_EQ(Expected(ChildRectInClient(window_.hwnd(), hwnd)), ExpectedAt(c, ExpectedDpi()));
+  }
+}
+
+TEST_F(MainWindowTest, Text1IsAnEditableMultiLineBoxWithAScrollBarAndRoomForABigList) {
+  HWND text1 = control(MainWindow::kText1Id);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(text1, GWL_STYLE));
+  EXPECT_TRUE(style & ES_MULTILINE);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  EXPECT_FALSE(style & ES_READONLY);
+
+  // Typing and pasting are held to the box's limit, 30000 characters unless it is lifted.
+  const std::wstring pasted = BigList();
+  ASSERT_GT(pasted.size(), 30000u);
+  SendMessageW(text1, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(pasted.c_str()));
+  EXPECT_EQ(static_cast<size_t>(GetWindowTextLengthW(text1)), pasted.size());
+}
+
+TEST_F(MainWindowTest, WorkingCopyComesBackFromText1ExactlyAsWritten) {
+  const struct {
+    const char* name;
+    std::wstring text;
+  } cases[] = {
+      {"empty", L""},
+      {"CR LF lines", L"# GitHub Host Start\r\n1.2.3.4 github.com\r\n# GitHub Host End\r\n"},
+      {"bare LF and CR", L"a\nb\rc\n\n"},
+      {"tabs and CJK", L"1.2.3.4\tgithub.com\t# \u6D4B\u8BD5"},
+      {"a list far past 30000 characters", BigList()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.SetWorkingCopy(c.text);
+    EXPECT_EQ(window_.WorkingCopy(), c.text);
+    EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), c.text);
+  }
+}
+
+TEST_F(MainWindowTest, ButtonsAndText1UseTheMessageFontTheLabelGreenSimSun) {
+  const LOGFONTW message_font = MessageFontForDpi(ExpectedDpi());
+  for (auto id : {MainWindow::kCommand1Id, MainWindow::kText1Id, MainWindow::kCommand2Id}) {
+    SCOPED_TRACE(::testing::Message() << "control " << id);
+    const LOGFONTW font = FontOf(control(id));
+    EXPECT_EQ(font.lfHeight, message_font.lfHeight);
+    EXPECT_STREQ(font.lfFaceName, message_font.lfFaceName);
+  }
+
+  const LOGFONTW tip_font = FontOf(control(MainWindow::kTipId));
+  EXPECT_STREQ(tip_font.lfFaceName, L"\u5B8B\u4F53");
+  EXPECT_EQ(tip_font.lfHeight, ExpectedTipFontHeightAt(ExpectedDpi()));
+  EXPECT_EQ(tip_font.lfWeight, FW_NORMAL);
+  EXPECT_EQ(tip_font.lfCharSet, 134);
+
+  HDC dc = CreateCompatibleDC(nullptr);
+  const LRESULT brush = SendMessageW(window_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                     reinterpret_cast<LPARAM>(control(MainWindow::kTipId)));
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 128, 0));
+  EXPECT_EQ(GetTextColor(dc), static_cast<COLORREF>(0x008000));
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  EXPECT_EQ(brush, static_cast<LRESULT>(GetClassLongPtrW(window_.hwnd(), GCLP_HBRBACKGROUND)));
+  DeleteDC(dc);
+}
+
+TEST_F(MainWindowTest, TheLabelPaintsItsTextGreenOnTheWindowsBackground) {
+  HWND tip = control(MainWindow::kTipId);
+  window_.SetStatus(L"MMMMMMMMMMMM");
+  RECT rect;
+  GetClientRect(tip, &rect);
+  HDC tip_dc = GetDC(tip);
+  HDC memory = CreateCompatibleDC(tip_dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(tip_dc, rect.right, rect.bottom);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  // Draw the label into the bitmap as it draws itself on screen.
+  SendMessageW(tip, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+  int green = 0;
+  int background = 0;
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  for (int y = 0; y < rect.bottom; ++y) {
+    for (int x = 0; x < rect.right; ++x) {
+      const COLORREF pixel = GetPixel(memory, x, y);
+      if (pixel == RGB(0, 128, 0)) ++green;
+      if (pixel == face) ++background;
+    }
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(tip, tip_dc);
+  EXPECT_GT(green, 20);
+  EXPECT_GT(background, rect.right * rect.bottom / 2);
+}
+
+TEST_F(MainWindowTest, Command1HasTheFocusAndTabWalksTheControlsInOrder) {
+  EXPECT_EQ(GetFocus(), control(MainWindow::kCommand1Id));
+  // The label takes no focus, so Tab goes from Text1 straight to Command2.
+  for (auto next : {MainWindow::kText1Id, MainWindow::kCommand2Id, MainWindow::kCommand1Id}) {
+    PressTab();
+    EXPECT_EQ(GetFocus(), control(next)) << "expected control " << next;
+  }
+}
+
+TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTipUnderTheWaitCursor) {
+  fake_.http.response = {200, kListBody};
+  Click(MainWindow::kCommand1Id);
+
+  EXPECT_EQ(report_.count, 0) << report_.shown->what();
+  EXPECT_EQ(WindowText(control(MainWindow::kTipId)), SuccessMessage);
+  EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), kCleanedList);
+  ASSERT_TRUE(fake_.hosts.content.has_value());
+  EXPECT_NE(fake_.hosts.content->find("140.82.112.3 github.com"), std::string::npos);
+  ASSERT_EQ(fake_.launcher.launches.size(), 1u);
+  EXPECT_EQ(fake_.launcher.launches[0].command_line, FlushDnsCommand);
+  EXPECT_EQ(http_.cursor_during_get, LoadCursorW(nullptr, IDC_WAIT));
+  EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+  EXPECT_TRUE(IsWindow(window_.hwnd()));
+}
+
+TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakePlatform&, ObservingHttpClient&)> arrange;
+    MainWindow::ControlId button;
+    long number;
+    Text description;
+    bool hosts_written;  // what ran before the failure stays done
+  };
+  const Case cases[] = {
+      {"download fails",
+       [](auto& fake, auto&) { fake.http.failure.emplace(12029, L"Cannot connect."); },
+       MainWindow::kCommand1Id, 12029, L"Cannot connect.", false},
+      {"hosts file cannot be written",
+       [](auto& fake, auto&) { fake.hosts.write_failure.emplace(5, L"Access is denied."); },
+       MainWindow::kCommand1Id, 5, L"Access is denied.", false},
+      {"flush cannot start after the write",
+       [](auto& fake, auto&) { fake.launcher.failure.emplace(2, L"cmd.exe not found."); },
+       MainWindow::kCommand1Id, 2, L"cmd.exe not found.", true},
+      {"an exception that is not a Failure",
+       [](auto&, auto& http) { http.throw_std_exception = true; }, MainWindow::kCommand1Id,
+       kInternalError, L"Unexpected error: vector too long", false},
+      {"search page cannot be opened",
+       [](auto& fake, auto&) { fake.launcher.failure.emplace(740, L"Elevation required."); },
+       MainWindow::kCommand2Id, 740, L"Elevation required.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform fake;
+    fake.http.response = {200, kListBody};
+    ObservingHttpClient http(fake.http);
+    RecordingFailureReport report;
+    c.arrange(fake, http);
+    MainWindow window({http, fake.decoder, fake.random, fake.hosts, fake.launcher, report});
+    ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
+    window.Show(SW_SHOWNORMAL);
+    HWND hwnd = window.hwnd();
+    HWND tip = window.control(MainWindow::kTipId);
+    SendMessageW(window.control(c.button), BM_CLICK, 0, 0);
+
+    ASSERT_EQ(report.count, 1);
+    EXPECT_EQ(report.shown->number(), c.number);
+    EXPECT_EQ(report.shown->description(), c.description);
+    EXPECT_EQ(report.owner, hwnd);
+    EXPECT_TRUE(report.owner_was_window);
+    EXPECT_EQ(fake.hosts.writes, c.hosts_written ? 1 : 0);
+    // The window is gone and the loop ends with a failure's exit code.
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(IsWindow(tip));
+    EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
+    DrainMessages();
+  }
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowEndsTheLoopWithExitCodeZero) {
+  PostMessageW(window_.hwnd(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(RunMessageLoop(window_), 0);
+  EXPECT_EQ(window_.hwnd(), nullptr);
+}
+
+TEST_F(MainWindowTest, EachClickOfCommand2OpensTheSearchPageOnceMore) {
+  Click(MainWindow::kCommand2Id);
+  Click(MainWindow::kCommand2Id);
+  ASSERT_EQ(fake_.launcher.launches.size(), 2u);
+  for (const auto& launch : fake_.launcher.launches) {
+    EXPECT_EQ(launch.command_line,
+              L"Rundll32.exe url.dll, FileProtocolHandler https://github.com/search?q=&type=");
+    EXPECT_EQ(launch.show, ShowMode::kNormal);
+    EXPECT_TRUE(launch.as_desktop_user);
+  }
+  EXPECT_TRUE(fake_.http.requests.empty());
+  EXPECT_EQ(report_.count, 0);
+}
+
+TEST_F(MainWindowTest, Text1IsOutOfSightUntilTheWindowIsEnlarged) {
+  HWND hwnd = window_.hwnd();
+  HWND text1 = control(MainWindow::kText1Id);
+  window_.SetWorkingCopy(L"# GitHub Host Start\r\n# GitHub Host End");
+  const RECT before = ChildRectInClient(hwnd, text1);
+  RECT client;
+  RECT overlap;
+  GetClientRect(hwnd, &client);
+  EXPECT_FALSE(IntersectRect(&overlap, &client, &before));
+
+  RECT outer;
+  GetWindowRect(hwnd, &outer);
+  SetWindowPos(hwnd, nullptr, 0, 0, (outer.right - outer.left) + before.right,
+               (outer.bottom - outer.top) + before.bottom, SWP_NOZORDER | SWP_NOMOVE);
+  DrainMessages();
+
+  GetClientRect(hwnd, &client);
+  const RECT after = ChildRectInClient(hwnd, text1);
+  EXPECT_EQ(Expected(after), Expected(before)) << "the controls keep their places";
+  // The screen may be too small for all of it at a high DPI, but its top-left part shows.
+  RECT inside;
+  ASSERT_TRUE(IntersectRect(&inside, &client, &after));
+  EXPECT_EQ(inside.left, after.left);
+  EXPECT_EQ(inside.top, after.top);
+  EXPECT_GT((inside.right - inside.left) * (inside.bottom - inside.top),
+            (after.right - after.left) * (after.bottom - after.top) / 2);
+  EXPECT_EQ(WindowText(text1), L"# GitHub Host Start\r\n# GitHub Host End");
+}
+
+TEST_F(MainWindowTest, MovingToAnotherDpiLaysTheControlsAndFontsOutAgain) {
+  const UINT other_dpi = ExpectedDpi() == 96 ? 144 : 96;
+  RECT suggested{100, 50, 100 + 700, 50 + 260};
+  SendMessageW(window_.hwnd(), WM_DPICHANGED, MAKEWPARAM(other_dpi, other_dpi),
+               reinterpret_cast<LPARAM>(&suggested));
+
+  for (const ControlCase& c : kControls) {
+    SCOPED_TRACE(::testing::Message() << "control " << c.id);
+    EXPECT_EQ(Expected(ChildRectInClient(window_.hwnd(), control(c.id))), ExpectedAt(c, other_dpi));
+  }
+  EXPECT_EQ(FontOf(control(MainWindow::kTipId)).lfHeight, ExpectedTipFontHeightAt(other_dpi));
+  EXPECT_EQ(FontOf(control(MainWindow::kCommand1Id)).lfHeight,
+            MessageFontForDpi(other_dpi).lfHeight);
+  RECT outer;
+  GetWindowRect(window_.hwnd(), &outer);
+  EXPECT_EQ(Expected(outer), Expected(suggested));
+}
+
+}  // namespace
+}  // namespace hostwick

@@ -1,0 +1,319 @@
+#include "app/main_window_win.h"
+
+#include <optional>
+
+#include "app/current_failure.h"
+#include "app/dpi_win.h"
+#include "app/form1_layout.h"
+#include "app/open_search_page.h"
+#include "resources/resource_ids.h"
+#include "update/update_hosts.h"
+
+namespace hostwick {
+namespace {
+
+constexpr wchar_t kClassName[] = L"HostwickForm1";
+// "Hostwick  by Tarrowin专版 Pelko ": two blanks after the name, one at the end.
+constexpr wchar_t kCaption[] = L"Hostwick  by Tarrowin\u4E13\u7248 Pelko ";
+// "①一键更新"
+constexpr wchar_t kCommand1Caption[] = L"\u2460\u4E00\u952E\u66F4\u65B0";
+// "②开始GitHub搜索"
+constexpr wchar_t kCommand2Caption[] = L"\u2461\u5F00\u59CBGitHub\u641C\u7D22";
+// "宋体", SimSun by its Chinese name, as the label asks for it.
+constexpr wchar_t kTipFontFace[] = L"\u5B8B\u4F53";
+constexpr COLORREF kTipColour = RGB(0, 128, 0);
+
+// A sizable tool window: narrow caption with a close button only, a border to drag, and no
+// taskbar button.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
+
+// Shows the wait cursor for as long as it lives.
+class ScopedWaitCursor {
+ public:
+  ScopedWaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~ScopedWaitCursor() { SetCursor(previous_); }
+  ScopedWaitCursor(const ScopedWaitCursor&) = delete;
+  ScopedWaitCursor& operator=(const ScopedWaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
+bool RegisterWindowClass(HINSTANCE instance, WNDPROC window_proc) {
+  WNDCLASSEXW window_class{};
+  if (GetClassInfoExW(instance, kClassName, &window_class)) return true;
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = window_proc;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  window_class.lpszClassName = kClassName;
+  window_class.hIcon = static_cast<HICON>(
+      LoadImageW(instance, MAKEINTRESOURCEW(IDI_HOSTWICK), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                 GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  window_class.hIconSm = static_cast<HICON>(LoadImageW(
+      instance, MAKEINTRESOURCEW(IDI_HOSTWICK), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+      GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+  return RegisterClassExW(&window_class) != 0;
+}
+
+void Place(HWND control, const TwipsRect& twips, UINT dpi) {
+  SetWindowPos(control, nullptr, TwipsToPixels(twips.left, dpi), TwipsToPixels(twips.top, dpi),
+               TwipsToPixels(twips.width, dpi), TwipsToPixels(twips.height, dpi),
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HFONT CreateTipFont(UINT dpi) {
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(kTipFontCentipoints, static_cast<int>(dpi), 72 * 100);
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = GB2312_CHARSET;
+  static_assert(sizeof(kTipFontFace) <= sizeof(font.lfFaceName));
+  lstrcpynW(font.lfFaceName, kTipFontFace, LF_FACESIZE);
+  return CreateFontIndirectW(&font);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(MainWindowServices services) : services_(services) {}
+
+MainWindow::~MainWindow() {
+  if (hwnd_) DestroyWindow(hwnd_);
+}
+
+bool MainWindow::Create(HINSTANCE instance) {
+  if (!RegisterWindowClass(instance, &MainWindow::WindowProc)) return false;
+  // WindowProc learns `this` from the creation parameter at WM_NCCREATE.
+  CreateWindowExW(kExStyle, kClassName, kCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+  return hwnd_ != nullptr;
+}
+
+void MainWindow::Show(int show) {
+  ShowWindow(hwnd_, show);
+  UpdateWindow(hwnd_);
+  SetFocus(command1_);
+}
+
+HWND MainWindow::control(ControlId id) const {
+  switch (id) {
+    case kCommand1Id:
+      return command1_;
+    case kText1Id:
+      return text1_;
+    case kTipId:
+      return tip_;
+    case kCommand2Id:
+      return command2_;
+  }
+  return nullptr;
+}
+
+bool MainWindow::PreTranslateMessage(MSG& message) {
+  return hwnd_ && IsDialogMessageW(hwnd_, &message);
+}
+
+Text MainWindow::WorkingCopy() {
+  Text text(static_cast<size_t>(GetWindowTextLengthW(text1_)), L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(text1_, text.data(), static_cast<int>(text.size()) + 1)));
+  return text;
+}
+
+void MainWindow::SetWorkingCopy(const Text& text) {
+  // The update goes on with what the box holds, so a list the box could not take must stop it.
+  if (!SetWindowTextW(text1_, text.c_str())) {
+    throw Failure(static_cast<long>(GetLastError()),
+                  L"The list does not fit into the window's text box.");
+  }
+  UpdateWindow(text1_);
+}
+
+void MainWindow::SetStatus(const Text& text) {
+  SetWindowTextW(tip_, text.c_str());
+  UpdateWindow(tip_);
+}
+
+LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  MainWindow* self = nullptr;
+  if (message == WM_NCCREATE) {
+    self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  } else {
+    self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  }
+  if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return self->HandleMessage(message, wparam, lparam);
+}
+
+LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      dpi_ = DpiForWindow(hwnd_);
+      if (!CreateControls()) return -1;
+      LayOut(dpi_);
+      SizeAndCentre();
+      return 0;
+
+    case WM_COMMAND:
+      OnCommand(LOWORD(wparam), HIWORD(wparam));
+      return 0;
+
+    case WM_CTLCOLORSTATIC:
+      return OnCtlColorStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
+
+    case WM_DPICHANGED:
+      OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+
+    case WM_ACTIVATE:
+      // Like a dialog, the window hands the focus back to the control that had it.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) last_focus_ = focus;
+      } else if (!HIWORD(wparam)) {
+        SetFocus(last_focus_ ? last_focus_ : command1_);
+      }
+      return 0;
+
+    case WM_NEXTDLGCTL: {
+      // A multi-line edit box asks its parent for the next control when Tab is pressed in it;
+      // dialogs answer this themselves, an ordinary window has to.
+      HWND next = LOWORD(lparam) ? reinterpret_cast<HWND>(wparam)
+                                 : GetNextDlgTabItem(hwnd_, GetFocus(), wparam != 0);
+      if (next) SetFocus(next);
+      return 0;
+    }
+
+    case WM_DESTROY:
+      PostQuitMessage(exit_code_);
+      return 0;
+
+    case WM_NCDESTROY: {
+      HWND hwnd = hwnd_;
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      hwnd_ = command1_ = text1_ = tip_ = command2_ = last_focus_ = nullptr;
+      return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+
+    default:
+      return DefWindowProcW(hwnd_, message, wparam, lparam);
+  }
+}
+
+bool MainWindow::CreateControls() {
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+  auto create = [&](const wchar_t* window_class, const wchar_t* text, DWORD style, DWORD ex_style,
+                    ControlId id) {
+    return CreateWindowExW(ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                           hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                           nullptr);
+  };
+  // Creation order is the tab order.
+  command1_ = create(L"BUTTON", kCommand1Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kCommand1Id);
+  text1_ = create(L"EDIT", L"",
+                  WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
+                  WS_EX_CLIENTEDGE, kText1Id);
+  tip_ = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, kTipId);
+  command2_ = create(L"BUTTON", kCommand2Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kCommand2Id);
+  if (!command1_ || !text1_ || !tip_ || !command2_) return false;
+  // The default limit of 30000 characters would cut what the user types or pastes.
+  SendMessageW(text1_, EM_SETLIMITTEXT, 0, 0);
+  return true;
+}
+
+void MainWindow::LayOut(UINT dpi) {
+  dpi_ = dpi;
+  const LOGFONTW message_font = MessageFontForDpi(dpi);
+  ScopedFont new_message_font(CreateFontIndirectW(&message_font));
+  ScopedFont new_tip_font(CreateTipFont(dpi));
+
+  Place(command1_, kCommand1Twips, dpi);
+  Place(text1_, kText1Twips, dpi);
+  Place(tip_, kTipTwips, dpi);
+  Place(command2_, kCommand2Twips, dpi);
+
+  for (HWND control : {command1_, text1_, command2_}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(new_message_font.get()), TRUE);
+  }
+  SendMessageW(tip_, WM_SETFONT, reinterpret_cast<WPARAM>(new_tip_font.get()), TRUE);
+  // The old fonts go only now that no control uses them any more.
+  message_font_ = std::move(new_message_font);
+  tip_font_ = std::move(new_tip_font);
+}
+
+void MainWindow::SizeAndCentre() {
+  const SIZE client{TwipsToPixels(kForm1ClientWidthTwips, dpi_),
+                    TwipsToPixels(kForm1ClientHeightTwips, dpi_)};
+  const SIZE outer = WindowSizeForClient(client, kStyle, kExStyle, dpi_);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - outer.cx) / 2,
+               work.top + (work.bottom - work.top - outer.cy) / 2, outer.cx, outer.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::OnCommand(int id, int notification) {
+  if (notification != BN_CLICKED) return;
+  if (id == kCommand1Id) {
+    RunAction([this] {
+      UpdateHosts(UpdateServices{DownloadServices{services_.http, services_.decoder,
+                                                  services_.random},
+                                 services_.hosts, services_.launcher},
+                  *this);
+    });
+  } else if (id == kCommand2Id) {
+    RunAction([this] { OpenSearchPage(services_.launcher); });
+  }
+}
+
+void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  LayOut(dpi);
+  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
+  if (control != tip_) {
+    return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                          reinterpret_cast<LPARAM>(control));
+  }
+  // The label draws on the window's own background.
+  SetTextColor(dc, kTipColour);
+  SetBkMode(dc, TRANSPARENT);
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+template <typename Action>
+void MainWindow::RunAction(Action action) noexcept {
+  // No exception may leave the window procedure. Should even describing the failure throw, the
+  // program ends through std::terminate, which is still no silent carrying on.
+  std::optional<Failure> failure;
+  try {
+    ScopedWaitCursor wait_cursor;
+    action();
+  } catch (...) {
+    failure.emplace(CurrentFailure());
+  }
+  if (!failure) return;
+  services_.failure_report.Show(hwnd_, *failure);
+  exit_code_ = kFailureExitCode;
+  DestroyWindow(hwnd_);
+}
+
+int RunMessageLoop(MainWindow& window) {
+  MSG message{};
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got == -1) return kFailureExitCode;
+    if (window.PreTranslateMessage(message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+}  // namespace hostwick

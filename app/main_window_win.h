@@ -1,0 +1,103 @@
+#pragma once
+
+#include <windows.h>
+
+#include "app/failure_report_win.h"
+#include "app/scoped_font_win.h"
+#include "platform/hosts_file_store.h"
+#include "platform/http_client.h"
+#include "platform/process_launcher.h"
+#include "platform/random_source.h"
+#include "platform/text.h"
+#include "platform/text_decoder.h"
+#include "update/update_view.h"
+
+namespace hostwick {
+
+// Everything the window's two actions reach outside the window.
+struct MainWindowServices {
+  HttpClient& http;
+  TextDecoder& decoder;
+  RandomSource& random;
+  HostsFileStore& hosts;
+  ProcessLauncher& launcher;
+  FailureReport& failure_report;
+};
+
+// The exit code of a program ended by a failure.
+inline constexpr int kFailureExitCode = 1;
+
+// Form1, the program's only window: Command1 runs the update, Command2 opens GitHub's search,
+// Text1 holds the update's working copy and the label tip its status. Destroying the window ends
+// the message loop; a failed action is reported and then destroys the window with
+// kFailureExitCode.
+class MainWindow final : public UpdateView {
+ public:
+  // Ids of the child controls.
+  enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
+
+  explicit MainWindow(MainWindowServices services);
+  ~MainWindow() override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // Creates the window, hidden, centred on the work area of the monitor it opens on, with its
+  // controls laid out at that monitor's DPI. Returns false when the window cannot be created.
+  bool Create(HINSTANCE instance);
+
+  // Shows the window as `show` asks and gives Command1 the focus.
+  void Show(int show);
+
+  // The window, or null before Create and after it is destroyed.
+  HWND hwnd() const { return hwnd_; }
+
+  // The control with `id`.
+  HWND control(ControlId id) const;
+
+  // Gives the window's keyboard interface (Tab between the controls) the first look at `message`;
+  // returns true when it has handled it.
+  bool PreTranslateMessage(MSG& message);
+
+  // The exit code the program ends with once this window is gone.
+  int exit_code() const { return exit_code_; }
+
+  // UpdateView: Text1 is the working copy and tip the status. Each write is painted at once.
+  Text WorkingCopy() override;
+  void SetWorkingCopy(const Text& text) override;
+  void SetStatus(const Text& text) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+  bool CreateControls();
+  // Places the controls and sets their fonts for `dpi`.
+  void LayOut(UINT dpi);
+  // Resizes the window so that its client area is the form's at `dpi_`, keeping it centred on
+  // the work area of its monitor.
+  void SizeAndCentre();
+  void OnCommand(int id, int notification);
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  LRESULT OnCtlColorStatic(HDC dc, HWND control);
+
+  // Runs `action` under the wait cursor; a failure of any kind is reported and ends the program.
+  template <typename Action>
+  void RunAction(Action action) noexcept;
+
+  MainWindowServices services_;
+  HWND hwnd_ = nullptr;
+  HWND command1_ = nullptr;
+  HWND text1_ = nullptr;
+  HWND tip_ = nullptr;
+  HWND command2_ = nullptr;
+  HWND last_focus_ = nullptr;
+  UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
+  ScopedFont message_font_;
+  ScopedFont tip_font_;
+  int exit_code_ = 0;
+};
+
+// Runs the thread's message loop until the window is destroyed; returns the program's exit code.
+int RunMessageLoop(MainWindow& window);
+
+}  // namespace hostwick

@@ -1,0 +1,157 @@
+// Reads the resources out of the built Hostwick.exe, which lies beside this test program.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring ExePath() {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring path(self);
+  path.resize(path.find_last_of(L"\\/") + 1);
+  return path + L"Hostwick.exe";
+}
+
+// The resource `name` of `type` in `module`, as bytes.
+std::string ResourceBytes(HMODULE module, const wchar_t* type, const wchar_t* name) {
+  HRSRC found = FindResourceW(module, name, type);
+  if (!found) return {};
+  HGLOBAL loaded = LoadResource(module, found);
+  const auto* data = static_cast<const char*>(LockResource(loaded));
+  return std::string(data, SizeofResource(module, found));
+}
+
+class ResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = LoadLibraryExW(ExePath().c_str(), nullptr,
+                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(exe_, nullptr) << "cannot load Hostwick.exe: " << GetLastError();
+  }
+  void TearDown() override {
+    if (exe_) FreeLibrary(exe_);
+  }
+  HMODULE exe_ = nullptr;
+};
+
+#pragma pack(push, 2)
+struct IconGroupHeader {
+  WORD reserved, type, count;
+};
+struct IconGroupEntry {
+  BYTE width, height, colours, reserved;
+  WORD planes, bit_count;
+  DWORD bytes;
+  WORD id;
+};
+#pragma pack(pop)
+
+TEST_F(ResourcesTest, TheIconIsOne128By128ImageIn24BitColour) {
+  const std::string group = ResourceBytes(exe_, RT_GROUP_ICON, MAKEINTRESOURCEW(1));
+  ASSERT_GE(group.size(), sizeof(IconGroupHeader) + sizeof(IconGroupEntry));
+  IconGroupHeader header;
+  std::memcpy(&header, group.data(), sizeof(header));
+  EXPECT_EQ(header.type, 1);
+  ASSERT_EQ(header.count, 1);
+  IconGroupEntry entry;
+  std::memcpy(&entry, group.data() + sizeof(header), sizeof(entry));
+  EXPECT_EQ(entry.width, 128);
+  EXPECT_EQ(entry.height, 128);
+  EXPECT_EQ(entry.bit_count, 24);
+
+  const std::string image = ResourceBytes(exe_, RT_ICON, MAKEINTRESOURCEW(entry.id));
+  ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
+  BITMAPINFOHEADER info;
+  std::memcpy(&info, image.data(), sizeof(info));
+  EXPECT_EQ(info.biWidth, 128);
+  EXPECT_EQ(info.biHeight, 256) << "colour image and mask";
+  EXPECT_EQ(info.biBitCount, 24);
+  EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
+  // Header, 128 rows of 384 colour bytes, 128 rows of 16 mask bytes.
+  EXPECT_EQ(image.size(), 40u + 128u * 384u + 128u * 16u);
+
+  // Windows can make the window's icon out of it.
+  HICON icon = static_cast<HICON>(LoadImageW(exe_, MAKEINTRESOURCEW(1), IMAGE_ICON, 128, 128, 0));
+  EXPECT_NE(icon, nullptr);
+  if (icon) DestroyIcon(icon);
+}
+
+std::wstring VersionString(const std::vector<char>& info, const std::wstring& name) {
+  void* value = nullptr;
+  UINT length = 0;
+  const std::wstring path = L"\\StringFileInfo\\080404b0\\" + name;
+  if (!VerQueryValueW(info.data(), path.c_str(), &value, &length) || !value) return L"<missing>";
+  return std::wstring(static_cast<const wchar_t*>(value));
+}
+
+TEST_F(ResourcesTest, TheVersionRecordIsChinesePrcUnicodeWithTheProgramsFields) {
+  const std::wstring path = ExePath();
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, info.data()));
+
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000005u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000005u);
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
+
+  WORD* translation = nullptr;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                             reinterpret_cast<void**>(&translation), &length));
+  ASSERT_EQ(length, 4u) << "exactly one language";
+  EXPECT_EQ(translation[0], 0x0804);
+  EXPECT_EQ(translation[1], 1200);
+
+  const struct {
+    const wchar_t* name;
+    const wchar_t* value;  // null: the program's own text, which must be there
+  } fields[] = {
+      {L"FileVersion", L"1.00.0005"},  {L"ProductVersion", L"1.00.0005"},
+      {L"Comments", L"2021.5"},        {L"CompanyName", L"Hostwick"},
+      {L"ProductName", L"Hostwick"},   {L"FileDescription", nullptr},
+      {L"InternalName", nullptr},      {L"LegalCopyright", nullptr},
+      {L"OriginalFilename", L"Hostwick.exe"},
+  };
+  for (const auto& field : fields) {
+    SCOPED_TRACE(::testing::Message() << "field " << std::string(field.name, field.name + wcslen(field.name)));
+    const std::wstring value = VersionString(info, field.name);
+    if (field.value) {
+      EXPECT_EQ(value, field.value);
+    } else {
+      EXPECT_NE(value, L"<missing>");
+      EXPECT_FALSE(value.empty());
+    }
+  }
+}
+
+TEST_F(ResourcesTest, TheManifestAsksForAnAdministratorPerMonitorDpiAndCommonControls6) {
+  const std::string manifest = ResourceBytes(exe_, RT_MANIFEST, MAKEINTRESOURCEW(1));
+  ASSERT_FALSE(manifest.empty());
+  const char* expected[] = {
+      R"(<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>)",
+      R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>)",
+      R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)",
+      R"(name="Microsoft.Windows.Common-Controls" version="6.0.0.0")",
+      R"(<supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"/>)",  // 7
+      R"(<supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/>)",  // 8
+      R"(<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>)",  // 8.1
+      R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",  // 10 and 11
+  };
+  for (const char* part : expected) {
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+# Form1 and the shipped program, Hostwick.exe, with their tests under Wine.
+
+enable_language(RC)
+
+# The window without the entry point, so that its tests can drive it in-process with fakes.
+add_library(hostwick_window STATIC dpi_win.cpp failure_report_win.cpp main_window_win.cpp)
+target_link_libraries(hostwick_window PUBLIC hostwick_core user32 gdi32)
+target_compile_definitions(hostwick_window PUBLIC UNICODE _UNICODE)
+hostwick_warnings(hostwick_window)
+
+set(HOSTWICK_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
+
+if(TARGET hostwick_win)
+  add_executable(hostwick WIN32 main_win.cpp ${HOSTWICK_RESOURCES}/hostwick.rc)
+  set_target_properties(hostwick PROPERTIES OUTPUT_NAME Hostwick)
+  target_compile_options(hostwick PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode>)
+  # One file that needs no DLL beyond Windows' own; symbols are stripped from the release build.
+  target_link_options(hostwick PRIVATE -municode -mwindows -static $<$<CONFIG:Release>:-s>)
+  target_link_libraries(hostwick PRIVATE hostwick_window hostwick_win comctl32)
+  target_include_directories(hostwick PRIVATE ${HOSTWICK_RESOURCES})
+  # windres does not report the files the script pulls in, so name them here.
+  set_source_files_properties(${HOSTWICK_RESOURCES}/hostwick.rc PROPERTIES OBJECT_DEPENDS
+    "${HOSTWICK_RESOURCES}/hostwick.ico;${HOSTWICK_RESOURCES}/hostwick.manifest;${HOSTWICK_RESOURCES}/resource_ids.h")
+  hostwick_warnings(hostwick)
+endif()
+
+if(HOSTWICK_BUILD_TESTS)
+  hostwick_add_test(window_test
+                    SOURCES dpi_aware_tests_win.cpp main_window_test.cpp failure_report_test.cpp
+                    LIBS hostwick_window LABELS window
+                    PROPERTIES RUN_SERIAL TRUE)
+
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    # Under Wine each run gets a prefix of its own, set to the DPI it checks.
+    set_target_properties(window_test PROPERTIES CROSSCOMPILING_EMULATOR
+                          "bash;${CMAKE_CURRENT_SOURCE_DIR}/wine_private_prefix.sh")
+    add_test(NAME window_test_144dpi COMMAND window_test)
+    set_tests_properties(window_test_144dpi PROPERTIES TIMEOUT 180 LABELS window RUN_SERIAL TRUE
+                         ENVIRONMENT HOSTWICK_EXPECT_DPI=144)
+  endif()
+
+  if(TARGET hostwick)
+    # Reads the icon, version record and manifest out of the built Hostwick.exe beside it.
+    hostwick_add_test(resources_test SOURCES resources_test.cpp LIBS version LABELS window)
+    target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)
+    add_dependencies(resources_test hostwick)
+  endif()
+endif()

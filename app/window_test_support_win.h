@@ -1,0 +1,47 @@
+#pragma once
+
+// What the window tests share: the DPI they expect to run at and a failure report that records
+// instead of showing a box.
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/failure_report_win.h"
+
+namespace hostwick::testing {
+
+// The DPI the test run was set up for: HOSTWICK_EXPECT_DPI, or 96.
+inline UINT ExpectedDpi() {
+  const char* value = std::getenv("HOSTWICK_EXPECT_DPI");
+  return value ? static_cast<UINT>(std::atoi(value)) : USER_DEFAULT_SCREEN_DPI;
+}
+
+// Records the one failure it is shown, and whether the owner was still a window then.
+class RecordingFailureReport final : public FailureReport {
+ public:
+  void Show(HWND owner_window, const Failure& failure) noexcept override {
+    owner = owner_window;
+    owner_was_window = IsWindow(owner_window) != FALSE;
+    shown.emplace(failure);
+    ++count;
+  }
+
+  HWND owner = nullptr;
+  bool owner_was_window = false;
+  std::optional<Failure> shown;
+  int count = 0;
+};
+
+// Removes every message waiting for this thread, WM_QUIT included, so that one test's window
+// does not end the next test's message loop.
+inline void DrainMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message != WM_QUIT) DispatchMessageW(&message);
+  }
+}
+
+}  // namespace hostwick::testing
