@@ -32,3 +32,42 @@ if(HOSTWICK_BUILD_TESTS)
     LABELS win TIMEOUT 120
     ENVIRONMENT "GTEST_FILTER=*Encode*/Chinese*:*Encode*/Ascii:*Encode*/Empty:*RoundTrip*;LC_ALL=zh_CN.UTF-8")
 endif()
+
+if(HOSTWICK_BUILD_TESTS)
+  # Tests that need a private namespace: their scripts set it up, run the test program under
+  # Wine and exit with 77, a skip, where this system does not allow namespaces.
+  set(HOSTWICK_SANDBOX_DIR ${PROJECT_SOURCE_DIR}/testing/sandbox)
+  function(hostwick_add_sandboxed_test_program name)
+    add_executable(${name} ${name}.cpp)
+    target_link_libraries(${name} PRIVATE hostwick_win gmock gtest_main)
+    hostwick_warnings(${name})
+  endfunction()
+
+  hostwick_add_sandboxed_test_program(wininet_http_client_win_test)
+  add_test(NAME wininet_http_client_win_test_loopback
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wininet_http_client_win_test.sh
+                   $<TARGET_FILE:wininet_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/wininet_http_client_win_test.work)
+  set_tests_properties(wininet_http_client_win_test_loopback PROPERTIES
+                       LABELS win TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_sandbox)
+endif()
+
+if(HOSTWICK_BUILD_TESTS)
+  hostwick_add_sandboxed_test_program(win32_process_launcher_win_test)
+  add_test(NAME win32_process_launcher_win_test_recorded
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32_process_launcher_win_test.sh
+                   $<TARGET_FILE:win32_process_launcher_win_test> $<TARGET_FILE:record_launch>
+                   ${HOSTWICK_SANDBOX_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/win32_process_launcher_win_test.work)
+  set_tests_properties(win32_process_launcher_win_test_recorded PROPERTIES
+                       LABELS win TIMEOUT 240 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_sandbox)
+endif()
+
+if(HOSTWICK_BUILD_TESTS)
+  add_test(NAME platform_win_test_full_disk
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32_hosts_file_store_win_test.sh
+                   $<TARGET_FILE:platform_win_test> ${HOSTWICK_SANDBOX_DIR}
+                   ${CMAKE_CURRENT_BINARY_DIR}/platform_win_test_full_disk.work)
+  set_tests_properties(platform_win_test_full_disk PROPERTIES
+                       LABELS win TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_sandbox)
+endif()

@@ -10,12 +10,16 @@
 //   command_line=<GetCommandLineW>
 //   show_window=<STARTUPINFO.wShowWindow, decimal>
 //   flags=<STARTUPINFO.dwFlags, decimal>
+//   parent_pid=<the process id of the process that started it, decimal>
+//   parent_exe=<that process's executable name, e.g. explorer.exe; empty when it has ended>
 //   end
 //
 // A record is written with one append, so a reader that sees "end" sees the whole record. The
 // program exits with 0 once the record is written and with 1 when it cannot write it.
 
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -39,6 +43,31 @@ std::wstring LogPath(const std::wstring& exe) {
   return exe + L".log";
 }
 
+struct Parent {
+  DWORD pid = 0;
+  std::wstring exe;
+};
+
+Parent FindParent() {
+  Parent parent;
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return parent;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  const DWORD self = ::GetCurrentProcessId();
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more;
+       more = ::Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == self) parent.pid = entry.th32ParentProcessID;
+  }
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32FirstW(snapshot, &entry); more && parent.pid != 0;
+       more = ::Process32NextW(snapshot, &entry)) {
+    if (entry.th32ProcessID == parent.pid) parent.exe = entry.szExeFile;
+  }
+  ::CloseHandle(snapshot);
+  return parent;
+}
+
 }  // namespace
 
 int wmain() {
@@ -49,10 +78,14 @@ int wmain() {
   startup.cb = sizeof(startup);
   ::GetStartupInfoW(&startup);
 
+  const Parent parent = FindParent();
+
   const std::string record = "exe=" + ToUtf8(exe) + "\r\ncommand_line=" +
                              ToUtf8(::GetCommandLineW()) +
                              "\r\nshow_window=" + std::to_string(startup.wShowWindow) +
-                             "\r\nflags=" + std::to_string(startup.dwFlags) + "\r\nend\r\n";
+                             "\r\nflags=" + std::to_string(startup.dwFlags) +
+                             "\r\nparent_pid=" + std::to_string(parent.pid) +
+                             "\r\nparent_exe=" + ToUtf8(parent.exe) + "\r\nend\r\n";
   HANDLE log = ::CreateFileW(LogPath(exe).c_str(), FILE_APPEND_DATA,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);

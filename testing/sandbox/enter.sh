@@ -14,10 +14,13 @@
 #   --bind SRC:DEST       SRC is bind-mounted over DEST; may be given more than once
 #   --shared-wineserver   keep using the wineserver of the calling session (see below)
 #
-# Wine opens files in its wineserver, so a wineserver started outside would not see these
-# mounts. Unless --shared-wineserver is given, the namespace gets an empty /tmp/.wine-<uid>,
-# so the first wine command inside starts its own wineserver (with the same WINEPREFIX), and
-# enter.sh stops that wineserver ("wineserver -k") when COMMAND ends.
+# Wine opens files and makes sockets in its wineserver, so a wineserver started outside would
+# not see these mounts or this network. Unless --shared-wineserver is given, the folder where
+# clients find the wineserver of WINEPREFIX (default ~/.wine) is hidden under an empty tmpfs:
+# /tmp/.wine-<uid> for upstream Wine, and ${TMPDIR:-/tmp}/<name in $WINEPREFIX/wineserver> for
+# Debian's. The first wine command inside then starts its own wineserver for the same prefix,
+# and enter.sh stops it ("wineserver -k") when COMMAND ends. Tests that use this should not run
+# at the same time as each other (CTest RESOURCE_LOCK), as both would save the prefix's registry.
 #
 # As root the namespaces are made with unshare directly; otherwise with unshare -r (a user
 # namespace). Where neither is allowed, enter.sh prints why and exits with 77, the code
@@ -72,13 +75,16 @@ if [ "${1:-}" = "--inside" ]; then
   done <<<"$HOSTWICK_SANDBOX_BINDS"
   private_wine=0
   if [ "$HOSTWICK_SANDBOX_SHARED_WINESERVER" != 1 ]; then
-    server_dir="/tmp/.wine-$(id -u)"
-    mkdir -p "$server_dir"
-    mount -t tmpfs -o mode=700 tmpfs "$server_dir"
+    while IFS= read -r server_dir; do
+      [ -n "$server_dir" ] || continue
+      [ -d "$server_dir" ] || mkdir -m 700 -p "$server_dir"
+      mount -t tmpfs -o mode=700 tmpfs "$server_dir"
+    done <<<"$HOSTWICK_SANDBOX_SERVER_DIRS"
     private_wine=1
   fi
   unset HOSTWICK_SANDBOX_NET HOSTWICK_SANDBOX_BUNDLE HOSTWICK_SANDBOX_HOSTS \
-        HOSTWICK_SANDBOX_TMPFS HOSTWICK_SANDBOX_BINDS HOSTWICK_SANDBOX_SHARED_WINESERVER
+        HOSTWICK_SANDBOX_TMPFS HOSTWICK_SANDBOX_BINDS HOSTWICK_SANDBOX_SHARED_WINESERVER \
+        HOSTWICK_SANDBOX_SERVER_DIRS
   status=0
   "$@" || status=$?
   if [ "$private_wine" = 1 ] && command -v wineserver >/dev/null; then
@@ -114,6 +120,26 @@ if [ ${#cas[@]} -gt 0 ]; then
   cat /etc/ssl/certs/ca-certificates.crt "${cas[@]}" >"$bundle"
 fi
 
+# Where clients of this prefix look for its wineserver.
+server_dirs="/tmp/.wine-$(id -u)"
+prefix=${WINEPREFIX:-$HOME/.wine}
+if [ "$shared_wineserver" != 1 ] && command -v wineserver >/dev/null && [ -d "$prefix" ]; then
+  if [ ! -e "$prefix/wineserver" ]; then
+    # Debian's wineserver names its folder in this file when it first starts; a name made
+    # inside the namespace would be shared with the outside.
+    WINEPREFIX=$prefix wineserver -p0 >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix wineserver -w >/dev/null 2>&1 || true
+  fi
+  if [ -r "$prefix/wineserver" ]; then
+    name=$(head -n1 "$prefix/wineserver")
+    case "$name" in
+      */*|"") ;;
+      *) server_dirs+=$'\n'"${TMPDIR:-/tmp}/$name" ;;
+    esac
+  fi
+fi
+
+export HOSTWICK_SANDBOX_SERVER_DIRS=$server_dirs
 export HOSTWICK_SANDBOX_NET=$net
 export HOSTWICK_SANDBOX_BUNDLE=$bundle
 export HOSTWICK_SANDBOX_HOSTS=$hosts

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs wininet_http_client_win_test.exe under Wine against loopback HTTP and HTTPS servers, in a
+# private network namespace whose CA bundle also trusts a CA made for this run and whose hosts
+# file points the certificate's names at the loopback.
+#
+# Usage: wininet_http_client_win_test.sh TEST_EXE SANDBOX_DIR WORK_DIR
+# Exits with the test's status, or 77 where private namespaces are not allowed.
+set -euo pipefail
+
+if [ "${1:-}" = "--inside" ]; then
+  shift
+  exe=$1 sandbox=$2 work=$3
+  pids=()
+  stop_servers() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  }
+  trap stop_servers EXIT
+  serve() {  # name port [tls cert basename]
+    local name=$1 port=$2 cert=${3:-}
+    local tls=()
+    [ -n "$cert" ] && tls=(--cert "$work/certs/$cert.pem" --key "$work/certs/$cert.key")
+    python3 "$sandbox/https_server.py" --port "$port" --routes "$work/routes.json" \
+      --log "$work/$name.jsonl" --ready-file "$work/$name.ready" --lifetime 150 \
+      "${tls[@]+"${tls[@]}"}" >/dev/null &
+    pids+=($!)
+  }
+  serve http 8080
+  serve https 8443 server
+  serve untrusted 8444 untrusted
+  for name in http https untrusted; do
+    for _ in $(seq 100); do [ -e "$work/$name.ready" ] && break; sleep 0.1; done
+    [ -e "$work/$name.ready" ] || { echo "the $name server did not start" >&2; exit 1; }
+  done
+  export HOSTWICK_TEST_HTTP_URL="http://127.0.0.1:8080"
+  export HOSTWICK_TEST_HTTPS_URL="https://cdn.jsdelivr.net:8443"
+  export HOSTWICK_TEST_UNTRUSTED_URL="https://cdn.jsdelivr.net:8444"
+  export HOSTWICK_TEST_REFUSED_URL="http://127.0.0.1:8081/list?rNum=9"
+  export HOSTWICK_TEST_HTTP_LOG="Z:$work/http.jsonl"
+  export HOSTWICK_TEST_HTTPS_LOG="Z:$work/https.jsonl"
+  export HOSTWICK_TEST_UNTRUSTED_LOG="Z:$work/untrusted.jsonl"
+  export HOSTWICK_TEST_BIG_BODY="Z:$work/big.bin"
+  status=0
+  wine "$exe" || status=$?
+  exit "$status"
+fi
+
+exe=$(realpath "$1") sandbox=$(realpath "$2") work=$3
+rm -rf "$work"
+mkdir -p "$work"
+work=$(realpath "$work")
+"$sandbox/make_ca.sh" "$work/certs"
+python3 - "$work" <<'PY'
+import json, random, sys
+work = sys.argv[1]
+random.seed(20210505)
+with open(work + "/big.bin", "wb") as f:
+    f.write(bytes(random.getrandbits(8) for _ in range(6 * 1024 * 1024 + 123)))
+routes = {
+    "/list": {"status": 200,
+              "body": "# GitHub Host Start\r\n140.82.112.4 github.com\r\n# GitHub Host End"},
+    "/missing": {"status": 404, "body": "no such file"},
+    "/error": {"status": 500, "body": "it broke"},
+    "/hop": {"status": 302, "headers": {"Location": "/list"}},
+    "/to-http": {"status": 301,
+                 "headers": {"Location": "http://127.0.0.1:8080/list?from=redirect"}},
+    "/big": {"status": 200, "body_file": work + "/big.bin", "chunked": True,
+             "chunk_size": 100000, "chunk_delay": 0.002},
+}
+with open(work + "/routes.json", "w") as f:
+    json.dump(routes, f)
+PY
+# Wine checks the certificate's DNS names only, so the servers are reached by a name of the
+# certificate that the private hosts file points at the loopback.
+printf '127.0.0.1 localhost cdn.jsdelivr.net github.com\n::1 localhost\n' >"$work/hosts"
+exec timeout 240 "$sandbox/enter.sh" --net --trust-ca "$work/certs/ca.pem" --hosts "$work/hosts" -- \
+  bash "$(realpath "$0")" --inside "$exe" "$sandbox" "$work"
