@@ -163,13 +163,13 @@ HWND FindReport(HWND main) {
   return search.found;
 }
 
-std::string ReportJson(HWND report) {
+std::string ReportJson(HWND main, HWND report) {
   if (!report) return "null";
-  HWND owner = GetWindow(report, GW_OWNER);
+  const bool owned_by_main = GetWindow(report, GW_OWNER) == main;
   std::wstring text;
   if (HWND label = GetDlgItem(report, kMessageBoxTextId)) text = TextOf(label);
   return "{\"title\":" + JsonString(TextOf(report)) + ",\"text\":" + JsonString(text) +
-         ",\"owned_by_main\":" + (owner ? "true" : "false") + "}";
+         ",\"owned_by_main\":" + (owned_by_main ? "true" : "false") + "}";
 }
 
 // Waits until the window's thread handles sent messages again: back in its own loop, or in
@@ -193,7 +193,7 @@ void Click(HWND main, const std::wstring& which) {
   SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 200, &ignored);
   WaitUntilIdle(main);
   Emit("{\"step\":\"click\",\"button\":" + JsonString(which) +
-       ",\"ok\":true,\"report\":" + ReportJson(FindReport(main)) + "}");
+       ",\"ok\":true,\"report\":" + ReportJson(main, FindReport(main)) + "}");
 }
 
 void Read(HWND main) {

@@ -131,6 +131,29 @@ def enter_sandbox(argv):
         return 1
 
 
+# Files of system32 that a case writes, so each case needs its own copy of them.
+WRITTEN_IN_SYSTEM32 = ("cmd.exe", "rundll32.exe", "drivers")
+
+
+def copy_prefix(source, target):
+    """Copies a Wine prefix. The DLLs of system32, most of its 700 MB, are hard links: Wine
+    never writes them, and a dozen full copies at once would fill a small CI disk."""
+    system32 = source / "drive_c" / "windows" / "system32"
+
+    def link_or_copy(from_path, to_path):
+        relative = Path(from_path).relative_to(system32) if Path(from_path).is_relative_to(
+            system32) else None
+        if relative is not None and relative.parts[0].lower() not in WRITTEN_IN_SYSTEM32:
+            try:
+                os.link(from_path, to_path)
+                return to_path
+            except OSError:
+                pass
+        return shutil.copy2(from_path, to_path)
+
+    shutil.copytree(source, target, symlinks=True, copy_function=link_or_copy)
+
+
 class Sandbox:
     """One case's world: namespaces already entered, then mounts, X, Wine and the server."""
 
@@ -170,7 +193,7 @@ class Sandbox:
         self._bind(bundle, SYSTEM_BUNDLE, "ca-bundle.crt")
         self.requests_log.touch()
         self._start_xvfb()
-        shutil.copytree(self.base / "prefix", self.prefix, symlinks=True)
+        copy_prefix(self.base / "prefix", self.prefix)
         system32 = self.prefix / "drive_c" / "windows" / "system32"
         for name in ("cmd.exe", "rundll32.exe"):
             shutil.copyfile(self.recorder_exe, system32 / name)
@@ -567,6 +590,14 @@ def demo(sandbox, screenshot):
 # ----------------------------------------------------------------------------------------
 
 
+FONT_LINKS = "Windows Registry Editor Version 5.00\r\n\r\n" \
+    "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n" + \
+    "".join('"%s"=hex(7):%s\r\n' % (face, ",".join(
+        "%02x,00" % ord(c) for c in "wqy-microhei.ttc,WenQuanYi Micro Hei") + ",00,00,00,00")
+        for face in ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif",
+                     "Segoe UI"))
+
+
 def prepare(base):
     base = Path(base)
     if base.exists():
@@ -578,6 +609,12 @@ def prepare(base):
     env.pop("DISPLAY", None)
     subprocess.run(["wineboot", "--init"], env=env, timeout=240, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
+    # Wine's UI fonts have no Chinese glyphs; link them to an installed CJK font, so that the
+    # captions read in a screenshot as they would on a Chinese Windows.
+    links = base / "fontlink.reg"
+    links.write_text(FONT_LINKS, encoding="utf-16")
+    subprocess.run(["wine", "regedit", "/S", str(links)], env=env, timeout=60,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wineserver", "-w"], env=env, timeout=60)
     check((base / "prefix" / "system.reg").exists(), "wineboot made no prefix")
     log("prepared %s" % base)
