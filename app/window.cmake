@@ -44,5 +44,12 @@ if(HOSTWICK_BUILD_TESTS)
     hostwick_add_test(resources_test SOURCES resources_test.cpp LIBS version LABELS window)
     target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)
     add_dependencies(resources_test hostwick)
+
+    if(CMAKE_OBJDUMP)
+      add_test(NAME exe_imports_test
+               COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:hostwick>
+                       -DSTRIPPED=$<CONFIG:Release> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exe.cmake)
+      set_tests_properties(exe_imports_test PROPERTIES TIMEOUT 60 LABELS window)
+    endif()
   endif()
 endif()

@@ -6,7 +6,7 @@ HOSTWICK_PACKAGES=(
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
   xvfb xauth xdotool imagemagick openssl python3 iproute2 util-linux
-  fonts-wqy-microhei fonts-arphic-uming
+  fonts-wqy-microhei fonts-arphic-uming fonts-wine
 )
 
 hostwick_ensure_packages() {
