@@ -248,7 +248,15 @@ TEST_F(StoreTest, ReplaceKeepsTheAccessControlList) {
   ::LocalFree(descriptor);
   ASSERT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
   const Text before = DaclAsSddl(path_);
-  ASSERT_NE(before, DaclAsSddl(folder_)) << "the test ACL is the one a new file gets anyway";
+  const Text sibling = folder_ + L"\\sibling";
+  WriteRaw(sibling, "");
+  const Text fresh = DaclAsSddl(sibling);
+  ::DeleteFileW(sibling.c_str());
+  if (before == fresh) {
+    // Wine 8 answers with an ACL made from the Unix mode and drops the one set here.
+    GTEST_SKIP() << "this file system does not keep a file's own ACL, so keeping it on a "
+                    "replace cannot be shown here";
+  }
 
   MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n");
   EXPECT_EQ(ReadRaw(path_), "new\r\n");
