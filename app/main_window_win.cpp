@@ -123,7 +123,8 @@ Text MainWindow::WorkingCopy() {
 void MainWindow::SetWorkingCopy(const Text& text) {
   // The update goes on with what the box holds, so a list the box could not take must stop it.
   if (!SetWindowTextW(text1_, text.c_str())) {
-    throw Failure(static_cast<long>(GetLastError()),
+    const DWORD error = GetLastError();
+    throw Failure(static_cast<long>(error ? error : ERROR_NOT_ENOUGH_MEMORY),
                   L"The list does not fit into the window's text box.");
   }
   UpdateWindow(text1_);
