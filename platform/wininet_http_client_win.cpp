@@ -2,6 +2,7 @@
 
 #include <wininet.h>
 
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <utility>
@@ -98,6 +99,16 @@ Text RedirectTarget(HINTERNET request, const Text& base) {
   return combined;
 }
 
+// The length the server announced for the body, or -1 when it sent none (as for chunked bodies).
+long long AnnouncedLength(HINTERNET request) {
+  wchar_t value[32] = {};
+  DWORD size = sizeof(value);
+  if (!::HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, value, &size, nullptr)) return -1;
+  wchar_t* end = nullptr;
+  const long long length = std::wcstoll(value, &end, 10);
+  return (end == value || length < 0) ? -1 : length;
+}
+
 Bytes ReadBody(HINTERNET request) {
   Bytes body;
   char buffer[64 * 1024];
@@ -141,7 +152,17 @@ class WinInetHttpClient final : public HttpClient {
           continue;
         }
       }
-      return HttpResponse{static_cast<long>(status), ReadBody(request.Get())};
+      Bytes body = ReadBody(request.Get());
+      // WinINet reports a connection that closes early as the body's end; half a list would
+      // be merged as if it were the whole.
+      const long long announced = AnnouncedLength(request.Get());
+      if (announced >= 0 && static_cast<unsigned long long>(announced) != body.size()) {
+        throw Failure(ERROR_INTERNET_CONNECTION_ABORTED,
+                      L"The connection closed after " + std::to_wstring(body.size()) + L" of " +
+                          std::to_wstring(announced) + L" bytes from " + address +
+                          L" had arrived.");
+      }
+      return HttpResponse{static_cast<long>(status), std::move(body)};
     }
   }
 };

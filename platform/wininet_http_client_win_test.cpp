@@ -120,6 +120,18 @@ TEST_P(HttpClientTest, SeveralMegabytesArrivingInPiecesComeBackWhole) {
   EXPECT_TRUE(response.body == expected);
 }
 
+// Only an announced length shows that a body broke off: WinINet reports a chunked body whose
+// connection closes early as complete, and offers no way to tell.
+TEST_P(HttpClientTest, AnAnswerThatBreaksOffBeforeItsLengthIsAFailure) {
+  try {
+    const HttpResponse response = Get("/cut?rNum=10");
+    ADD_FAILURE() << response.body.size() << " bytes of a broken answer came back as a body";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), 12030) << failure.what();
+    EXPECT_TRUE(HasWords(failure.description())) << failure.what();
+  }
+}
+
 TEST_P(HttpClientTest, RedirectOnTheSameSchemeIsFollowed) {
   const HttpResponse response = Get("/hop?rNum=5");
   EXPECT_EQ(response.status, 200);

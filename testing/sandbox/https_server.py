@@ -22,6 +22,8 @@ and a path with no route gets 404:
 "body" is sent as UTF-8, "body_file" as the file's bytes. Without "chunked" the body goes out
 with a Content-Length; with it, in Transfer-Encoding: chunked pieces of chunk_size bytes with
 chunk_delay seconds between them. "headers" are added to the answer as given.
+"cut_after": N sends the headers for the whole body but only its first N bytes, then closes the
+connection: an answer that breaks off.
 
 REQUESTS.jsonl gets one JSON object per request, appended and flushed as it arrives:
   {"method": "GET", "path": "/list?rNum=42", "headers": [["Host", "..."], ...],
@@ -96,6 +98,15 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if self.command == "HEAD":
+            return
+        if "cut_after" in route:
+            self.close_connection = True
+            cut = int(route["cut_after"])
+            if chunked:
+                self.wfile.write(b"%x\r\n%s" % (len(body), body[:cut]))
+            else:
+                self.wfile.write(body[:cut])
+            self.wfile.flush()
             return
         if not chunked:
             self.wfile.write(body)
