@@ -3,6 +3,7 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -174,7 +175,7 @@ class Win32HostsFileStore final : public HostsFileStore {
                         L"to let Hostwick update it.");
     }
     kept.attributes = attributes & kKeptAttributes;
-    // Opening it as a writer would shows whether another program holds it without sharing.
+    // Opening it for writing shows whether another program holds it without sharing.
     ScopedHandle file(::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

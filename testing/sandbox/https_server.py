@@ -42,6 +42,14 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A client that drops the connection or refuses the certificate is part of the tests.
+        pass
+
+
 def load_routes(path):
     with open(path, encoding="utf-8") as f:
         return json.load(f)
@@ -136,15 +144,17 @@ def main():
     parser.add_argument("--lifetime", type=float, default=120)
     args = parser.parse_args()
 
-    server = ThreadingHTTPServer((args.bind, args.port), Handler)
-    server.daemon_threads = True
+    server = Server((args.bind, args.port), Handler)
     server.routes = load_routes(args.routes)
     server.log = open(args.log, "a", encoding="utf-8")
     server.log_lock = threading.Lock()
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
-        server.socket = context.wrap_socket(server.socket, server_side=True)
+        # The handshake happens on the first read, in the request's own thread, so a client
+        # that stalls or rejects the certificate never holds up the others.
+        server.socket = context.wrap_socket(server.socket, server_side=True,
+                                            do_handshake_on_connect=False)
 
     def stop(*_):
         threading.Thread(target=server.shutdown, daemon=True).start()
