@@ -10,64 +10,61 @@ target_link_libraries(hostwick_win PUBLIC hostwick_core wininet ole32 oleaut32 s
                                           uuid)
 hostwick_warnings(hostwick_win)
 
-if(HOSTWICK_BUILD_TESTS)
-  # Stands in for cmd.exe and rundll32.exe in launch tests; see testing/record_launch.cpp.
-  add_executable(record_launch ${PROJECT_SOURCE_DIR}/testing/record_launch.cpp)
-  target_link_options(record_launch PRIVATE -municode)
-  hostwick_warnings(record_launch)
+if(NOT HOSTWICK_BUILD_TESTS)
+  return()
 endif()
 
-if(HOSTWICK_BUILD_TESTS)
-  # Runs under Wine through the cross-compiling emulator; needs nothing but a temporary folder.
-  hostwick_add_test(platform_win_test
-                    SOURCES win32_error_win_test.cpp win32_text_decoder_win_test.cpp
-                            win32_hosts_file_store_win_test.cpp
-                    LIBS hostwick_win LABELS win TIMEOUT 300)
-  # Wine takes the ANSI code page from the locale: 1252 here, 936 (GBK) in the run below. The
-  # full-disk case needs the tiny disk its script mounts.
-  set_tests_properties(platform_win_test PROPERTIES
-    ENVIRONMENT "GTEST_FILTER=-*Encode*/Chinese*:StoreFullDiskTest.*;LC_ALL=C.UTF-8")
-  add_test(NAME platform_win_test_gbk COMMAND platform_win_test)
-  set_tests_properties(platform_win_test_gbk PROPERTIES
-    LABELS win TIMEOUT 120
-    ENVIRONMENT "GTEST_FILTER=*Encode*/Chinese*:*Encode*/Ascii:*Encode*/Empty:*RoundTrip*;LC_ALL=zh_CN.UTF-8")
-endif()
+# Stands in for cmd.exe and rundll32.exe in launch tests; see testing/record_launch.cpp.
+add_executable(record_launch ${PROJECT_SOURCE_DIR}/testing/record_launch.cpp)
+target_link_options(record_launch PRIVATE -municode)
+hostwick_warnings(record_launch)
 
-if(HOSTWICK_BUILD_TESTS)
-  # Tests that need a private namespace: their scripts set it up, run the test program under
-  # Wine and exit with 77, a skip, where this system does not allow namespaces.
-  set(HOSTWICK_SANDBOX_DIR ${PROJECT_SOURCE_DIR}/testing/sandbox)
-  function(hostwick_add_sandboxed_test_program name)
-    add_executable(${name} ${name}.cpp)
-    target_link_libraries(${name} PRIVATE hostwick_win gmock gtest_main)
-    hostwick_warnings(${name})
-  endfunction()
+# Runs under Wine through the cross-compiling emulator; needs nothing but a temporary folder.
+hostwick_add_test(platform_win_test
+                  SOURCES win32_error_win_test.cpp win32_text_decoder_win_test.cpp
+                          win32_hosts_file_store_win_test.cpp
+                  LIBS hostwick_win LABELS win TIMEOUT 300)
+# Wine takes the ANSI code page from the locale: 1252 here, 936 (GBK) in the run below. The
+# full-disk case needs the tiny disk its script mounts.
+set_tests_properties(platform_win_test PROPERTIES
+  ENVIRONMENT "GTEST_FILTER=-*Encode*/Chinese*:StoreFullDiskTest.*;LC_ALL=C.UTF-8")
+add_test(NAME platform_win_test_gbk COMMAND platform_win_test)
+set_tests_properties(platform_win_test_gbk PROPERTIES
+  LABELS win TIMEOUT 120
+  ENVIRONMENT "GTEST_FILTER=*Encode*/Chinese*:*Encode*/Ascii:*Encode*/Empty:*RoundTrip*;LC_ALL=zh_CN.UTF-8")
 
-  hostwick_add_sandboxed_test_program(wininet_http_client_win_test)
-  add_test(NAME wininet_http_client_win_test_loopback
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/wininet_http_client_win_test.sh
-                   $<TARGET_FILE:wininet_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
-                   ${CMAKE_CURRENT_BINARY_DIR}/wininet_http_client_win_test.work)
-  set_tests_properties(wininet_http_client_win_test_loopback PROPERTIES
-                       LABELS win TIMEOUT 300 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_sandbox)
-endif()
+# Tests that need a private namespace: their scripts set it up with testing/sandbox/enter.sh,
+# run the test program under Wine and exit with 77, a skip, where this system does not allow
+# namespaces. Each namespace has a wineserver of its own for the shared prefix, so these tests
+# take turns (RESOURCE_LOCK wine_sandbox).
+set(HOSTWICK_SANDBOX_DIR ${PROJECT_SOURCE_DIR}/testing/sandbox)
 
-if(HOSTWICK_BUILD_TESTS)
-  hostwick_add_sandboxed_test_program(win32_process_launcher_win_test)
-  add_test(NAME win32_process_launcher_win_test_recorded
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32_process_launcher_win_test.sh
-                   $<TARGET_FILE:win32_process_launcher_win_test> $<TARGET_FILE:record_launch>
-                   ${HOSTWICK_SANDBOX_DIR}
-                   ${CMAKE_CURRENT_BINARY_DIR}/win32_process_launcher_win_test.work)
-  set_tests_properties(win32_process_launcher_win_test_recorded PROPERTIES
-                       LABELS win TIMEOUT 240 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_sandbox)
-endif()
+function(hostwick_add_sandboxed_test_program name)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE hostwick_win gmock gtest_main)
+  hostwick_warnings(${name})
+endfunction()
 
-if(HOSTWICK_BUILD_TESTS)
-  add_test(NAME platform_win_test_full_disk
-           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32_hosts_file_store_win_test.sh
-                   $<TARGET_FILE:platform_win_test> ${HOSTWICK_SANDBOX_DIR}
-                   ${CMAKE_CURRENT_BINARY_DIR}/platform_win_test_full_disk.work)
-  set_tests_properties(platform_win_test_full_disk PROPERTIES
-                       LABELS win TIMEOUT 150 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_sandbox)
-endif()
+# hostwick_add_sandboxed_test(<name> <script> <timeout> <script argument>...)
+function(hostwick_add_sandboxed_test name script timeout)
+  add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS win TIMEOUT ${timeout} SKIP_RETURN_CODE 77
+                                          RESOURCE_LOCK wine_sandbox)
+endfunction()
+
+hostwick_add_sandboxed_test_program(wininet_http_client_win_test)
+hostwick_add_sandboxed_test(wininet_http_client_win_test_loopback
+  wininet_http_client_win_test.sh 300
+  $<TARGET_FILE:wininet_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/wininet_http_client_win_test.work)
+
+hostwick_add_sandboxed_test_program(win32_process_launcher_win_test)
+hostwick_add_sandboxed_test(win32_process_launcher_win_test_recorded
+  win32_process_launcher_win_test.sh 240
+  $<TARGET_FILE:win32_process_launcher_win_test> $<TARGET_FILE:record_launch>
+  ${HOSTWICK_SANDBOX_DIR} ${CMAKE_CURRENT_BINARY_DIR}/win32_process_launcher_win_test.work)
+
+hostwick_add_sandboxed_test(platform_win_test_full_disk
+  win32_hosts_file_store_win_test.sh 150
+  $<TARGET_FILE:platform_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/platform_win_test_full_disk.work)
