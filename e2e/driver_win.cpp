@@ -143,7 +143,8 @@ HWND FindMainWindow() {
   }
 }
 
-// Returns the message box that the window's thread shows, if any.
+// Returns the message box of the window's thread, if any. It may not be shown yet: a dialog's
+// modal loop answers sent messages before it first shows the dialog.
 HWND FindReport(HWND main) {
   struct Search {
     DWORD thread;
@@ -153,7 +154,7 @@ HWND FindReport(HWND main) {
       search.thread,
       [](HWND window, LPARAM state) -> BOOL {
         auto* s = reinterpret_cast<Search*>(state);
-        if (IsWindowVisible(window) && ClassOf(window) == L"#32770") {
+        if (ClassOf(window) == L"#32770") {
           s->found = window;
           return FALSE;
         }
@@ -210,8 +211,14 @@ void Dismiss(HWND main) {
   HWND ok = GetDlgItem(report, IDOK);
   if (!ok) ok = GetDlgItem(report, IDCANCEL);
   if (!ok) throw StepError{"the message box has no OK button"};
-  PostMessageW(ok, BM_CLICK, 0, 0);
   const DWORD deadline = GetTickCount() + g_timeout_ms;
+  while (!IsWindowVisible(report)) {
+    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
+      throw StepError{"the message box was never shown"};
+    }
+    Sleep(kPollMs);
+  }
+  PostMessageW(ok, BM_CLICK, 0, 0);
   while (IsWindow(report)) {
     if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
       throw StepError{"the message box stayed up"};
