@@ -11,7 +11,8 @@
       One update, printed for a person: the hosts file's diff, the request, a screenshot.
 
 The program's addresses and paths are constants, so a case gives it a sandbox instead: a
-private mount and network namespace with only loopback, an /etc/hosts that sends
+private mount and network namespace with only loopback (testing/sandbox/enter.sh), an
+/etc/hosts that sends
 cdn.jsdelivr.net and github.com to 127.0.0.1, a CA bundle that also trusts the test CA, the
 test HTTPS server on 127.0.0.1:443, its own Xvfb and its own Wine prefix. The window is
 driven from outside by the driver .exe; a recording stand-in replaces system32's cmd.exe and
@@ -40,7 +41,6 @@ TOOLKIT = SOURCE / "testing" / "sandbox"
 
 SKIP = 77
 LIST_PATH = "/gh/vantorel/github-hosts/hosts"
-SYSTEM_BUNDLE = Path("/etc/ssl/certs/ca-certificates.crt")
 SANDBOX_HOSTS = b"127.0.0.1 localhost\n127.0.0.1 cdn.jsdelivr.net\n127.0.0.1 github.com\n"
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
 FLUSH_COMMAND = "cmd.exe /c ipconfig /flushdns"
@@ -91,31 +91,24 @@ def log(message):
 # The sandbox
 
 
-def sandbox_flags():
-    """Returns the unshare flags that work here, or None when namespaces are not allowed."""
-    candidates = [["--mount", "--net"]] if os.geteuid() == 0 else []
-    candidates.append(["--user", "--map-root-user", "--mount", "--net"])
-    for flags in candidates:
-        try:
-            probe = subprocess.run(["unshare", *flags, "--fork", "true"], capture_output=True,
-                                   timeout=10)
-        except (OSError, subprocess.TimeoutExpired):
-            continue
-        if probe.returncode == 0:
-            return flags
-    return None
-
-
-def enter_sandbox(argv):
-    """Runs this script again inside fresh namespaces and returns its exit code."""
-    flags = sandbox_flags()
-    if flags is None:
-        log("SKIP: this system allows no private mount and network namespace "
-            "(unshare failed, as root and with --map-root-user); the end-to-end cases need one.")
-        return SKIP
-    child = subprocess.Popen(["unshare", *flags, "--fork", "--propagation", "private",
-                              sys.executable, str(Path(__file__).resolve()), *argv,
-                              "--inside"], start_new_session=True)
+def enter_sandbox(args, argv):
+    """Runs this script again inside fresh namespaces and returns its exit code: 77 when this
+    system allows none."""
+    base, work = Path(args.base), Path(args.work)
+    check((base / "prefix" / "system.reg").exists(),
+          "no prepared Wine prefix in %s: run 'run_case.py prepare' first" % base)
+    if work.exists():
+        shutil.rmtree(work)
+    work.mkdir(parents=True)
+    hosts = work / "etc-hosts"
+    hosts.write_bytes(SANDBOX_HOSTS)
+    # Each case starts the wineserver of its own prefix inside the namespace, so the calling
+    # session's server needs no hiding.
+    child = subprocess.Popen(
+        ["bash", str(TOOLKIT / "enter.sh"), "--net", "--trust-ca", str(base / "certs" / "ca.pem"),
+         "--hosts", str(hosts), "--shared-wineserver", "--",
+         sys.executable, str(Path(__file__).resolve()), *argv, "--inside"],
+        start_new_session=True)
     signal.signal(signal.SIGTERM, interrupt)
     try:
         return child.wait()
@@ -182,15 +175,6 @@ class Sandbox:
         return self
 
     def _set_up(self):
-        check((self.base / "prefix" / "system.reg").exists(),
-              "no prepared Wine prefix in %s: run 'run_case.py prepare' first" % self.base)
-        if self.work.exists():
-            shutil.rmtree(self.work)
-        self.work.mkdir(parents=True)
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True, timeout=10)
-        self._bind(SANDBOX_HOSTS, Path("/etc/hosts"), "hosts")
-        bundle = SYSTEM_BUNDLE.read_bytes() + b"\n" + (self.base / "certs" / "ca.pem").read_bytes()
-        self._bind(bundle, SYSTEM_BUNDLE, "ca-bundle.crt")
         self.requests_log.touch()
         self._start_xvfb()
         copy_prefix(self.base / "prefix", self.prefix)
@@ -203,11 +187,6 @@ class Sandbox:
         # One server up front, so that the program and the driver never race to start it.
         subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-    def _bind(self, content, target, name):
-        source = self.work / name
-        source.write_bytes(content)
-        subprocess.run(["mount", "--bind", str(source), str(target)], check=True, timeout=10)
 
     def _start_xvfb(self):
         read_end, write_end = os.pipe()
@@ -643,7 +622,7 @@ def main():
         if args.command == "case" and args.name not in CASES:
             parser.error("unknown case %r; the cases are: %s" % (args.name, ", ".join(CASES)))
         if not args.inside:
-            return enter_sandbox([a for a in sys.argv[1:]])
+            return enter_sandbox(args, sys.argv[1:])
         signal.signal(signal.SIGTERM, interrupt)
         signal.signal(signal.SIGALRM, interrupt)
         signal.alarm(CASE_BUDGET_SECONDS)
