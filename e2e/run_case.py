@@ -39,7 +39,6 @@ SOURCE = HERE.parent
 FIXTURES = HERE / "fixtures"
 TOOLKIT = SOURCE / "testing" / "sandbox"
 
-SKIP = 77
 LIST_PATH = "/gh/vantorel/github-hosts/hosts"
 SANDBOX_HOSTS = b"127.0.0.1 localhost\n127.0.0.1 cdn.jsdelivr.net\n127.0.0.1 github.com\n"
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
