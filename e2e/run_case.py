@@ -147,7 +147,7 @@ def copy_prefix(source, target):
 
 
 class Sandbox:
-    """One case's world: namespaces already entered, then mounts, X, Wine and the server."""
+    """One case's world inside the namespaces enter.sh made: its X, Wine and server."""
 
     def __init__(self, base, work, hostwick, driver, recorder):
         self.base = Path(base)
