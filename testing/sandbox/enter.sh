@@ -65,13 +65,13 @@ if [ "${1:-}" = "--inside" ]; then
   if [ -n "$HOSTWICK_SANDBOX_HOSTS" ]; then
     mount --bind "$HOSTWICK_SANDBOX_HOSTS" /etc/hosts
   fi
-  while IFS= read -r spec; do
-    [ -n "$spec" ] || continue
-    mount -t tmpfs -o "size=${spec##*:}" tmpfs "${spec%:*}"
+  while IFS= read -r entry; do
+    [ -n "$entry" ] || continue
+    mount -t tmpfs -o "size=${entry##*:}" tmpfs "${entry%:*}"
   done <<<"$HOSTWICK_SANDBOX_TMPFS"
-  while IFS= read -r spec; do
-    [ -n "$spec" ] || continue
-    mount --bind "${spec%%:*}" "${spec#*:}"
+  while IFS= read -r entry; do
+    [ -n "$entry" ] || continue
+    mount --bind "${entry%%:*}" "${entry#*:}"
   done <<<"$HOSTWICK_SANDBOX_BINDS"
   private_wine=0
   if [ "$HOSTWICK_SANDBOX_SHARED_WINESERVER" != 1 ]; then
