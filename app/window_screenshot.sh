@@ -2,8 +2,7 @@
 # Usage: window_screenshot.sh HOSTWICK.exe OUTPUT.png
 # Photographs Hostwick's window as it opens, under Wine on an Xvfb display of its own, for the
 # README. It only looks: nothing is clicked, so the program reads, writes and fetches nothing.
-# Wine's own fonts have no Chinese glyphs, so the private prefix links the CJK fonts installed
-# on this machine to the fonts Windows would use for the captions and the label.
+# Wine's own fonts have no Chinese glyphs, so the private prefix gets the CJK fonts linked in.
 set -euo pipefail
 exe=$(realpath "$1")
 output=$(realpath -m "$2")
@@ -40,27 +39,11 @@ else
   wineboot --init >/dev/null 2>&1
 fi
 
-# Wine's own fonts (Marlett draws the caption's close button) are found in the prefix's font folder.
-if [ -d /usr/share/wine/fonts ]; then
-  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
-fi
-
-# Written as a UTF-16 .reg file, the only form in which regedit takes the Chinese face name.
-cjk_link='"SystemLink"=hex(7):'
-cjk_link+=$(printf 'wqy-microhei.ttc,WenQuanYi Micro Hei\0uming.ttc,AR PL UMing CN\0\0' |
-  iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' ',' | sed 's/^,//; s/,$//')
-{
-  printf 'Windows Registry Editor Version 5.00\r\n\r\n'
-  printf '[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n\r\n'
-  printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]\r\n'
-  printf '"\xe5\xae\x8b\xe4\xbd\x93"="AR PL UMing CN"\r\n"SimSun"="AR PL UMing CN"\r\n\r\n'
-  for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif" "Segoe UI"; do
-    printf '[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n'
-    printf '"%s"=%s\r\n\r\n' "$face" "${cjk_link#\"SystemLink\"=}"
-  done
-} | iconv -f UTF-8 -t UTF-16 > "$work/fonts.reg"
-wine regedit /S "$work/fonts.reg"
-wineserver -w
+# Without a window manager, Wine waits at every hide for one that never answers.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n' \
+  > "$work/managed.reg"
+wine regedit /S "$work/managed.reg"
+"$(dirname "$0")/../scripts/lib/wine_cjk_fonts.sh"
 
 wine "$exe" &
 program_pid=$!

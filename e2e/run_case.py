@@ -568,14 +568,6 @@ def demo(sandbox, screenshot):
 # ----------------------------------------------------------------------------------------
 
 
-FONT_LINKS = "Windows Registry Editor Version 5.00\r\n\r\n" \
-    "[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]\r\n" + \
-    "".join('"%s"=hex(7):%s\r\n' % (face, ",".join(
-        "%02x,00" % ord(c) for c in "wqy-microhei.ttc,WenQuanYi Micro Hei") + ",00,00,00,00")
-        for face in ("Tahoma", "MS Shell Dlg", "MS Shell Dlg 2", "Microsoft Sans Serif",
-                     "Segoe UI"))
-
-
 def prepare(base):
     base = Path(base)
     if base.exists():
@@ -589,11 +581,8 @@ def prepare(base):
                    stderr=subprocess.DEVNULL)
     # Wine's UI fonts have no Chinese glyphs; link them to an installed CJK font, so that the
     # captions read in a screenshot as they would on a Chinese Windows.
-    links = base / "fontlink.reg"
-    links.write_text(FONT_LINKS, encoding="utf-16")
-    subprocess.run(["wine", "regedit", "/S", str(links)], env=env, timeout=60,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-w"], env=env, timeout=60)
+    subprocess.run(["bash", str(SOURCE / "scripts" / "lib" / "wine_cjk_fonts.sh")], env=env,
+                   timeout=120, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     check((base / "prefix" / "system.reg").exists(), "wineboot made no prefix")
     log("prepared %s" % base)
     return 0
