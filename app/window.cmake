@@ -15,8 +15,14 @@ if(TARGET hostwick_win)
   set_target_properties(hostwick PROPERTIES OUTPUT_NAME Hostwick)
   target_compile_options(hostwick PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode>)
   # One file that needs no DLL beyond Windows' own; symbols are stripped from the release build.
-  target_link_options(hostwick PRIVATE -municode -mwindows -static $<$<CONFIG:Release>:-s>)
+  # --gc-sections drops what the static libraries bring in but nothing calls (about 45 KB).
+  target_link_options(hostwick PRIVATE -municode -mwindows -static -Wl,--gc-sections
+                                       $<$<CONFIG:Release>:-s>)
   target_link_libraries(hostwick PRIVATE hostwick_window hostwick_win comctl32)
+  # Showing the window needs none of these; loading them up front added about 25 ms (over a
+  # tenth) to start-up under Wine. Each now loads at the first call into it.
+  include(${PROJECT_SOURCE_DIR}/cmake/HostwickDelayLoad.cmake)
+  hostwick_delay_load(hostwick wininet ole32 oleaut32 shell32)
   target_include_directories(hostwick PRIVATE ${HOSTWICK_RESOURCES})
   # windres does not report the files the script pulls in, so name them here.
   set_source_files_properties(${HOSTWICK_RESOURCES}/hostwick.rc PROPERTIES OBJECT_DEPENDS

@@ -1,0 +1,161 @@
+// Times how long a program takes from its start until its first visible window, beside a
+// baseline program measured in the same run, taking turns; prints the medians and their ratio.
+//
+//   startup_benchmark [--runs N] PROGRAM BASELINE
+//
+// Paths may be Unix paths when run under Wine. Each program is started once more, untimed,
+// before the runs, so that neither pays for loading files into the cache.
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kTarget = 1.2;
+constexpr DWORD kShowTimeoutMs = 30000;
+// ERROR_ELEVATION_REQUIRED, which MinGW's headers lack.
+constexpr DWORD kErrorElevationRequired = 740;
+
+double Seconds() {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    ::QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / frequency;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Under Wine, drive Z: is the Unix root.
+std::wstring WindowsPath(std::wstring path) {
+  if (!path.empty() && path[0] == L'/') {
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    path = L"Z:" + path;
+  }
+  return path;
+}
+
+struct Search {
+  DWORD process_id;
+  HWND found;
+};
+
+BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM context) {
+  Search& search = *reinterpret_cast<Search*>(context);
+  DWORD owner = 0;
+  ::GetWindowThreadProcessId(window, &owner);
+  if (owner == search.process_id && ::IsWindowVisible(window)) {
+    search.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Starts `path`; falls back to the shell when the program's manifest asks for elevation.
+HANDLE Start(const std::wstring& path, DWORD& process_id) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  std::wstring command_line = L"\"" + path + L"\"";
+  if (::CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                       nullptr, &startup, &process)) {
+    ::CloseHandle(process.hThread);
+    process_id = process.dwProcessId;
+    return process.hProcess;
+  }
+  if (::GetLastError() != kErrorElevationRequired) return nullptr;
+  SHELLEXECUTEINFOW execute{};
+  execute.cbSize = sizeof(execute);
+  execute.fMask = SEE_MASK_NOCLOSEPROCESS;
+  execute.lpFile = path.c_str();
+  execute.nShow = SW_SHOWNORMAL;
+  if (!::ShellExecuteExW(&execute) || !execute.hProcess) return nullptr;
+  process_id = ::GetProcessId(execute.hProcess);
+  return execute.hProcess;
+}
+
+// Returns the seconds from the start of `path` until it shows a window, or a negative value
+// when it could not be started, ended first or showed none in time. The program is closed
+// again before this returns.
+double TimeToWindow(const std::wstring& path) {
+  const double start = Seconds();
+  DWORD process_id = 0;
+  const HANDLE process = Start(path, process_id);
+  if (!process) {
+    std::fprintf(stderr, "%ls could not be started: error %lu\n", path.c_str(), ::GetLastError());
+    return -1;
+  }
+  Search search{process_id, nullptr};
+  double shown = -1;
+  while (Seconds() - start < kShowTimeoutMs / 1000.0) {
+    ::EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found) {
+      shown = Seconds() - start;
+      break;
+    }
+    if (::WaitForSingleObject(process, 1) == WAIT_OBJECT_0) break;
+  }
+  if (shown < 0) std::fprintf(stderr, "%ls showed no window\n", path.c_str());
+  if (search.found) ::PostMessageW(search.found, WM_CLOSE, 0, 0);
+  if (::WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) {
+    ::TerminateProcess(process, 1);
+    ::WaitForSingleObject(process, 5000);
+  }
+  ::CloseHandle(process);
+  return shown;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  int runs = 7;
+  std::vector<std::wstring> programs;
+  for (int i = 1; i < argc; ++i) {
+    if (std::wcscmp(argv[i], L"--runs") == 0 && i + 1 < argc) {
+      runs = static_cast<int>(std::wcstol(argv[++i], nullptr, 10));
+    } else {
+      programs.push_back(WindowsPath(argv[i]));
+    }
+  }
+  if (programs.size() != 2 || runs < 1) {
+    std::fprintf(stderr, "usage: startup_benchmark [--runs N] PROGRAM BASELINE\n");
+    return 2;
+  }
+
+  for (const std::wstring& program : programs) {
+    if (TimeToWindow(program) < 0) return 1;
+  }
+  std::vector<double> times[2];
+  for (int run = 0; run < runs; ++run) {
+    // Alternate which goes first, so that neither always follows the other's exit.
+    for (int k = 0; k < 2; ++k) {
+      const int which = (run + k) % 2;
+      const double seconds = TimeToWindow(programs[which]);
+      if (seconds < 0) return 1;
+      times[which].push_back(seconds);
+    }
+  }
+
+  const double program = Median(times[0]);
+  const double baseline = Median(times[1]);
+  const double ratio = program / baseline;
+  std::printf("start until the window shows, %d run(s) each, medians\n", runs);
+  std::printf("%-16s %9.1f ms  %ls\n", "program", program * 1e3, programs[0].c_str());
+  std::printf("%-16s %9.1f ms  %ls\n", "minimal window", baseline * 1e3, programs[1].c_str());
+  std::printf("ratio %.2fx  <= %.1fx: %s\n", ratio, kTarget, ratio <= kTarget ? "met" : "MISSED");
+  return 0;
+}
