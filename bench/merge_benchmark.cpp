@@ -29,9 +29,12 @@ std::string SizeName(std::size_t size) {
   return std::to_string(size >> 10) + "KB";
 }
 
-// How the new block compares with the old one. The file's buffer has no spare room, as the
-// store's read leaves it, so a larger block cannot be merged in place.
+// How the new block compares with the old one. A larger block fits in place only thanks to
+// the spare room the Win32 store's read leaves after the file's bytes.
 enum class Growth { kShrink = -100, kGrow = 100 };
+
+// The spare room of the Win32 store's read buffer.
+constexpr std::size_t kReadSpare = 64 << 10;
 
 const char* GrowthName(Growth growth) { return growth == Growth::kGrow ? "grow" : "shrink"; }
 
@@ -45,12 +48,12 @@ void Merge(benchmark::State& state, std::size_t size, BlockPlace place, Growth g
   const Text list = MakeDownloadedList(static_cast<int>(growth));
   BasicMergeOutcome<typename String::value_type> outcome;
   for (auto _ : state) {
-    // A fresh copy of the file as read, with no spare capacity, outside the timing; the
-    // previous result is freed here too.
+    // A fresh copy of the file as the store reads it, outside the timing; the previous result
+    // is freed here too.
     state.PauseTiming();
     outcome = {};
     String read;
-    read.reserve(current.size());
+    read.reserve(current.size() + kReadSpare);
     read.assign(current);
     state.ResumeTiming();
 
