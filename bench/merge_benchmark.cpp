@@ -29,37 +29,39 @@ std::string SizeName(std::size_t size) {
   return std::to_string(size >> 10) + "KB";
 }
 
-// How the new block compares with the old one. A larger block fits in place only thanks to
-// the spare room the Win32 store's read leaves after the file's bytes.
+// How the new block compares with the old one.
 enum class Growth { kShrink = -100, kGrow = 100 };
-
-// The spare room of the Win32 store's read buffer.
-constexpr std::size_t kReadSpare = 64 << 10;
 
 const char* GrowthName(Growth growth) { return growth == Growth::kGrow ? "grow" : "shrink"; }
 
 // The production path, as UpdateHosts takes it: the list is cleaned as text, converted to the
 // file's code page (plain narrowing stands in for the store's conversion: the list is ASCII)
-// and merged into the bytes just read, reusing their buffer.
+// and planned into the bytes just read, whose kept runs are written out from where they lie.
+void MergeBytes(benchmark::State& state, std::size_t size, BlockPlace place, Growth growth) {
+  const Bytes current = MakeHostsText(size, place);
+  const Text list = MakeDownloadedList(static_cast<int>(growth));
+  for (auto _ : state) {
+    const Text cleaned = CleanHostsList(list);
+    const Bytes encoded(cleaned.begin(), cleaned.end());
+    const ByteMergePlan plan = PlanHostsMerge(current, encoded);
+    benchmark::DoNotOptimize(plan.middle.data());
+    benchmark::DoNotOptimize(plan.tail.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * current.size()));
+}
+
+// The merge that builds the whole new text, as text or as bytes.
 template <class String>
-void Merge(benchmark::State& state, std::size_t size, BlockPlace place, Growth growth) {
+void MergeCopying(benchmark::State& state, std::size_t size, BlockPlace place, Growth growth) {
   const Bytes bytes = MakeHostsText(size, place);
   const String current(bytes.begin(), bytes.end());
   const Text list = MakeDownloadedList(static_cast<int>(growth));
-  BasicMergeOutcome<typename String::value_type> outcome;
   for (auto _ : state) {
-    // A fresh copy of the file as the store reads it, outside the timing; the previous result
-    // is freed here too.
-    state.PauseTiming();
-    outcome = {};
-    String read;
-    read.reserve(current.size() + kReadSpare);
-    read.assign(current);
-    state.ResumeTiming();
-
     const Text cleaned = CleanHostsList(list);
     const String encoded(cleaned.begin(), cleaned.end());
-    outcome = MergeHostsBlockInPlace(read, encoded);
+    const auto outcome = MergeHostsBlock(
+        std::basic_string_view<typename String::value_type>(current), encoded);
     benchmark::DoNotOptimize(outcome.text.data());
     benchmark::ClobberMemory();
   }
@@ -107,6 +109,7 @@ struct Pairing {
   std::string merge;
   std::string copy;
   std::size_t size;
+  bool on_update_path;  // only the merge the update runs is held to the target
 };
 
 }  // namespace
@@ -142,14 +145,17 @@ int main(int argc, char** argv) {
         std::string suffix = "/";  // built piecewise: g++ 12 warns falsely on "/" + temporary
         suffix.append(SizeName(size)).append("/").append(BlockPlaceName(place));
         suffix.append("/").append(GrowthName(growth));
-        benchmark::RegisterBenchmark(("merge_bytes" + suffix).c_str(), Merge<hostwick::Bytes>, size, place,
+        benchmark::RegisterBenchmark(("merge_bytes" + suffix).c_str(), MergeBytes, size, place,
                                      growth);
-        pairings.push_back({"merge_bytes" + suffix, copy_bytes, size});
-        // The text form is not on the update's path; one case per place is enough.
+        pairings.push_back({"merge_bytes" + suffix, copy_bytes, size, true});
+        // The copying forms are not on the update's path; one case per place is enough.
         if (growth == Growth::kShrink) {
-          benchmark::RegisterBenchmark(("merge_text" + suffix).c_str(), Merge<hostwick::Text>, size, place,
-                                       growth);
-          pairings.push_back({"merge_text" + suffix, copy_text, size});
+          benchmark::RegisterBenchmark(("merge_bytes_copying" + suffix).c_str(),
+                                       MergeCopying<hostwick::Bytes>, size, place, growth);
+          pairings.push_back({"merge_bytes_copying" + suffix, copy_bytes, size, false});
+          benchmark::RegisterBenchmark(("merge_text" + suffix).c_str(),
+                                       MergeCopying<hostwick::Text>, size, place, growth);
+          pairings.push_back({"merge_text" + suffix, copy_text, size, false});
         }
       }
     }
@@ -159,19 +165,22 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%-26s %12s %12s %8s  %s\n", "merge", "time", "memcpy", "ratio", "target");
+  std::printf("\n%-34s %12s %12s %8s  %s\n", "merge", "time", "memcpy", "ratio", "target");
   bool missed = false;
   for (const Pairing& p : pairings) {
     const double merge = reporter.Nanoseconds(p.merge);
     const double copy = reporter.Nanoseconds(p.copy);
     if (merge < 0 || copy < 0) continue;  // filtered out
     const double ratio = merge / copy;
-    const bool has_target = p.size >= kTargetFromSize;
+    const bool has_target = p.on_update_path && p.size >= kTargetFromSize;
     const bool met = !has_target || ratio <= kTargetRatio;
     missed = missed || !met;
-    std::printf("%-33s %9.3f us %9.3f us %7.2fx  %s\n", p.merge.c_str(), merge / 1e3,
-                copy / 1e3, ratio,
-                has_target ? (met ? "<= 3x: met" : "<= 3x: MISSED") : "none below 1 MB");
+    const char* verdict = !p.on_update_path          ? "none: not the update's path"
+                          : p.size < kTargetFromSize ? "none below 1 MB"
+                          : met                      ? "<= 3x: met"
+                                                     : "<= 3x: MISSED";
+    std::printf("%-41s %9.3f us %9.3f us %7.2fx  %s\n", p.merge.c_str(), merge / 1e3,
+                copy / 1e3, ratio, verdict);
   }
   if (missed) std::printf("\nAt least one merge missed its target.\n");
   return 0;

@@ -1,5 +1,5 @@
 // Holds RemoveAll, CleanHostsList and both forms of MergeHostsBlock (on text and on bytes,
-// copying and in place) to the reference model and to the invariants of the merge.
+// copying and as a plan of runs) to the reference model and to the invariants of the merge.
 //
 // The input is read as tokens rather than characters, so that markers, near-misses of them,
 // the removed texts and line breaks turn up far more often than random bytes would give.
@@ -46,13 +46,11 @@ constexpr std::size_t kTokenCount = sizeof(kTokens) / sizeof(kTokens[0]);
 struct Fields {
   std::string narrow[3];  // current, list, pattern
   std::wstring wide[3];
-  std::size_t spare = 0;  // capacity beyond the current text for the in-place merge
 };
 
 Fields Decode(const std::uint8_t* data, std::size_t size) {
   Fields fields;
   std::size_t at = 0;
-  if (size > 0) fields.spare = data[at++];
   std::size_t field = 0;
   for (; at < size; ++at) {
     const std::uint8_t byte = data[at];
@@ -146,44 +144,41 @@ bool Run(Merge merge) {
   }
 }
 
+// The plan of the byte merge, written out run by run, must be the byte merge's file.
+void CheckPlan(const std::string& current, const std::string& list,
+               const BasicMergeOutcome<char>& merged) {
+  const ByteMergePlan plan = PlanHostsMerge(current, list);
+  FUZZ_CHECK(plan.mode == merged.mode);
+  const std::string runs = std::string(plan.head) + plan.middle + std::string(plan.tail);
+  FUZZ_CHECK(runs == (merged.mode == WriteMode::kRewrite ? merged.text : current + merged.text));
+}
+
+void CheckPlan(const std::wstring&, const std::wstring&, const BasicMergeOutcome<wchar_t>&) {}
+
 template <class Char>
-void CheckMerge(const std::basic_string<Char>& current, const std::basic_string<Char>& list,
-                std::size_t spare) {
-  using String = std::basic_string<Char>;
+void CheckMerge(const std::basic_string<Char>& current, const std::basic_string<Char>& list) {
   using View = std::basic_string_view<Char>;
   const ref::Outcome<Char> expected = ref::Merge(current, list);
 
   BasicMergeOutcome<Char> copied;
   const bool copied_ok = Run([&] { copied = MergeHostsBlock(View(current), View(list)); });
   FUZZ_CHECK(copied_ok == !expected.fails);
-
-  String buffer;
-  buffer.reserve(current.size() + spare);
-  buffer = current;
-  BasicMergeOutcome<Char> in_place;
-  const bool in_place_ok = Run([&] { in_place = MergeHostsBlockInPlace(buffer, View(list)); });
-  FUZZ_CHECK(in_place_ok == !expected.fails);
-
-  if (expected.fails) {
-    FUZZ_CHECK(buffer == current);
-    return;
-  }
+  if (expected.fails) return;
   FUZZ_CHECK(Equal(copied, expected));
-  FUZZ_CHECK(Equal(in_place, expected));
-  FUZZ_CHECK(buffer == (expected.rewrite ? String() : current));
+  CheckPlan(current, list, copied);
   CheckMergeInvariants(current, list, copied);
 }
 
 template <class Char>
 void CheckAll(const std::basic_string<Char>& current, const std::basic_string<Char>& list,
-              const std::basic_string<Char>& pattern, std::size_t spare) {
+              const std::basic_string<Char>& pattern) {
   CheckRemoveAll(current, pattern);
   CheckRemoveAll(list, pattern);
   CheckRemoveAll(current, ref::StartMarker<Char>());
   CheckRemoveAll(list, ref::EndMarker<Char>());
-  CheckMerge(current, list, spare);
+  CheckMerge(current, list);
   // The list as the update hands it over: cleaned first.
-  CheckMerge(current, ref::CleanHostsList(list), spare);
+  CheckMerge(current, ref::CleanHostsList(list));
 }
 
 }  // namespace
@@ -194,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Fields fields = Decode(data, size);
   const std::wstring& list = fields.wide[1];
   FUZZ_CHECK(CleanHostsList(list) == reference::CleanHostsList(list));
-  CheckAll(fields.narrow[0], fields.narrow[1], fields.narrow[2], fields.spare);
-  CheckAll(fields.wide[0], fields.wide[1], fields.wide[2], fields.spare);
+  CheckAll(fields.narrow[0], fields.narrow[1], fields.narrow[2]);
+  CheckAll(fields.wide[0], fields.wide[1], fields.wide[2]);
   return 0;
 }

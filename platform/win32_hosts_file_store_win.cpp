@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -18,9 +19,6 @@ namespace {
 
 // WriteFile takes a DWORD count; large contents go out in pieces of this size.
 constexpr DWORD kWriteChunk = 1 << 20;
-
-// Room left after the content that ReadAll returns, for a merged block larger than the old one.
-constexpr size_t kReadSpare = 64 << 10;
 
 // The attributes a replaced file carries over; the rest describe the file's storage.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -101,11 +99,7 @@ class Win32HostsFileStore final : public HostsFileStore {
     if (!::GetFileSizeEx(file.Get(), &size)) {
       throw LastErrorFailure(L"The size of the hosts file " + path_ + L" could not be read");
     }
-    // Spare room lets the update merge a block that grew into this buffer, instead of copying
-    // a file of tens of megabytes into a new one.
-    Bytes content;
-    content.reserve(static_cast<size_t>(size.QuadPart) + kReadSpare);
-    content.resize(static_cast<size_t>(size.QuadPart));
+    Bytes content(static_cast<size_t>(size.QuadPart), '\0');
     size_t done = 0;
     while (done < content.size()) {
       const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kWriteChunk));
@@ -120,13 +114,14 @@ class Win32HostsFileStore final : public HostsFileStore {
     return content;
   }
 
-  void ReplaceAll(BytesView content) override {
+  using HostsFileStore::ReplaceAll;
+  void ReplaceAll(std::span<const BytesView> runs) override {
     KeptProperties kept;
     const bool exists = ReadKeptProperties(kept);
     ScopedHandle file;
     Text temporary_path = CreateTemporaryFile(file);
     TemporaryFile temporary(std::move(temporary_path), std::move(file));
-    WriteAndClose(temporary.file(), content, exists ? &kept : nullptr);
+    WriteAndClose(temporary.file(), runs, exists ? &kept : nullptr);
     if (!::MoveFileExW(temporary.path().c_str(), path_.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       throw LastErrorFailure(L"The hosts file " + path_ + L" could not be replaced");
@@ -212,16 +207,19 @@ class Win32HostsFileStore final : public HostsFileStore {
     }
   }
 
-  // Writes `content` to `file`, flushes it to disk, gives it `kept` and closes it.
-  static void WriteAndClose(ScopedHandle& file, BytesView content, KeptProperties* kept) {
-    size_t done = 0;
-    while (done < content.size()) {
-      const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kWriteChunk));
-      DWORD written = 0;
-      if (!::WriteFile(file.Get(), content.data() + done, want, &written, nullptr)) {
-        throw LastErrorFailure(L"The new hosts file could not be written");
+  // Writes `runs` to `file`, flushes it to disk, gives it `kept` and closes it.
+  static void WriteAndClose(ScopedHandle& file, std::span<const BytesView> runs,
+                            KeptProperties* kept) {
+    for (BytesView run : runs) {
+      size_t done = 0;
+      while (done < run.size()) {
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(run.size() - done, kWriteChunk));
+        DWORD written = 0;
+        if (!::WriteFile(file.Get(), run.data() + done, want, &written, nullptr)) {
+          throw LastErrorFailure(L"The new hosts file could not be written");
+        }
+        done += written;
       }
-      done += written;
     }
     if (!::FlushFileBuffers(file.Get())) {
       throw LastErrorFailure(L"The new hosts file could not be written to disk");

@@ -87,10 +87,12 @@ class FakeHostsFileStore final : public HostsFileStore {
     return *content;
   }
 
-  void ReplaceAll(BytesView bytes) override {
+  using HostsFileStore::ReplaceAll;
+  void ReplaceAll(std::span<const BytesView> runs) override {
     journal_.push_back("hosts.replace");
     if (write_failure) throw *write_failure;
-    content = Bytes(bytes);
+    content.emplace();
+    for (BytesView run : runs) content->append(run);
     ++writes;
   }
 

@@ -73,28 +73,6 @@ BasicMergeOutcome<Char> Merge(std::basic_string_view<Char> current,
   return {WriteMode::kRewrite, std::move(text), std::move(block)};
 }
 
-template <class Char>
-BasicMergeOutcome<Char> MergeInPlace(std::basic_string<Char>& current,
-                                     std::basic_string_view<Char> list) {
-  BlockSpan span;
-  if (!FindBlock(std::basic_string_view<Char>(current), span)) return AppendOutcome(list);
-  std::basic_string<Char> block = NewBlock(list);
-  const std::size_t old_size = span.end - span.begin;
-  BasicMergeOutcome<Char> outcome{WriteMode::kRewrite, {}, {}};
-  if (current.size() - old_size + block.size() > current.capacity()) {
-    // Growing the string would copy it into a buffer of twice the size; one exact copy is
-    // cheaper and holds less memory.
-    outcome.text = Rewritten<Char>(current, span, block);
-  } else {
-    // Only the text after the block moves, within memory that is already mapped.
-    current.replace(span.begin, old_size, block);
-    outcome.text = std::move(current);
-  }
-  current.clear();
-  outcome.block = std::move(block);
-  return outcome;
-}
-
 }  // namespace
 
 Text CleanHostsList(TextView list) {
@@ -109,12 +87,13 @@ ByteMergeOutcome MergeHostsBlock(BytesView current, BytesView list) {
   return Merge<char>(current, list);
 }
 
-ByteMergeOutcome MergeHostsBlockInPlace(Bytes& current, BytesView list) {
-  return MergeInPlace<char>(current, list);
-}
-
-MergeOutcome MergeHostsBlockInPlace(Text& current, TextView list) {
-  return MergeInPlace<wchar_t>(current, list);
+ByteMergePlan PlanHostsMerge(BytesView current, BytesView list) {
+  BlockSpan span;
+  if (!FindBlock(current, span)) {
+    return {WriteMode::kAppend, current, AppendOutcome(list).text, BytesView()};
+  }
+  return {WriteMode::kRewrite, current.substr(0, span.begin), NewBlock(list),
+          current.substr(span.end)};
 }
 
 void RequireListMarkers(TextView list) {

@@ -38,11 +38,21 @@ MergeOutcome MergeHostsBlock(TextView current, TextView list);
 // double-byte code page, so every byte outside the block is kept exactly as it was.
 ByteMergeOutcome MergeHostsBlock(BytesView current, BytesView list);
 
-// As the merges above, but a Rewrite text is made inside `current` and moved into the outcome,
-// so that a large file is neither copied nor held twice when the new block fits in its spare
-// capacity. On Rewrite `current` is left empty; on Append (or a throw) it is unchanged.
-ByteMergeOutcome MergeHostsBlockInPlace(Bytes& current, BytesView list);
-MergeOutcome MergeHostsBlockInPlace(Text& current, TextView list);
+// The byte merge's decision as three runs to be written one after another. The runs the merge
+// keeps are views into the hosts file's bytes, so a file of tens of megabytes is never copied.
+struct ByteMergePlan {
+  WriteMode mode = WriteMode::kAppend;
+  // Rewrite: the file up to the end of its start marker. Append: the whole file.
+  BytesView head;
+  // Rewrite: the list without its markers. Append: CR LF followed by the list.
+  Bytes middle;
+  // Rewrite: the file from its end marker on. Append: empty.
+  BytesView tail;
+};
+
+// Decides as the byte MergeHostsBlock does, without building the new text; `current` must
+// outlive the plan. Throws Failure(kInvalidArgument) when the block has no end marker.
+ByteMergePlan PlanHostsMerge(BytesView current, BytesView list);
 
 // Throws Failure(kInvalidArgument) unless `list` holds the start marker and an end marker
 // after it: a list without a block would be appended on every update, and one without the end

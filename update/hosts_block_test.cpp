@@ -151,47 +151,47 @@ TEST(MergeHostsBlockBytesTest, DecidesLikeTheTextMergeOnAsciiInput) {
   EXPECT_EQ(Text(bytes.block.begin(), bytes.block.end()), text.block);
 }
 
-struct InPlaceCase {
+struct PlanCase {
   const char* name;
   std::string current;
   std::string list;
-  std::size_t spare;  // capacity reserved beyond the current text
 };
 
-class MergeInPlaceTest : public ::testing::TestWithParam<InPlaceCase> {};
+class PlanHostsMergeTest : public ::testing::TestWithParam<PlanCase> {};
 
-// The in-place merge must decide and produce exactly what the copying merge does, whether the
-// new block fits in the buffer's spare room or not.
-TEST_P(MergeInPlaceTest, MatchesTheCopyingMergeAndEmptiesCurrentOnlyOnRewrite) {
-  const InPlaceCase& c = GetParam();
+// The plan must decide exactly what the byte merge does, and its runs, written one after
+// another, must be that merge's file.
+TEST_P(PlanHostsMergeTest, RunsMakeTheMergedFile) {
+  const PlanCase& c = GetParam();
   const ByteMergeOutcome expected = MergeHostsBlock(std::string_view(c.current), c.list);
-  std::string current;
-  current.reserve(c.current.size() + c.spare);
-  current = c.current;
 
-  const ByteMergeOutcome outcome = MergeHostsBlockInPlace(current, c.list);
+  const ByteMergePlan plan = PlanHostsMerge(c.current, c.list);
 
-  EXPECT_EQ(outcome.mode, expected.mode);
-  EXPECT_EQ(outcome.text, expected.text);
-  EXPECT_EQ(outcome.block, expected.block);
-  EXPECT_EQ(current, expected.mode == WriteMode::kRewrite ? "" : c.current);
+  EXPECT_EQ(plan.mode, expected.mode);
+  const std::string runs = std::string(plan.head) + plan.middle + std::string(plan.tail);
+  if (expected.mode == WriteMode::kRewrite) {
+    EXPECT_EQ(runs, expected.text);
+    EXPECT_EQ(plan.middle, expected.block);
+  } else {
+    EXPECT_EQ(runs, c.current + expected.text);
+  }
+  // The kept runs are the file's own bytes, not copies of them.
+  EXPECT_EQ(plan.head.data(), c.current.data());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, MergeInPlaceTest,
+    Cases, PlanHostsMergeTest,
     ::testing::Values(
-        InPlaceCase{"shrinks", "a# GitHub Host Startold entries# GitHub Host Endb", "n", 0},
-        InPlaceCase{"grows_within_spare_room", "a# GitHub Host Startx# GitHub Host End\r\nb",
-                    "# GitHub Host Start\nnew entries\n# GitHub Host End\n", 64},
-        InPlaceCase{"grows_past_capacity", "a# GitHub Host Startx# GitHub Host Endb",
-                    std::string(200, 'n'), 0},
-        InPlaceCase{"no_block", "127.0.0.1 localhost\r\n", "# GitHub Host Start\n", 0}),
+        PlanCase{"shrinks", "a# GitHub Host Startold entries# GitHub Host Endb", "n"},
+        PlanCase{"grows", "a# GitHub Host Startx# GitHub Host End\r\nb",
+                 "# GitHub Host Start\nnew entries\n# GitHub Host End\n"},
+        PlanCase{"block_at_the_very_end", "# GitHub Host Start# GitHub Host End", "n"},
+        PlanCase{"no_block", "127.0.0.1 localhost\r\n", "# GitHub Host Start\n"},
+        PlanCase{"empty_file", "", "# GitHub Host Start\n"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(MergeInPlaceTest, MissingEndMarkerThrowsAndLeavesCurrentAsItWas) {
-  std::string current = "a# GitHub Host Start\r\nold";
-  EXPECT_THROW(MergeHostsBlockInPlace(current, "new"), Failure);
-  EXPECT_EQ(current, "a# GitHub Host Start\r\nold");
+TEST(PlanHostsMergeTest, MissingEndMarkerThrows) {
+  EXPECT_THROW(PlanHostsMerge("a# GitHub Host Start\r\nold", "new"), Failure);
 }
 
 struct ListMarkersCase {

@@ -1,27 +1,25 @@
 #include "update/hosts_file.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "update/constants.h"
 
 namespace hostwick {
 
 Bytes ReadHostsFile(HostsFileStore& store) { return store.ReadAll(); }
 
-void RewriteHostsFile(HostsFileStore& store, BytesView text) {
-  if (!text.empty() && text.back() == '\n') {
-    store.ReplaceAll(text);
-    return;
-  }
-  Bytes content;
-  content.reserve(text.size() + 2);
-  content.append(text).append("\r\n");
-  store.ReplaceAll(content);
+void RewriteHostsFile(HostsFileStore& store, std::initializer_list<BytesView> text) {
+  std::vector<BytesView> runs(text);
+  const auto last = std::find_if(runs.rbegin(), runs.rend(),
+                                 [](BytesView run) { return !run.empty(); });
+  if (last == runs.rend() || last->back() != '\n') runs.push_back("\r\n");
+  store.ReplaceAll(runs);
 }
 
 void AppendToHostsFile(HostsFileStore& store, BytesView current, BytesView text) {
-  Bytes content;
-  content.reserve(current.size() + text.size() + 2);
-  content.append(current).append(text).append("\r\n");
-  store.ReplaceAll(content);
+  const BytesView runs[] = {current, text, "\r\n"};
+  store.ReplaceAll(runs);
 }
 
 void FlushDnsCache(ProcessLauncher& launcher) {

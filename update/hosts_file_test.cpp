@@ -19,7 +19,7 @@ class RewriteHostsFileTest : public ::testing::TestWithParam<RewriteCase> {};
 
 TEST_P(RewriteHostsFileTest, AddsCrLfOnlyWhenTheTextDoesNotEndALine) {
   FakePlatform fake;
-  RewriteHostsFile(fake.hosts, GetParam().text);
+  RewriteHostsFile(fake.hosts, {GetParam().text});
   EXPECT_EQ(fake.hosts.content, GetParam().expected);
   EXPECT_EQ(fake.hosts.writes, 1);
 }
@@ -28,6 +28,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, RewriteHostsFileTest,
                          ::testing::Values(RewriteCase{"a", "a\r\n"}, RewriteCase{"", "\r\n"},
                                            RewriteCase{"a\r\n", "a\r\n"}, RewriteCase{"a\n", "a\n"},
                                            RewriteCase{"a\r", "a\r\r\n"}));
+
+TEST(RewriteHostsFileTest, LooksForTheFinalBreakAcrossRuns) {
+  FakePlatform fake;
+  RewriteHostsFile(fake.hosts, {"a", "b\n", ""});
+  EXPECT_EQ(fake.hosts.content, "ab\n");
+  RewriteHostsFile(fake.hosts, {"a\n", "b", ""});
+  EXPECT_EQ(fake.hosts.content, "a\nb\r\n");
+}
 
 TEST(AppendToHostsFileTest, WritesOldBytesTextAndCrLfInOneReplace) {
   FakePlatform fake;

@@ -17,17 +17,17 @@ void UpdateHosts(UpdateServices services, UpdateView& view) {
   const Text list = view.WorkingCopy();
   RequireListMarkers(list);
 
-  Bytes current = ReadHostsFile(services.hosts);
+  const Bytes current = ReadHostsFile(services.hosts);
   // Only the list is converted to the file's code page; the file's own bytes are merged as
-  // they are, so comments in any encoding survive. The merge reuses the file's buffer, so a
-  // hosts file of tens of megabytes is not copied once more.
-  const ByteMergeOutcome outcome = MergeHostsBlockInPlace(current, services.hosts.Encode(list));
+  // they are, so comments in any encoding survive. The plan points into those bytes, so a
+  // hosts file of tens of megabytes is written out without being copied first.
+  const ByteMergePlan plan = PlanHostsMerge(current, services.hosts.Encode(list));
 
-  if (outcome.mode == WriteMode::kRewrite) {
+  if (plan.mode == WriteMode::kRewrite) {
     view.SetWorkingCopy(RemoveAll(RemoveAll(list, BlockStartMarker), BlockEndMarker));
-    RewriteHostsFile(services.hosts, outcome.text);
+    RewriteHostsFile(services.hosts, {plan.head, plan.middle, plan.tail});
   } else {
-    AppendToHostsFile(services.hosts, current, outcome.text);
+    AppendToHostsFile(services.hosts, plan.head, plan.middle);
   }
 
   FlushDnsCache(services.launcher);
