@@ -16,29 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/stopwatch_win.h"
+
 namespace {
+
+using hostwick::bench::Median;
+using hostwick::bench::Seconds;
 
 constexpr double kTarget = 1.2;
 constexpr DWORD kShowTimeoutMs = 30000;
 // ERROR_ELEVATION_REQUIRED, which MinGW's headers lack.
 constexpr DWORD kErrorElevationRequired = 740;
-
-double Seconds() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  ::QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Under Wine, drive Z: is the Unix root.
 std::wstring WindowsPath(std::wstring path) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/hosts_fixture.h"
+#include "bench/stopwatch_win.h"
 #include "platform/failure.h"
 #include "platform/win32_platform.h"
 #include "testing/fake_platform.h"
@@ -33,23 +34,6 @@ namespace {
 
 constexpr double kTimeTarget = 2.0;
 constexpr double kMemoryTarget = 4.0;
-
-double Seconds() {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return static_cast<double>(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  ::QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) / frequency;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 [[noreturn]] void Die(const char* what) {
   std::fprintf(stderr, "%s failed: error %lu\n", what, ::GetLastError());
