@@ -236,9 +236,9 @@ void MainWindow::LayOut(UINT dpi) {
   Place(command2_, kCommand2Twips, dpi);
 
   for (HWND control : {command1_, text1_, command2_}) {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(new_message_font.get()), TRUE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(new_message_font.Get()), TRUE);
   }
-  SendMessageW(tip_, WM_SETFONT, reinterpret_cast<WPARAM>(new_tip_font.get()), TRUE);
+  SendMessageW(tip_, WM_SETFONT, reinterpret_cast<WPARAM>(new_tip_font.Get()), TRUE);
   // The old fonts go only now that no control uses them any more.
   message_font_ = std::move(new_message_font);
   tip_font_ = std::move(new_tip_font);

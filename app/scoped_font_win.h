@@ -2,38 +2,17 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "platform/scoped_handle_win.h"
 
 namespace hostwick {
 
-// Owns a font created with CreateFontIndirectW and deletes it when it goes.
-class ScopedFont {
- public:
-  ScopedFont() = default;
-  explicit ScopedFont(HFONT font) : font_(font) {}
-  ScopedFont(ScopedFont&& other) noexcept : font_(other.Take()) {}
-  ScopedFont& operator=(ScopedFont&& other) noexcept {
-    if (this != &other) Reset(other.Take());
-    return *this;
-  }
-  ScopedFont(const ScopedFont&) = delete;
-  ScopedFont& operator=(const ScopedFont&) = delete;
-  ~ScopedFont() { Reset(nullptr); }
-
-  // The font, or null.
-  HFONT get() const { return font_; }
-
-  // Gives up ownership and returns the font.
-  HFONT Take() { return std::exchange(font_, nullptr); }
-
-  // Deletes the font held and holds `font` instead.
-  void Reset(HFONT font) {
-    if (font_) DeleteObject(font_);
-    font_ = font;
-  }
-
- private:
-  HFONT font_ = nullptr;
+struct FontTraits {
+  using Handle = HFONT;
+  static bool IsValid(HFONT font) { return font != nullptr; }
+  static void Close(HFONT font) { ::DeleteObject(font); }
 };
+
+// Owns a font created with CreateFontIndirectW and deletes it when it goes.
+using ScopedFont = ScopedGeneric<FontTraits>;
 
 }  // namespace hostwick

@@ -7,32 +7,20 @@ set -euo pipefail
 exe=$(realpath "$1")
 output=$(realpath -m "$2")
 source_prefix=${WINEPREFIX:-$HOME/.wine}
+scripts="$(dirname "$0")/../scripts/lib"
+source "$scripts/wine_env.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/hostwick-shot.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
-xvfb_pid=""
 program_pid=""
 cleanup() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  wineserver -k >/dev/null 2>&1 || true
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  hostwick_stop_wine_and_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-for display in $(seq 150 199); do
-  [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-  Xvfb ":$display" -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$display"
-  break
-done
-[ -n "$xvfb_pid" ] || { echo "no free X display" >&2; exit 1; }
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
-
+hostwick_start_xvfb
 if [ -f "$source_prefix/system.reg" ]; then
   cp -a "$source_prefix" "$WINEPREFIX"
 else
@@ -40,10 +28,8 @@ else
 fi
 
 # Without a window manager, Wine waits at every hide for one that never answers.
-printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]\r\n"Managed"="N"\r\n' \
-  > "$work/managed.reg"
-wine regedit /S "$work/managed.reg"
-"$(dirname "$0")/../scripts/lib/wine_cjk_fonts.sh"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+"$scripts/wine_cjk_fonts.sh"
 
 wine "$exe" &
 program_pid=$!

@@ -4,14 +4,13 @@
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
 # The program is stripped into a scratch copy, so the checked file is what would ship even if
-# the build left symbols in. Fails above the limit, or when the program needs a DLL that
-# Windows does not ship (a sign that it was not linked statically).
+# the build left symbols in. Fails above the limit. (That it needs no DLL beyond Windows' own
+# is checked by app/check_exe.cmake.)
 set -euo pipefail
 
 exe="${1:?usage: check_size.sh PROGRAM.exe}"
 limit=$((384 * 1024))
 strip="${HOSTWICK_STRIP:-x86_64-w64-mingw32-strip}"
-objdump="${HOSTWICK_OBJDUMP:-x86_64-w64-mingw32-objdump}"
 
 scratch="$(mktemp)"
 trap 'rm -f "$scratch"' EXIT
@@ -23,16 +22,8 @@ awk -v name="$(basename "$exe")" -v size="$size" -v limit="$limit" 'BEGIN {
   printf "%s stripped: %d bytes (%.1f KB), limit %d bytes (384 KB), ratio %.2f\n",
          name, size, size / 1024, limit, size / limit }'
 
-status=0
-foreign=$("$objdump" -p "$scratch" | sed -n 's/^\s*DLL Name: //p' |
-          grep -iE '^(libstdc\+\+|libgcc|libwinpthread|msvcp|vcruntime)' || true)
-if [ -n "$foreign" ]; then
-  echo "Not statically linked; it needs: $foreign" >&2
-  status=1
-fi
 if [ "$size" -gt "$limit" ]; then
   echo "Over the limit by $((size - limit)) bytes." >&2
-  status=1
+  exit 1
 fi
-[ "$status" -eq 0 ] && echo "Within the limit."
-exit "$status"
+echo "Within the limit."

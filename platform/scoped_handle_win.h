@@ -8,37 +8,59 @@
 
 namespace hostwick {
 
-// Owns one kernel handle; both NULL and INVALID_HANDLE_VALUE count as "no handle".
-class ScopedHandle {
+// Owns one handle of the kind `Traits` describes: `Traits::Handle` is its type,
+// `Traits::IsValid` tells a held handle from "no handle", and `Traits::Close` releases it.
+template <typename Traits>
+class ScopedGeneric {
  public:
-  ScopedHandle() = default;
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.Take()) {}
-  ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+  using Handle = typename Traits::Handle;
+
+  ScopedGeneric() = default;
+  explicit ScopedGeneric(Handle handle) : handle_(handle) {}
+  ScopedGeneric(ScopedGeneric&& other) noexcept : handle_(other.Take()) {}
+  ScopedGeneric& operator=(ScopedGeneric&& other) noexcept {
     if (this != &other) Reset(other.Take());
     return *this;
   }
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  ~ScopedHandle() { Reset(); }
+  ScopedGeneric(const ScopedGeneric&) = delete;
+  ScopedGeneric& operator=(const ScopedGeneric&) = delete;
+  ~ScopedGeneric() { Reset(); }
 
   // Whether a handle is held.
-  bool IsValid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  bool IsValid() const { return Traits::IsValid(handle_); }
 
   // The held handle, still owned by this object.
-  HANDLE Get() const { return handle_; }
+  Handle Get() const { return handle_; }
 
   // Gives up ownership and returns the handle.
-  HANDLE Take() { return std::exchange(handle_, nullptr); }
+  Handle Take() { return std::exchange(handle_, Handle{}); }
 
   // Closes the held handle, if any, and takes `handle` in its place.
-  void Reset(HANDLE handle = nullptr) {
-    if (IsValid()) ::CloseHandle(handle_);
+  void Reset(Handle handle = Handle{}) {
+    if (IsValid()) Traits::Close(handle_);
     handle_ = handle;
   }
 
+  // Closes the held handle and returns where a call that hands out a new one stores it.
+  Handle* Receive() {
+    Reset();
+    return &handle_;
+  }
+
  private:
-  HANDLE handle_ = nullptr;
+  Handle handle_{};
 };
+
+struct KernelHandleTraits {
+  using Handle = HANDLE;
+  // Both NULL and INVALID_HANDLE_VALUE mean "no handle": the API returns either, by function.
+  static bool IsValid(HANDLE handle) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+  }
+  static void Close(HANDLE handle) { ::CloseHandle(handle); }
+};
+
+// Owns one kernel handle.
+using ScopedHandle = ScopedGeneric<KernelHandleTraits>;
 
 }  // namespace hostwick

@@ -24,25 +24,14 @@ constexpr DWORD kWriteChunk = 1 << 20;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Owns a security descriptor allocated by GetSecurityInfo.
-class ScopedLocalSecurityDescriptor {
- public:
-  ScopedLocalSecurityDescriptor() = default;
-  ScopedLocalSecurityDescriptor(const ScopedLocalSecurityDescriptor&) = delete;
-  ScopedLocalSecurityDescriptor& operator=(const ScopedLocalSecurityDescriptor&) = delete;
-  ~ScopedLocalSecurityDescriptor() {
-    if (descriptor_) ::LocalFree(descriptor_);
-  }
-
-  // Where GetSecurityInfo stores the descriptor it allocates.
-  PSECURITY_DESCRIPTOR* Receive() { return &descriptor_; }
-
-  // The held descriptor, or null.
-  PSECURITY_DESCRIPTOR Get() const { return descriptor_; }
-
- private:
-  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+struct LocalSecurityDescriptorTraits {
+  using Handle = PSECURITY_DESCRIPTOR;
+  static bool IsValid(PSECURITY_DESCRIPTOR descriptor) { return descriptor != nullptr; }
+  static void Close(PSECURITY_DESCRIPTOR descriptor) { ::LocalFree(descriptor); }
 };
+
+// Owns a security descriptor allocated by GetSecurityInfo.
+using ScopedLocalSecurityDescriptor = ScopedGeneric<LocalSecurityDescriptorTraits>;
 
 // What the replacement takes over from the file it replaces.
 struct KeptProperties {

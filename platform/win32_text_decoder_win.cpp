@@ -58,7 +58,6 @@ class Win32TextDecoder final : public TextDecoder {
         length) {
       throw LastErrorFailure(L"The text could not be decoded");
     }
-    if (!text.empty() && text.front() == L'\xFEFF') text.erase(0, 1);
     return text;
   }
 };

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/scoped_handle_win.h"
 #include "platform/win32_error_win.h"
 #include "platform/win32_platform.h"
 
@@ -23,34 +24,14 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
                                 // Redirects are followed here, so that none leaves https.
                                 INTERNET_FLAG_NO_AUTO_REDIRECT;
 
-// Owns one WinINet handle.
-class ScopedInternetHandle {
- public:
-  explicit ScopedInternetHandle(HINTERNET handle) : handle_(handle) {}
-  ScopedInternetHandle(ScopedInternetHandle&& other) noexcept
-      : handle_(std::exchange(other.handle_, nullptr)) {}
-  ScopedInternetHandle& operator=(ScopedInternetHandle&& other) noexcept {
-    if (this != &other) {
-      if (handle_) ::InternetCloseHandle(handle_);
-      handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-  }
-  ScopedInternetHandle(const ScopedInternetHandle&) = delete;
-  ScopedInternetHandle& operator=(const ScopedInternetHandle&) = delete;
-  ~ScopedInternetHandle() {
-    if (handle_) ::InternetCloseHandle(handle_);
-  }
-
-  // Whether a handle is held.
-  bool IsValid() const { return handle_ != nullptr; }
-
-  // The held handle, still owned by this object.
-  HINTERNET Get() const { return handle_; }
-
- private:
-  HINTERNET handle_;
+struct InternetHandleTraits {
+  using Handle = HINTERNET;
+  static bool IsValid(HINTERNET handle) { return handle != nullptr; }
+  static void Close(HINTERNET handle) { ::InternetCloseHandle(handle); }
 };
+
+// Owns one WinINet handle.
+using ScopedInternetHandle = ScopedGeneric<InternetHandleTraits>;
 
 bool HasScheme(const Text& url, TextView scheme) {
   if (url.size() < scheme.size()) return false;

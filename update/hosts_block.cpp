@@ -15,62 +15,41 @@ std::basic_string<Char> Ascii(TextView text) {
 
 Text Quoted(TextView text) { return L"\"" + Text(text) + L"\""; }
 
-// Where the first block of a hosts text lies.
-struct BlockSpan {
-  std::size_t begin;  // right after the start marker
-  std::size_t end;    // where the end marker begins
-};
-
-// Returns false when `current` has no block; throws when its block has no end marker.
+// The one decision of the merge; MergeHostsBlock and PlanHostsMerge only shape its result.
 template <class Char>
-bool FindBlock(std::basic_string_view<Char> current, BlockSpan& span) {
+BasicMergePlan<Char> Plan(std::basic_string_view<Char> current,
+                          std::basic_string_view<Char> list) {
   const std::basic_string<Char> start = Ascii<Char>(BlockStartMarker);
   const std::basic_string<Char> end = Ascii<Char>(BlockEndMarker);
   const std::size_t start_at = current.find(start);
-  if (start_at == current.npos) return false;
-  span.begin = start_at + start.size();
-  span.end = current.find(end, span.begin);
-  if (span.end == current.npos) {
+  if (start_at == current.npos) {
+    std::basic_string<Char> text = Ascii<Char>(L"\r\n");
+    text.append(list);
+    return {WriteMode::kAppend, current, std::move(text), {}};
+  }
+  // The old block begins right after the start marker; an end marker before it does not count.
+  const std::size_t block_at = start_at + start.size();
+  const std::size_t end_at = current.find(end, block_at);
+  if (end_at == current.npos) {
     throw Failure(kInvalidArgument, L"The hosts file has a " + Quoted(BlockStartMarker) +
                                         L" line but no " + Quoted(BlockEndMarker) +
                                         L" after it, so its block cannot be replaced.");
   }
-  return true;
-}
-
-template <class Char>
-BasicMergeOutcome<Char> AppendOutcome(std::basic_string_view<Char> list) {
-  const std::basic_string<Char> crlf = Ascii<Char>(L"\r\n");
-  std::basic_string<Char> text;
-  text.reserve(crlf.size() + list.size());
-  text.append(crlf).append(list);
-  return {WriteMode::kAppend, std::move(text), std::basic_string<Char>(list)};
-}
-
-template <class Char>
-std::basic_string<Char> NewBlock(std::basic_string_view<Char> list) {
-  return RemoveAll<Char>(RemoveAll<Char>(list, Ascii<Char>(BlockStartMarker)),
-                         Ascii<Char>(BlockEndMarker));
-}
-
-// Returns `current` with the block at `span` replaced by `block`, in a new string.
-template <class Char>
-std::basic_string<Char> Rewritten(std::basic_string_view<Char> current, const BlockSpan& span,
-                                  std::basic_string_view<Char> block) {
-  std::basic_string<Char> text;
-  text.reserve(span.begin + block.size() + (current.size() - span.end));
-  text.append(current.substr(0, span.begin)).append(block).append(current.substr(span.end));
-  return text;
+  return {WriteMode::kRewrite, current.substr(0, block_at),
+          RemoveAll<Char>(RemoveAll<Char>(list, start), end), current.substr(end_at)};
 }
 
 template <class Char>
 BasicMergeOutcome<Char> Merge(std::basic_string_view<Char> current,
                               std::basic_string_view<Char> list) {
-  BlockSpan span;
-  if (!FindBlock(current, span)) return AppendOutcome(list);
-  std::basic_string<Char> block = NewBlock(list);
-  std::basic_string<Char> text = Rewritten<Char>(current, span, block);
-  return {WriteMode::kRewrite, std::move(text), std::move(block)};
+  BasicMergePlan<Char> plan = Plan(current, list);
+  if (plan.mode == WriteMode::kAppend) {
+    return {WriteMode::kAppend, std::move(plan.middle), std::basic_string<Char>(list)};
+  }
+  std::basic_string<Char> text;
+  text.reserve(plan.head.size() + plan.middle.size() + plan.tail.size());
+  text.append(plan.head).append(plan.middle).append(plan.tail);
+  return {WriteMode::kRewrite, std::move(text), std::move(plan.middle)};
 }
 
 }  // namespace
@@ -88,12 +67,7 @@ ByteMergeOutcome MergeHostsBlock(BytesView current, BytesView list) {
 }
 
 ByteMergePlan PlanHostsMerge(BytesView current, BytesView list) {
-  BlockSpan span;
-  if (!FindBlock(current, span)) {
-    return {WriteMode::kAppend, current, AppendOutcome(list).text, BytesView()};
-  }
-  return {WriteMode::kRewrite, current.substr(0, span.begin), NewBlock(list),
-          current.substr(span.end)};
+  return Plan<char>(current, list);
 }
 
 void RequireListMarkers(TextView list) {

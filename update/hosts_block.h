@@ -38,17 +38,20 @@ MergeOutcome MergeHostsBlock(TextView current, TextView list);
 // double-byte code page, so every byte outside the block is kept exactly as it was.
 ByteMergeOutcome MergeHostsBlock(BytesView current, BytesView list);
 
-// The byte merge's decision as three runs to be written one after another. The runs the merge
-// keeps are views into the hosts file's bytes, so a file of tens of megabytes is never copied.
-struct ByteMergePlan {
+// The merge's decision as three runs to be written one after another. The runs the merge
+// keeps are views into the hosts text, so a file of tens of megabytes is never copied.
+template <class Char>
+struct BasicMergePlan {
   WriteMode mode = WriteMode::kAppend;
-  // Rewrite: the file up to the end of its start marker. Append: the whole file.
-  BytesView head;
+  // Rewrite: the text up to the end of its start marker. Append: the whole text.
+  std::basic_string_view<Char> head;
   // Rewrite: the list without its markers. Append: CR LF followed by the list.
-  Bytes middle;
-  // Rewrite: the file from its end marker on. Append: empty.
-  BytesView tail;
+  std::basic_string<Char> middle;
+  // Rewrite: the text from its end marker on. Append: empty.
+  std::basic_string_view<Char> tail;
 };
+
+using ByteMergePlan = BasicMergePlan<char>;
 
 // Decides as the byte MergeHostsBlock does, without building the new text; `current` must
 // outlive the plan. Throws Failure(kInvalidArgument) when the block has no end marker.
