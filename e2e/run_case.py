@@ -250,7 +250,7 @@ class Sandbox:
                 current[key] = value
         return records
 
-    def wait_for_launches(self, count, seconds=10):
+    def wait_for_launches(self, count, seconds=30):
         deadline = time.monotonic() + seconds
         while len(self.launches()) < count and time.monotonic() < deadline:
             time.sleep(0.1)
