@@ -188,10 +188,26 @@ class Sandbox:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def _start_xvfb(self):
+        # Cases start side by side, each in its own network namespace but sharing /tmp, where
+        # X keeps its display locks; two servers can then pick the same display at once, and
+        # the one that loses exits. Another try picks a free one.
+        log = self.work / "xvfb.log"
+        for attempt in range(5):
+            display = self._try_xvfb(log)
+            if display is not None:
+                self.display = display
+                return
+            time.sleep(0.2 * (attempt + 1))
+        raise CaseFailed("Xvfb did not start: " + log.read_text(errors="replace")[-2000:])
+
+    def _try_xvfb(self, log):
+        """Starts Xvfb on a display it picks itself; returns ":N", or None if it exited."""
         read_end, write_end = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(log, "wb") as errors:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+                 "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                stderr=errors)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 15
@@ -201,8 +217,12 @@ class Sandbox:
                 break
             number += chunk
         os.close(read_end)
-        check(number.strip().isdigit(), "Xvfb did not start")
-        self.display = ":" + number.decode().strip()
+        if number.strip().isdigit():
+            return ":" + number.decode().strip()
+        self.xvfb.kill()
+        self.xvfb.wait()
+        self.xvfb = None
+        return None
 
     # -- the world the program sees
 
