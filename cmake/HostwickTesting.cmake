@@ -18,12 +18,16 @@ endif()
 # hostwick_add_test(<name> SOURCES <file>... [LIBS <target>...] [LABELS <label>...]
 #                   [TIMEOUT <seconds>] [PROPERTIES <prop> <value>...])
 # Builds one GoogleTest program and registers it with CTest. In the cross build CTest runs it
-# through CMAKE_CROSSCOMPILING_EMULATOR, that is under Wine.
+# under CMAKE_CROSSCOMPILING_EMULATOR (Wine), through testing/run_under_wine.sh.
 function(hostwick_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;PROPERTIES")
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} gmock gtest_main)
   hostwick_warnings(${name})
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+      "bash;${PROJECT_SOURCE_DIR}/testing/run_under_wine.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
