@@ -8,8 +8,8 @@
 // takes the disk's write-back out of both figures.
 //
 // Every run starts from a freshly written file whose block is about 3 KB; the downloaded list
-// makes the block grow by about 100 characters in one series and shrink in the other, since
-// only a shrinking block fits in the buffer the file was read into.
+// makes the block grow by about 100 characters in one series and shrink in the other, so that
+// both directions of the merge are measured.
 
 #include <windows.h>
 

@@ -17,8 +17,8 @@
 namespace hostwick {
 namespace {
 
-// WriteFile takes a DWORD count; large contents go out in pieces of this size.
-constexpr DWORD kWriteChunk = 1 << 20;
+// ReadFile and WriteFile take a DWORD count; large contents move in pieces of this size.
+constexpr DWORD kIoChunk = 1 << 20;
 
 // The attributes a replaced file carries over; the rest describe the file's storage.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -91,7 +91,7 @@ class Win32HostsFileStore final : public HostsFileStore {
     Bytes content(static_cast<size_t>(size.QuadPart), '\0');
     size_t done = 0;
     while (done < content.size()) {
-      const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kWriteChunk));
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kIoChunk));
       DWORD got = 0;
       if (!::ReadFile(file.Get(), content.data() + done, want, &got, nullptr)) {
         throw LastErrorFailure(L"The hosts file " + path_ + L" could not be read");
@@ -107,9 +107,7 @@ class Win32HostsFileStore final : public HostsFileStore {
   void ReplaceAll(std::span<const BytesView> runs) override {
     KeptProperties kept;
     const bool exists = ReadKeptProperties(kept);
-    ScopedHandle file;
-    Text temporary_path = CreateTemporaryFile(file);
-    TemporaryFile temporary(std::move(temporary_path), std::move(file));
+    TemporaryFile temporary = CreateTemporaryFile();
     WriteAndClose(temporary.file(), runs, exists ? &kept : nullptr);
     if (!::MoveFileExW(temporary.path().c_str(), path_.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -179,17 +177,17 @@ class Win32HostsFileStore final : public HostsFileStore {
     return true;
   }
 
-  // Creates a new, empty file beside the hosts file, open in `file`, and returns its path.
-  Text CreateTemporaryFile(ScopedHandle& file) {
+  // Creates a new, empty file beside the hosts file, open for writing.
+  TemporaryFile CreateTemporaryFile() {
     const Text folder = FolderOf(path_);
     const Text prefix = folder + L"\\" + FileNameOf(path_) + L".hostwick-" +
                         std::to_wstring(::GetCurrentProcessId()) + L"-";
     for (unsigned attempt = 0;; ++attempt) {
       Text path = prefix + std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(attempt) +
                   L".tmp";
-      file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (file.IsValid()) return path;
+      ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (file.IsValid()) return TemporaryFile(std::move(path), std::move(file));
       if (::GetLastError() != ERROR_FILE_EXISTS || attempt >= 100) {
         throw LastErrorFailure(L"A new hosts file could not be created in " + folder);
       }
@@ -202,7 +200,7 @@ class Win32HostsFileStore final : public HostsFileStore {
     for (BytesView run : runs) {
       size_t done = 0;
       while (done < run.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(run.size() - done, kWriteChunk));
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(run.size() - done, kIoChunk));
         DWORD written = 0;
         if (!::WriteFile(file.Get(), run.data() + done, want, &written, nullptr)) {
           throw LastErrorFailure(L"The new hosts file could not be written");
