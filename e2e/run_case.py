@@ -608,6 +608,10 @@ def prepare(base):
     return 0
 
 
+# The options that name files or folders.
+PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("command", choices=["list", "prepare", "case", "demo"])
@@ -620,6 +624,11 @@ def main():
     parser.add_argument("--screenshot")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
+    # The sandbox runs the driver and the program from each case's own folder, so a path given
+    # relative to the caller's working folder would name nothing there.
+    for name in PATH_ARGUMENTS:
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
 
     if args.command == "list":
         print("\n".join(CASES))
@@ -630,7 +639,10 @@ def main():
         if args.command == "case" and args.name not in CASES:
             parser.error("unknown case %r; the cases are: %s" % (args.name, ", ".join(CASES)))
         if not args.inside:
-            return enter_sandbox(args, sys.argv[1:])
+            return enter_sandbox(args, [
+                args.command, *([args.name] if args.name else []),
+                *(option for name in PATH_ARGUMENTS if getattr(args, name)
+                  for option in ("--" + name, getattr(args, name)))])
         signal.signal(signal.SIGTERM, interrupt)
         signal.signal(signal.SIGALRM, interrupt)
         signal.alarm(CASE_BUDGET_SECONDS)
