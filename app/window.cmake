@@ -4,7 +4,7 @@ enable_language(RC)
 
 # The window without the entry point, so that its tests can drive it in-process with fakes.
 add_library(hostwick_window STATIC dpi_win.cpp failure_report_win.cpp main_window_win.cpp)
-target_link_libraries(hostwick_window PUBLIC hostwick_core user32 gdi32)
+target_link_libraries(hostwick_window PUBLIC hostwick_app hostwick_resources user32 gdi32)
 target_compile_definitions(hostwick_window PUBLIC UNICODE _UNICODE)
 hostwick_warnings(hostwick_window)
 
@@ -33,7 +33,7 @@ endif()
 if(HOSTWICK_BUILD_TESTS)
   hostwick_add_test(window_test
                     SOURCES dpi_aware_tests_win.cpp main_window_test.cpp failure_report_test.cpp
-                    LIBS hostwick_window LABELS window
+                    LIBS hostwick_window hostwick_testing LABELS window
                     PROPERTIES RUN_SERIAL TRUE)
 
   if(CMAKE_CROSSCOMPILING_EMULATOR)

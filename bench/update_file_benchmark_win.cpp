@@ -27,6 +27,7 @@
 #include "platform/failure.h"
 #include "platform/win32_platform.h"
 #include "testing/fake_platform.h"
+#include "update/fake_update_view.h"
 #include "update/update_hosts.h"
 
 namespace hostwick::bench {

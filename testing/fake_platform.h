@@ -14,7 +14,6 @@
 #include "platform/process_launcher.h"
 #include "platform/random_source.h"
 #include "platform/text_decoder.h"
-#include "update/update_view.h"
 
 namespace hostwick::testing {
 
@@ -139,27 +138,6 @@ class FakeProcessLauncher final : public ProcessLauncher {
     launches.push_back({commandLine, show, as_desktop_user});
   }
 
-  Journal& journal_;
-};
-
-class FakeUpdateView final : public UpdateView {
- public:
-  explicit FakeUpdateView(Journal& journal) : journal_(journal) {}
-
-  Text WorkingCopy() override { return working_copy; }
-  void SetWorkingCopy(const Text& text) override {
-    journal_.push_back("view.working_copy");
-    working_copy = text;
-  }
-  void SetStatus(const Text& text) override {
-    journal_.push_back("view.status");
-    status = text;
-  }
-
-  Text working_copy;
-  Text status;
-
- private:
   Journal& journal_;
 };
 

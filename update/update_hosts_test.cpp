@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_platform.h"
+#include "update/fake_update_view.h"
 #include "update/constants.h"
 
 namespace hostwick {
