@@ -15,6 +15,21 @@ else()
   add_library(gmock ALIAS GTest::gmock)
 endif()
 
+# Tests under Wine run in the prefix that the test preset names in the build folder, never in
+# the person's own ~/.wine; one test makes it before any other needs it.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_prefix COMMAND bash ${PROJECT_SOURCE_DIR}/testing/make_wine_prefix.sh)
+  set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+endif()
+
+# hostwick_needs_wine(<test>...)
+# Lets each test run only once the prefix is there.
+function(hostwick_needs_wine)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+  endif()
+endfunction()
+
 # hostwick_add_test(<name> SOURCES <file>... [LIBS <target>...] [LABELS <label>...]
 #                   [TIMEOUT <seconds>] [PROPERTIES <prop> <value>...])
 # Builds one GoogleTest program and registers it with CTest. In the cross build CTest runs it
@@ -33,6 +48,7 @@ function(hostwick_add_test name)
     set(ARG_TIMEOUT 120)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  hostwick_needs_wine(${name})
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()

@@ -22,7 +22,8 @@ class Failure : public std::exception {
   // What went wrong, in words.
   const Text& description() const noexcept { return description_; }
 
-  // The description narrowed to ASCII, for logs and test output.
+  // "<number>: <description>", each character outside printable ASCII shown as '?', for logs
+  // and test output.
   const char* what() const noexcept override { return narrow_.c_str(); }
 
  private:

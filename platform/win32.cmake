@@ -29,6 +29,7 @@ hostwick_add_test(platform_win_test
 set_tests_properties(platform_win_test PROPERTIES
   ENVIRONMENT "GTEST_FILTER=-*Encode*/Chinese*:StoreFullDiskTest.*;LC_ALL=C.UTF-8")
 add_test(NAME platform_win_test_gbk COMMAND platform_win_test)
+hostwick_needs_wine(platform_win_test_gbk)
 set_tests_properties(platform_win_test_gbk PROPERTIES
   LABELS win TIMEOUT 120
   ENVIRONMENT "GTEST_FILTER=*Encode*/Chinese*:*Encode*/Ascii:*Encode*/Empty:*RoundTrip*;LC_ALL=zh_CN.UTF-8")
@@ -50,6 +51,7 @@ function(hostwick_add_sandboxed_test name script timeout)
   add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${ARGN})
   set_tests_properties(${name} PROPERTIES LABELS win TIMEOUT ${timeout} SKIP_RETURN_CODE 77
                                           RESOURCE_LOCK wine_sandbox)
+  hostwick_needs_wine(${name})
 endfunction()
 
 hostwick_add_sandboxed_test_program(wininet_http_client_win_test)

@@ -59,6 +59,7 @@ class FakeTextDecoder final : public TextDecoder {
   Journal& journal_;
 };
 
+// Hands out the given values in order, then repeats the last one for as long as it is asked.
 class FakeRandom final : public RandomSource {
  public:
   explicit FakeRandom(std::deque<float> values = {0.5f}) : values_(std::move(values)) {}

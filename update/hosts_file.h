@@ -12,8 +12,8 @@ namespace hostwick {
 Bytes ReadHostsFile(HostsFileStore& store);
 
 // Makes the file hold `text`, given as runs to be written one after another, and a final line
-// break: CR LF is added only when `text` does not already end with one, so that repeated
-// rewrites do not grow the file.
+// break: CR LF is added only when `text` does not already end with LF (alone or as the end of
+// CR LF), so that repeated rewrites do not grow the file.
 void RewriteHostsFile(HostsFileStore& store, std::initializer_list<BytesView> text);
 
 // Makes the file hold `current` (its content as read), then `text`, then CR LF, in one atomic

@@ -14,9 +14,10 @@ struct UpdateServices {
   ProcessLauncher& launcher;
 };
 
-// Downloads the list, cleans it, merges it into the hosts file, starts the DNS flush and shows
-// the success message. A Failure ends it at the step where it happens: what ran before stays
-// done and nothing after it runs.
+// Downloads the list, cleans it, checks that it holds both markers, merges it into the hosts
+// file, starts the DNS flush and shows the success message. A Failure ends it at the step where
+// it happens (a list without its markers fails before the hosts file is read): what ran before
+// stays done and nothing after it runs.
 void UpdateHosts(UpdateServices services, UpdateView& view);
 
 }  // namespace hostwick
