@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
 
 namespace hostwick {
@@ -11,6 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::FakePlatform;
+using testing::ThrowsFailure;
 
 class GetBodyTest : public ::testing::Test {
  protected:
@@ -33,14 +35,9 @@ class GetBodyStatusTest : public GetBodyTest, public ::testing::WithParamInterfa
 
 TEST_P(GetBodyStatusTest, NonSuccessStatusIsAFailureNamingStatusAndAddress) {
   fake.http.response = {GetParam(), "<html>error page</html>"};
-  try {
-    GetBody(services(), L"https://h/list");
-    FAIL() << "expected a failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), GetParam());
-    EXPECT_THAT(failure.description(), HasSubstr(std::to_wstring(GetParam())));
-    EXPECT_THAT(failure.description(), HasSubstr(L"https://h/list?rNum=5000"));
-  }
+  EXPECT_THAT([&] { GetBody(services(), L"https://h/list"); },
+              ThrowsFailure(GetParam(), ::testing::AllOf(HasSubstr(std::to_wstring(GetParam())),
+                                                         HasSubstr(L"https://h/list?rNum=5000"))));
   EXPECT_TRUE(fake.decoder.charsets.empty()) << "an error page must not be decoded as the list";
 }
 
@@ -56,15 +53,10 @@ TEST_F(GetBodyTest, AnySuccessStatusIsAccepted) {
 
 TEST_F(GetBodyTest, TransportAndDecoderFailuresPropagateUnchanged) {
   fake.http.failure = Failure(12029, L"cannot connect");
-  try {
-    GetBody(services(), L"u");
-    FAIL();
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), 12029);
-  }
+  EXPECT_THAT([&] { GetBody(services(), L"u"); }, ThrowsFailure(12029, L"cannot connect"));
   fake.http.failure.reset();
   fake.decoder.failure = Failure(87, L"bad charset");
-  EXPECT_THROW(GetBody(services(), L"u"), Failure);
+  EXPECT_THAT([&] { GetBody(services(), L"u"); }, ThrowsFailure(87, L"bad charset"));
 }
 
 }  // namespace

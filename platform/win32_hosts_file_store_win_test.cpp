@@ -16,6 +16,7 @@
 #include "platform/failure.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_platform.h"
+#include "testing/failure_matchers.h"
 
 namespace hostwick {
 namespace {
@@ -163,13 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoreTest, ReadOnlyFileIsRefusedAndKeepsItsAttribute) {
   WriteRaw(path_, "protected\r\n");
   ASSERT_TRUE(::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
-  try {
-    MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n");
-    FAIL() << "a read-only file was replaced";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), ERROR_ACCESS_DENIED);
-    EXPECT_NE(failure.description().find(L"read-only"), Text::npos);
-  }
+  EXPECT_THAT([&] { MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n"); },
+              testing::ThrowsFailure(ERROR_ACCESS_DENIED, ::testing::HasSubstr(L"read-only")));
   EXPECT_EQ(ReadRaw(path_), "protected\r\n");
   EXPECT_TRUE(::GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_READONLY);
   ExpectOnlyTheHostsFile();
@@ -375,13 +371,9 @@ TEST(StoreFullDiskTest, FullDiskIsAFailureAndLeavesTheFileAsItWas) {
   const Text folder(folder_value, folder_value + std::strlen(folder_value));
   const Text path = folder + L"\\hosts";
   WriteRaw(path, "127.0.0.1 localhost\r\n");
-  try {
-    MakeWin32HostsFileStore(path)->ReplaceAll(LargeContent(4 << 20, 'x'));
-    FAIL() << "4 MB fit on the tiny disk";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), ERROR_DISK_FULL);
-    EXPECT_GT(failure.description().size(), 40u);
-  }
+  EXPECT_THAT([&] { MakeWin32HostsFileStore(path)->ReplaceAll(LargeContent(4 << 20, 'x')); },
+              testing::ThrowsFailure(ERROR_DISK_FULL,
+                                     ::testing::SizeIs(::testing::Gt(40u))));
   EXPECT_EQ(ReadRaw(path), "127.0.0.1 localhost\r\n");
   const std::vector<Text> files = FilesIn(folder);
   ASSERT_EQ(files.size(), 1u);

@@ -2,6 +2,7 @@
 
 #include "platform/failure.h"
 #include "platform/win32_platform.h"
+#include "testing/failure_matchers.h"
 
 namespace hostwick {
 namespace {
@@ -41,13 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(Win32TextDecoderFailureTest, UnknownCharsetIsAFailureThatNamesIt) {
-  try {
-    MakeWin32TextDecoder()->Decode("abc", L"x-no-such-charset");
-    FAIL() << "an unknown charset was accepted";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), kInvalidArgument);
-    EXPECT_NE(failure.description().find(L"x-no-such-charset"), Text::npos);
-  }
+  EXPECT_THAT([] { MakeWin32TextDecoder()->Decode("abc", L"x-no-such-charset"); },
+              testing::ThrowsFailure(kInvalidArgument, ::testing::HasSubstr(L"x-no-such-charset")));
 }
 
 TEST(Win32TextDecoderFailureTest, DecodesSeveralMegabytesWhole) {

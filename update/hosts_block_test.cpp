@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/failure.h"
+#include "testing/failure_matchers.h"
 #include "update/constants.h"
 
 namespace hostwick {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::ThrowsFailure;
 
 const Text kStart(BlockStartMarker);
 const Text kEnd(BlockEndMarker);
@@ -41,28 +43,44 @@ TEST(MergeHostsBlockTest, WorkedExampleKeepsOutsideTextAndTakesBreaksFromTheList
   EXPECT_EQ(outcome.block, L"\nnew entries\n\n");
 }
 
-TEST(MergeHostsBlockTest, OnlyTheFirstOfTwoBlocksIsReplaced) {
-  const Text second = kStart + L"second" + kEnd;
-  const Text current = L"x" + kStart + L"first" + kEnd + L"y" + second + L"first";
-  const MergeOutcome outcome = MergeHostsBlock(current, L"new");
-  EXPECT_EQ(outcome.text, L"x" + kStart + L"new" + kEnd + L"y" + second + L"first");
-}
+struct RewriteCase {
+  const char* name;
+  Text current;
+  Text list;
+  Text text;   // the new file
+  Text block;  // what lands between the markers
+};
 
-TEST(MergeHostsBlockTest, EndMarkerBeforeTheStartDoesNotCount) {
-  const Text current = kEnd + L"\r\n" + kStart + L"old" + kEnd + L"z";
-  EXPECT_EQ(MergeHostsBlock(current, L"new").text, kEnd + L"\r\n" + kStart + L"new" + kEnd + L"z");
-}
+class MergeRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
 
-TEST(MergeHostsBlockTest, EmptyOldBlockReceivesTheList) {
-  const MergeOutcome outcome = MergeHostsBlock(L"a" + kStart + kEnd + L"b", L"1.1.1.1 x");
+TEST_P(MergeRewriteTest, ReplacesTheFirstBlockAndKeepsEverythingElse) {
+  const RewriteCase& c = GetParam();
+  const MergeOutcome outcome = MergeHostsBlock(c.current, c.list);
   EXPECT_EQ(outcome.mode, WriteMode::kRewrite);
-  EXPECT_EQ(outcome.text, L"a" + kStart + L"1.1.1.1 x" + kEnd + L"b");
+  EXPECT_EQ(outcome.text, c.text);
+  EXPECT_EQ(outcome.block, c.block);
 }
 
-TEST(MergeHostsBlockTest, MarkersNeedNotStartALine) {
-  const MergeOutcome outcome = MergeHostsBlock(L"127.0.0.1 a " + kStart + L"old" + kEnd + L" tail", L"n");
-  EXPECT_EQ(outcome.text, L"127.0.0.1 a " + kStart + L"n" + kEnd + L" tail");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeRewriteTest,
+    ::testing::Values(
+        RewriteCase{"only_the_first_of_two_blocks",
+                    L"x" + kStart + L"first" + kEnd + L"y" + kStart + L"second" + kEnd + L"first",
+                    L"new",
+                    L"x" + kStart + L"new" + kEnd + L"y" + kStart + L"second" + kEnd + L"first",
+                    L"new"},
+        RewriteCase{"end_marker_before_the_start_does_not_count",
+                    kEnd + L"\r\n" + kStart + L"old" + kEnd + L"z", L"new",
+                    kEnd + L"\r\n" + kStart + L"new" + kEnd + L"z", L"new"},
+        RewriteCase{"empty_old_block", L"a" + kStart + kEnd + L"b", L"1.1.1.1 x",
+                    L"a" + kStart + L"1.1.1.1 x" + kEnd + L"b", L"1.1.1.1 x"},
+        RewriteCase{"markers_need_not_start_a_line",
+                    L"127.0.0.1 a " + kStart + L"old" + kEnd + L" tail", L"n",
+                    L"127.0.0.1 a " + kStart + L"n" + kEnd + L" tail", L"n"},
+        RewriteCase{"every_marker_copy_dropped_from_the_list", kStart + L"old" + kEnd,
+                    kStart + L"a" + kStart + L"b" + kEnd + L"c" + kEnd, kStart + L"abc" + kEnd,
+                    L"abc"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct AppendCase {
   const char* name;
@@ -91,13 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"empty_list", L"127.0.0.1 localhost", L""}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(MergeHostsBlockTest, RewriteDropsEveryMarkerCopyFromTheList) {
-  const Text list = kStart + L"a" + kStart + L"b" + kEnd + L"c" + kEnd;
-  const MergeOutcome outcome = MergeHostsBlock(kStart + L"old" + kEnd, list);
-  EXPECT_EQ(outcome.block, L"abc");
-  EXPECT_EQ(outcome.text, kStart + L"abc" + kEnd);
-}
-
 struct MissingEndCase {
   const char* name;
   Text current;
@@ -106,13 +117,8 @@ struct MissingEndCase {
 class MergeMissingEndTest : public ::testing::TestWithParam<MissingEndCase> {};
 
 TEST_P(MergeMissingEndTest, FailsAsInvalidArgumentNamingTheEndMarker) {
-  try {
-    MergeHostsBlock(GetParam().current, L"list");
-    FAIL() << "expected a failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), kInvalidArgument);
-    EXPECT_THAT(failure.description(), HasSubstr(kEnd));
-  }
+  EXPECT_THAT([] { MergeHostsBlock(GetParam().current, L"list"); },
+              ThrowsFailure(kInvalidArgument, HasSubstr(kEnd)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -140,58 +146,58 @@ TEST(MergeHostsBlockBytesTest, BytesOutsideTheBlockSurviveExactly) {
   EXPECT_EQ(outcome.text, before + "# GitHub Host Start\nnew\n\n# GitHub Host End" + after);
 }
 
-TEST(MergeHostsBlockBytesTest, DecidesLikeTheTextMergeOnAsciiInput) {
-  const Text current = L"a\r\n" + kStart + L"\r\nold\r\n" + kEnd + L"\r\nb";
-  const Text list = kStart + L"\nnew\n" + kEnd;
-  const MergeOutcome text = MergeHostsBlock(current, list);
-  const ByteMergeOutcome bytes = MergeHostsBlock(std::string(current.begin(), current.end()),
-                                                 std::string(list.begin(), list.end()));
-  EXPECT_EQ(bytes.mode, text.mode);
-  EXPECT_EQ(Text(bytes.text.begin(), bytes.text.end()), text.text);
-  EXPECT_EQ(Text(bytes.block.begin(), bytes.block.end()), text.block);
+TEST(MergeHostsBlockBytesTest, TakesTheListsBreaksLikeTheTextMerge) {
+  const ByteMergeOutcome outcome =
+      MergeHostsBlock(std::string_view("a\r\n# GitHub Host Start\r\nold\r\n# GitHub Host End\r\nb"),
+                      std::string_view("# GitHub Host Start\nnew\n# GitHub Host End"));
+  EXPECT_EQ(outcome.mode, WriteMode::kRewrite);
+  EXPECT_EQ(outcome.text, "a\r\n# GitHub Host Start\nnew\n# GitHub Host End\r\nb");
+  EXPECT_EQ(outcome.block, "\nnew\n");
 }
 
 struct PlanCase {
   const char* name;
   std::string current;
   std::string list;
+  WriteMode mode;
+  std::string head;
+  std::string middle;
+  std::string tail;
 };
 
 class PlanHostsMergeTest : public ::testing::TestWithParam<PlanCase> {};
 
-// The plan must decide exactly what the byte merge does, and its runs, written one after
-// another, must be that merge's file.
-TEST_P(PlanHostsMergeTest, RunsMakeTheMergedFile) {
+TEST_P(PlanHostsMergeTest, SplitsTheNewFileIntoTheKeptBytesAndTheBlock) {
   const PlanCase& c = GetParam();
-  const ByteMergeOutcome expected = MergeHostsBlock(std::string_view(c.current), c.list);
-
   const ByteMergePlan plan = PlanHostsMerge(c.current, c.list);
-
-  EXPECT_EQ(plan.mode, expected.mode);
-  const std::string runs = std::string(plan.head) + plan.middle + std::string(plan.tail);
-  if (expected.mode == WriteMode::kRewrite) {
-    EXPECT_EQ(runs, expected.text);
-    EXPECT_EQ(plan.middle, expected.block);
-  } else {
-    EXPECT_EQ(runs, c.current + expected.text);
-  }
+  EXPECT_EQ(plan.mode, c.mode);
+  EXPECT_EQ(plan.head, c.head);
+  EXPECT_EQ(plan.middle, c.middle);
+  EXPECT_EQ(plan.tail, c.tail);
   // The kept runs are the file's own bytes, not copies of them.
   EXPECT_EQ(plan.head.data(), c.current.data());
+  if (!plan.tail.empty()) EXPECT_EQ(plan.tail.data() + plan.tail.size(), c.current.data() + c.current.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlanHostsMergeTest,
     ::testing::Values(
-        PlanCase{"shrinks", "a# GitHub Host Startold entries# GitHub Host Endb", "n"},
+        PlanCase{"shrinks", "a# GitHub Host Startold entries# GitHub Host Endb", "n",
+                 WriteMode::kRewrite, "a# GitHub Host Start", "n", "# GitHub Host Endb"},
         PlanCase{"grows", "a# GitHub Host Startx# GitHub Host End\r\nb",
-                 "# GitHub Host Start\nnew entries\n# GitHub Host End\n"},
-        PlanCase{"block_at_the_very_end", "# GitHub Host Start# GitHub Host End", "n"},
-        PlanCase{"no_block", "127.0.0.1 localhost\r\n", "# GitHub Host Start\n"},
-        PlanCase{"empty_file", "", "# GitHub Host Start\n"}),
+                 "# GitHub Host Start\nnew entries\n# GitHub Host End\n", WriteMode::kRewrite,
+                 "a# GitHub Host Start", "\nnew entries\n\n", "# GitHub Host End\r\nb"},
+        PlanCase{"block_at_the_very_end", "# GitHub Host Start# GitHub Host End", "n",
+                 WriteMode::kRewrite, "# GitHub Host Start", "n", "# GitHub Host End"},
+        PlanCase{"no_block", "127.0.0.1 localhost\r\n", "# GitHub Host Start\n",
+                 WriteMode::kAppend, "127.0.0.1 localhost\r\n", "\r\n# GitHub Host Start\n", ""},
+        PlanCase{"empty_file", "", "# GitHub Host Start\n", WriteMode::kAppend, "",
+                 "\r\n# GitHub Host Start\n", ""}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PlanHostsMergeTest, MissingEndMarkerThrows) {
-  EXPECT_THROW(PlanHostsMerge("a# GitHub Host Start\r\nold", "new"), Failure);
+  EXPECT_THAT([] { PlanHostsMerge("a# GitHub Host Start\r\nold", "new"); },
+              ThrowsFailure(kInvalidArgument, HasSubstr(kEnd)));
 }
 
 struct ListMarkersCase {
@@ -208,13 +214,8 @@ TEST_P(RequireListMarkersTest, AcceptsOnlyAListWithStartThenEnd) {
     EXPECT_NO_THROW(RequireListMarkers(c.list));
     return;
   }
-  try {
-    RequireListMarkers(c.list);
-    FAIL() << "expected a failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), kInvalidArgument);
-    EXPECT_THAT(failure.description(), HasSubstr(c.missing));
-  }
+  EXPECT_THAT([&] { RequireListMarkers(c.list); },
+              ThrowsFailure(kInvalidArgument, HasSubstr(c.missing)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

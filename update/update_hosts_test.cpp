@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
 #include "update/fake_update_view.h"
 #include "update/constants.h"
@@ -14,6 +15,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::FakePlatform;
 using testing::FakeUpdateView;
+using testing::ThrowsFailure;
 
 // The published list as it comes: its own markers, the star prompt and the project's address.
 const char kList[] =
@@ -169,13 +171,9 @@ TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
   c.arrange(fake);
   const std::string file_before = fake.hosts.content.value_or("");
 
-  try {
-    UpdateHosts({{fake.http, fake.decoder, fake.random}, fake.hosts, fake.launcher}, view);
-    FAIL() << "expected a failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), c.number);
-    EXPECT_THAT(failure.description(), HasSubstr(c.in_description));
-  }
+  EXPECT_THAT(
+      [&] { UpdateHosts({{fake.http, fake.decoder, fake.random}, fake.hosts, fake.launcher}, view); },
+      ThrowsFailure(c.number, HasSubstr(c.in_description)));
 
   EXPECT_EQ(fake.journal.back(), c.last_step);
   EXPECT_EQ(view.status, L"") << "no success after a failure";
