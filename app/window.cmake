@@ -13,11 +13,10 @@ set(HOSTWICK_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 if(TARGET hostwick_win)
   add_executable(hostwick WIN32 main_win.cpp ${HOSTWICK_RESOURCES}/hostwick.rc)
   set_target_properties(hostwick PROPERTIES OUTPUT_NAME Hostwick)
-  target_compile_options(hostwick PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode>)
-  # One file that needs no DLL beyond Windows' own; symbols are stripped from the release build.
-  # --gc-sections drops what the static libraries bring in but nothing calls (about 45 KB).
-  target_link_options(hostwick PRIVATE -municode -mwindows -static -Wl,--gc-sections
-                                       $<$<CONFIG:Release>:-s>)
+  hostwick_windows_program(hostwick WINDOW)
+  # Symbols are stripped from the release build. --gc-sections drops what the static libraries
+  # bring in but nothing calls (about 45 KB).
+  target_link_options(hostwick PRIVATE -Wl,--gc-sections $<$<CONFIG:Release>:-s>)
   target_link_libraries(hostwick PRIVATE hostwick_window hostwick_win comctl32)
   # Showing the window needs none of these; loading them up front added about 25 ms (over a
   # tenth) to start-up under Wine. Each now loads at the first call into it.
@@ -27,7 +26,6 @@ if(TARGET hostwick_win)
   # windres does not report the files the script pulls in, so name them here.
   set_source_files_properties(${HOSTWICK_RESOURCES}/hostwick.rc PROPERTIES OBJECT_DEPENDS
     "${HOSTWICK_RESOURCES}/hostwick.ico;${HOSTWICK_RESOURCES}/hostwick.manifest;${HOSTWICK_RESOURCES}/resource_ids.h")
-  hostwick_warnings(hostwick)
 endif()
 
 if(HOSTWICK_BUILD_TESTS)

@@ -16,8 +16,7 @@ endif()
 
 # Stands in for cmd.exe and rundll32.exe in launch tests; see testing/record_launch.cpp.
 add_executable(record_launch ${PROJECT_SOURCE_DIR}/testing/record_launch.cpp)
-target_link_options(record_launch PRIVATE -municode)
-hostwick_warnings(record_launch)
+hostwick_windows_program(record_launch)
 
 # Runs under Wine through the cross-compiling emulator; needs nothing but a temporary folder.
 hostwick_add_test(platform_win_test
