@@ -38,6 +38,8 @@ HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent
 FIXTURES = HERE / "fixtures"
 TOOLKIT = SOURCE / "testing" / "sandbox"
+sys.path.insert(0, str(TOOLKIT))
+import xvfb  # noqa: E402  (testing/sandbox/xvfb.py)
 
 LIST_PATH = "/gh/vantorel/github-hosts/hosts"
 SANDBOX_HOSTS = b"127.0.0.1 localhost\n127.0.0.1 cdn.jsdelivr.net\n127.0.0.1 github.com\n"
@@ -188,41 +190,10 @@ class Sandbox:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def _start_xvfb(self):
-        # Cases start side by side, each in its own network namespace but sharing /tmp, where
-        # X keeps its display locks; two servers can then pick the same display at once, and
-        # the one that loses exits. Another try picks a free one.
-        log = self.work / "xvfb.log"
-        for attempt in range(5):
-            display = self._try_xvfb(log)
-            if display is not None:
-                self.display = display
-                return
-            time.sleep(0.2 * (attempt + 1))
-        raise CaseFailed("Xvfb did not start: " + log.read_text(errors="replace")[-2000:])
-
-    def _try_xvfb(self, log):
-        """Starts Xvfb on a display it picks itself; returns ":N", or None if it exited."""
-        read_end, write_end = os.pipe()
-        with open(log, "wb") as errors:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                 "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                stderr=errors)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 15
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                break
-            number += chunk
-        os.close(read_end)
-        if number.strip().isdigit():
-            return ":" + number.decode().strip()
-        self.xvfb.kill()
-        self.xvfb.wait()
-        self.xvfb = None
-        return None
+        try:
+            self.xvfb, self.display = xvfb.start("1024x768x24", self.work / "xvfb.log")
+        except xvfb.XvfbFailed as failure:
+            raise CaseFailed(str(failure))
 
     # -- the world the program sees
 

@@ -16,28 +16,24 @@ hostwick_start_wine() {
   fi
 }
 
+# Starts Xvfb on a display it picks itself (testing/sandbox/xvfb.py, which the end-to-end cases
+# use too) and exports DISPLAY.
 hostwick_start_xvfb() {
-  local display
-  for display in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-    Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    HOSTWICK_XVFB_PID=$!
-    local i
-    for i in $(seq 50); do
-      [ -e "/tmp/.X11-unix/X$display" ] && break
-      sleep 0.1
-    done
-    export DISPLAY=":$display"
-    return 0
-  done
-  echo "No free X display for Xvfb" >&2
-  return 1
+  local started
+  started=$(python3 "$(dirname "${BASH_SOURCE[0]}")/../../testing/sandbox/xvfb.py") || return 1
+  read -r DISPLAY HOSTWICK_XVFB_PID <<<"$started"
+  export DISPLAY
 }
 
 hostwick_stop_wine_and_xvfb() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
   if [ -n "$HOSTWICK_XVFB_PID" ]; then
+    # Not this shell's child (its starter has ended), so it is waited for by polling.
     kill "$HOSTWICK_XVFB_PID" 2>/dev/null || true
-    wait "$HOSTWICK_XVFB_PID" 2>/dev/null || true
+    local i
+    for i in $(seq 50); do
+      kill -0 "$HOSTWICK_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
   fi
 }
