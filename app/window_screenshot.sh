@@ -35,12 +35,22 @@ wine "$exe" &
 program_pid=$!
 window=""
 for _ in $(seq 100); do
-  window=$(xdotool search --name '^Hostwick  by ' 2>/dev/null | head -1 || true)
+  # xdotool's search has been seen to hang once, so each try is bounded too.
+  window=$(timeout 5 xdotool search --name '^Hostwick  by ' 2>/dev/null | head -1 || true)
   [ -n "$window" ] && break
   sleep 0.2
 done
 [ -n "$window" ] || { echo "the window did not appear" >&2; exit 1; }
-sleep 2  # let it paint
+# Painted once two pictures taken a moment apart are the same (at most 10 s).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$output"
+previous=""
+for _ in $(seq 40); do
+  sleep 0.25
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$work/shot.png"
+  current=$(convert "$work/shot.png" rgb:- | sha256sum)
+  [ "$current" = "$previous" ] && break
+  previous=$current
+done
+[ "$current" = "$previous" ] || { echo "the window did not settle within 10 s" >&2; exit 1; }
+cp "$work/shot.png" "$output"
 echo "wrote $output (${WIDTH}x${HEIGHT})"
