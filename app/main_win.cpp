@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/current_failure.h"
+#include "app/dll_search_win.h"
 #include "app/failure_report_win.h"
 #include "app/main_window_win.h"
 #include "platform/random_source.h"
@@ -15,6 +16,15 @@
 #include "update/constants.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  // Before anything loads a DLL: the program runs elevated, and its own folder (often Downloads)
+  // and the working folder are anyone's to write to.
+  try {
+    hostwick::RestrictDllSearchToSystemFolder();
+  } catch (const hostwick::Failure& failure) {
+    hostwick::MessageBoxFailureReport().Show(nullptr, failure);
+    return hostwick::kFailureExitCode;
+  }
+
   // The manifest asks for version 6 of the common controls; they are loaded only once asked for.
   INITCOMMONCONTROLSEX common_controls{sizeof(common_controls), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&common_controls);

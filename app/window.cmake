@@ -11,18 +11,40 @@ hostwick_warnings(hostwick_window)
 set(HOSTWICK_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 
 if(TARGET hostwick_win)
-  add_executable(hostwick WIN32 main_win.cpp ${HOSTWICK_RESOURCES}/hostwick.rc)
+  add_executable(hostwick WIN32 main_win.cpp dll_search_win.cpp load_config_win.cpp
+                 ${HOSTWICK_RESOURCES}/hostwick.rc)
   set_target_properties(hostwick PROPERTIES OUTPUT_NAME Hostwick)
   hostwick_windows_program(hostwick WINDOW)
   # Symbols are stripped from the release build. --gc-sections drops what the static libraries
-  # bring in but nothing calls (about 45 KB).
-  target_link_options(hostwick PRIVATE -Wl,--gc-sections $<$<CONFIG:Release>:-s>)
+  # bring in but nothing calls (about 45 KB); --undefined keeps the load configuration, which
+  # nothing refers to.
+  target_link_options(hostwick PRIVATE -Wl,--gc-sections -Wl,--undefined=_load_config_used
+                                       $<$<CONFIG:Release>:-s>)
   target_link_libraries(hostwick PRIVATE hostwick_window hostwick_win comctl32)
   # Showing the window needs none of these; loading them up front added about 25 ms (over a
   # tenth) to start-up under Wine. Each now loads at the first call into it.
   include(${PROJECT_SOURCE_DIR}/cmake/HostwickDelayLoad.cmake)
   hostwick_delay_load(hostwick wininet ole32 oleaut32 shell32)
   target_include_directories(hostwick PRIVATE ${HOSTWICK_RESOURCES})
+  # The load-configuration directory (see load_config_win.cpp), which this toolchain's linker
+  # does not write; the tool runs on the build machine, so a cross build makes it with the
+  # machine's own compiler.
+  set(set_load_config_source ${PROJECT_SOURCE_DIR}/cmake/set_load_config_directory.cpp)
+  if(CMAKE_CROSSCOMPILING)
+    find_program(HOSTWICK_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+    set(set_load_config ${CMAKE_CURRENT_BINARY_DIR}/set_load_config_directory.host)
+    add_custom_command(OUTPUT ${set_load_config}
+                       COMMAND ${HOSTWICK_HOST_CXX} -std=c++17 -O2 -o ${set_load_config}
+                               ${set_load_config_source}
+                       DEPENDS ${set_load_config_source} VERBATIM)
+    add_custom_target(hostwick_load_config_tool DEPENDS ${set_load_config})
+  else()
+    add_executable(hostwick_load_config_tool ${set_load_config_source})
+    set(set_load_config $<TARGET_FILE:hostwick_load_config_tool>)
+  endif()
+  add_dependencies(hostwick hostwick_load_config_tool)
+  add_custom_command(TARGET hostwick POST_BUILD
+                     COMMAND ${set_load_config} $<TARGET_FILE:hostwick> .lcfg VERBATIM)
   # windres does not report the files the script pulls in, so name them here.
   set_source_files_properties(${HOSTWICK_RESOURCES}/hostwick.rc PROPERTIES OBJECT_DEPENDS
     "${HOSTWICK_RESOURCES}/hostwick.ico;${HOSTWICK_RESOURCES}/hostwick.manifest;${HOSTWICK_RESOURCES}/resource_ids.h")

@@ -6,6 +6,7 @@
   run_case.py prepare --base DIR
       Makes the test certificates and a fresh Wine prefix under DIR, once per test run.
   run_case.py case NAME --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+              --planted-dll DLL
       Runs one case (see CASES) against a copy of that prefix.
   run_case.py demo --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       One update, printed for a person: the hosts file's diff, the request, a screenshot.
@@ -16,7 +17,9 @@ private mount and network namespace with only loopback (testing/sandbox/enter.sh
 cdn.jsdelivr.net and github.com to 127.0.0.1, a CA bundle that also trusts the test CA, the
 test HTTPS server on 127.0.0.1:443, its own Xvfb and its own Wine prefix. The window is
 driven from outside by the driver .exe; a recording stand-in replaces system32's cmd.exe and
-rundll32.exe, so every launch is seen and nothing real is started.
+rundll32.exe, so every launch is seen and nothing real is started. The cases of planted files
+copy the program into a folder of its own, as a download would be, and put files there that
+a standard user could have written.
 
 Exit code: 0 passed, 1 failed, 77 skipped (no namespaces here). Every process a case starts
 is stopped by its own id when the case ends, passed or failed.
@@ -44,7 +47,7 @@ import xvfb  # noqa: E402  (testing/sandbox/xvfb.py)
 LIST_PATH = "/gh/vantorel/github-hosts/hosts"
 SANDBOX_HOSTS = b"127.0.0.1 localhost\n127.0.0.1 cdn.jsdelivr.net\n127.0.0.1 github.com\n"
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
-FLUSH_COMMAND = "cmd.exe /c ipconfig /flushdns"
+FLUSH_COMMAND = "cmd.exe /d /c ipconfig /flushdns"
 SEARCH_COMMAND = "Rundll32.exe url.dll, FileProtocolHandler https://github.com/search?q=&type="
 SW_SHOWNORMAL = 1
 SW_SHOWMINIMIZED = 2
@@ -56,6 +59,8 @@ WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 # Wine starts its builtin cmd.exe and rundll32.exe whatever file lies in system32, unless told
 # to prefer the native one: here, the recording stand-in.
 CASE_DLL_OVERRIDES = "mscoree,mshtml=;cmd.exe,rundll32.exe=n"
+ERROR_MOD_NOT_FOUND = 126
+ERROR_PROC_NOT_FOUND = 127
 
 
 # The inside of a case ends itself after this many seconds, cleaning up, well before CTest's
@@ -151,12 +156,14 @@ def copy_prefix(source, target):
 class Sandbox:
     """One case's world inside the namespaces enter.sh made: its X, Wine and server."""
 
-    def __init__(self, base, work, hostwick, driver, recorder):
+    def __init__(self, base, work, hostwick, driver, recorder, planted_dll=None):
         self.base = Path(base)
         self.work = Path(work)
         self.hostwick_exe = Path(hostwick)
         self.driver_exe = Path(driver)
         self.recorder_exe = Path(recorder)
+        self.planted_dll = Path(planted_dll) if planted_dll else None
+        self.load_log = self.work / "loads.log"
         self.prefix = self.work / "prefix"
         self.requests_log = self.work / "requests.jsonl"
         self.launch_log = self.work / "launches.log"
@@ -184,7 +191,8 @@ class Sandbox:
             shutil.copyfile(self.recorder_exe, system32 / name)
         self.env = {**os.environ, **WINE_ENV, "WINEPREFIX": str(self.prefix),
                     "WINEDLLOVERRIDES": CASE_DLL_OVERRIDES, "DISPLAY": self.display,
-                    "HOSTWICK_RECORD_LAUNCH_LOG": "Z:" + str(self.launch_log).replace("/", "\\")}
+                    "HOSTWICK_RECORD_LAUNCH_LOG": windows_path(self.launch_log),
+                    "HOSTWICK_RECORD_LOAD_LOG": windows_path(self.load_log)}
         # One server up front, so that the program and the driver never race to start it.
         subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -196,6 +204,35 @@ class Sandbox:
             raise CaseFailed(str(failure))
 
     # -- the world the program sees
+
+    @property
+    def system32(self):
+        return self.prefix / "drive_c" / "windows" / "system32"
+
+    def put_in_system32(self, name, source):
+        """Puts `source` in place of system32's `name` (None: removes it). The file is
+        unlinked first: system32's files may be hard links into the prepared prefix."""
+        target = self.system32 / name
+        if target.exists():
+            target.unlink()
+        if source is not None:
+            shutil.copyfile(source, target)
+
+    def restore_builtin(self, name):
+        """Gives back the prepared prefix's own system32 program that _set_up replaced."""
+        self.put_in_system32(name, self.base / "prefix" / "drive_c" / "windows" / "system32" /
+                             name)
+
+    def override_dlls(self, overrides, replace=False):
+        """Adds to (or, with `replace`, sets) the DLLs Wine loads other than by default."""
+        self.env["WINEDLLOVERRIDES"] = overrides if replace else (
+            self.env["WINEDLLOVERRIDES"] + ";" + overrides)
+
+    def loads(self):
+        """The lines the recording wininet.dll wrote, one per load."""
+        if not self.load_log.exists():
+            return []
+        return self.load_log.read_text(encoding="utf-8").splitlines()
 
     @property
     def hosts_path(self):
@@ -249,10 +286,20 @@ class Sandbox:
 
     # -- the program and the driver
 
-    def start_hostwick(self):
-        self.hostwick = subprocess.Popen(["wine", str(self.hostwick_exe)], env=self.env,
-                                         cwd=self.work, stdout=subprocess.DEVNULL,
+    def start_hostwick(self, exe=None, cwd=None):
+        """Starts the program (by default the built one, in the case's folder)."""
+        self.hostwick = subprocess.Popen(["wine", str(exe or self.hostwick_exe)], env=self.env,
+                                         cwd=cwd or self.work, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL)
+
+    def downloads_folder(self):
+        """A folder of the user's with a copy of the program, which is also the working
+        folder the program is started in; returns it and the copy's path."""
+        folder = self.prefix / "drive_c" / "users" / "Public" / "Downloads" / "hostwick"
+        folder.mkdir(parents=True)
+        exe = folder / "Hostwick.exe"
+        shutil.copyfile(self.hostwick_exe, exe)
+        return folder, exe
 
     def drive(self, *steps):
         """Runs the driver's steps; returns their reports, failing the case on a failed step."""
@@ -335,6 +382,18 @@ def check_hosts(sandbox, expected, when):
                 repr_lines(expected), repr_lines(actual), "expected", "actual", lineterm=""))))
 
 
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def same_folder(windows_folder, expected):
+    """Whether a Windows folder as GetCurrentDirectory gives it is `expected`."""
+    return windows_folder.rstrip("\\").lower() == expected.rstrip("\\").lower()
+
+
+SYSTEM_FOLDER = "C:\\windows\\system32"
+
+
 def repr_lines(data):
     return ["<missing>"] if data is None else [repr(line) for line in data.splitlines(True)]
 
@@ -346,6 +405,8 @@ def check_flush_launched(launches):
     check(flush["command_line"] == FLUSH_COMMAND, "flush command line: %r" % flush["command_line"])
     check(int(flush["flags"]) & STARTF_USESHOWWINDOW and
           int(flush["show_window"]) == SW_SHOWMINIMIZED, "the flush was not minimised: %s" % flush)
+    check(same_folder(flush.get("cwd", ""), SYSTEM_FOLDER),
+          "the flush did not start in the system folder: %s" % flush)
 
 
 def run_update(sandbox, expected_hosts, expected_text1, requests=1):
@@ -465,6 +526,8 @@ def case_launches(sandbox):
                                       else "with CreateProcessW"))
     check(int(search["flags"]) & STARTF_USESHOWWINDOW and
           int(search["show_window"]) == SW_SHOWNORMAL, "the search was not normal: %s" % search)
+    check(same_folder(search.get("cwd", ""), SYSTEM_FOLDER),
+          "the search page did not start in the system folder: %s" % search)
     check_list_requests(sandbox.requests(), 1)
     close_and_expect_exit_zero(sandbox)
 
@@ -513,6 +576,69 @@ def case_read_only(sandbox):
     check(sandbox.hosts_path.stat().st_mode & 0o777 == 0o444, "the file's mode was changed")
 
 
+def case_planted_dll(sandbox):
+    """A wininet.dll beside a downloaded copy of the program, which is also its working
+    folder, is not loaded, though Wine is told to prefer a native wininet.dll, as Windows
+    does; the update succeeds with the system's."""
+    folder, exe = sandbox.downloads_folder()
+    shutil.copyfile(sandbox.planted_dll, folder / "wininet.dll")
+    sandbox.override_dlls("wininet=n,b")
+    sandbox.serve(LIST)
+    sandbox.start_hostwick(exe, cwd=folder)
+    run_update(sandbox, appended(sandbox.read_hosts()), CLEANED)
+    check(sandbox.loads() == [], "the planted wininet.dll was loaded: %s" % sandbox.loads())
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_planted_commands(sandbox):
+    """An ipconfig.exe and an ipconfig.bat in the working folder do not run in place of
+    system32's ipconfig.exe: Wine's own cmd.exe runs the flush, and a recording stand-in for
+    system32's ipconfig.exe shows that the system's one ran."""
+    folder, exe = sandbox.downloads_folder()
+    shutil.copyfile(sandbox.recorder_exe, folder / "ipconfig.exe")
+    planted_bat_marker = sandbox.work / "planted-bat-ran"
+    (folder / "ipconfig.bat").write_bytes(
+        b"@echo ran>" + windows_path(planted_bat_marker).encode() + b"\r\n")
+    sandbox.restore_builtin("cmd.exe")
+    sandbox.put_in_system32("ipconfig.exe", sandbox.recorder_exe)
+    # Told to load cmd.exe as native, Wine refuses its own builtin file.
+    sandbox.override_dlls("mscoree,mshtml=;rundll32.exe,ipconfig.exe=n", replace=True)
+    sandbox.serve(LIST)
+    sandbox.start_hostwick(exe, cwd=folder)
+    run_update(sandbox, appended(sandbox.read_hosts()), CLEANED)
+    launches = sandbox.wait_for_launches(1)
+    time.sleep(1)  # a second start, of a planted copy, would show by now
+    launches = sandbox.launches()
+    check(len(launches) == 1 and launches[0]["exe"].lower() == SYSTEM_FOLDER.lower() +
+          "\\ipconfig.exe", "expected one start of system32's ipconfig.exe, saw %s" % launches)
+    check(launches[0]["command_line"].split() == ["ipconfig", "/flushdns"],
+          "ipconfig's command line: %r" % launches[0]["command_line"])
+    check(not planted_bat_marker.exists(), "the planted ipconfig.bat ran")
+    close_and_expect_exit_zero(sandbox)
+
+
+# A system32 whose wininet.dll is broken: what stands in its place (None: nothing), the
+# failure's number and a pattern its description must match. Wine is told to load only a
+# native wininet.dll, so it has no builtin to fall back on.
+BROKEN_WININET = {
+    "wininet-missing": (None, ERROR_MOD_NOT_FOUND, r"wininet\.dll"),
+    "wininet-without-functions": ("planted", ERROR_PROC_NOT_FOUND, r"wininet\.dll.*Internet"),
+}
+
+
+def case_broken_wininet(sandbox, name):
+    """A delay-loaded DLL or function that cannot be found ends the update in the failure
+    report, which names the DLL, not in silence."""
+    stand_in, number, description = BROKEN_WININET[name]
+    sandbox.put_in_system32("wininet.dll", sandbox.planted_dll if stand_in else None)
+    sandbox.override_dlls("wininet=n")
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    expect_failure_report(sandbox, before, number, description)
+    check_list_requests(sandbox.requests(), 0)
+
+
 CASES = {
     "first-update": case_first_update,
     "second-update": case_second_update,
@@ -521,9 +647,13 @@ CASES = {
     "launches": case_launches,
     "no-end-marker": case_no_end_marker,
     "read-only": case_read_only,
+    "planted-dll": case_planted_dll,
+    "planted-commands": case_planted_commands,
 }
 CASES.update({name: (lambda sandbox, n=name: case_bad_download(sandbox, n))
               for name in BAD_DOWNLOADS})
+CASES.update({name: (lambda sandbox, n=name: case_broken_wininet(sandbox, n))
+              for name in BROKEN_WININET})
 
 
 # ----------------------------------------------------------------------------------------
@@ -592,6 +722,7 @@ def main():
     parser.add_argument("--hostwick")
     parser.add_argument("--driver")
     parser.add_argument("--recorder")
+    parser.add_argument("--planted-dll")
     parser.add_argument("--screenshot")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -617,7 +748,8 @@ def main():
         signal.signal(signal.SIGTERM, interrupt)
         signal.signal(signal.SIGALRM, interrupt)
         signal.alarm(CASE_BUDGET_SECONDS)
-        with Sandbox(args.base, args.work, args.hostwick, args.driver, args.recorder) as sandbox:
+        with Sandbox(args.base, args.work, args.hostwick, args.driver, args.recorder,
+                     args.planted_dll) as sandbox:
             if args.command == "demo":
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
             else:

@@ -76,6 +76,7 @@ class ScopedComInitializer {
 
 // A command line split into its program's full path in the system directory and the rest.
 struct SystemCommand {
+  Text folder;  // the system directory, where the program starts
   Text application;
   Text arguments;
 };
@@ -95,8 +96,8 @@ SystemCommand ResolveInSystemDirectory(const Text& commandLine) {
     throw LastErrorFailure(L"The system folder could not be found");
   }
   SystemCommand command;
-  command.application.assign(folder, length);
-  command.application.append(L"\\").append(program);
+  command.folder.assign(folder, length);
+  command.application = command.folder + L"\\" + program;
   if (name_end < commandLine.size()) command.arguments = commandLine.substr(name_end + 1);
   return command;
 }
@@ -179,13 +180,18 @@ bool LaunchThroughDesktopShell(const SystemCommand& command, ShowMode show) {
   ::VariantInit(&arguments);
   arguments.vt = VT_BSTR;
   arguments.bstrVal = arguments_text.Get();
+  ScopedBstr folder_text(command.folder);
+  VARIANT folder;
+  ::VariantInit(&folder);
+  folder.vt = VT_BSTR;
+  folder.bstrVal = folder_text.Get();
   VARIANT empty;
   ::VariantInit(&empty);
   VARIANT show_command;
   ::VariantInit(&show_command);
   show_command.vt = VT_I4;
   show_command.lVal = ShowCommandOf(show);
-  const HRESULT hr = shell->ShellExecute(file.Get(), arguments, empty, empty, show_command);
+  const HRESULT hr = shell->ShellExecute(file.Get(), arguments, folder, empty, show_command);
   if (FAILED(hr)) {
     throw Failure(hr, L"The desktop could not start " + command.application + L" " +
                           command.arguments + L": " + ErrorDescription(static_cast<DWORD>(hr)));
@@ -197,7 +203,8 @@ class Win32ProcessLauncher final : public ProcessLauncher {
  public:
   void LaunchCommandLine(const Text& commandLine, ShowMode show) override {
     // The full path keeps Windows from searching the current and the program's own folder
-    // first, where a planted cmd.exe would win.
+    // first, where a planted cmd.exe would win; the system folder as the working folder does
+    // the same for the programs that cmd itself looks for, such as ipconfig.
     const SystemCommand command = ResolveInSystemDirectory(commandLine);
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
     writable.push_back(L'\0');
@@ -207,7 +214,7 @@ class Win32ProcessLauncher final : public ProcessLauncher {
     startup.wShowWindow = ShowCommandOf(show);
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(command.application.c_str(), writable.data(), nullptr, nullptr, FALSE,
-                          0, nullptr, nullptr, &startup, &process)) {
+                          0, nullptr, command.folder.c_str(), &startup, &process)) {
       throw LastErrorFailure(L"The command \"" + commandLine + L"\" could not be started");
     }
     ScopedHandle thread(process.hThread);

@@ -26,6 +26,7 @@ struct LaunchRecord {
   unsigned long flags = 0;
   unsigned long parent_pid = 0;
   std::string parent_exe;
+  std::string cwd;
 };
 
 std::string LogPath() {
@@ -57,6 +58,7 @@ bool WaitForRecord(LaunchRecord& record) {
       record.flags = std::strtoul(Field(text, "flags").c_str(), nullptr, 10);
       record.parent_pid = std::strtoul(Field(text, "parent_pid").c_str(), nullptr, 10);
       record.parent_exe = Field(text, "parent_exe");
+      record.cwd = Field(text, "cwd");
       return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -71,10 +73,18 @@ std::string Lower(std::string text) {
   return text;
 }
 
-std::string SystemProgram(const char* name) {
+std::string SystemFolder() {
   wchar_t folder[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-  return Narrow(Text(folder, length)) + "\\" + name;
+  return Narrow(Text(folder, length));
+}
+
+std::string SystemProgram(const char* name) { return SystemFolder() + "\\" + name; }
+
+// A folder as GetCurrentDirectory gives it, which may end in a backslash.
+std::string Folder(std::string path) {
+  if (path.size() > 3 && path.back() == '\\') path.pop_back();
+  return Lower(path);
 }
 
 bool RunsElevated() {
@@ -119,6 +129,9 @@ TEST_P(LauncherTest, StartsTheSystemFoldersProgramWithTheExactLineAndShowMode) {
   EXPECT_EQ(Lower(record.exe), Lower(SystemProgram(c.program)));
   EXPECT_EQ(record.show_window, c.show_window);
   EXPECT_TRUE(record.flags & STARTF_USESHOWWINDOW) << record.flags;
+  // Not this program's working folder (the planted copies' folder): the system folder, where
+  // cmd finds system32's own programs first.
+  EXPECT_EQ(Folder(record.cwd), Lower(SystemFolder()));
   if (c.as_desktop_user && RunsElevated()) {
     // Started by the desktop's shell, which quotes the full path it was given and passes the
     // arguments on as they are.
@@ -136,7 +149,7 @@ TEST_P(LauncherTest, StartsTheSystemFoldersProgramWithTheExactLineAndShowMode) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, LauncherTest,
     ::testing::Values(
-        LaunchCase{"FlushDns", false, L"cmd.exe /c ipconfig /flushdns", ShowMode::kMinimized,
+        LaunchCase{"FlushDns", false, L"cmd.exe /d /c ipconfig /flushdns", ShowMode::kMinimized,
                    "cmd.exe", SW_SHOWMINIMIZED},
         LaunchCase{"SearchPage", false,
                    L"Rundll32.exe url.dll, FileProtocolHandler https://github.com/search?q=&type=",

@@ -12,6 +12,7 @@
 //   flags=<STARTUPINFO.dwFlags, decimal>
 //   parent_pid=<the process id of the process that started it, decimal>
 //   parent_exe=<that process's executable name, e.g. explorer.exe; empty when it has ended>
+//   cwd=<GetCurrentDirectoryW, the working folder it was started in>
 //   end
 //
 // A record is written with one append, so a reader that sees "end" sees the whole record. The
@@ -79,13 +80,16 @@ int wmain() {
   ::GetStartupInfoW(&startup);
 
   const Parent parent = FindParent();
+  wchar_t cwd[32768];
+  const DWORD cwd_length = ::GetCurrentDirectoryW(ARRAYSIZE(cwd), cwd);
 
   const std::string record = "exe=" + ToUtf8(exe) + "\r\ncommand_line=" +
                              ToUtf8(::GetCommandLineW()) +
                              "\r\nshow_window=" + std::to_string(startup.wShowWindow) +
                              "\r\nflags=" + std::to_string(startup.dwFlags) +
                              "\r\nparent_pid=" + std::to_string(parent.pid) +
-                             "\r\nparent_exe=" + ToUtf8(parent.exe) + "\r\nend\r\n";
+                             "\r\nparent_exe=" + ToUtf8(parent.exe) +
+                             "\r\ncwd=" + ToUtf8(std::wstring(cwd, cwd_length)) + "\r\nend\r\n";
   HANDLE log = ::CreateFileW(LogPath(exe).c_str(), FILE_APPEND_DATA,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
