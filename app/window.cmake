@@ -24,7 +24,7 @@ if(TARGET hostwick_win)
   # Showing the window needs none of these; loading them up front added about 25 ms (over a
   # tenth) to start-up under Wine. Each now loads at the first call into it.
   include(${PROJECT_SOURCE_DIR}/cmake/HostwickDelayLoad.cmake)
-  hostwick_delay_load(hostwick wininet ole32 oleaut32 shell32)
+  hostwick_delay_load(hostwick wininet ole32 oleaut32 shell32 bcrypt)
   target_include_directories(hostwick PRIVATE ${HOSTWICK_RESOURCES})
   # The load-configuration directory (see load_config_win.cpp), which this toolchain's linker
   # does not write; the tool runs on the build machine, so a cross build makes it with the

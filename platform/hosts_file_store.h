@@ -2,21 +2,34 @@
 
 #include <span>
 
+#include "platform/failure.h"
 #include "platform/text.h"
 
 namespace hostwick {
+
+// The number of HostsFileChanged: Win32's ERROR_BUSY.
+inline constexpr long kHostsFileChanged = 170;
+
+// ReplaceAll found that another program changed the file after ReadAll read it, and wrote
+// nothing, so that the other program's change is not overwritten unseen.
+class HostsFileChanged : public Failure {
+ public:
+  using Failure::Failure;
+};
 
 // The hosts file as raw bytes: one whole read and one whole, atomic replace.
 class HostsFileStore {
  public:
   virtual ~HostsFileStore() = default;
 
-  // Returns the file's whole content; a missing file is created empty first.
+  // Returns the file's whole content; a missing file is created empty first. Refuses a file that
+  // is a symbolic link or junction, which a replace would turn into a plain file.
   virtual Bytes ReadAll() = 0;
 
   // Makes the file hold exactly `runs`, one after another. Atomic: on failure or crash the file
   // holds either its old bytes or the new ones, never a mixture. Throws Failure and leaves the
-  // file as it was.
+  // file as it was; throws HostsFileChanged when the file's size or last-write time is no longer
+  // what the last ReadAll saw. Removes what earlier replaces that were killed left behind.
   virtual void ReplaceAll(std::span<const BytesView> runs) = 0;
 
   // Makes the file hold exactly `content`, as above.

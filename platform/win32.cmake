@@ -7,7 +7,7 @@ add_library(hostwick_win STATIC
   win32_hosts_file_store_win.cpp
   win32_process_launcher_win.cpp)
 target_link_libraries(hostwick_win PUBLIC hostwick_platform wininet ole32 oleaut32 shell32 advapi32
-                                          uuid)
+                                          bcrypt uuid)
 hostwick_warnings(hostwick_win)
 
 if(NOT HOSTWICK_BUILD_TESTS)

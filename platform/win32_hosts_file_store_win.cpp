@@ -1,10 +1,13 @@
 #include <windows.h>
 
 #include <aclapi.h>
+#include <bcrypt.h>
 
 #include <algorithm>
 #include <climits>
+#include <cwchar>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -23,6 +26,23 @@ constexpr DWORD kIoChunk = 1 << 20;
 // The attributes a replaced file carries over; the rest describe the file's storage.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Win32's ERROR_REPARSE_POINT_ENCOUNTERED, which not every SDK defines.
+constexpr long kReparsePointEncountered = 4395;
+
+// What the temporary files of a replace are called: the hosts file's name, this infix, 16 hex
+// digits and kTemporarySuffix.
+constexpr wchar_t kTemporaryInfix[] = L".hostwick-";
+constexpr wchar_t kTemporarySuffix[] = L".tmp";
+
+// What shows that another program wrote the file.
+struct FileState {
+  ULONGLONG size = 0;
+  ULONGLONG last_write = 0;
+  bool operator==(const FileState&) const = default;
+};
+
+ULONGLONG Combine(DWORD high, DWORD low) { return static_cast<ULONGLONG>(high) << 32 | low; }
 
 struct LocalSecurityDescriptorTraits {
   using Handle = PSECURITY_DESCRIPTOR;
@@ -75,20 +95,62 @@ Text FileNameOf(const Text& path) {
   return slash == Text::npos ? path : path.substr(slash + 1);
 }
 
+Failure LinkRefused(const Text& path) {
+  return Failure(kReparsePointEncountered,
+                 L"The hosts file " + path +
+                     L" is a symbolic link or a junction, so Hostwick did not change it: a "
+                     L"replace would put a plain file in the link's place. Put the file itself "
+                     L"there to let Hostwick update it.");
+}
+
+// 64 bits from the system's cryptographic generator, as 16 hex digits: a name that no other
+// program can foresee and create first.
+Text RandomHexDigits() {
+  unsigned char bits[8];
+  const NTSTATUS status =
+      ::BCryptGenRandom(nullptr, bits, sizeof(bits), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (status < 0) {
+    throw Failure(static_cast<long>(status),
+                  L"The system's random number generator failed, so no new hosts file could be "
+                  L"named.");
+  }
+  static constexpr wchar_t kDigits[] = L"0123456789abcdef";
+  Text digits;
+  for (unsigned char bit : bits) {
+    digits.push_back(kDigits[bit >> 4]);
+    digits.push_back(kDigits[bit & 15]);
+  }
+  return digits;
+}
+
+// Whether `name` is one of the temporary files of `hosts_name`, as this program and its earlier
+// versions named them.
+bool IsTemporaryName(const Text& name, const Text& hosts_name) {
+  const Text prefix = hosts_name + kTemporaryInfix;
+  const size_t suffix = std::wcslen(kTemporarySuffix);
+  return name.size() > prefix.size() + suffix && name.compare(0, prefix.size(), prefix) == 0 &&
+         name.compare(name.size() - suffix, suffix, kTemporarySuffix) == 0;
+}
+
 class Win32HostsFileStore final : public HostsFileStore {
  public:
   explicit Win32HostsFileStore(Text path) : path_(std::move(path)) {}
 
   Bytes ReadAll() override {
+    // The link itself is opened, not what it points to, so that it can be refused.
     ScopedHandle file(::CreateFileW(path_.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!file.IsValid()) throw LastErrorFailure(L"The hosts file " + path_ + L" could not be opened");
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.Get(), &size)) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file.Get(), &information)) {
       throw LastErrorFailure(L"The size of the hosts file " + path_ + L" could not be read");
     }
-    Bytes content(static_cast<size_t>(size.QuadPart), '\0');
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) throw LinkRefused(path_);
+    read_state_ = FileState{Combine(information.nFileSizeHigh, information.nFileSizeLow),
+                            Combine(information.ftLastWriteTime.dwHighDateTime,
+                                    information.ftLastWriteTime.dwLowDateTime)};
+    Bytes content(static_cast<size_t>(read_state_->size), '\0');
     size_t done = 0;
     while (done < content.size()) {
       const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kIoChunk));
@@ -107,13 +169,23 @@ class Win32HostsFileStore final : public HostsFileStore {
   void ReplaceAll(std::span<const BytesView> runs) override {
     KeptProperties kept;
     const bool exists = ReadKeptProperties(kept);
+    RemoveLeftovers();
     TemporaryFile temporary = CreateTemporaryFile();
     WriteAndClose(temporary.file(), runs, exists ? &kept : nullptr);
+    // As late as can be: what another program writes from here on is lost, as with any two
+    // programs writing one file.
+    if (read_state_ && CurrentState() != read_state_) {
+      throw HostsFileChanged(kHostsFileChanged,
+                             L"Another program changed the hosts file " + path_ +
+                                 L" while Hostwick was updating it, so Hostwick did not "
+                                 L"replace it.");
+    }
     if (!::MoveFileExW(temporary.path().c_str(), path_.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       throw LastErrorFailure(L"The hosts file " + path_ + L" could not be replaced");
     }
     temporary.Release();
+    read_state_.reset();
   }
 
   Bytes Encode(TextView text) override {
@@ -148,6 +220,7 @@ class Win32HostsFileStore final : public HostsFileStore {
       if (error == ERROR_FILE_NOT_FOUND) return false;
       throw ErrorFailure(error, L"The hosts file " + path_ + L" could not be examined");
     }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw LinkRefused(path_);
     // Windows would refuse the replace, but Wine run as root would not; either way the user
     // set the attribute to protect the file, so it is not ours to clear.
     if (attributes & FILE_ATTRIBUTE_READONLY) {
@@ -177,21 +250,74 @@ class Win32HostsFileStore final : public HostsFileStore {
     return true;
   }
 
+  // The file's size and last-write time now; a missing file has neither.
+  std::optional<FileState> CurrentState() const {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(path_.c_str(), GetFileExInfoStandard, &data)) {
+      return std::nullopt;
+    }
+    return FileState{Combine(data.nFileSizeHigh, data.nFileSizeLow),
+                     Combine(data.ftLastWriteTime.dwHighDateTime,
+                             data.ftLastWriteTime.dwLowDateTime)};
+  }
+
+  // Deletes the temporary files that a replace killed before its end left beside the hosts
+  // file. Only one Hostwick runs at a time, so none of them is still being written.
+  void RemoveLeftovers() {
+    const Text folder = FolderOf(path_);
+    const Text name = FileNameOf(path_);
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW((folder + L"\\" + name + kTemporaryInfix + L"*").c_str(),
+                                     &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          IsTemporaryName(found.cFileName, name)) {
+        // A leftover that cannot be deleted now is tried again at the next update.
+        ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+      }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+  }
+
   // Creates a new, empty file beside the hosts file, open for writing.
   TemporaryFile CreateTemporaryFile() {
     const Text folder = FolderOf(path_);
-    const Text prefix = folder + L"\\" + FileNameOf(path_) + L".hostwick-" +
-                        std::to_wstring(::GetCurrentProcessId()) + L"-";
+    const Text prefix = folder + L"\\" + FileNameOf(path_) + kTemporaryInfix;
     for (unsigned attempt = 0;; ++attempt) {
-      Text path = prefix + std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(attempt) +
-                  L".tmp";
-      ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (file.IsValid()) return TemporaryFile(std::move(path), std::move(file));
+      Text path = prefix + RandomHexDigits() + kTemporarySuffix;
+      // CREATE_NEW never opens what is already there, a link included.
+      ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0,
+                                      nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+      if (file.IsValid()) {
+        RequirePlainFile(file, path);
+        return TemporaryFile(std::move(path), std::move(file));
+      }
       if (::GetLastError() != ERROR_FILE_EXISTS || attempt >= 100) {
         throw LastErrorFailure(L"A new hosts file could not be created in " + folder);
       }
     }
+  }
+
+  // The new file at `path` must be what CREATE_NEW promises: one plain file with one name.
+  // Otherwise it is closed and deleted (the link, not what it points to).
+  static void RequirePlainFile(ScopedHandle& file, const Text& path) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool examined = ::GetFileInformationByHandle(file.Get(), &information) != 0;
+    const DWORD error = ::GetLastError();
+    if (examined && !(information.dwFileAttributes &
+                      (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        information.nNumberOfLinks == 1) {
+      return;
+    }
+    file.Reset();
+    ::DeleteFileW(path.c_str());
+    if (!examined) throw ErrorFailure(error, L"The new hosts file " + path + L" could not be examined");
+    throw Failure(kReparsePointEncountered, L"The new hosts file " + path +
+                                                L" is not a plain file of its own, so Hostwick "
+                                                L"did not use it.");
   }
 
   // Writes `runs` to `file`, flushes it to disk, gives it `kept` and closes it.
@@ -230,6 +356,8 @@ class Win32HostsFileStore final : public HostsFileStore {
   }
 
   Text path_;
+  // What the last ReadAll saw, until a replace makes it stale.
+  std::optional<FileState> read_state_;
 };
 
 }  // namespace

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <random>
 #include <string>
 #include <thread>
@@ -124,6 +127,149 @@ TEST_F(StoreTest, ReplacingAMissingFileCreatesIt) {
   ExpectOnlyTheHostsFile();
 }
 
+TEST_F(StoreTest, ChangeByAnotherProgramAfterTheReadIsNotOverwritten) {
+  WriteRaw(path_, "127.0.0.1 localhost\r\n");
+  auto store = MakeWin32HostsFileStore(path_);
+  store->ReadAll();
+  WriteRaw(path_, "127.0.0.1 localhost\r\n10.0.0.1 added.by.another.program\r\n");
+  try {
+    store->ReplaceAll("merged from the old content\r\n");
+    FAIL() << "the other program's change was overwritten";
+  } catch (const HostsFileChanged& changed) {
+    EXPECT_EQ(changed.number(), kHostsFileChanged);
+    EXPECT_NE(changed.description().find(L"Another program"), Text::npos);
+  }
+  EXPECT_EQ(ReadRaw(path_), "127.0.0.1 localhost\r\n10.0.0.1 added.by.another.program\r\n");
+  ExpectOnlyTheHostsFile();
+  // Read again, the file can be replaced.
+  store->ReadAll();
+  store->ReplaceAll("merged again\r\n");
+  EXPECT_EQ(ReadRaw(path_), "merged again\r\n");
+}
+
+TEST_F(StoreTest, LeftoversOfKilledReplacesAreRemovedAndNothingElse) {
+  const struct {
+    const wchar_t* name;
+    bool leftover;
+  } files[] = {
+      {L"hosts.hostwick-0123456789abcdef.tmp", true},
+      {L"hosts.hostwick-1234-567890-0.tmp", true},  // as earlier versions named them
+      {L"hosts.hostwick-notes.txt", false},
+      {L"hosts.bak", false},
+      {L"other.hostwick-0123456789abcdef.tmp", false},
+  };
+  WriteRaw(path_, "127.0.0.1 localhost\r\n");
+  for (const auto& file : files) WriteRaw(folder_ + L"\\" + file.name, "left\r\n");
+  MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n");
+  for (const auto& file : files) {
+    const bool there = ::GetFileAttributesW((folder_ + L"\\" + file.name).c_str()) !=
+                       INVALID_FILE_ATTRIBUTES;
+    EXPECT_EQ(there, !file.leftover) << std::string(file.name, file.name + wcslen(file.name));
+  }
+  EXPECT_EQ(ReadRaw(path_), "new\r\n");
+}
+
+// Collects the names of the files created in a folder while it lives.
+class CreatedFiles {
+ public:
+  explicit CreatedFiles(const Text& folder)
+      : folder_(folder),
+        handle_(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
+        watcher_([this] { Watch(); }) {}
+  ~CreatedFiles() { Stop(); }
+
+  // Stops watching (a file of its own wakes the watcher) and returns the names seen.
+  std::vector<Text> Stop() {
+    if (watcher_.joinable()) {
+      stop_ = true;
+      const Text wake = folder_ + L"\\wake";
+      WriteRaw(wake, "");
+      watcher_.join();
+      ::DeleteFileW(wake.c_str());
+    }
+    return names_;
+  }
+
+ private:
+  void Watch() {
+    alignas(DWORD) char buffer[65536];
+    while (!stop_) {
+      DWORD size = 0;
+      if (!::ReadDirectoryChangesW(handle_.Get(), buffer, sizeof(buffer), FALSE,
+                                   FILE_NOTIFY_CHANGE_FILE_NAME, &size, nullptr, nullptr)) {
+        return;
+      }
+      for (size_t at = 0; size > 0;) {
+        const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
+        if (change->Action == FILE_ACTION_ADDED) {
+          names_.emplace_back(change->FileName, change->FileNameLength / sizeof(wchar_t));
+        }
+        if (change->NextEntryOffset == 0) break;
+        at += change->NextEntryOffset;
+      }
+    }
+  }
+
+  Text folder_;
+  ScopedHandle handle_;
+  std::vector<Text> names_;
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
+};
+
+TEST_F(StoreTest, TemporaryNamesAreRandomAndDifferEveryTime) {
+  WriteRaw(path_, "127.0.0.1 localhost\r\n");
+  CreatedFiles created(folder_);
+  ::Sleep(200);  // the watcher is listening
+  constexpr int kReplaces = 8;
+  for (int i = 0; i < kReplaces; ++i) MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n");
+  std::vector<Text> names = created.Stop();
+  std::erase_if(names, [](const Text& name) { return name == L"wake" || name == L"hosts"; });
+  ASSERT_EQ(names.size(), static_cast<size_t>(kReplaces));
+  const Text pid = std::to_wstring(::GetCurrentProcessId());
+  for (const Text& name : names) {
+    // "hosts.hostwick-", 16 hex digits, ".tmp": nothing of the process id or the time.
+    ASSERT_EQ(name.size(), 15u + 16u + 4u) << std::string(name.begin(), name.end());
+    EXPECT_EQ(name.substr(0, 15), L"hosts.hostwick-");
+    EXPECT_EQ(name.substr(31), L".tmp");
+    EXPECT_EQ(name.substr(15, 16).find_first_not_of(L"0123456789abcdef"), Text::npos);
+    EXPECT_EQ(name.find(pid + L"-"), Text::npos);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a name came twice";
+}
+
+TEST_F(StoreTest, SymbolicLinkAsHostsFileIsRefusedAndNothingIsWritten) {
+  const Text target = folder_ + L"\\real-hosts";
+  WriteRaw(target, "127.0.0.1 localhost\r\n");
+  if (!::CreateSymbolicLinkW(path_.c_str(), target.c_str(), 0)) {
+    GTEST_SKIP() << "this system cannot make a symbolic link here (error " << ::GetLastError()
+                 << ")";
+  }
+  const DWORD attributes = ::GetFileAttributesW(path_.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    // Wine 8 reports success and makes nothing, and shows Unix symbolic links as plain files.
+    GTEST_SKIP() << "this system made no symbolic link with a reparse-point attribute";
+  }
+  auto store = MakeWin32HostsFileStore(path_);
+  for (int step = 0; step < 2; ++step) {
+    try {
+      if (step == 0) store->ReadAll();
+      else store->ReplaceAll("new\r\n");
+      ADD_FAILURE() << (step == 0 ? "read" : "replaced") << " through the link";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), 4395) << failure.what();  // ERROR_REPARSE_POINT_ENCOUNTERED
+      EXPECT_NE(failure.description().find(L"symbolic link"), Text::npos) << failure.what();
+    }
+  }
+  EXPECT_TRUE(::GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(ReadRaw(target), "127.0.0.1 localhost\r\n");
+  EXPECT_EQ(FilesIn(folder_).size(), 2u);
+  ::DeleteFileW(path_.c_str());
+}
+
 struct RoundTripCase {
   const char* name;
   Bytes bytes;
@@ -139,7 +285,8 @@ TEST_P(StoreRoundTripTest, BytesComeBackExactly) {
   EXPECT_EQ(store->ReadAll(), bytes);
 
   WriteRaw(path_, "old content that is longer than some of the new ones\r\n");
-  store->ReplaceAll(bytes);
+  // A store of its own: for `store` the write above is another program's change.
+  MakeWin32HostsFileStore(path_)->ReplaceAll(bytes);
   EXPECT_EQ(ReadRaw(path_), bytes);
   EXPECT_EQ(store->ReadAll(), bytes);
   ExpectOnlyTheHostsFile();

@@ -91,6 +91,11 @@ class FakeHostsFileStore final : public HostsFileStore {
   void ReplaceAll(std::span<const BytesView> runs) override {
     journal_.push_back("hosts.replace");
     if (write_failure) throw *write_failure;
+    if (!changes_by_another_program.empty()) {
+      content = changes_by_another_program.front();
+      changes_by_another_program.pop_front();
+      throw HostsFileChanged(kHostsFileChanged, L"Another program changed the hosts file.");
+    }
     content.emplace();
     for (BytesView run : runs) content->append(run);
     ++writes;
@@ -105,6 +110,9 @@ class FakeHostsFileStore final : public HostsFileStore {
   std::optional<Bytes> content;  // nullopt: the file does not exist
   std::optional<Failure> read_failure;
   std::optional<Failure> write_failure;
+  // What another program writes, one per replace, just before each of the next replaces; each
+  // of them then fails as the real store's does.
+  std::deque<Bytes> changes_by_another_program;
   int writes = 0;
 
  private:

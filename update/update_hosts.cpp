@@ -6,6 +6,25 @@
 #include "update/remove_all.h"
 
 namespace hostwick {
+namespace {
+
+// Reads the hosts file, merges `list` into it and writes it back.
+void MergeIntoHostsFile(HostsFileStore& hosts, UpdateView& view, const Text& list) {
+  const Bytes current = ReadHostsFile(hosts);
+  // Only the list is converted to the file's code page; the file's own bytes are merged as
+  // they are, so comments in any encoding survive. The plan points into those bytes, so a
+  // hosts file of tens of megabytes is written out without being copied first.
+  const ByteMergePlan plan = PlanHostsMerge(current, hosts.Encode(list));
+
+  if (plan.mode == WriteMode::kRewrite) {
+    view.SetWorkingCopy(RemoveAll(RemoveAll(list, BlockStartMarker), BlockEndMarker));
+    RewriteHostsFile(hosts, {plan.head, plan.middle, plan.tail});
+  } else {
+    AppendToHostsFile(hosts, plan.head, plan.middle);
+  }
+}
+
+}  // namespace
 
 void UpdateHosts(UpdateServices services, UpdateView& view) {
   view.SetWorkingCopy(GetBody(services.download, HostsListUrl));
@@ -17,17 +36,12 @@ void UpdateHosts(UpdateServices services, UpdateView& view) {
   const Text list = view.WorkingCopy();
   RequireListMarkers(list);
 
-  const Bytes current = ReadHostsFile(services.hosts);
-  // Only the list is converted to the file's code page; the file's own bytes are merged as
-  // they are, so comments in any encoding survive. The plan points into those bytes, so a
-  // hosts file of tens of megabytes is written out without being copied first.
-  const ByteMergePlan plan = PlanHostsMerge(current, services.hosts.Encode(list));
-
-  if (plan.mode == WriteMode::kRewrite) {
-    view.SetWorkingCopy(RemoveAll(RemoveAll(list, BlockStartMarker), BlockEndMarker));
-    RewriteHostsFile(services.hosts, {plan.head, plan.middle, plan.tail});
-  } else {
-    AppendToHostsFile(services.hosts, plan.head, plan.middle);
+  // When another program changes the file between the read and the replace, its change is read
+  // and merged once more rather than overwritten; a second change ends the update.
+  try {
+    MergeIntoHostsFile(services.hosts, view, list);
+  } catch (const HostsFileChanged&) {
+    MergeIntoHostsFile(services.hosts, view, list);
   }
 
   FlushDnsCache(services.launcher);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
 #include "update/fake_update_view.h"
@@ -122,6 +124,46 @@ TEST_F(UpdateHostsTest, CharactersTheCodePageLacksAreWrittenAsQuestionMarks) {
 }
 
 // What a failure at each step leaves: the file, the working copy and the status.
+TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
+  const struct {
+    const char* name;
+    std::deque<Bytes> changes;
+    bool succeeds;
+  } cases[] = {
+      {"changed once", {"# theirs\r\n"}, true},
+      {"changed twice", {"# theirs\r\n", "# theirs, again\r\n"}, false},
+  };
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    FakeUpdateView window{platform.journal};
+    platform.hosts.content = "# mine\r\n";
+    platform.hosts.changes_by_another_program = c.changes;
+    platform.http.response = {200, kList};
+    const auto run = [&] {
+      UpdateHosts({{platform.http, platform.decoder, platform.random}, platform.hosts,
+                   platform.launcher},
+                  window);
+    };
+    if (c.succeeds) {
+      run();
+    } else {
+      EXPECT_THAT(run, ThrowsFailure(kHostsFileChanged)) << c.name;
+    }
+    if (c.succeeds) {
+      // The other program's file, with the list merged in.
+      EXPECT_EQ(*platform.hosts.content,
+                std::string("# theirs\r\n\r\n") + kCleanListBytes + "\r\n") << c.name;
+      EXPECT_EQ(window.status, SuccessMessage) << c.name;
+      EXPECT_EQ(platform.launcher.launches.size(), 1u) << c.name;
+    } else {
+      EXPECT_EQ(*platform.hosts.content, "# theirs, again\r\n") << c.name;
+      EXPECT_EQ(window.status, L"") << c.name;
+      EXPECT_TRUE(platform.launcher.launches.empty()) << c.name;
+    }
+    EXPECT_EQ(platform.hosts.writes, c.succeeds ? 1 : 0) << c.name;
+  }
+}
+
 struct FailureCase {
   const char* name;
   void (*arrange)(FakePlatform&);
