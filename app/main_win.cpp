@@ -11,6 +11,7 @@
 #include "app/dll_search_win.h"
 #include "app/failure_report_win.h"
 #include "app/main_window_win.h"
+#include "app/single_instance_win.h"
 #include "platform/random_source.h"
 #include "platform/win32_platform.h"
 #include "update/constants.h"
@@ -31,6 +32,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 
   hostwick::MessageBoxFailureReport failure_report;
   try {
+    // One window at a time, so that two updates never write the hosts file at once.
+    const hostwick::ScopedHandle single_instance = hostwick::ClaimSingleInstance();
+    if (!single_instance.IsValid()) {
+      hostwick::BringRunningWindowForward();
+      return 0;
+    }
+
     auto http = hostwick::MakeWinInetHttpClient();
     auto decoder = hostwick::MakeWin32TextDecoder();
     auto random = hostwick::MakeClockSeededRandom();

@@ -12,7 +12,7 @@
 namespace hostwick {
 namespace {
 
-constexpr wchar_t kClassName[] = L"HostwickForm1";
+constexpr const wchar_t* kClassName = kMainWindowClassName;
 // "Hostwick  by Tarrowin专版 Pelko ": two blanks after the name, one at the end.
 constexpr wchar_t kCaption[] = L"Hostwick  by Tarrowin\u4E13\u7248 Pelko ";
 // "①一键更新"

@@ -24,6 +24,9 @@ struct MainWindowServices {
   FailureReport& failure_report;
 };
 
+// The window class of Form1, by which a second start finds the running window.
+inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
+
 // The exit code of a program ended by a failure.
 inline constexpr int kFailureExitCode = 1;
 

@@ -12,6 +12,7 @@ set(HOSTWICK_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 
 if(TARGET hostwick_win)
   add_executable(hostwick WIN32 main_win.cpp dll_search_win.cpp load_config_win.cpp
+                 single_instance_win.cpp
                  ${HOSTWICK_RESOURCES}/hostwick.rc)
   set_target_properties(hostwick PROPERTIES OUTPUT_NAME Hostwick)
   hostwick_windows_program(hostwick WINDOW)

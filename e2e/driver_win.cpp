@@ -10,6 +10,8 @@
 //   read            report the texts of tip and Text1
 //   dismiss         press the failure report's OK button and wait until it is gone
 //   alive:MS        wait MS milliseconds, then report whether the window and its process remain
+//   minimize        minimise the main window and wait until it is
+//   front           report whether the main window is minimised and whether it is in front
 //   close           ask the main window to close
 //
 // Exit code: 0 when every step succeeded, 3 when one failed (the rest are not run), 2 for a
@@ -240,6 +242,24 @@ void Alive(HWND main, DWORD wait_ms) {
        ",\"process\":" + (running ? "true" : "false") + "}");
 }
 
+void Minimize(HWND main) {
+  PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  const DWORD deadline = GetTickCount() + g_timeout_ms;
+  while (!IsIconic(main)) {
+    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
+      throw StepError{"the window was not minimised"};
+    }
+    Sleep(kPollMs);
+  }
+  Emit("{\"step\":\"minimize\",\"ok\":true}");
+}
+
+void Front(HWND main) {
+  Emit(std::string("{\"step\":\"front\",\"ok\":true,\"iconic\":") +
+       (IsIconic(main) ? "true" : "false") + ",\"foreground\":" +
+       (GetForegroundWindow() == main ? "true" : "false") + "}");
+}
+
 void Close(HWND main) {
   PostMessageW(main, WM_CLOSE, 0, 0);
   Emit("{\"step\":\"close\",\"ok\":true}");
@@ -286,6 +306,10 @@ int wmain(int argc, wchar_t** argv) {
         Dismiss(main);
       } else if (auto ms = After(step, L"alive:")) {
         Alive(main, static_cast<DWORD>(std::wcstoul(ms->c_str(), nullptr, 10)));
+      } else if (step == L"minimize") {
+        Minimize(main);
+      } else if (step == L"front") {
+        Front(main);
       } else if (step == L"close") {
         Close(main);
       } else {

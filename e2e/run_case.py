@@ -617,6 +617,28 @@ def case_planted_commands(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
+def case_second_start(sandbox):
+    """A second start while the window is open brings that window forward, restored, and
+    ends at once; the first keeps running."""
+    sandbox.start_hostwick()
+    sandbox.drive("find", "minimize")
+    second = subprocess.Popen(["wine", str(sandbox.hostwick_exe)], env=sandbox.env,
+                              cwd=sandbox.work, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        code = second.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        second.kill()
+        second.wait()
+        raise CaseFailed("the second Hostwick.exe did not end within 30 s")
+    check(code == 0, "the second Hostwick.exe exited with %d" % code)
+    steps = sandbox.drive("find", "front", "alive:500")
+    check(not steps["front"]["iconic"], "the running window stayed minimised: %s" % steps)
+    check(steps["front"]["foreground"], "the running window is not in front: %s" % steps)
+    check(steps["alive"]["process"], "the first Hostwick.exe ended")
+    close_and_expect_exit_zero(sandbox)
+
+
 # A system32 whose wininet.dll is broken: what stands in its place (None: nothing), the
 # failure's number and a pattern its description must match. Wine is told to load only a
 # native wininet.dll, so it has no builtin to fall back on.
@@ -649,6 +671,7 @@ CASES = {
     "read-only": case_read_only,
     "planted-dll": case_planted_dll,
     "planted-commands": case_planted_commands,
+    "second-start": case_second_start,
 }
 CASES.update({name: (lambda sandbox, n=name: case_bad_download(sandbox, n))
               for name in BAD_DOWNLOADS})
