@@ -22,6 +22,17 @@
 # and enter.sh stops it ("wineserver -k") when COMMAND ends. Tests that use this should not run
 # at the same time as each other (CTest RESOURCE_LOCK), as both would save the prefix's registry.
 #
+# Wine 8 facts that shape the tests run in here (measured):
+# - Its cmd.exe ignores the AutoRun values under HKCU/HKLM\Software\Microsoft\Command Processor,
+#   so that cmd /d keeps them out can only be checked on the command line cmd is given.
+# - Told to load cmd.exe as native (WINEDLLOVERRIDES cmd.exe=n), it refuses its own builtin file
+#   in system32 with error 126; leave cmd.exe out of the overrides to run Wine's own.
+# - Its desktop's explorer.exe works in C:\windows\system32, so a program started through the
+#   shell's IShellDispatch2::ShellExecute without a folder starts there too: the folder argument
+#   cannot be told apart from its absence.
+# - CreateSymbolicLinkW reports success and makes nothing, and Unix symbolic links show as plain
+#   files without FILE_ATTRIBUTE_REPARSE_POINT: tests of links skip under Wine.
+#
 # As root the namespaces are made with unshare directly; otherwise with unshare -r (a user
 # namespace). Where neither is allowed, enter.sh prints why and exits with 77, the code
 # CTest's SKIP_RETURN_CODE is set to in this project's tests. Otherwise it exits with
