@@ -117,15 +117,9 @@ FARPROC WINAPI FailureHook(unsigned reason, PDelayLoadInfo info) {
   return nullptr;
 }
 
-}  // namespace
+using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
 
-void RestrictDllSearchToSystemFolder() {
-  // kernel32 is loaded in every process, so looking it up loads nothing.
-  HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
-  using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-  const auto set_default = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-      reinterpret_cast<void*>(kernel32 ? ::GetProcAddress(kernel32, "SetDefaultDllDirectories")
-                                       : nullptr));
+void RestrictDllSearch(SetDefaultDllDirectoriesFunction set_default) {
   if (!set_default) {
     g_load_by_full_path = true;
     // The empty string takes the working folder out of the search order of every load.
@@ -140,6 +134,17 @@ void RestrictDllSearchToSystemFolder() {
                            L"the system folder");
   }
 }
+
+}  // namespace
+
+void RestrictDllSearchToSystemFolder() {
+  // kernel32 is loaded in every process, so looking it up loads nothing.
+  HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+  RestrictDllSearch(reinterpret_cast<SetDefaultDllDirectoriesFunction>(reinterpret_cast<void*>(
+      kernel32 ? ::GetProcAddress(kernel32, "SetDefaultDllDirectories") : nullptr)));
+}
+
+void RestrictDllSearchAsIfWithoutDefaultDirectories() { RestrictDllSearch(nullptr); }
 
 }  // namespace hostwick
 

@@ -73,6 +73,21 @@ if(HOSTWICK_BUILD_TESTS)
     target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)
     add_dependencies(resources_test hostwick)
 
+    # Where the DLL search finds a wininet.dll planted beside the program, in each of its modes.
+    if(TARGET record_load_wininet)
+      add_executable(dll_search_win_test dll_search_win_test.cpp dll_search_win.cpp)
+      target_link_libraries(dll_search_win_test PRIVATE hostwick_win)
+      target_compile_definitions(dll_search_win_test PRIVATE UNICODE _UNICODE)
+      target_link_options(dll_search_win_test PRIVATE -municode)
+      hostwick_delay_load(dll_search_win_test wininet)
+      hostwick_warnings(dll_search_win_test)
+      add_test(NAME dll_search_win_test_planted
+               COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dll_search_win_test.sh
+                       $<TARGET_FILE:dll_search_win_test> $<TARGET_FILE:record_load_wininet>
+                       ${CMAKE_CURRENT_BINARY_DIR}/dll_search_win_test.work)
+      set_tests_properties(dll_search_win_test_planted PROPERTIES TIMEOUT 300 LABELS window)
+    endif()
+
     if(CMAKE_OBJDUMP)
       add_test(NAME exe_imports_test
                COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:hostwick>
