@@ -76,7 +76,7 @@ if(HOSTWICK_BUILD_TESTS)
     # Where the DLL search finds a wininet.dll planted beside the program, in each of its modes.
     if(TARGET record_load_wininet)
       add_executable(dll_search_win_test dll_search_win_test.cpp dll_search_win.cpp)
-      target_link_libraries(dll_search_win_test PRIVATE hostwick_win)
+      target_link_libraries(dll_search_win_test PRIVATE hostwick_app hostwick_win)
       target_compile_definitions(dll_search_win_test PRIVATE UNICODE _UNICODE)
       target_link_options(dll_search_win_test PRIVATE -municode)
       hostwick_delay_load(dll_search_win_test wininet)

@@ -146,16 +146,13 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
     };
     if (c.succeeds) {
       run();
-    } else {
-      EXPECT_THAT(run, ThrowsFailure(kHostsFileChanged)) << c.name;
-    }
-    if (c.succeeds) {
       // The other program's file, with the list merged in.
       EXPECT_EQ(*platform.hosts.content,
                 std::string("# theirs\r\n\r\n") + kCleanListBytes + "\r\n") << c.name;
       EXPECT_EQ(window.status, SuccessMessage) << c.name;
       EXPECT_EQ(platform.launcher.launches.size(), 1u) << c.name;
     } else {
+      EXPECT_THAT(run, ThrowsFailure(kHostsFileChanged)) << c.name;
       EXPECT_EQ(*platform.hosts.content, "# theirs, again\r\n") << c.name;
       EXPECT_EQ(window.status, L"") << c.name;
       EXPECT_TRUE(platform.launcher.launches.empty()) << c.name;
