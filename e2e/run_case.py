@@ -733,7 +733,7 @@ def prepare(base):
 
 
 # The options that name files or folders.
-PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot")
+PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot", "planted_dll")
 
 
 def main():
@@ -767,7 +767,7 @@ def main():
             return enter_sandbox(args, [
                 args.command, *([args.name] if args.name else []),
                 *(option for name in PATH_ARGUMENTS if getattr(args, name)
-                  for option in ("--" + name, getattr(args, name)))])
+                  for option in ("--" + name.replace("_", "-"), getattr(args, name)))])
         signal.signal(signal.SIGTERM, interrupt)
         signal.signal(signal.SIGALRM, interrupt)
         signal.alarm(CASE_BUDGET_SECONDS)
