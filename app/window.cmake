@@ -76,11 +76,9 @@ if(HOSTWICK_BUILD_TESTS)
     # Where the DLL search finds a wininet.dll planted beside the program, in each of its modes.
     if(TARGET record_load_wininet)
       add_executable(dll_search_win_test dll_search_win_test.cpp dll_search_win.cpp)
+      hostwick_windows_program(dll_search_win_test)
       target_link_libraries(dll_search_win_test PRIVATE hostwick_app hostwick_win)
-      target_compile_definitions(dll_search_win_test PRIVATE UNICODE _UNICODE)
-      target_link_options(dll_search_win_test PRIVATE -municode)
       hostwick_delay_load(dll_search_win_test wininet)
-      hostwick_warnings(dll_search_win_test)
       add_test(NAME dll_search_win_test_planted
                COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dll_search_win_test.sh
                        $<TARGET_FILE:dll_search_win_test> $<TARGET_FILE:record_load_wininet>
