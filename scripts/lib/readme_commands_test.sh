@@ -22,6 +22,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# True while Hostwick.exe runs in this test's prefix (and so the prefix is made), whatever else
+# runs on the machine.
+hostwick_runs_here() {
+  local process
+  for process in /proc/[0-9]*; do
+    tr '\0' '\n' <"$process/cmdline" 2>/dev/null | grep -q 'Hostwick\.exe' || continue
+    tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$work/prefix" && return 0
+  done
+  return 1
+}
+
 # "恭喜成功！记得最好每天更新一下哟~~"
 success=$'\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~'
 passed=0
@@ -55,7 +66,7 @@ else
   found=0
   for _ in $(seq 1800); do
     kill -0 "$run_pid" 2>/dev/null || break
-    if pgrep -f 'Hostwick\.exe' >/dev/null &&
+    if hostwick_runs_here &&
        wine "$build/e2e/hostwick_e2e_driver.exe" --timeout-ms 1000 find >"$work/find.out" 2>/dev/null; then
       found=1
       break
