@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "resources/hostwick_version.h"
 
 namespace {
 
@@ -101,10 +105,12 @@ TEST_F(ResourcesTest, TheVersionRecordIsChinesePrcUnicodeWithTheProgramsFields) 
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-  EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwFileVersionLS, 0x00000005u);
-  EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-  EXPECT_EQ(fixed->dwProductVersionLS, 0x00000005u);
+  constexpr DWORD kVersionMs = HOSTWICK_VERSION_MAJOR << 16 | HOSTWICK_VERSION_MINOR;
+  constexpr DWORD kVersionLs = HOSTWICK_VERSION_PATCH << 16 | HOSTWICK_VERSION_TWEAK;
+  EXPECT_EQ(fixed->dwFileVersionMS, kVersionMs);
+  EXPECT_EQ(fixed->dwFileVersionLS, kVersionLs);
+  EXPECT_EQ(fixed->dwProductVersionMS, kVersionMs);
+  EXPECT_EQ(fixed->dwProductVersionLS, kVersionLs);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
   WORD* translation = nullptr;
@@ -114,11 +120,15 @@ TEST_F(ResourcesTest, TheVersionRecordIsChinesePrcUnicodeWithTheProgramsFields) 
   EXPECT_EQ(translation[0], 0x0804);
   EXPECT_EQ(translation[1], 1200);
 
+  // The version's text form, written out here from its numbers: 1.2.0.34 shows as "1.02.0034".
+  wchar_t version[32];
+  std::swprintf(version, std::size(version), L"%d.%02d.%04d", HOSTWICK_VERSION_MAJOR,
+                HOSTWICK_VERSION_MINOR, HOSTWICK_VERSION_TWEAK);
   const struct {
     const wchar_t* name;
     const wchar_t* value;  // null: the program's own text, which must be there
   } fields[] = {
-      {L"FileVersion", L"1.00.0005"},  {L"ProductVersion", L"1.00.0005"},
+      {L"FileVersion", version},       {L"ProductVersion", version},
       {L"Comments", L"2021.5"},        {L"CompanyName", L"Hostwick"},
       {L"ProductName", L"Hostwick"},   {L"FileDescription", nullptr},
       {L"InternalName", nullptr},      {L"LegalCopyright", nullptr},
@@ -136,10 +146,16 @@ TEST_F(ResourcesTest, TheVersionRecordIsChinesePrcUnicodeWithTheProgramsFields) 
   }
 }
 
-TEST_F(ResourcesTest, TheManifestAsksForAnAdministratorPerMonitorDpiAndCommonControls6) {
+TEST_F(ResourcesTest, TheManifestNamesTheProgramAndAsksForAnAdministratorPerMonitorDpiAndCommonControls6) {
   const std::string manifest = ResourceBytes(exe_, RT_MANIFEST, MAKEINTRESOURCEW(1));
   ASSERT_FALSE(manifest.empty());
-  const char* expected[] = {
+  const std::string identity =
+      std::string(R"(<assemblyIdentity type="win32" name="Pelko.Hostwick" version=")") +
+      std::to_string(HOSTWICK_VERSION_MAJOR) + "." + std::to_string(HOSTWICK_VERSION_MINOR) + "." +
+      std::to_string(HOSTWICK_VERSION_PATCH) + "." + std::to_string(HOSTWICK_VERSION_TWEAK) +
+      R"(" processorArchitecture="amd64"/>)";
+  const std::string expected[] = {
+      identity,
       R"(<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>)",
       R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>)",
       R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)",
@@ -149,7 +165,7 @@ TEST_F(ResourcesTest, TheManifestAsksForAnAdministratorPerMonitorDpiAndCommonCon
       R"(<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>)",  // 8.1
       R"(<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>)",  // 10 and 11
   };
-  for (const char* part : expected) {
+  for (const std::string& part : expected) {
     EXPECT_NE(manifest.find(part), std::string::npos) << part;
   }
 }

@@ -1,19 +1,14 @@
 # Form1 and the shipped program, Hostwick.exe, with their tests under Wine.
 
-enable_language(RC)
-
 # The window without the entry point, so that its tests can drive it in-process with fakes.
 add_library(hostwick_window STATIC dpi_win.cpp failure_report_win.cpp main_window_win.cpp)
 target_link_libraries(hostwick_window PUBLIC hostwick_app hostwick_resources user32 gdi32)
 target_compile_definitions(hostwick_window PUBLIC UNICODE _UNICODE)
 hostwick_warnings(hostwick_window)
 
-set(HOSTWICK_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
-
 if(TARGET hostwick_win)
   add_executable(hostwick WIN32 main_win.cpp dll_search_win.cpp load_config_win.cpp
-                 single_instance_win.cpp
-                 ${HOSTWICK_RESOURCES}/hostwick.rc)
+                 single_instance_win.cpp)
   set_target_properties(hostwick PROPERTIES OUTPUT_NAME Hostwick)
   hostwick_windows_program(hostwick WINDOW)
   # Symbols are stripped from the release build. --gc-sections drops what the static libraries
@@ -21,12 +16,12 @@ if(TARGET hostwick_win)
   # nothing refers to.
   target_link_options(hostwick PRIVATE -Wl,--gc-sections -Wl,--undefined=_load_config_used
                                        $<$<CONFIG:Release>:-s>)
-  target_link_libraries(hostwick PRIVATE hostwick_window hostwick_win comctl32)
+  target_link_libraries(hostwick PRIVATE hostwick_window hostwick_win hostwick_resource_script
+                                         comctl32)
   # Showing the window needs none of these; loading them up front added about 25 ms (over a
   # tenth) to start-up under Wine. Each now loads at the first call into it.
   include(${PROJECT_SOURCE_DIR}/cmake/HostwickDelayLoad.cmake)
   hostwick_delay_load(hostwick wininet ole32 oleaut32 shell32 bcrypt)
-  target_include_directories(hostwick PRIVATE ${HOSTWICK_RESOURCES})
   # The load-configuration directory (see load_config_win.cpp), which this toolchain's linker
   # does not write; the tool runs on the build machine, so a cross build makes it with the
   # machine's own compiler.
@@ -46,9 +41,6 @@ if(TARGET hostwick_win)
   add_dependencies(hostwick hostwick_load_config_tool)
   add_custom_command(TARGET hostwick POST_BUILD
                      COMMAND ${set_load_config} $<TARGET_FILE:hostwick> .lcfg VERBATIM)
-  # windres does not report the files the script pulls in, so name them here.
-  set_source_files_properties(${HOSTWICK_RESOURCES}/hostwick.rc PROPERTIES OBJECT_DEPENDS
-    "${HOSTWICK_RESOURCES}/hostwick.ico;${HOSTWICK_RESOURCES}/hostwick.manifest;${HOSTWICK_RESOURCES}/resource_ids.h")
 endif()
 
 if(HOSTWICK_BUILD_TESTS)
@@ -69,7 +61,8 @@ if(HOSTWICK_BUILD_TESTS)
 
   if(TARGET hostwick)
     # Reads the icon, version record and manifest out of the built Hostwick.exe beside it.
-    hostwick_add_test(resources_test SOURCES resources_test.cpp LIBS version LABELS window)
+    hostwick_add_test(resources_test SOURCES resources_test.cpp LIBS hostwick_resources version
+                      LABELS window)
     target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)
     add_dependencies(resources_test hostwick)
 
