@@ -9,10 +9,13 @@ HOSTWICK_PACKAGES=(
   fonts-wqy-microhei fonts-arphic-uming fonts-wine
 )
 
+# hostwick_ensure_packages [PACKAGE...]: those packages, or with none named all of the above.
 hostwick_ensure_packages() {
+  local wanted=("$@")
+  [ ${#wanted[@]} -gt 0 ] || wanted=("${HOSTWICK_PACKAGES[@]}")
   local missing=()
   local pkg
-  for pkg in "${HOSTWICK_PACKAGES[@]}"; do
+  for pkg in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
