@@ -1,7 +1,10 @@
 // Times how long a program takes from its start until its first visible window, beside a
-// baseline program measured in the same run, taking turns; prints the medians and their ratio.
+// baseline program, in pairs: each run starts one and then the other, which one first taking
+// turns. The ratio of each pair's two times is what the target holds: both were measured a
+// moment apart, so a busy spell on a shared machine slows both. Prints the median ratio and
+// how widely the pairs spread around it, and the medians of the times.
 //
-//   startup_benchmark [--runs N] PROGRAM BASELINE
+//   startup_benchmark [--runs N] PROGRAM BASELINE      (N pairs, 15 unless given)
 //
 // Paths may be Unix paths when run under Wine. Each program is started once more, untimed,
 // before the runs, so that neither pays for loading files into the cache.
@@ -21,6 +24,7 @@
 namespace {
 
 using hostwick::bench::Median;
+using hostwick::bench::Quantile;
 using hostwick::bench::Seconds;
 
 constexpr double kTarget = 1.2;
@@ -110,7 +114,7 @@ double TimeToWindow(const std::wstring& path) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  int runs = 7;
+  int runs = 15;
   std::vector<std::wstring> programs;
   for (int i = 1; i < argc; ++i) {
     if (std::wcscmp(argv[i], L"--runs") == 0 && i + 1 < argc) {
@@ -128,22 +132,39 @@ int wmain(int argc, wchar_t** argv) {
     if (TimeToWindow(program) < 0) return 1;
   }
   std::vector<double> times[2];
+  std::vector<double> ratios;
   for (int run = 0; run < runs; ++run) {
     // Alternate which goes first, so that neither always follows the other's exit.
+    double pair[2];
     for (int k = 0; k < 2; ++k) {
       const int which = (run + k) % 2;
-      const double seconds = TimeToWindow(programs[which]);
-      if (seconds < 0) return 1;
-      times[which].push_back(seconds);
+      pair[which] = TimeToWindow(programs[which]);
+      if (pair[which] < 0) return 1;
+      times[which].push_back(pair[which]);
     }
+    ratios.push_back(pair[0] / pair[1]);
   }
 
-  const double program = Median(times[0]);
-  const double baseline = Median(times[1]);
-  const double ratio = program / baseline;
-  std::printf("start until the window shows, %d run(s) each, medians\n", runs);
-  std::printf("%-16s %9.1f ms  %ls\n", "program", program * 1e3, programs[0].c_str());
-  std::printf("%-16s %9.1f ms  %ls\n", "minimal window", baseline * 1e3, programs[1].c_str());
-  std::printf("ratio %.2fx  <= %.1fx: %s\n", ratio, kTarget, ratio <= kTarget ? "met" : "MISSED");
+  // How widely `values` spread: the middle half of them, and all of them.
+  auto print_spread = [](const char* format, const std::vector<double>& values) {
+    std::printf(format, Quantile(values, 0.25), Quantile(values, 0.75), Quantile(values, 0),
+                Quantile(values, 1));
+  };
+  auto milliseconds = [](std::vector<double> values) {
+    for (double& value : values) value *= 1e3;
+    return values;
+  };
+  std::printf("start until the window shows, %d pair(s) of runs\n", runs);
+  const char* const times_format = "  quartiles %.1f-%.1f ms, range %.1f-%.1f ms";
+  std::printf("%-15s median %6.1f ms", "program", Median(times[0]) * 1e3);
+  print_spread(times_format, milliseconds(times[0]));
+  std::printf("  %ls\n", programs[0].c_str());
+  std::printf("%-15s median %6.1f ms", "minimal window", Median(times[1]) * 1e3);
+  print_spread(times_format, milliseconds(times[1]));
+  std::printf("  %ls\n", programs[1].c_str());
+  const double ratio = Median(ratios);
+  std::printf("ratio %.3fx, the median of the pairs' ratios;", ratio);
+  print_spread(" quartiles %.2f-%.2fx, range %.2f-%.2fx\n", ratios);
+  std::printf("<= %.1fx: %s\n", kTarget, ratio <= kTarget ? "met" : "MISSED");
   return 0;
 }

@@ -1,6 +1,8 @@
 // The update's local work on a large hosts file under the Win32 store: read, merge and atomic
-// replace, beside CopyFileW of the same file, both measured in the same run. Also the update's
-// peak memory beside the file's size.
+// replace, beside a copy of the same file that reaches the disk too (CopyFileW, then
+// FlushFileBuffers on the copy), all measured in the same run. The store flushes the new file
+// before it moves it into place, so the flushed copy is the limit the target is held to; the
+// plain copy's time is shown beside it. Also the update's peak memory beside the file's size.
 //
 //   update_file_benchmark [--size-mb N] [--runs N] [--dir FOLDER]
 //
@@ -33,7 +35,7 @@
 namespace hostwick::bench {
 namespace {
 
-constexpr double kTimeTarget = 2.0;
+constexpr double kTimeTarget = 1.5;
 constexpr double kMemoryTarget = 4.0;
 
 [[noreturn]] void Die(const char* what) {
@@ -87,6 +89,15 @@ void Update(const Text& path, const Bytes& list_utf8) {
   UpdateHosts({{http, *decoder, random}, *store, launcher}, view);
 }
 
+// Writes what the system still holds of the file at `path` to the disk.
+void FlushToDisk(const Text& path) {
+  const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) Die("CreateFileW");
+  if (!::FlushFileBuffers(file)) Die("FlushFileBuffers");
+  ::CloseHandle(file);
+}
+
 PROCESS_MEMORY_COUNTERS Memory() {
   PROCESS_MEMORY_COUNTERS counters{};
   counters.cb = sizeof(counters);
@@ -123,13 +134,15 @@ int Run(std::size_t size, int runs, Text base) {
   const double peak_working_set =
       static_cast<double>(after.PeakWorkingSetSize) - static_cast<double>(before.WorkingSetSize);
 
-  std::vector<double> copy_times, grow_times, shrink_times;
+  std::vector<double> copy_times, flushed_copy_times, grow_times, shrink_times;
   for (int run = 0; run < runs; ++run) {
     // Like the update, the copy replaces a file that exists: both pay for freeing its blocks.
     WriteHostsFile(hosts, size);
     double start = Seconds();
     if (!::CopyFileW(hosts.c_str(), copy.c_str(), FALSE)) Die("CopyFileW");
     copy_times.push_back(Seconds() - start);
+    FlushToDisk(copy);
+    flushed_copy_times.push_back(Seconds() - start);
 
     start = Seconds();
     Update(hosts, growing);
@@ -145,20 +158,25 @@ int Run(std::size_t size, int runs, Text base) {
   ::RemoveDirectoryW(folder.c_str());
 
   const double copy_median = Median(copy_times);
+  const double flushed_copy_median = Median(flushed_copy_times);
   const double mb = static_cast<double>(size) / (1 << 20);
   std::printf("hosts file: %.1f MB in %ls, %d run(s) each, medians\n", mb, folder.c_str(), runs);
-  std::printf("%-32s %10s %10s %8s  %s\n", "", "time", "CopyFileW", "ratio", "target");
+  std::printf("%-26s %10s %11s %7s %10s %7s  %s\n", "", "time", "copy+flush", "ratio",
+              "CopyFileW", "ratio", "target");
   bool met = true;
   for (const auto& [name, times] :
        {std::pair{"update, block grows", &grow_times}, std::pair{"update, block shrinks", &shrink_times}}) {
-    const double ratio = Median(*times) / copy_median;
+    const double time = Median(*times);
+    const double ratio = time / flushed_copy_median;
     met = met && ratio <= kTimeTarget;
-    std::printf("%-32s %7.1f ms %7.1f ms %7.2fx  <= %.0fx: %s\n", name, Median(*times) * 1e3,
-                copy_median * 1e3, ratio, kTimeTarget, ratio <= kTimeTarget ? "met" : "MISSED");
+    std::printf("%-26s %7.1f ms %8.1f ms %6.2fx %7.1f ms %6.2fx  <= %.1fx of copy+flush: %s\n",
+                name, time * 1e3, flushed_copy_median * 1e3, ratio, copy_median * 1e3,
+                time / copy_median, kTimeTarget, ratio <= kTimeTarget ? "met" : "MISSED");
   }
   const double file = static_cast<double>(size);
-  std::printf("%-32s %7.1f MB %7.1f MB %7.2fx  <= %.0fx: %s\n", "peak working set, growing",
-              peak_working_set / (1 << 20), mb, peak_working_set / file, kMemoryTarget,
+  std::printf("%-26s %7.1f MB %8.1f MB %6.2fx %10s %7s  <= %.0fx of the file: %s\n",
+              "peak working set, growing", peak_working_set / (1 << 20), mb,
+              peak_working_set / file, "", "", kMemoryTarget,
               peak_working_set / file <= kMemoryTarget ? "met" : "MISSED");
   // The working set's peak is what Wine reports faithfully (the process's resident peak); its
   // PeakPagefileUsage does not follow allocations.
