@@ -146,7 +146,7 @@ TEST_F(ResourcesTest, TheVersionRecordIsChinesePrcUnicodeWithTheProgramsFields) 
   }
 }
 
-TEST_F(ResourcesTest, TheManifestNamesTheProgramAndAsksForAnAdministratorPerMonitorDpiAndCommonControls6) {
+TEST_F(ResourcesTest, TheManifestAsksForAnAdministratorPerMonitorDpiAndCommonControls6) {
   const std::string manifest = ResourceBytes(exe_, RT_MANIFEST, MAKEINTRESOURCEW(1));
   ASSERT_FALSE(manifest.empty());
   const std::string identity =

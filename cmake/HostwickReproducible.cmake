@@ -1,8 +1,8 @@
 # With HOSTWICK_REPRODUCIBLE, the same sources give the same program, byte for byte, whatever
 # the folders and the time of the build, so that anyone can rebuild a release and compare its
-# SHA-256 (scripts/release, checked by scripts/test.d/10-reproducible-release.sh). The compiler
-# must also be given SOURCE_DATE_EPOCH for __DATE__ and __TIME__; the scripts set it to the
-# commit's time.
+# SHA-256 (scripts/release, checked by scripts/test.d/10-reproducible-release.sh). The build
+# must also be given SOURCE_DATE_EPOCH, which the compiler uses for __DATE__ and __TIME__ (and
+# ld for a PE time stamp, were one written); the scripts set it to the commit's time.
 option(HOSTWICK_REPRODUCIBLE "Leave out time stamps and build folders, for releases" OFF)
 
 if(HOSTWICK_REPRODUCIBLE)
