@@ -12,6 +12,7 @@
 #include "app/failure_report_win.h"
 #include "app/main_window_win.h"
 #include "app/single_instance_win.h"
+#include "platform/clock.h"
 #include "platform/random_source.h"
 #include "platform/win32_platform.h"
 #include "update/constants.h"
@@ -39,14 +40,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
       return 0;
     }
 
-    auto http = hostwick::MakeWinInetHttpClient();
-    auto decoder = hostwick::MakeWin32TextDecoder();
-    auto random = hostwick::MakeClockSeededRandom();
+    // Requests the window gives up on are left to end on their own, so what they use lives
+    // until the process ends: these are never destroyed.
+    auto& http = *hostwick::MakeWinInetHttpClient().release();
+    auto& decoder = *hostwick::MakeWin32TextDecoder().release();
+    auto& random = *hostwick::MakeClockSeededRandom().release();
+    auto& clock = *hostwick::MakeSteadyClock().release();
     auto hosts = hostwick::MakeWin32HostsFileStore(hostwick::Text(hostwick::HostsFilePath));
     auto launcher = hostwick::MakeWin32ProcessLauncher();
 
     hostwick::MainWindow window(
-        {*http, *decoder, *random, *hosts, *launcher, failure_report});
+        {http, decoder, random, clock, *hosts, *launcher, failure_report});
     if (!window.Create(instance)) {
       throw hostwick::Failure(static_cast<long>(GetLastError()),
                               L"The main window cannot be created.");

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <semaphore>
+#include <span>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,19 +38,17 @@ constexpr wchar_t kCleanedList[] =
     L" \r\n"
     L"# GitHub Host End";
 
-// Serves the fake's responses, notes the cursor the user sees meanwhile, and can throw an
-// exception that is not a Failure.
+// Serves the fake's responses, and can throw an exception that is not a Failure.
 class ObservingHttpClient final : public HttpClient {
  public:
   explicit ObservingHttpClient(HttpClient& inner) : inner_(inner) {}
 
-  HttpResponse Get(const Text& url) override {
-    cursor_during_get = GetCursor();
+  using HttpClient::Get;
+  HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
     if (throw_std_exception) throw std::runtime_error("vector too long");
-    return inner_.Get(url);
+    return inner_.Get(url, limits);
   }
 
-  HCURSOR cursor_during_get = nullptr;
   bool throw_std_exception = false;
 
  private:
@@ -57,6 +60,26 @@ std::wstring BigList() {
   std::wstring list = L"# GitHub Host Start\r\n";
   for (int i = 0; i < 2500; ++i) list += L"140.82.112." + std::to_wstring(i % 256) + L"    github.com\r\n";
   return list + L"# GitHub Host End";
+}
+
+// Runs the thread's messages until `done` holds, for ten seconds at most; returns `done()`.
+// A WM_QUIT it meets is put back for the test's own message loop.
+bool PumpUntil(const std::function<bool()>& done) {
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (!done()) {
+    if (GetTickCount64() > deadline) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return done();
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
 }
 
 RECT ChildRectInClient(HWND parent, HWND child) {
@@ -155,7 +178,8 @@ class MainWindowTest : public ::testing::Test {
   testing::FakePlatform fake_;
   ObservingHttpClient http_{fake_.http};
   RecordingFailureReport report_;
-  MainWindow window_{{http_, fake_.decoder, fake_.random, fake_.hosts, fake_.launcher, report_}};
+  MainWindow window_{
+      {http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.launcher, report_}};
 };
 
 TEST_F(MainWindowTest, IsASizableToolWindowWithOnlyACloseButtonAndTheProgramsCaption) {
@@ -302,9 +326,10 @@ TEST_F(MainWindowTest, Command1HasTheFocusAndTabWalksTheControlsInOrder) {
   }
 }
 
-TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTipUnderTheWaitCursor) {
+TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTip) {
   fake_.http.response = {200, kListBody};
   Click(MainWindow::kCommand1Id);
+  ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
 
   EXPECT_EQ(report_.count, 0) << report_.shown->what();
   EXPECT_EQ(WindowText(control(MainWindow::kTipId)), SuccessMessage);
@@ -313,9 +338,155 @@ TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTipUnderTheWaitCursor) {
   EXPECT_NE(fake_.hosts.content->find("140.82.112.3 github.com"), std::string::npos);
   ASSERT_EQ(fake_.launcher.launches.size(), 1u);
   EXPECT_EQ(fake_.launcher.launches[0].command_line, FlushDnsCommand);
-  EXPECT_EQ(http_.cursor_during_get, LoadCursorW(nullptr, IDC_WAIT));
-  EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
   EXPECT_TRUE(IsWindow(window_.hwnd()));
+}
+
+// The window with requests that wait until the test answers them.
+class MainWindowDownloadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window_.Create(GetModuleHandleW(nullptr)));
+    window_.Show(SW_SHOWNORMAL);
+    DrainMessages();
+  }
+
+  void TearDown() override {
+    if (window_.hwnd()) DestroyWindow(window_.hwnd());
+    DrainMessages();
+  }
+
+  HWND control(MainWindow::ControlId id) { return window_.control(id); }
+
+  std::wstring Tip() { return WindowText(control(MainWindow::kTipId)); }
+
+  // Whether the window, asked which pointer to show over its client area, shows `cursor`.
+  bool ShowsCursor(LPCWSTR cursor) {
+    SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+    SendMessageW(window_.hwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(window_.hwnd()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    return GetCursor() == LoadCursorW(nullptr, cursor);
+  }
+
+  testing::FakePlatform fake_;
+  testing::GatedHttpClient http_;
+  RecordingFailureReport report_;
+  MainWindow window_{
+      {http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.launcher, report_}};
+};
+
+TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNoSecondUpdate) {
+  fake_.hosts.content = "127.0.0.1 localhost\r\n";
+  HWND command1 = control(MainWindow::kCommand1Id);
+  SendMessageW(command1, BM_CLICK, 0, 0);
+  ASSERT_TRUE(http_.WaitForCalls(1));
+  // "正在下载：" and the address being asked.
+  ASSERT_TRUE(PumpUntil([&] { return Tip() == L"\u6B63\u5728\u4E0B\u8F7D\uFF1Acdn.jsdelivr.net"; }))
+      << "tip: " << std::string(Tip().begin(), Tip().end());
+  EXPECT_TRUE(window_.updating());
+  EXPECT_FALSE(IsWindowEnabled(command1));
+  EXPECT_TRUE(ShowsCursor(IDC_APPSTARTING));
+
+  // A click that gets through anyway starts nothing, now or later; Command2 still works.
+  SendMessageW(window_.hwnd(), WM_COMMAND, MAKEWPARAM(MainWindow::kCommand1Id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(command1));
+  SendMessageW(control(MainWindow::kCommand2Id), BM_CLICK, 0, 0);
+  ASSERT_EQ(fake_.launcher.launches.size(), 1u);
+  EXPECT_TRUE(fake_.launcher.launches[0].as_desktop_user) << "not the search page";
+  EXPECT_EQ(fake_.hosts.writes, 0);
+
+  http_.Answer(0, {200, kListBody});
+  ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
+  EXPECT_EQ(Tip(), SuccessMessage);
+  EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), kCleanedList);
+  EXPECT_TRUE(IsWindowEnabled(command1));
+  EXPECT_FALSE(ShowsCursor(IDC_APPSTARTING));
+  DrainMessages();
+  EXPECT_EQ(http_.calls(), 1u);
+  EXPECT_EQ(fake_.hosts.writes, 1);
+  EXPECT_EQ(report_.count, 0);
+}
+
+// A hosts file whose replace holds until the test lets it go.
+class HeldHostsFileStore final : public HostsFileStore {
+ public:
+  explicit HeldHostsFileStore(HostsFileStore& inner) : inner_(inner) {}
+
+  Bytes ReadAll() override { return inner_.ReadAll(); }
+  Bytes Encode(TextView text) override { return inner_.Encode(text); }
+  using HostsFileStore::ReplaceAll;
+  void ReplaceAll(std::span<const BytesView> runs) override {
+    entered_.release();
+    let_go_.acquire();
+    inner_.ReplaceAll(runs);
+    finished = true;
+  }
+
+  // Whether a replace has begun since the last call that said so.
+  bool ReplaceBegun() { return entered_.try_acquire(); }
+  void LetGo() { let_go_.release(); }
+
+  std::atomic<bool> finished{false};
+
+ private:
+  HostsFileStore& inner_;
+  std::binary_semaphore entered_{0};
+  std::binary_semaphore let_go_{0};
+};
+
+TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
+  testing::FakePlatform fake;
+  fake.hosts.content = "127.0.0.1 localhost\r\n";
+  fake.http.response = {200, kListBody};
+  HeldHostsFileStore hosts(fake.hosts);
+  RecordingFailureReport report;
+  MainWindow window({fake.http, fake.decoder, fake.random, fake.clock, hosts, fake.launcher, report});
+  ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
+  window.Show(SW_SHOWNORMAL);
+  SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return hosts.ReplaceBegun(); }));
+
+  PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
+  std::thread([&hosts] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    hosts.LetGo();
+  }).detach();
+  EXPECT_EQ(RunMessageLoop(window), 0);
+  EXPECT_TRUE(hosts.finished) << "the program could end with the write cut off";
+  EXPECT_NE(fake.hosts.content->find("140.82.112.3 github.com"), std::string::npos);
+  EXPECT_EQ(report.count, 0);
+  DrainMessages();
+}
+
+TEST_F(MainWindowDownloadTest, ClosingDuringTheDownloadEndsTheLoopAtOnceAndNothingIsWritten) {
+  http_.ignore_stop = true;  // as a stalled handshake under WinINet does
+  fake_.hosts.content = "127.0.0.1 localhost\r\n";
+  SendMessageW(control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
+  ASSERT_TRUE(http_.WaitForCalls(1));
+
+  PostMessageW(window_.hwnd(), WM_CLOSE, 0, 0);
+  // The request is still stuck, so this returns only if nothing waits for it.
+  EXPECT_EQ(RunMessageLoop(window_), 0);
+  EXPECT_EQ(window_.hwnd(), nullptr);
+
+  // The request ends late with a list; nothing of it may reach the file or a report.
+  http_.Answer(0, {200, kListBody});
+  ASSERT_TRUE(http_.WaitForReturns(1));
+  PumpUntil([] { return false; });  // ten seconds for anything that would still arrive
+  EXPECT_EQ(*fake_.hosts.content, "127.0.0.1 localhost\r\n");
+  EXPECT_EQ(fake_.hosts.writes, 0);
+  EXPECT_TRUE(fake_.launcher.launches.empty());
+  EXPECT_EQ(report_.count, 0);
+}
+
+// The report of a download that failed the same way at each of the list's addresses.
+Text EveryAddressFailed(const Text& reason) {
+  Text text = L"The hosts list could not be downloaded from any of its addresses; the hosts file "
+              L"was not changed.";
+  for (const wchar_t* host : {L"cdn.jsdelivr.net", L"fastly.jsdelivr.net", L"gcore.jsdelivr.net",
+                              L"testingcf.jsdelivr.net", L"raw.githubusercontent.com"}) {
+    text += L"\n" + Text(host) + L": " + reason;
+  }
+  return text;
 }
 
 TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram) {
@@ -330,7 +501,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
   const Case cases[] = {
       {"download fails",
        [](auto& fake, auto&) { fake.http.failure.emplace(12029, L"Cannot connect."); },
-       MainWindow::kCommand1Id, 12029, L"Cannot connect.", false},
+       MainWindow::kCommand1Id, 12029, EveryAddressFailed(L"Cannot connect."), false},
       {"hosts file cannot be written",
        [](auto& fake, auto&) { fake.hosts.write_failure.emplace(5, L"Access is denied."); },
        MainWindow::kCommand1Id, 5, L"Access is denied.", false},
@@ -351,12 +522,14 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     ObservingHttpClient http(fake.http);
     RecordingFailureReport report;
     c.arrange(fake, http);
-    MainWindow window({http, fake.decoder, fake.random, fake.hosts, fake.launcher, report});
+    MainWindow window(
+        {http, fake.decoder, fake.random, fake.clock, fake.hosts, fake.launcher, report});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
     HWND tip = window.control(MainWindow::kTipId);
     SendMessageW(window.control(c.button), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return report.count > 0; }));
 
     ASSERT_EQ(report.count, 1);
     EXPECT_EQ(report.shown->number(), c.number);

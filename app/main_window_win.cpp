@@ -1,8 +1,12 @@
 #include "app/main_window_win.h"
 
+#include <exception>
+#include <memory>
 #include <optional>
 
 #include "app/current_failure.h"
+#include "download/download_hosts_list.h"
+#include "update/hosts_block.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
 #include "app/open_search_page.h"
@@ -28,17 +32,39 @@ constexpr COLORREF kTipColour = RGB(0, 128, 0);
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
 
-// Shows the wait cursor for as long as it lives.
-class ScopedWaitCursor {
+// Sent to the window when its background work has posted something.
+constexpr UINT kBackgroundPostedMessage = WM_APP + 1;
+
+// "正在下载：" and the host being asked.
+Text DownloadingFrom(const Text& host) { return L"\u6B63\u5728\u4E0B\u8F7D\uFF1A" + host; }
+
+// Hands each write to the window's thread, in order; reads give back what was last written.
+class PostingView final : public UpdateView {
  public:
-  ScopedWaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~ScopedWaitCursor() { SetCursor(previous_); }
-  ScopedWaitCursor(const ScopedWaitCursor&) = delete;
-  ScopedWaitCursor& operator=(const ScopedWaitCursor&) = delete;
+  PostingView(const BackgroundAction::Context& context, UpdateView& window)
+      : context_(context), window_(window) {}
+
+  Text WorkingCopy() override { return working_copy_; }
+  void SetWorkingCopy(const Text& text) override {
+    working_copy_ = text;
+    context_.Post([&window = window_, text] { window.SetWorkingCopy(text); });
+  }
+  void SetStatus(const Text& text) override {
+    context_.Post([&window = window_, text] { window.SetStatus(text); });
+  }
 
  private:
-  HCURSOR previous_;
+  const BackgroundAction::Context& context_;
+  UpdateView& window_;
+  Text working_copy_;
 };
+
+Text WindowText(HWND window) {
+  Text text(static_cast<size_t>(GetWindowTextLengthW(window)), L'\0');
+  text.resize(static_cast<size_t>(
+      GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1)));
+  return text;
+}
 
 bool RegisterWindowClass(HINSTANCE instance, WNDPROC window_proc) {
   WNDCLASSEXW window_class{};
@@ -114,11 +140,7 @@ bool MainWindow::PreTranslateMessage(MSG& message) {
   return hwnd_ && IsDialogMessageW(hwnd_, &message);
 }
 
-Text MainWindow::WorkingCopy() {
-  Text text(static_cast<size_t>(GetWindowTextLengthW(text1_)), L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(text1_, text.data(), static_cast<int>(text.size()) + 1)));
-  return text;
-}
+Text MainWindow::WorkingCopy() { return WindowText(text1_); }
 
 void MainWindow::SetWorkingCopy(const Text& text) {
   // The update goes on with what the box holds, so a list the box could not take must stop it.
@@ -152,6 +174,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
       dpi_ = DpiForWindow(hwnd_);
+      background_.emplace(hwnd_, kBackgroundPostedMessage);
       if (!CreateControls()) return -1;
       LayOut(dpi_);
       SizeAndCentre();
@@ -160,6 +183,18 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_COMMAND:
       OnCommand(LOWORD(wparam), HIWORD(wparam));
       return 0;
+
+    case kBackgroundPostedMessage:
+      RunAction([this] { background_->RunPosted(); });
+      return 0;
+
+    case WM_SETCURSOR:
+      // The window works, and still answers: the pointer says both.
+      if (updating() && LOWORD(lparam) == HTCLIENT) {
+        SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+        return TRUE;
+      }
+      return DefWindowProcW(hwnd_, message, wparam, lparam);
 
     case WM_CTLCOLORSTATIC:
       return OnCtlColorStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
@@ -188,6 +223,9 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     }
 
     case WM_DESTROY:
+      // A download under way is cancelled and never waited for; a write of the hosts file
+      // under way is waited for, as it must not be cut off.
+      if (background_) background_->Detach();
       PostQuitMessage(exit_code_);
       return 0;
 
@@ -260,15 +298,78 @@ void MainWindow::SizeAndCentre() {
 void MainWindow::OnCommand(int id, int notification) {
   if (notification != BN_CLICKED) return;
   if (id == kCommand1Id) {
-    RunAction([this] {
-      UpdateHosts(UpdateServices{DownloadServices{services_.http, services_.decoder,
-                                                  services_.random},
-                                 services_.hosts, services_.launcher},
-                  *this);
-    });
+    RunAction([this] { StartUpdate(); });
   } else if (id == kCommand2Id) {
     RunAction([this] { OpenSearchPage(services_.launcher); });
   }
+}
+
+void MainWindow::StartUpdate() {
+  // One update at a time: a click that arrives while one runs is not kept for later.
+  if (updating()) return;
+  const DownloadServices download{services_.http, services_.decoder, services_.random,
+                                  services_.clock};
+  // The work only posts tasks that touch the window; it never touches it itself.
+  const bool started = background_->Start(
+      [this, download](const BackgroundAction::Context& context) {
+        try {
+          Text list = DownloadHostsList(
+              download, RequireListMarkers, context.stop(), [this, &context](const Text& host) {
+                context.Post([this, status = DownloadingFrom(host)] { SetStatus(status); });
+              });
+          context.Post([this, list = std::move(list)] { PrepareWrite(list); });
+        } catch (...) {
+          // A cancelled download has no one left to tell.
+          if (context.stop().stop_requested()) return;
+          // The window shows what it showed before the update, as it does after any failure.
+          context.Post([this, error = std::current_exception()] {
+            SetStatus(status_before_update_);
+            std::rethrow_exception(error);
+          });
+        }
+      },
+      [this] { CommitWrite(); });
+  if (!started) return;
+  status_before_update_ = WindowText(tip_);
+  EnableWindow(command1_, FALSE);
+  if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+}
+
+void MainWindow::PrepareWrite(const Text& list) {
+  // From here on the writes are the update's own, in its order.
+  SetStatus(status_before_update_);
+  cleaned_list_ = CleanIntoWorkingCopy(*this, list);
+}
+
+void MainWindow::CommitWrite() {
+  if (!cleaned_list_) {
+    EndUpdate();
+    return;
+  }
+  // The write and the flush wait on the disk and on a process start, so they run off this
+  // thread too; closing the window waits for them rather than cut a write off.
+  background_->Start(
+      [this, list = std::move(*cleaned_list_), &hosts = services_.hosts,
+       &launcher = services_.launcher](const BackgroundAction::Context& context) {
+        PostingView view(context, *this);
+        if (context.RunToEnd([&] { MergeAndFlush(hosts, launcher, view, list); })) {
+          view.SetStatus(Text(SuccessMessage));
+        }
+      },
+      [this] { EndUpdate(); });
+  cleaned_list_.reset();
+}
+
+void MainWindow::EndUpdate() {
+  EnableWindow(command1_, TRUE);
+  if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
+bool MainWindow::PointerIsOverWindow() const {
+  POINT point;
+  if (!GetCursorPos(&point)) return false;
+  HWND under = WindowFromPoint(point);
+  return under && (under == hwnd_ || IsChild(hwnd_, under));
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
@@ -294,7 +395,6 @@ void MainWindow::RunAction(Action action) noexcept {
   // program ends through std::terminate, which is still no silent carrying on.
   std::optional<Failure> failure;
   try {
-    ScopedWaitCursor wait_cursor;
     action();
   } catch (...) {
     failure.emplace(CurrentFailure());

@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <optional>
+
+#include "app/background_action_win.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
+#include "platform/clock.h"
 #include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
 #include "platform/process_launcher.h"
@@ -14,11 +18,14 @@
 
 namespace hostwick {
 
-// Everything the window's two actions reach outside the window.
+// Everything the window's two actions reach outside the window. The download's services are
+// used on other threads and must outlive any request the window gives up on: the program keeps
+// them until its process ends.
 struct MainWindowServices {
   HttpClient& http;
   TextDecoder& decoder;
   RandomSource& random;
+  Clock& clock;
   HostsFileStore& hosts;
   ProcessLauncher& launcher;
   FailureReport& failure_report;
@@ -31,9 +38,12 @@ inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 inline constexpr int kFailureExitCode = 1;
 
 // Form1, the program's only window: Command1 runs the update, Command2 opens GitHub's search,
-// Text1 holds the update's working copy and the label tip its status. Destroying the window ends
-// the message loop; a failed action is reported and then destroys the window with
-// kFailureExitCode.
+// Text1 holds the update's working copy and the label tip its status. The update's download
+// runs on a thread of its own while the window goes on answering; the update's working-copy
+// writes run on the window's thread once the list has arrived, and the write of the hosts file
+// and the flush on a thread again, handing their view writes back. Destroying the window ends the message
+// loop, and during a download cancels it; a failed action is reported and then destroys the
+// window with kFailureExitCode.
 class MainWindow final : public UpdateView {
  public:
   // Ids of the child controls.
@@ -64,6 +74,9 @@ class MainWindow final : public UpdateView {
   // The exit code the program ends with once this window is gone.
   int exit_code() const { return exit_code_; }
 
+  // Whether an update has been started and has not yet ended.
+  bool updating() const { return background_ && background_->running(); }
+
   // UpdateView: Text1 is the working copy and tip the status. Each write is painted at once.
   Text WorkingCopy() override;
   void SetWorkingCopy(const Text& text) override;
@@ -80,10 +93,21 @@ class MainWindow final : public UpdateView {
   // the work area of its monitor.
   void SizeAndCentre();
   void OnCommand(int id, int notification);
+  // Starts the download of the update on its own thread, unless an update is running.
+  void StartUpdate();
+  // The update's steps after the download up to the write, on the window's thread.
+  void PrepareWrite(const Text& list);
+  // Starts the write and the flush on their own thread, or ends the update if nothing is to be
+  // written.
+  void CommitWrite();
+  // Makes Command1 usable again.
+  void EndUpdate();
+  // Whether the pointer is over this window or one of its controls.
+  bool PointerIsOverWindow() const;
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   LRESULT OnCtlColorStatic(HDC dc, HWND control);
 
-  // Runs `action` under the wait cursor; a failure of any kind is reported and ends the program.
+  // Runs `action`; a failure of any kind is reported and ends the program.
   template <typename Action>
   void RunAction(Action action) noexcept;
 
@@ -98,6 +122,12 @@ class MainWindow final : public UpdateView {
   ScopedFont message_font_;
   ScopedFont tip_font_;
   int exit_code_ = 0;
+  // Made with the window, which it posts to.
+  std::optional<BackgroundAction> background_;
+  // The status before the update began, shown again once the download is over.
+  Text status_before_update_;
+  // The list the update will write, between PrepareWrite and CommitWrite.
+  std::optional<Text> cleaned_list_;
 };
 
 // Runs the thread's message loop until the window is destroyed; returns the program's exit code.

@@ -82,11 +82,12 @@ void Update(const Text& path, const Bytes& list_utf8) {
   testing::FakeHttpClient http(journal);
   http.response = {200, list_utf8};
   testing::FakeRandom random;
+  testing::FakeClock clock;
   testing::FakeProcessLauncher launcher(journal);
   testing::FakeUpdateView view(journal);
   const std::unique_ptr<TextDecoder> decoder = MakeWin32TextDecoder();
   const std::unique_ptr<HostsFileStore> store = MakeWin32HostsFileStore(path);
-  UpdateHosts({{http, *decoder, random}, *store, launcher}, view);
+  UpdateHosts({{http, *decoder, random, clock}, *store, launcher}, view);
 }
 
 // Writes what the system still holds of the file at `path` to the disk.

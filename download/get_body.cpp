@@ -19,8 +19,4 @@ Text GetBody(DownloadServices services, TextView Url) {
   return BytesToBstr(services.decoder, response.body, L"UTF-8");
 }
 
-Text BytesToBstr(TextDecoder& decoder, BytesView strBody, TextView CodeBase) {
-  return decoder.Decode(strBody, CodeBase);
-}
-
 }  // namespace hostwick

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/random_source.h"
 #include "platform/text.h"
@@ -7,11 +8,12 @@
 
 namespace hostwick {
 
-// What GetBody needs from the system.
+// What a download needs from the system.
 struct DownloadServices {
   HttpClient& http;
   TextDecoder& decoder;
   RandomSource& random;
+  Clock& clock;
 };
 
 // Fetches `Url` with a fresh cache-busting query and returns the body decoded as UTF-8; throws
@@ -19,6 +21,8 @@ struct DownloadServices {
 Text GetBody(DownloadServices services, TextView Url);
 
 // Decodes `strBody` as text of the character set named `CodeBase`.
-Text BytesToBstr(TextDecoder& decoder, BytesView strBody, TextView CodeBase);
+inline Text BytesToBstr(TextDecoder& decoder, BytesView strBody, TextView CodeBase) {
+  return decoder.Decode(strBody, CodeBase);
+}
 
 }  // namespace hostwick

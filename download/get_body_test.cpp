@@ -16,7 +16,7 @@ using testing::ThrowsFailure;
 
 class GetBodyTest : public ::testing::Test {
  protected:
-  DownloadServices services() { return {fake.http, fake.decoder, fake.random}; }
+  DownloadServices services() { return {fake.http, fake.decoder, fake.random, fake.clock}; }
   FakePlatform fake;
 };
 

@@ -7,6 +7,10 @@
 //   find            wait until the main window is shown
 //   click:Command1  press a button (Command1 or Command2) and wait until the window's thread
 //                   is back in a message loop; reports the failure report if one came up
+//   wait            wait until tip shows the success message, the failure report comes up or the
+//                   window goes; at every poll (25 ms) the window must answer WM_GETTEXT
+//                   within 1 s (SMTO_ABORTIFHUNG). Reports how long it took, the slowest
+//                   answer, the process's peak working set and the report, if any
 //   read            report the texts of tip and Text1
 //   dismiss         press the failure report's OK button and wait until it is gone
 //   alive:MS        wait MS milliseconds, then report whether the window and its process remain
@@ -18,6 +22,8 @@
 // usage error.
 
 #include <windows.h>
+
+#include <psapi.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -33,6 +39,13 @@ constexpr wchar_t kCommand2Text[] = L"\u2461\u5F00\u59CBGitHub\u641C\u7D22";
 // The control that holds a message box's text, on Windows and on Wine.
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr DWORD kPollMs = 50;
+// "恭喜成功！记得最好每天更新一下哟~~"
+constexpr wchar_t kSuccessMessage[] =
+    L"\u606D\u559C\u6210\u529F\uFF01\u8BB0\u5F97\u6700\u597D\u6BCF\u5929\u66F4\u65B0"
+    L"\u4E00\u4E0B\u54DF~~";
+// How long a window that does not freeze takes at most to answer, and how often "wait" asks.
+constexpr DWORD kAnswerWithinMs = 1000;
+constexpr DWORD kWaitPollMs = 25;
 
 DWORD g_timeout_ms = 30000;
 
@@ -199,6 +212,73 @@ void Click(HWND main, const std::wstring& which) {
        ",\"ok\":true,\"report\":" + ReportJson(main, FindReport(main)) + "}");
 }
 
+// The text of `window` if it answers within `within_ms`; nullopt if it does not.
+std::optional<std::wstring> TextWithin(HWND window, DWORD within_ms) {
+  wchar_t buffer[512] = {};
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer),
+                           SMTO_ABORTIFHUNG, within_ms, &copied)) {
+    return std::nullopt;
+  }
+  return std::wstring(buffer, copied);
+}
+
+SIZE_T PeakWorkingSet(HWND main) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(main, &pid);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return 0;
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  const SIZE_T peak =
+      GetProcessMemoryInfo(process, &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
+  CloseHandle(process);
+  return peak;
+}
+
+void Wait(HWND main) {
+  const Controls controls = FindControls(main);
+  if (!controls.tip) throw StepError{"no label control"};
+  const ULONGLONG begun = GetTickCount64();
+  ULONGLONG slowest = 0;
+  int polls = 0;
+  std::string outcome;
+  HWND report = nullptr;
+  for (;;) {
+    if (GetTickCount64() - begun > g_timeout_ms) throw StepError{"no outcome in time"};
+    if (!IsWindow(main)) {
+      outcome = "gone";
+      break;
+    }
+    report = FindReport(main);
+    if (report && IsWindowVisible(report)) {
+      outcome = "report";
+      break;
+    }
+    const ULONGLONG asked = GetTickCount64();
+    const std::optional<std::wstring> tip = TextWithin(controls.tip, kAnswerWithinMs);
+    const ULONGLONG answered = GetTickCount64();
+    ++polls;
+    if (!tip) {
+      if (!IsWindow(main)) continue;
+      throw StepError{"the window did not answer WM_GETTEXT within 1 s, " +
+                      std::to_string(asked - begun) + " ms after the click"};
+    }
+    if (answered - asked > slowest) slowest = answered - asked;
+    if (*tip == kSuccessMessage) {
+      outcome = "success";
+      break;
+    }
+    Sleep(kWaitPollMs);
+  }
+  const ULONGLONG elapsed = GetTickCount64() - begun;
+  Emit("{\"step\":\"wait\",\"ok\":true,\"outcome\":" + JsonString(outcome) +
+       ",\"ms\":" + std::to_string(elapsed) + ",\"polls\":" + std::to_string(polls) +
+       ",\"slowest_ms\":" + std::to_string(slowest) + ",\"peak_working_set\":" +
+       std::to_string(outcome == "gone" ? 0 : PeakWorkingSet(main)) + ",\"report\":" +
+       (outcome == "report" ? ReportJson(main, report) : std::string("null")) + "}");
+}
+
 void Read(HWND main) {
   const Controls controls = FindControls(main);
   if (!controls.tip) throw StepError{"no label control"};
@@ -300,6 +380,8 @@ int wmain(int argc, wchar_t** argv) {
       if (!main) throw StepError{"find must come first"};
       if (auto button = After(step, L"click:")) {
         Click(main, *button);
+      } else if (step == L"wait") {
+        Wait(main);
       } else if (step == L"read") {
         Read(main);
       } else if (step == L"dismiss") {

@@ -10,12 +10,15 @@
       Runs one case (see CASES) against a copy of that prefix.
   run_case.py demo --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       One update, printed for a person: the hosts file's diff, the request, a screenshot.
+  run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+      Time from the click to the success message, median of N runs, with the CDN healthy and
+      with it stalling (a mirror standing in).
 
 The program's addresses and paths are constants, so a case gives it a sandbox instead: a
 private mount and network namespace with only loopback (testing/sandbox/enter.sh), an
-/etc/hosts that sends
-cdn.jsdelivr.net and github.com to 127.0.0.1, a CA bundle that also trusts the test CA, the
-test HTTPS server on 127.0.0.1:443, its own Xvfb and its own Wine prefix. The window is
+/etc/hosts that sends cdn.jsdelivr.net and github.com to 127.0.0.1 and each other address of
+the list to a loopback address of its own (MIRRORS), a CA bundle that also trusts the test CA,
+test HTTPS servers on port 443 of those addresses, its own Xvfb and its own Wine prefix. The window is
 driven from outside by the driver .exe; a recording stand-in replaces system32's cmd.exe and
 rundll32.exe, so every launch is seen and nothing real is started. The cases of planted files
 copy the program into a folder of its own, as a download would be, and put files there that
@@ -32,6 +35,7 @@ import os
 import re
 import shutil
 import signal
+import statistics
 import subprocess
 import sys
 import time
@@ -45,7 +49,17 @@ sys.path.insert(0, str(TOOLKIT))
 import xvfb  # noqa: E402  (testing/sandbox/xvfb.py)
 
 LIST_PATH = "/gh/vantorel/github-hosts/hosts"
-SANDBOX_HOSTS = b"127.0.0.1 localhost\n127.0.0.1 cdn.jsdelivr.net\n127.0.0.1 github.com\n"
+# The addresses the list is asked at, in the program's order, each host on a loopback address
+# of its own, where a case may start a server of its own: host -> (address, path).
+MIRRORS = {
+    "cdn.jsdelivr.net": ("127.0.0.1", LIST_PATH),
+    "fastly.jsdelivr.net": ("127.0.0.2", LIST_PATH),
+    "gcore.jsdelivr.net": ("127.0.0.3", LIST_PATH),
+    "testingcf.jsdelivr.net": ("127.0.0.4", LIST_PATH),
+    "raw.githubusercontent.com": ("127.0.0.5", "/vantorel/github-hosts/HEAD/hosts"),
+}
+SANDBOX_HOSTS = (b"127.0.0.1 localhost\n127.0.0.1 github.com\n" + b"".join(
+    b"%s %s\n" % (address.encode(), host.encode()) for host, (address, _) in MIRRORS.items()))
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
 FLUSH_COMMAND = "cmd.exe /d /c ipconfig /flushdns"
 SEARCH_COMMAND = "Rundll32.exe url.dll, FileProtocolHandler https://github.com/search?q=&type="
@@ -169,7 +183,7 @@ class Sandbox:
         self.launch_log = self.work / "launches.log"
         self.env = None
         self.xvfb = None
-        self.server = None
+        self.servers = []
         self.hostwick = None
 
     # -- setup
@@ -241,27 +255,39 @@ class Sandbox:
     def read_hosts(self):
         return self.hosts_path.read_bytes() if self.hosts_path.exists() else None
 
-    def serve(self, answer, certificate="server"):
-        """Starts the test server on 127.0.0.1:443 with `answer` for the list's path."""
-        routes = self.work / "routes.json"
-        routes.write_text(json.dumps({LIST_PATH: answer}))
-        ready = self.work / "server.ready"
+    def serve(self, answer, certificate="server", host="cdn.jsdelivr.net", mode="serve"):
+        """Starts a test server for `host` on its loopback address, port 443, with `answer` for
+        the list's path there; `mode` "stall" or "full-backlog" makes one that never answers."""
+        address, path = MIRRORS[host]
+        routes = self.work / ("routes-%s.json" % host)
+        routes.write_text(json.dumps({path: answer}))
+        ready = self.work / ("server-%s.ready" % host)
         certs = self.base / "certs"
-        self.server = subprocess.Popen(
+        log_path = self.log_of(host)
+        log_path.touch()
+        server = subprocess.Popen(
             [sys.executable, str(TOOLKIT / "https_server.py"), "--routes", str(routes),
-             "--log", str(self.requests_log), "--port", "443", "--bind", "127.0.0.1",
+             "--log", str(log_path), "--port", "443", "--bind", address,
              "--cert", str(certs / (certificate + ".pem")),
              "--key", str(certs / (certificate + ".key")),
-             "--ready-file", str(ready), "--lifetime", "300"],
+             "--ready-file", str(ready), "--lifetime", "300", "--mode", mode],
             stdout=subprocess.DEVNULL)
+        self.servers.append(server)
         deadline = time.monotonic() + 15
         while not ready.exists():
-            check(self.server.poll() is None, "the test server did not start")
-            check(time.monotonic() < deadline, "the test server did not get ready")
+            check(server.poll() is None, "the test server for %s did not start" % host)
+            check(time.monotonic() < deadline, "the test server for %s did not get ready" % host)
             time.sleep(0.05)
 
-    def requests(self):
-        lines = self.requests_log.read_text(encoding="utf-8").splitlines()
+    def log_of(self, host):
+        return self.requests_log if host == "cdn.jsdelivr.net" else \
+            self.work / ("requests-%s.jsonl" % host)
+
+    def requests(self, host="cdn.jsdelivr.net"):
+        log_path = self.log_of(host)
+        if not log_path.exists():
+            return []
+        lines = log_path.read_text(encoding="utf-8").splitlines()
         return [json.loads(line) for line in lines if line.strip()]
 
     def launches(self):
@@ -301,17 +327,19 @@ class Sandbox:
         shutil.copyfile(self.hostwick_exe, exe)
         return folder, exe
 
-    def drive(self, *steps):
-        """Runs the driver's steps; returns their reports, failing the case on a failed step."""
+    def drive(self, *steps, timeout_ms=None):
+        """Runs the driver's steps, each wait bounded by `timeout_ms` (default WAIT_MS); returns
+        their reports, failing the case on a failed step."""
+        timeout_ms = timeout_ms or WAIT_MS
         # Into a file, not a pipe: Wine services that the driver happens to start inherit its
         # output and would hold a pipe open long after the driver has ended.
         output = self.work / "driver.out"
         try:
             with open(output, "wb") as out:
-                run = subprocess.run(["wine", str(self.driver_exe), "--timeout-ms", str(WAIT_MS),
-                                      *steps], env=self.env, cwd=self.work, stdout=out,
-                                     stderr=subprocess.DEVNULL,
-                                     timeout=WAIT_MS / 1000 * (len(steps) + 1) + 30)
+                run = subprocess.run(["wine", str(self.driver_exe), "--timeout-ms",
+                                      str(timeout_ms), *steps], env=self.env, cwd=self.work,
+                                     stdout=out, stderr=subprocess.DEVNULL,
+                                     timeout=timeout_ms / 1000 * (len(steps) + 1) + 30)
         except subprocess.TimeoutExpired:
             raise CaseFailed("the driver did not finish: %s" % " ".join(steps))
         reports = [json.loads(line) for line in output.read_text("utf-8", "replace").splitlines()
@@ -345,7 +373,7 @@ class Sandbox:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # A prefix is large; the case's logs and files beside it are what is worth keeping.
         shutil.rmtree(self.prefix, ignore_errors=True)
-        for process in (self.server, self.xvfb):
+        for process in (*self.servers, self.xvfb):
             if process and process.poll() is None:
                 process.terminate()
                 try:
@@ -360,16 +388,16 @@ class Sandbox:
 # What every case checks
 
 
-def check_list_requests(requests, count):
-    check(len(requests) == count, "the server saw %d requests, not %d: %s"
-          % (len(requests), count, requests))
+def check_list_requests(requests, count, host="cdn.jsdelivr.net"):
+    check(len(requests) == count, "the server for %s saw %d requests, not %d: %s"
+          % (host, len(requests), count, requests))
     for request in requests:
-        match = re.fullmatch(re.escape(LIST_PATH) + r"\?rNum=([0-9]+)", request["path"])
+        match = re.fullmatch(re.escape(MIRRORS[host][1]) + r"\?rNum=([0-9]+)", request["path"])
         check(request["method"] == "GET", "not a GET: %s" % request)
         check(match and 1 <= int(match.group(1)) <= 9999,
               "the path has no rNum from 1 to 9999: %s" % request["path"])
         headers = {name.lower(): value for name, value in request["headers"]}
-        check(headers.get("host") == "cdn.jsdelivr.net", "wrong Host: %s" % headers)
+        check(headers.get("host") == host, "wrong Host: %s" % headers)
         check("authorization" not in headers, "credentials were sent: %s" % headers)
         check(request["body_length"] == 0, "the request had a body: %s" % request)
 
@@ -409,10 +437,11 @@ def check_flush_launched(launches):
           "the flush did not start in the system folder: %s" % flush)
 
 
-def run_update(sandbox, expected_hosts, expected_text1, requests=1):
-    """One click of Command1 that must succeed; returns the driver's reports."""
-    steps = sandbox.drive("find", "click:Command1", "read")
-    check(steps["click"]["report"] is None, "a failure report came up: %s" % steps["click"])
+def run_update(sandbox, expected_hosts, expected_text1, requests=1, clicks=1):
+    """Command1 clicked `clicks` times in a row, which must end in one successful update;
+    returns the driver's reports."""
+    steps = sandbox.drive("find", *["click:Command1"] * clicks, "wait", "read")
+    check(steps["wait"]["outcome"] == "success", "the update did not succeed: %s" % steps["wait"])
     check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
     check(steps["read"]["text1"].encode("utf-8") == expected_text1,
           "Text1: %r" % steps["read"]["text1"])
@@ -427,10 +456,11 @@ def close_and_expect_exit_zero(sandbox):
     check(code == 0, "Hostwick.exe exited with %d after its window was closed" % code)
 
 
-def expect_failure_report(sandbox, before, number, description):
+def expect_failure_report(sandbox, before, number, description, timeout_ms=None):
     """One click of Command1 that must end in the failure report and a non-zero exit."""
-    steps = sandbox.drive("find", "click:Command1", "read", "dismiss")
-    report = steps["click"]["report"]
+    steps = sandbox.drive("find", "click:Command1", "wait", "read", "dismiss",
+                          timeout_ms=timeout_ms)
+    report = steps["wait"]["report"]
     check(report is not None, "no failure report came up")
     check(report["owned_by_main"], "the report is not owned by the window: %s" % report)
     check("Hostwick" in report["title"], "report title: %r" % report["title"])
@@ -535,9 +565,10 @@ def case_launches(sandbox):
 # The downloads that must fail: the server's answer (None: no server at all), the failure's
 # number and a pattern its description must match.
 BAD_DOWNLOADS = {
-    "http-404": ({"status": 404, "body": "Not Found"}, "server", 404, r"HTTP status 404"),
+    "http-404": ({"status": 404, "body": "Not Found"}, "server", 404,
+                 r"cdn\.jsdelivr\.net: HTTP 404"),
     "http-500": ({"status": 500, "body": "Internal Server Error"}, "server", 500,
-                 r"HTTP status 500"),
+                 r"cdn\.jsdelivr\.net: HTTP 500"),
     "no-markers": ({"status": 200, "body_file": str(FIXTURES / "list.no-markers.txt")},
                    "server", INVALID_ARGUMENT, r"GitHub Host Start"),
     "untrusted-certificate": (LIST, "untrusted", 12045, r"certificat"),
@@ -661,8 +692,115 @@ def case_broken_wininet(sandbox, name):
     check_list_requests(sandbox.requests(), 0)
 
 
+def case_mirror_after_stall(sandbox):
+    """The CDN takes the connection and never answers: a mirror's list arrives within 10 s,
+    asked for with a query of its own, and the window answers throughout."""
+    before = sandbox.read_hosts()
+    sandbox.serve(None, host="cdn.jsdelivr.net", mode="stall")
+    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    sandbox.start_hostwick()
+    steps = run_update(sandbox, appended(before), CLEANED, requests=0)
+    check(steps["wait"]["ms"] < 10000, "the mirror's list took %d ms" % steps["wait"]["ms"])
+    check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
+    check_flush_launched(sandbox.wait_for_launches(1))
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_mirror_after_404(sandbox):
+    """The CDN answers 404: the next address is asked at once and its list is taken."""
+    before = sandbox.read_hosts()
+    sandbox.serve({"status": 404, "body": "Not Found"}, host="cdn.jsdelivr.net")
+    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    sandbox.start_hostwick()
+    steps = run_update(sandbox, appended(before), CLEANED, requests=1)
+    check(steps["wait"]["ms"] < 2000, "the mirror was not asked at once: %d ms"
+          % steps["wait"]["ms"])
+    check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_mirror_after_dropped_connections(sandbox):
+    """The CDN's connection attempts vanish (a listener whose queue is full): a mirror's list
+    arrives within 10 s."""
+    before = sandbox.read_hosts()
+    sandbox.serve(None, host="cdn.jsdelivr.net", mode="full-backlog")
+    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    sandbox.start_hostwick()
+    steps = run_update(sandbox, appended(before), CLEANED, requests=0)
+    check(steps["wait"]["ms"] < 10000, "the mirror's list took %d ms" % steps["wait"]["ms"])
+    check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_every_address_stalled(sandbox):
+    """Every address takes the connection and never answers: the report comes within 30 s and
+    names each address; the window answers throughout."""
+    before = sandbox.read_hosts()
+    for host in MIRRORS:
+        sandbox.serve(None, host=host, mode="stall")
+    sandbox.start_hostwick()
+    steps = expect_failure_report(sandbox, before, 12002, r"no answer within 10 s",
+                                  timeout_ms=40000)
+    check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
+    text = steps["wait"]["report"]["text"]
+    for host in MIRRORS:
+        check(re.search(r"(?m)^%s: no answer" % re.escape(host), text),
+              "the report has no line for %s: %r" % (host, text))
+
+
+def case_close_during_stall(sandbox):
+    """Closed while the CDN stalls, the program is gone within 3 s, with exit code 0, the hosts
+    file untouched and nothing started."""
+    before = sandbox.read_hosts()
+    sandbox.serve(None, host="cdn.jsdelivr.net", mode="stall")
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "alive:1500", "close")
+    check(steps["alive"]["window"] and steps["alive"]["process"],
+          "the program did not keep running during the download: %s" % steps["alive"])
+    closed = time.monotonic()
+    code = sandbox.wait_hostwick(seconds=10)
+    took = time.monotonic() - closed
+    log("  gone %.2f s after the close" % took)
+    check(took < 3, "the program took %.1f s to end after the close" % took)
+    check(code == 0, "Hostwick.exe exited with %d after its window was closed" % code)
+    check_hosts(sandbox, before, "after the close")
+    check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
+
+
+def case_endless_body(sandbox):
+    """An answer without end is refused at 2 MiB: the report within 30 s, memory bounded."""
+    before = sandbox.read_hosts()
+    sandbox.serve({"status": 200, "endless": True}, host="cdn.jsdelivr.net")
+    sandbox.start_hostwick()
+    steps = expect_failure_report(sandbox, before, 223, r"cdn\.jsdelivr\.net: .*larger than")
+    check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
+    peak = steps["wait"]["peak_working_set"]
+    log("  peak working set %.1f MB" % (peak / 2**20))
+    check(0 < peak < 64 * 2**20, "peak working set %d bytes" % peak)
+
+
+def case_two_quick_clicks(sandbox):
+    """Two clicks in quick succession make one request and one write."""
+    before = sandbox.read_hosts()
+    sandbox.serve(dict(LIST, delay=1.5), host="cdn.jsdelivr.net")
+    sandbox.start_hostwick()
+    run_update(sandbox, appended(before), CLEANED, requests=1, clicks=2)
+    check_flush_launched(sandbox.wait_for_launches(1))
+    time.sleep(2)  # a queued second update would have made its request by now
+    check_list_requests(sandbox.requests(), 1)
+    check(len(sandbox.launches()) == 1, "launches: %s" % sandbox.launches())
+    close_and_expect_exit_zero(sandbox)
+
+
 CASES = {
     "first-update": case_first_update,
+    "mirror-after-stall": case_mirror_after_stall,
+    "mirror-after-404": case_mirror_after_404,
+    "mirror-after-dropped-connections": case_mirror_after_dropped_connections,
+    "every-address-stalled": case_every_address_stalled,
+    "close-during-stall": case_close_during_stall,
+    "endless-body": case_endless_body,
+    "two-quick-clicks": case_two_quick_clicks,
     "second-update": case_second_update,
     "encodings": case_encodings,
     "missing-file": case_missing_file,
@@ -687,8 +825,8 @@ def demo(sandbox, screenshot):
     before = sandbox.read_hosts()
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    steps = sandbox.drive("find", "click:Command1", "read")
-    check(steps["click"]["report"] is None, "the update failed: %s" % steps["click"]["report"])
+    steps = sandbox.drive("find", "click:Command1", "wait", "read")
+    check(steps["wait"]["outcome"] == "success", "the update failed: %s" % steps["wait"])
     sandbox.screenshot(screenshot)
     after = sandbox.read_hosts()
     print("\n== C:\\windows\\system32\\drivers\\etc\\hosts, before and after the update")
@@ -707,6 +845,34 @@ def demo(sandbox, screenshot):
         for r in sandbox.wait_for_launches(1)))
     print("== Screenshot: %s" % screenshot)
     close_and_expect_exit_zero(sandbox)
+
+
+# ----------------------------------------------------------------------------------------
+# The benchmark
+
+
+def bench(sandbox, runs):
+    def timed_updates():
+        times = []
+        for _ in range(runs):
+            sandbox.start_hostwick()
+            steps = sandbox.drive("find", "click:Command1", "wait")
+            check(steps["wait"]["outcome"] == "success", "an update failed: %s" % steps["wait"])
+            times.append(steps["wait"]["ms"])
+            close_and_expect_exit_zero(sandbox)
+        return times
+
+    sandbox.serve(LIST, host="cdn.jsdelivr.net")
+    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    healthy = timed_updates()
+    cdn = sandbox.servers.pop(0)
+    cdn.terminate()
+    cdn.wait(timeout=10)
+    sandbox.serve(None, host="cdn.jsdelivr.net", mode="stall")
+    stalled = timed_updates()
+    print("click to success, median of %d runs: CDN healthy %d ms, CDN stalled %d ms "
+          "(runs: %s; %s)" % (runs, statistics.median(healthy), statistics.median(stalled),
+                              healthy, stalled))
 
 
 # ----------------------------------------------------------------------------------------
@@ -738,7 +904,8 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "prepare", "case", "demo"])
+    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "bench"])
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
     parser.add_argument("--work")
@@ -775,6 +942,8 @@ def main():
                      args.planted_dll) as sandbox:
             if args.command == "demo":
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
+            elif args.command == "bench":
+                bench(sandbox, args.runs)
             else:
                 log("case %s" % args.name)
                 CASES[args.name](sandbox)

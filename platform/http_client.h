@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
+#include <stop_token>
+
 #include "platform/text.h"
 
 namespace hostwick {
@@ -10,14 +14,27 @@ struct HttpResponse {
   Bytes body;
 };
 
-// A synchronous HTTP client.
+// What bounds one request.
+struct HttpRequestLimits {
+  // Once stop is requested, the request ends with a Failure as soon as the system lets it.
+  std::stop_token stop;
+  // A body longer than this is refused as soon as it passes the mark.
+  size_t max_body = std::numeric_limits<size_t>::max();
+  // Handed to the system's own connect, send and receive timeouts; 0 keeps its defaults.
+  unsigned timeout_ms = 0;
+};
+
+// A synchronous HTTP client, safe to use from several threads at once.
 class HttpClient {
  public:
   virtual ~HttpClient() = default;
 
   // Sends one GET of exactly `url`, with no credentials and no body, and waits for the
-  // whole response; throws Failure when no response arrives.
-  virtual HttpResponse Get(const Text& url) = 0;
+  // whole response within `limits`; throws Failure when no response arrives.
+  virtual HttpResponse Get(const Text& url, const HttpRequestLimits& limits) = 0;
+
+  // Get without limits.
+  HttpResponse Get(const Text& url) { return Get(url, HttpRequestLimits{}); }
 };
 
 }  // namespace hostwick

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <stop_token>
+#include <thread>
 #include <cwctype>
 #include <fstream>
 #include <iterator>
@@ -132,6 +137,27 @@ TEST_P(HttpClientTest, AnAnswerThatBreaksOffBeforeItsLengthIsAFailure) {
   }
 }
 
+// An answer without end is refused once it passes the limit, having held no more than that.
+TEST_P(HttpClientTest, BodiesPastTheLimitAreRefusedAsSoonAsTheyPassIt) {
+  const struct {
+    const char* path;
+    size_t max_body;
+  } cases[] = {{"/endless?rNum=20", 2u << 20}, {"/list?rNum=21", 10}, {"/big?rNum=22", 1u << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto begun = std::chrono::steady_clock::now();
+    try {
+      const HttpResponse response =
+          MakeWinInetHttpClient()->Get(Widen(base_ + c.path), HttpRequestLimits{{}, c.max_body, 0});
+      ADD_FAILURE() << response.body.size() << " bytes came back";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), kAnswerTooLarge) << failure.what();
+      EXPECT_TRUE(HasWords(failure.description())) << failure.what();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
+  }
+}
+
 TEST_P(HttpClientTest, RedirectOnTheSameSchemeIsFollowed) {
   const HttpResponse response = Get("/hop?rNum=5");
   EXPECT_EQ(response.status, 200);
@@ -174,6 +200,55 @@ TEST(HttpClientFailureTest, UntrustedCertificateIsAFailure) {
 TEST(HttpClientFailureTest, ConnectionRefusedIsAFailure) {
   ExpectFailure(Environment("HOSTWICK_TEST_REFUSED_URL"), {12029});
 }
+
+// A request to a host that never answers, on a thread of its own as the download runs it, and
+// stopped from the test's thread after a while.
+class StoppedRequestTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StoppedRequestTest, AStopReturnsAtOnceAndTheRequestEndsCancelledIfAtAll) {
+  const std::string url = Environment(GetParam());
+  if (url.empty()) GTEST_SKIP() << "run by wininet_http_client_win_test.sh";
+  // Shared with the request's thread, which may outlive this test: it is never joined.
+  struct Outcome {
+    std::atomic<bool> ended{false};
+    std::atomic<long> number{0};
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::stop_source stop;
+  std::thread([outcome, token = stop.get_token(), address = Widen(url)] {
+    try {
+      MakeWinInetHttpClient()->Get(address, HttpRequestLimits{token, 2u << 20, 1000});
+    } catch (const Failure& failure) {
+      outcome->number = failure.number();
+    }
+    outcome->ended = true;
+  }).detach();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(outcome->ended) << "the host answered after all: " << outcome->number;
+
+  const auto begun = std::chrono::steady_clock::now();
+  stop.request_stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1))
+      << "stopping held the stopping thread";
+  // Where the system lets the call go, it ends as cancelled; where it does not (a stalled TLS
+  // handshake under Wine), it is simply left behind.
+  for (int i = 0; i < 30 && !outcome->ended; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (outcome->ended) {
+    EXPECT_TRUE(outcome->number == 12017 || outcome->number == 12002) << outcome->number;
+  }
+  std::printf("[ INFO     ] %s: the request %s within 3 s of the stop\n", GetParam(),
+              outcome->ended ? "ended" : "did not end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, StoppedRequestTest,
+                         ::testing::Values("HOSTWICK_TEST_STALLED_URL", "HOSTWICK_TEST_DROPPING_URL"),
+                         [](const auto& p) {
+                           return std::string(p.param) == "HOSTWICK_TEST_STALLED_URL"
+                                      ? std::string("AcceptsAndNeverAnswers")
+                                      : std::string("DropsConnectionAttempts");
+                         });
 
 TEST(HttpClientFailureTest, UnresolvableNameIsAFailure) {
   const bool sandboxed = !Environment("HOSTWICK_TEST_HTTP_URL").empty();

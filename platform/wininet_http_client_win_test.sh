@@ -17,19 +17,22 @@ if [ "${1:-}" = "--inside" ]; then
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   }
   trap stop_servers EXIT
-  serve() {  # name port [tls cert basename]
+  serve() {  # name port [tls cert basename] [--mode MODE]
     local name=$1 port=$2 cert=${3:-}
+    shift 3 || shift $#
     local tls=()
     [ -n "$cert" ] && tls=(--cert "$work/certs/$cert.pem" --key "$work/certs/$cert.key")
     python3 "$sandbox/https_server.py" --port "$port" --routes "$work/routes.json" \
       --log "$work/$name.jsonl" --ready-file "$work/$name.ready" --lifetime 150 \
-      "${tls[@]+"${tls[@]}"}" >/dev/null &
+      "${tls[@]+"${tls[@]}"}" "$@" >/dev/null &
     pids+=($!)
   }
   serve http 8080
   serve https 8443 server
   serve untrusted 8444 untrusted
-  for name in http https untrusted; do
+  serve stall 8445 "" --mode stall
+  serve full 8446 "" --mode full-backlog
+  for name in http https untrusted stall full; do
     for _ in $(seq 100); do [ -e "$work/$name.ready" ] && break; sleep 0.1; done
     [ -e "$work/$name.ready" ] || { echo "the $name server did not start" >&2; exit 1; }
   done
@@ -37,6 +40,8 @@ if [ "${1:-}" = "--inside" ]; then
   export HOSTWICK_TEST_HTTPS_URL="https://cdn.jsdelivr.net:8443"
   export HOSTWICK_TEST_UNTRUSTED_URL="https://cdn.jsdelivr.net:8444"
   export HOSTWICK_TEST_REFUSED_URL="http://127.0.0.1:8081/list?rNum=9"
+  export HOSTWICK_TEST_STALLED_URL="https://cdn.jsdelivr.net:8445/list?rNum=11"
+  export HOSTWICK_TEST_DROPPING_URL="https://cdn.jsdelivr.net:8446/list?rNum=12"
   export HOSTWICK_TEST_HTTP_LOG="Z:$work/http.jsonl"
   export HOSTWICK_TEST_HTTPS_LOG="Z:$work/https.jsonl"
   export HOSTWICK_TEST_UNTRUSTED_LOG="Z:$work/untrusted.jsonl"
@@ -68,6 +73,7 @@ routes = {
     "/cut": {"status": 200, "body_file": work + "/big.bin", "cut_after": 100000},
     "/big": {"status": 200, "body_file": work + "/big.bin", "chunked": True,
              "chunk_size": 100000, "chunk_delay": 0.002},
+    "/endless": {"status": 200, "endless": True},
 }
 with open(work + "/routes.json", "w") as f:
     json.dump(routes, f)

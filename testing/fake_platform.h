@@ -3,11 +3,17 @@
 // Small in-memory stand-ins for the platform interfaces, shared by the tests of every layer.
 // Each records what was asked of it in a common journal, so tests can check the order of steps.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
@@ -19,13 +25,17 @@ namespace hostwick::testing {
 
 using Journal = std::vector<std::string>;
 
+// Answers every request at once with `response` or `failure`.
 class FakeHttpClient final : public HttpClient {
  public:
   explicit FakeHttpClient(Journal& journal) : journal_(journal) {}
 
-  HttpResponse Get(const Text& url) override {
+  using HttpClient::Get;
+  HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
+    const std::lock_guard lock(mutex_);
     journal_.push_back("http.get");
     requests.push_back(url);
+    max_bodies.push_back(limits.max_body);
     if (failure) throw *failure;
     return response;
   }
@@ -33,9 +43,116 @@ class FakeHttpClient final : public HttpClient {
   HttpResponse response{200, {}};
   std::optional<Failure> failure;
   std::vector<Text> requests;
+  std::vector<size_t> max_bodies;
 
  private:
   Journal& journal_;
+  std::mutex mutex_;
+};
+
+// Each request blocks until the test answers it (Answer) or, unless it is told to ignore them
+// as a stalled system call would, until its stop is requested.
+class GatedHttpClient final : public HttpClient {
+ public:
+  using HttpClient::Get;
+  HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
+    std::unique_lock lock(mutex_);
+    const size_t index = calls_.size();
+    calls_.push_back(Call{url, limits.stop, limits.max_body, std::nullopt, std::nullopt});
+    changed_.notify_all();
+    Call& call = calls_[index];
+    const auto answered = [&call] { return call.answer || call.failure; };
+    if (ignore_stop) {
+      changed_.wait(lock, answered);
+    } else {
+      changed_.wait(lock, call.stop, answered);
+    }
+    ++returned_;
+    changed_.notify_all();
+    if (call.answer) return *call.answer;
+    if (call.failure) throw *call.failure;
+    throw Failure(kCancelled, L"stopped");
+  }
+
+  // Waits (ten real seconds at most) until `count` requests have been made; false if they were not.
+  bool WaitForCalls(size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return calls_.size() >= count; });
+  }
+
+  // Waits until `count` requests have returned; false if they did not in time.
+  bool WaitForReturns(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return returned_ >= count; });
+  }
+
+  void Answer(size_t index, HttpResponse response) {
+    const std::lock_guard lock(mutex_);
+    calls_.at(index).answer.emplace(std::move(response));
+    changed_.notify_all();
+  }
+
+  void Fail(size_t index, Failure failure) {
+    const std::lock_guard lock(mutex_);
+    calls_.at(index).failure.emplace(std::move(failure));
+    changed_.notify_all();
+  }
+
+  size_t calls() {
+    const std::lock_guard lock(mutex_);
+    return calls_.size();
+  }
+
+  Text url(size_t index) {
+    const std::lock_guard lock(mutex_);
+    return calls_.at(index).url;
+  }
+
+  bool stop_requested(size_t index) {
+    const std::lock_guard lock(mutex_);
+    return calls_.at(index).stop.stop_requested();
+  }
+
+  size_t max_body(size_t index) {
+    const std::lock_guard lock(mutex_);
+    return calls_.at(index).max_body;
+  }
+
+  // Like a request stuck in the system, ignore stops: only an answer ends a call.
+  std::atomic<bool> ignore_stop{false};
+
+ private:
+  struct Call {
+    Text url;
+    std::stop_token stop;
+    size_t max_body;
+    std::optional<HttpResponse> answer;
+    std::optional<Failure> failure;
+  };
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::deque<Call> calls_;
+  int returned_ = 0;
+};
+
+// Time moves only when the test says. Waits recheck it every real millisecond, so a wait
+// ends soon after the test has moved time past its deadline.
+class FakeClock final : public Clock {
+ public:
+  Ticks Now() override { return Ticks(now_ms_.load()); }
+
+  void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 Ticks deadline) override {
+    if (Now() >= deadline) return;
+    cv.wait_for(lock, std::chrono::milliseconds(1));
+  }
+
+  void Advance(Ticks by) { now_ms_ += by.count(); }
+  void Set(Ticks to) { now_ms_ = to.count(); }
+
+ private:
+  std::atomic<long long> now_ms_{1000000};
 };
 
 // Decodes "UTF-8" by widening each byte: enough for the ASCII the core's tests feed it.
@@ -156,6 +273,7 @@ struct FakePlatform {
   FakeHttpClient http{journal};
   FakeTextDecoder decoder{journal};
   FakeRandom random;
+  FakeClock clock;
   FakeHostsFileStore hosts{journal};
   FakeProcessLauncher launcher{journal};
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "download/hosts_list_addresses.h"  // HostsListUrl
 #include "platform/text.h"
 
 namespace hostwick {
@@ -12,8 +13,6 @@ inline constexpr TextView BlockEndMarker = L"# GitHub Host End";
 inline constexpr TextView StarPrompt = L"# Please Star:";
 // The list project's page, removed from the list with the prompt.
 inline constexpr TextView ProjectPageUrl = L"https://github.com/vantorel/github-hosts";
-// Where the published hosts list is fetched from.
-inline constexpr TextView HostsListUrl = L"https://cdn.jsdelivr.net/gh/vantorel/github-hosts/hosts";
 // The Windows hosts file.
 inline constexpr TextView HostsFilePath = L"C:\\Windows\\system32\\drivers\\etc\\hosts";
 // Empties the DNS resolver cache so that the new addresses apply at once. /d keeps out the

@@ -1,5 +1,8 @@
 #include "update/update_hosts.h"
 
+#include <utility>
+
+#include "download/download_hosts_list.h"
 #include "update/constants.h"
 #include "update/hosts_block.h"
 #include "update/hosts_file.h"
@@ -26,26 +29,40 @@ void MergeIntoHostsFile(HostsFileStore& hosts, UpdateView& view, const Text& lis
 
 }  // namespace
 
-void UpdateHosts(UpdateServices services, UpdateView& view) {
-  view.SetWorkingCopy(GetBody(services.download, HostsListUrl));
+void UpdateHosts(UpdateServices services, UpdateView& view, std::stop_token stop) {
+  ApplyHostsList(services, view,
+                 DownloadHostsList(services.download, RequireListMarkers, std::move(stop)));
+}
+
+void ApplyHostsList(UpdateServices services, UpdateView& view, const Text& list_as_downloaded) {
+  const Text list = CleanIntoWorkingCopy(view, list_as_downloaded);
+  MergeAndFlush(services.hosts, services.launcher, view, list);
+  view.SetStatus(Text(SuccessMessage));
+}
+
+Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
+  view.SetWorkingCopy(list_as_downloaded);
 
   // The two removals of CleanHostsList, each written back into the working copy.
   view.SetWorkingCopy(RemoveAll(view.WorkingCopy(), ProjectPageUrl));
   view.SetWorkingCopy(RemoveAll(view.WorkingCopy(), StarPrompt));
 
-  const Text list = view.WorkingCopy();
+  Text list = view.WorkingCopy();
   RequireListMarkers(list);
+  return list;
+}
 
+void MergeAndFlush(HostsFileStore& hosts, ProcessLauncher& launcher, UpdateView& view,
+                   const Text& list) {
   // When another program changes the file between the read and the replace, its change is read
   // and merged once more rather than overwritten; a second change ends the update.
   try {
-    MergeIntoHostsFile(services.hosts, view, list);
+    MergeIntoHostsFile(hosts, view, list);
   } catch (const HostsFileChanged&) {
-    MergeIntoHostsFile(services.hosts, view, list);
+    MergeIntoHostsFile(hosts, view, list);
   }
 
-  FlushDnsCache(services.launcher);
-  view.SetStatus(Text(SuccessMessage));
+  FlushDnsCache(launcher);
 }
 
 }  // namespace hostwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stop_token>
+
 #include "download/get_body.h"
 #include "platform/hosts_file_store.h"
 #include "platform/process_launcher.h"
@@ -14,10 +16,27 @@ struct UpdateServices {
   ProcessLauncher& launcher;
 };
 
-// Downloads the list, cleans it, checks that it holds both markers, merges it into the hosts
-// file, starts the DNS flush and shows the success message. A Failure ends it at the step where
-// it happens (a list without its markers fails before the hosts file is read): what ran before
-// stays done and nothing after it runs.
-void UpdateHosts(UpdateServices services, UpdateView& view);
+// Downloads the list (DownloadHostsList, from the first of its addresses to answer usably),
+// cleans it, checks that it holds both markers, merges it into the hosts file, starts the DNS
+// flush and shows the success message. A Failure ends it at the step where it happens (a list
+// without its markers fails before the hosts file is read): what ran before stays done and
+// nothing after it runs. Once `stop` is requested during the download, it ends with Failure(kCancelled) and
+// the hosts file untouched.
+void UpdateHosts(UpdateServices services, UpdateView& view, std::stop_token stop = {});
+
+// The update's steps after the download, for `list` as it arrived: the same working-copy writes,
+// file writes, flush and status as UpdateHosts, which it finishes. It is CleanIntoWorkingCopy,
+// MergeAndFlush and the success message, in one go.
+void ApplyHostsList(UpdateServices services, UpdateView& view, const Text& list);
+
+// ApplyHostsList's first steps, on the view's thread: the list into the working copy, cleaned
+// there and checked for its markers; returns the cleaned list.
+Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded);
+
+// ApplyHostsList's steps after those, which wait on the disk and on a process start: the merge
+// into the hosts file (once more if another program changed it meanwhile) and the flush. `view`
+// gets the working-copy write of a rewrite, and may pass it on to the view's thread.
+void MergeAndFlush(HostsFileStore& hosts, ProcessLauncher& launcher, UpdateView& view,
+                   const Text& list);
 
 }  // namespace hostwick

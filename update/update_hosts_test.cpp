@@ -39,7 +39,7 @@ const char kCleanListBytes[] =
 class UpdateHostsTest : public ::testing::Test {
  protected:
   void Run() {
-    UpdateHosts({{fake.http, fake.decoder, fake.random}, fake.hosts, fake.launcher}, view);
+    UpdateHosts({{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, fake.launcher}, view);
   }
 
   FakePlatform fake;
@@ -123,7 +123,6 @@ TEST_F(UpdateHostsTest, CharactersTheCodePageLacksAreWrittenAsQuestionMarks) {
   EXPECT_EQ(view.working_copy, L"# GitHub Host Start\n# caf\u00E9\n# GitHub Host End\n");
 }
 
-// What a failure at each step leaves: the file, the working copy and the status.
 TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
   const struct {
     const char* name;
@@ -140,8 +139,8 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
     platform.hosts.changes_by_another_program = c.changes;
     platform.http.response = {200, kList};
     const auto run = [&] {
-      UpdateHosts({{platform.http, platform.decoder, platform.random}, platform.hosts,
-                   platform.launcher},
+      UpdateHosts({{platform.http, platform.decoder, platform.random, platform.clock},
+                   platform.hosts, platform.launcher},
                   window);
     };
     if (c.succeeds) {
@@ -161,6 +160,8 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
   }
 }
 
+// What a failure at each step leaves: the file, the working copy and the status. An answer
+// that is not a list is not taken, so it never reaches the working copy.
 struct FailureCase {
   const char* name;
   void (*arrange)(FakePlatform&);
@@ -182,11 +183,10 @@ const FailureCase kFailureCases[] = {
     {"decode_fails", [](FakePlatform& f) { f.decoder.failure = Failure(1113, L"no mapping"); },
      1113, L"no mapping", "decode", L"previous", false},
     {"list_without_markers", [](FakePlatform& f) { f.http.response = {200, "<html>hi</html>"}; },
-     kInvalidArgument, L"# GitHub Host Start", "view.working_copy", L"<html>hi</html>", false},
+     kInvalidArgument, L"# GitHub Host Start", "decode", L"previous", false},
     {"list_without_end_marker",
      [](FakePlatform& f) { f.http.response = {200, "# GitHub Host Start\n1 a\n"}; },
-     kInvalidArgument, L"# GitHub Host End", "view.working_copy",
-     L"# GitHub Host Start\n1 a\n", false},
+     kInvalidArgument, L"# GitHub Host End", "decode", L"previous", false},
     {"read_fails", [](FakePlatform& f) { f.hosts.read_failure = Failure(32, L"in use"); }, 32,
      L"in use", "hosts.read", kCleanList, false},
     {"file_block_without_end_marker",
@@ -211,7 +211,10 @@ TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
   const std::string file_before = fake.hosts.content.value_or("");
 
   EXPECT_THAT(
-      [&] { UpdateHosts({{fake.http, fake.decoder, fake.random}, fake.hosts, fake.launcher}, view); },
+      [&] {
+        UpdateHosts({{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, fake.launcher},
+                    view);
+      },
       ThrowsFailure(c.number, HasSubstr(c.in_description)));
 
   EXPECT_EQ(fake.journal.back(), c.last_step);

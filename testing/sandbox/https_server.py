@@ -4,6 +4,7 @@
 Usage:
   https_server.py --routes ROUTES.json --log REQUESTS.jsonl [--port N] [--bind ADDR]
                   [--cert CERT.pem --key KEY.pem] [--ready-file FILE] [--lifetime SECONDS]
+                  [--mode serve|stall|full-backlog]
 
 --port 0 (the default) picks a free port. With --cert and --key the server speaks TLS.
 Once it listens, it prints one line "READY <port>" to stdout and, with --ready-file, writes the
@@ -24,6 +25,20 @@ with a Content-Length; with it, in Transfer-Encoding: chunked pieces of chunk_si
 chunk_delay seconds between them. "headers" are added to the answer as given.
 "cut_after": N sends the headers for the whole body but only its first N bytes, then closes the
 connection: an answer that breaks off.
+"delay": SECONDS waits that long before answering.
+"endless": true sends a chunked body of "body" (or "x" lines) again and again until the client
+goes: an answer without end.
+
+--mode stall accepts connections and never reads or writes on them: a host that takes the
+connection and never answers (over TLS, a handshake that never completes). --mode full-backlog
+listens with a full queue and never accepts, so the kernel drops new SYNs: a host whose
+connection attempts vanish. Neither mode logs requests, as none arrive.
+
+Wine facts measured against these (Wine 8.0): WinINet's connect, send and receive timeouts,
+set to 1 s, end neither a TLS handshake with a stalling host nor a connection whose SYNs are
+dropped (both still blocked 4.5 s later, and InternetCloseHandle from another thread does not
+free them); and closing the request of an endless chunked body never returns, as WinINet reads
+the rest of the body first to keep the connection.
 
 REQUESTS.jsonl gets one JSON object per request, appended and flushed as it arrives:
   {"method": "GET", "path": "/list?rNum=42", "headers": [["Host", "..."], ...],
@@ -35,6 +50,7 @@ import argparse
 import json
 import os
 import signal
+import socket
 import ssl
 import sys
 import threading
@@ -91,6 +107,8 @@ class Handler(BaseHTTPRequestHandler):
         path = self.path.split("?", 1)[0]
         routes = self.server.routes
         route = routes.get(path) or routes.get("*") or {"status": 404, "body": "no route\n"}
+        if route.get("delay"):
+            time.sleep(float(route["delay"]))
         if "body_file" in route:
             with open(route["body_file"], "rb") as f:
                 body = f.read()
@@ -99,7 +117,7 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(int(route.get("status", 200)))
         for name, value in route.get("headers", {}).items():
             self.send_header(name, value)
-        chunked = bool(route.get("chunked"))
+        chunked = bool(route.get("chunked")) or bool(route.get("endless"))
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
         else:
@@ -116,6 +134,14 @@ class Handler(BaseHTTPRequestHandler):
                 self.wfile.write(body[:cut])
             self.wfile.flush()
             return
+        if route.get("endless"):
+            piece = body or b"0.0.0.0 endless.example\r\n" * 2000
+            try:
+                while True:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                    self.wfile.flush()
+            except OSError:
+                return
         if not chunked:
             self.wfile.write(body)
             return
@@ -132,6 +158,57 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = do_OPTIONS = answer
 
 
+def hold_connections(args):
+    """--mode stall and full-backlog: a listener that never answers."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind((args.bind, args.port))
+    held = []
+    if args.mode == "full-backlog":
+        listener.listen(0)
+        # Two connections of its own fill the queue of a listener that never accepts; the
+        # kernel then drops every SYN that follows.
+        for _ in range(2):
+            filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            filler.setblocking(False)
+            try:
+                filler.connect(listener.getsockname())
+            except BlockingIOError:
+                pass
+            held.append(filler)
+    else:
+        listener.listen(64)
+    port = listener.getsockname()[1]
+    announce(args, port)
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    deadline = time.monotonic() + args.lifetime
+    listener.settimeout(0.2)
+    while not stop.is_set() and time.monotonic() < deadline:
+        if args.mode == "full-backlog":
+            stop.wait(0.2)
+            continue
+        try:
+            connection, _ = listener.accept()
+            held.append(connection)
+        except socket.timeout:
+            pass
+    for connection in held:
+        connection.close()
+    listener.close()
+    return 0
+
+
+def announce(args, port):
+    if args.ready_file:
+        partial = args.ready_file + ".partial"
+        with open(partial, "w") as f:
+            f.write("%d\n" % port)
+        os.replace(partial, args.ready_file)
+    print("READY %d" % port, flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--routes", required=True)
@@ -142,7 +219,10 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--ready-file")
     parser.add_argument("--lifetime", type=float, default=120)
+    parser.add_argument("--mode", choices=["serve", "stall", "full-backlog"], default="serve")
     args = parser.parse_args()
+    if args.mode != "serve":
+        return hold_connections(args)
 
     server = Server((args.bind, args.port), Handler)
     server.routes = load_routes(args.routes)
@@ -165,13 +245,7 @@ def main():
     timer.daemon = True
     timer.start()
 
-    port = server.server_address[1]
-    if args.ready_file:
-        partial = args.ready_file + ".partial"
-        with open(partial, "w") as f:
-            f.write("%d\n" % port)
-        os.replace(partial, args.ready_file)
-    print("READY %d" % port, flush=True)
+    announce(args, server.server_address[1])
     server.serve_forever()
     server.server_close()
     return 0

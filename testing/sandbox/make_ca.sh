@@ -7,7 +7,9 @@
 #   ca.pem, ca.key              a test certificate authority, trusted only where a test says so
 #                               (see enter.sh --trust-ca)
 #   server.pem, server.key      a server certificate issued by that authority for 127.0.0.1,
-#                               localhost, cdn.jsdelivr.net and github.com
+#                               localhost, cdn.jsdelivr.net, github.com and the hosts list's
+#                               other addresses (fastly., gcore., testingcf.jsdelivr.net,
+#                               raw.githubusercontent.com)
 #   untrusted.pem, untrusted.key  a self-signed certificate for the same names, which no bundle
 #                               trusts: the "untrusted certificate" case
 # Existing files are replaced. Needs openssl; takes a second or two.
@@ -22,6 +24,8 @@ mkdir -p "$out"
 cd "$out"
 
 names="IP:127.0.0.1,DNS:localhost,DNS:cdn.jsdelivr.net,DNS:github.com"
+names+=",DNS:fastly.jsdelivr.net,DNS:gcore.jsdelivr.net,DNS:testingcf.jsdelivr.net"
+names+=",DNS:raw.githubusercontent.com"
 
 cat >server.ext <<EXT
 basicConstraints=critical,CA:FALSE

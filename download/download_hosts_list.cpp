@@ -1,0 +1,164 @@
+#include "download/download_hosts_list.h"
+
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "download/cache_buster.h"
+#include "download/mirror_race.h"
+#include "platform/failure.h"
+
+namespace hostwick {
+namespace {
+
+// What one request came back with: an answer, a Failure, or an exception of another kind.
+struct Arrival {
+  std::size_t index = 0;
+  std::optional<HttpResponse> response;
+  std::optional<Failure> failure;
+  std::exception_ptr error;
+};
+
+// Owned jointly by the race and each of its requests, so that a request given up long ago
+// still has somewhere harmless to put its answer.
+struct SharedState {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::vector<Arrival> arrivals;
+  bool cancelled = false;
+};
+
+void StartRequest(std::shared_ptr<SharedState> shared, HttpClient& http, std::size_t index,
+                  Text address, HttpRequestLimits limits) {
+  std::thread([shared = std::move(shared), &http, index, address = std::move(address),
+               limits = std::move(limits)] {
+    Arrival arrival{index, std::nullopt, std::nullopt, nullptr};
+    try {
+      arrival.response.emplace(http.Get(address, limits));
+    } catch (const Failure& failure) {
+      arrival.failure.emplace(failure);
+    } catch (...) {
+      arrival.error = std::current_exception();
+    }
+    const std::lock_guard lock(shared->mutex);
+    shared->arrivals.push_back(std::move(arrival));
+    shared->wake.notify_all();
+  }).detach();
+}
+
+}  // namespace
+
+Text HostOf(TextView url) {
+  const size_t scheme = url.find(L"://");
+  const size_t begin = scheme == TextView::npos ? 0 : scheme + 3;
+  const size_t end = url.find_first_of(L"/?#", begin);
+  return Text(url.substr(begin, end == TextView::npos ? TextView::npos : end - begin));
+}
+
+Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t max_body,
+                const ListCheck& check) {
+  if (response.body.size() > max_body) {
+    throw Failure(kAnswerTooLarge, L"the answer is larger than " +
+                                       std::to_wstring(max_body / 1024) +
+                                       L" KB, far larger than any hosts list");
+  }
+  // An error page decoded as the list would be merged into the hosts file.
+  if (response.status < 200 || response.status > 299) {
+    throw Failure(response.status, L"HTTP " + std::to_wstring(response.status));
+  }
+  Text list = BytesToBstr(decoder, response.body, L"UTF-8");
+  check(list);
+  return list;
+}
+
+Text DownloadHostsList(DownloadServices services, std::span<const TextView> addresses,
+                       const RacePolicy& policy, const ListCheck& check, std::stop_token stop,
+                       const DownloadProgress& progress) {
+  std::vector<Text> hosts;
+  for (TextView address : addresses) hosts.push_back(HostOf(address));
+  MirrorRace race(hosts, policy, services.clock.Now());
+  std::vector<std::stop_source> requests(addresses.size());
+  std::vector<Text> lists(addresses.size());
+  auto stop_requests = [&requests] {
+    for (std::stop_source& request : requests) request.request_stop();
+  };
+
+  auto shared = std::make_shared<SharedState>();
+  SharedState& state = *shared;
+  // May run on another thread, which then only waits for the lock the loop below holds briefly.
+  const std::stop_callback on_stop(stop, [&state] {
+    const std::lock_guard lock(state.mutex);
+    state.cancelled = true;
+    state.wake.notify_all();
+  });
+
+  std::unique_lock lock(state.mutex);
+  for (;;) {
+    if (state.cancelled) {
+      lock.unlock();
+      stop_requests();
+      throw Failure(kCancelled, L"The download of the hosts list was cancelled.");
+    }
+    std::vector<Arrival> arrived = std::move(state.arrivals);
+    state.arrivals.clear();
+    lock.unlock();
+
+    try {
+      for (Arrival& arrival : arrived) {
+        if (arrival.error) std::rethrow_exception(arrival.error);
+        if (arrival.failure) {
+          race.Failed(arrival.index, *arrival.failure);
+          continue;
+        }
+        try {
+          lists[arrival.index] =
+              UsableList(services.decoder, *arrival.response, policy.max_body, check);
+          race.Succeeded(arrival.index);
+        } catch (const Failure& failure) {
+          race.Failed(arrival.index, failure);
+        }
+      }
+    } catch (...) {
+      stop_requests();
+      throw;
+    }
+
+    const MirrorRace::Actions actions = race.Update(services.clock.Now());
+    for (std::size_t index : actions.stop) requests[index].request_stop();
+    for (std::size_t index : actions.start) {
+      Text address = RequestAddress(addresses[index],
+                                    CacheBustingNumber(services.random.NextSingle()));
+      if (progress) progress(hosts[index]);
+      StartRequest(shared, services.http, index, std::move(address),
+                   HttpRequestLimits{requests[index].get_token(), policy.max_body,
+                                     static_cast<unsigned>(policy.attempt_limit.count())});
+    }
+    if (race.winner()) {
+      stop_requests();
+      return std::move(lists[*race.winner()]);
+    }
+    if (race.failure()) {
+      stop_requests();
+      throw *race.failure();
+    }
+
+    lock.lock();
+    if (state.arrivals.empty() && !state.cancelled) {
+      services.clock.WaitUntil(lock, state.wake, *race.NextWake());
+    }
+  }
+}
+
+Text DownloadHostsList(DownloadServices services, const ListCheck& check, std::stop_token stop,
+                       const DownloadProgress& progress) {
+  return DownloadHostsList(services, HostsListAddresses, RacePolicy{}, check, std::move(stop),
+                           progress);
+}
+
+}  // namespace hostwick
