@@ -5,12 +5,13 @@
 #include <optional>
 
 #include "app/current_failure.h"
-#include "download/download_hosts_list.h"
-#include "update/hosts_block.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
 #include "app/open_search_page.h"
+#include "download/download_hosts_list.h"
 #include "resources/resource_ids.h"
+#include "update/constants.h"
+#include "update/hosts_block.h"
 #include "update/update_hosts.h"
 
 namespace hostwick {

@@ -62,7 +62,7 @@ Text HostOf(TextView url) {
 }
 
 Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t max_body,
-                const ListCheck& check) {
+                ListCheck check) {
   if (response.body.size() > max_body) {
     throw Failure(kAnswerTooLarge, L"the answer is larger than " +
                                        std::to_wstring(max_body / 1024) +
@@ -78,7 +78,7 @@ Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t 
 }
 
 Text DownloadHostsList(DownloadServices services, std::span<const TextView> addresses,
-                       const RacePolicy& policy, const ListCheck& check, std::stop_token stop,
+                       const RacePolicy& policy, ListCheck check, std::stop_token stop,
                        const DownloadProgress& progress) {
   std::vector<Text> hosts;
   for (TextView address : addresses) hosts.push_back(HostOf(address));
@@ -155,7 +155,7 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
   }
 }
 
-Text DownloadHostsList(DownloadServices services, const ListCheck& check, std::stop_token stop,
+Text DownloadHostsList(DownloadServices services, ListCheck check, std::stop_token stop,
                        const DownloadProgress& progress) {
   return DownloadHostsList(services, HostsListAddresses, RacePolicy{}, check, std::move(stop),
                            progress);

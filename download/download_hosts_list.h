@@ -15,7 +15,7 @@ using DownloadProgress = std::function<void(const Text& host)>;
 
 // Throws Failure, saying why, when the decoded `list` is not the list asked for (the update's
 // check is that it holds both of its markers).
-using ListCheck = std::function<void(const Text& list)>;
+using ListCheck = void (*)(TextView list);
 
 // Asks `addresses` for the hosts list by MirrorRace's rules under `policy`, each request with
 // its own cache-busting query and a thread of its own, and returns the first usable answer
@@ -25,18 +25,18 @@ using ListCheck = std::function<void(const Text& list)>;
 // own, never waited for; they touch only state they share ownership of and services.http,
 // which must outlive them.
 Text DownloadHostsList(DownloadServices services, std::span<const TextView> addresses,
-                       const RacePolicy& policy, const ListCheck& check, std::stop_token stop,
+                       const RacePolicy& policy, ListCheck check, std::stop_token stop,
                        const DownloadProgress& progress = {});
 
 // DownloadHostsList over HostsListAddresses under the default policy.
-Text DownloadHostsList(DownloadServices services, const ListCheck& check, std::stop_token stop,
+Text DownloadHostsList(DownloadServices services, ListCheck check, std::stop_token stop,
                        const DownloadProgress& progress = {});
 
 // The list in `response`, or a Failure saying in a few words why it is not one: a body past
 // `max_body` bytes, a status that is not 2xx, text that does not decode, or text that `check`
 // refuses.
 Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t max_body,
-                const ListCheck& check);
+                ListCheck check);
 
 // The host (and port, if any) of `url`.
 Text HostOf(TextView url);

@@ -24,8 +24,8 @@ using testing::GatedHttpClient;
 const char kList[] = "# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\n";
 
 // Stands in for the update's check of the list's markers.
-void RequireStart(const Text& list) {
-  if (list.find(L"# GitHub Host Start") == Text::npos) {
+void RequireStart(TextView list) {
+  if (list.find(L"# GitHub Host Start") == TextView::npos) {
     throw Failure(kInvalidArgument, L"no \"# GitHub Host Start\" marker");
   }
 }
