@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,13 @@
 #include "platform/random_source.h"
 #include "platform/win32_platform.h"
 #include "update/constants.h"
+
+// The standard library's default, which would print the exception's demangled type to a
+// console this program does not have, brings its 45 KB demangler along; a window program ends
+// the same way without it.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   // Before anything loads a DLL: the program runs elevated, and its own folder (often Downloads)

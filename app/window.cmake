@@ -6,10 +6,9 @@ add_library(hostwick_window STATIC background_action_win.cpp dpi_win.cpp failure
 target_link_libraries(hostwick_window PUBLIC hostwick_app hostwick_resources user32 gdi32)
 target_compile_definitions(hostwick_window PUBLIC UNICODE _UNICODE)
 hostwick_warnings(hostwick_window)
-# Window code waits on the person and the network, not the processor: built for size, which
-# keeps Hostwick.exe within its limit.
-set_source_files_properties(background_action_win.cpp dpi_win.cpp failure_report_win.cpp
-                            main_window_win.cpp PROPERTIES
+# Window code waits on the person and on its threads, not on the processor: built for size,
+# which keeps Hostwick.exe within its limit.
+set_source_files_properties(background_action_win.cpp main_window_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(TARGET hostwick_win)

@@ -9,10 +9,9 @@ add_library(hostwick_win STATIC
 target_link_libraries(hostwick_win PUBLIC hostwick_platform wininet ole32 oleaut32 shell32 advapi32
                                           bcrypt uuid)
 hostwick_warnings(hostwick_win)
-# These wait on the network or on other programs, not on the processor: built for size, which
-# keeps Hostwick.exe within its limit. The store, which the update's speed depends on, is not.
-set_source_files_properties(wininet_http_client_win.cpp win32_process_launcher_win.cpp
-                            win32_error_win.cpp win32_text_decoder_win.cpp PROPERTIES
+# Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
+# its limit.
+set_source_files_properties(wininet_http_client_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(NOT HOSTWICK_BUILD_TESTS)
