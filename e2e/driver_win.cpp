@@ -265,7 +265,9 @@ void Wait(HWND main) {
                       std::to_string(asked - begun) + " ms after the click"};
     }
     if (answered - asked > slowest) slowest = answered - asked;
-    if (*tip == kSuccessMessage) {
+    // A second update starts with the first one's message still showing; it has ended only
+    // once Command1, disabled while an update runs, is enabled again.
+    if (*tip == kSuccessMessage && IsWindowEnabled(controls.command1)) {
       outcome = "success";
       break;
     }
