@@ -19,7 +19,8 @@ trap cleanup EXIT
 cp -a "$source_prefix" "$WINEPREFIX"
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
-wineserver -w
+# Bounded: the test itself works with a server still running; only a hang here is ruled out.
+timeout 60 wineserver -w || true
 # Through the same wrapper as the other Windows tests, which starts a test once more when wine
 # died before the program ran.
 bash "$(dirname "$0")/../testing/run_under_wine.sh" timeout 150 wine "$@"

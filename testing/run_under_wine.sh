@@ -16,8 +16,11 @@ trap 'rm -f "$output"' EXIT
 
 for attempt in 1 2; do
   start=$(date +%s%N)
-  "$@" 2>&1 | tee "$output"
-  status=${PIPESTATUS[0]}
+  # Into a file, not a pipe: Wine's own processes, started by the first program of a fresh
+  # prefix, inherit its output and would hold a pipe open for as long as they run.
+  "$@" >"$output" 2>&1
+  status=$?
+  cat "$output"
   elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
   if [ "$status" -eq 0 ] || [ -s "$output" ] || [ "$elapsed_ms" -ge "$quick_ms" ] ||
      [ "$attempt" -eq 2 ]; then
