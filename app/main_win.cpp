@@ -1,4 +1,5 @@
-// Hostwick's entry point: builds the Win32 platform, shows Form1 and runs its message loop.
+// Hostwick's entry point: builds the Win32 platform, then shows Form1 and runs its message loop,
+// or runs the command the command line names without a window.
 
 #include <windows.h>
 
@@ -7,11 +8,15 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/current_failure.h"
 #include "app/dll_search_win.h"
+#include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/main_window_win.h"
+#include "app/parent_console_win.h"
 #include "app/single_instance_win.h"
 #include "platform/clock.h"
 #include "platform/random_source.h"
@@ -25,48 +30,118 @@ namespace __gnu_cxx {
 void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
+namespace hostwick {
+namespace {
+
+// Win32's ERROR_BUSY, for a command started while another Hostwick runs.
+constexpr long kAnotherHostwickRuns = 170;
+
+// The real things the program works on. Requests the program gives up on are left to end on
+// their own, so what they use lives until the process ends: those are never destroyed.
+struct Platform {
+  HttpClient& http = *MakeWinInetHttpClient().release();
+  TextDecoder& decoder = *MakeWin32TextDecoder().release();
+  RandomSource& random = *MakeClockSeededRandom().release();
+  Clock& clock = *MakeSteadyClock().release();
+  std::unique_ptr<HostsFileStore> hosts = MakeWin32HostsFileStore(Text(HostsFilePath));
+  // In the hosts file's own folder, which only administrators can write.
+  std::unique_ptr<HostsFileStore> backup =
+      MakeWin32HostsFileStore(Text(HostsFilePath) + Text(HostsBackupSuffix));
+  std::unique_ptr<ProcessLauncher> launcher = MakeWin32ProcessLauncher();
+};
+
+int RunWindow(HINSTANCE instance, int show) {
+  // The manifest asks for version 6 of the common controls; they are loaded only once asked for.
+  INITCOMMONCONTROLSEX common_controls{sizeof(common_controls), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&common_controls);
+
+  MessageBoxFailureReport failure_report;
+  try {
+    // One window at a time, so that two updates never write the hosts file at once.
+    const ScopedHandle single_instance = ClaimSingleInstance();
+    if (!single_instance.IsValid()) {
+      BringRunningWindowForward();
+      return kSuccessExitCode;
+    }
+
+    Platform platform;
+    MainWindow window({platform.http, platform.decoder, platform.random, platform.clock,
+                       *platform.hosts, *platform.backup, *platform.launcher, failure_report});
+    if (!window.Create(instance)) {
+      throw Failure(static_cast<long>(GetLastError()), L"The main window cannot be created.");
+    }
+    window.Show(show);
+    return RunMessageLoop(window);
+  } catch (...) {
+    failure_report.Show(nullptr, CurrentFailure());
+    return kFailureExitCode;
+  }
+}
+
+// Runs `command` without any window or message box; its one line goes to the parent's console.
+int RunWithoutWindow(HostsCommand command) {
+  ParentConsole console;
+  try {
+    // The same one-at-a-time rule as for the window: no window is brought forward, the command
+    // just does not run.
+    const ScopedHandle single_instance = ClaimSingleInstance();
+    if (!single_instance.IsValid()) {
+      throw Failure(kAnotherHostwickRuns,
+                    L"Another Hostwick is running, so this one did not change the hosts file. "
+                    L"Close its window and try again.");
+    }
+    Platform platform;
+    return RunCommandWithoutWindow(command,
+                                   {{platform.http, platform.decoder, platform.random,
+                                      platform.clock},
+                                    *platform.hosts, *platform.backup, *platform.launcher},
+                                   console);
+  } catch (...) {
+    console.WriteLine(FailureLine(CurrentFailure()));
+    return kFailureExitCode;
+  }
+}
+
+int ShowUsage() {
+  ParentConsole console;
+  if (console.available()) {
+    console.WriteLine(UsageText());
+  } else {
+    MessageBoxW(nullptr, UsageText().c_str(), kProgramName, MB_OK | MB_ICONINFORMATION);
+  }
+  return kUsageExitCode;
+}
+
+}  // namespace
+}  // namespace hostwick
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  using hostwick::StartRequest;
+  // The C runtime has split the command line by Windows' rules; the first word is the program.
+  std::vector<hostwick::Text> arguments;
+  for (int i = 1; i < __argc; ++i) arguments.emplace_back(__wargv[i]);
+  const StartRequest request = hostwick::ParseCommandLine(arguments);
+
   // Before anything loads a DLL: the program runs elevated, and its own folder (often Downloads)
   // and the working folder are anyone's to write to.
   try {
     hostwick::RestrictDllSearchToSystemFolder();
   } catch (const hostwick::Failure& failure) {
-    hostwick::MessageBoxFailureReport().Show(nullptr, failure);
+    if (request.kind == StartRequest::Kind::kCommand) {
+      hostwick::ParentConsole().WriteLine(hostwick::FailureLine(failure));
+    } else {
+      hostwick::MessageBoxFailureReport().Show(nullptr, failure);
+    }
     return hostwick::kFailureExitCode;
   }
 
-  // The manifest asks for version 6 of the common controls; they are loaded only once asked for.
-  INITCOMMONCONTROLSEX common_controls{sizeof(common_controls), ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&common_controls);
-
-  hostwick::MessageBoxFailureReport failure_report;
-  try {
-    // One window at a time, so that two updates never write the hosts file at once.
-    const hostwick::ScopedHandle single_instance = hostwick::ClaimSingleInstance();
-    if (!single_instance.IsValid()) {
-      hostwick::BringRunningWindowForward();
-      return 0;
-    }
-
-    // Requests the window gives up on are left to end on their own, so what they use lives
-    // until the process ends: these are never destroyed.
-    auto& http = *hostwick::MakeWinInetHttpClient().release();
-    auto& decoder = *hostwick::MakeWin32TextDecoder().release();
-    auto& random = *hostwick::MakeClockSeededRandom().release();
-    auto& clock = *hostwick::MakeSteadyClock().release();
-    auto hosts = hostwick::MakeWin32HostsFileStore(hostwick::Text(hostwick::HostsFilePath));
-    auto launcher = hostwick::MakeWin32ProcessLauncher();
-
-    hostwick::MainWindow window(
-        {http, decoder, random, clock, *hosts, *launcher, failure_report});
-    if (!window.Create(instance)) {
-      throw hostwick::Failure(static_cast<long>(GetLastError()),
-                              L"The main window cannot be created.");
-    }
-    window.Show(show);
-    return hostwick::RunMessageLoop(window);
-  } catch (...) {
-    failure_report.Show(nullptr, hostwick::CurrentFailure());
-    return hostwick::kFailureExitCode;
+  switch (request.kind) {
+    case StartRequest::Kind::kWindow:
+      return hostwick::RunWindow(instance, show);
+    case StartRequest::Kind::kCommand:
+      return hostwick::RunWithoutWindow(request.command);
+    case StartRequest::Kind::kUsage:
+      return hostwick::ShowUsage();
   }
+  return hostwick::kUsageExitCode;
 }

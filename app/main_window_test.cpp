@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <semaphore>
 #include <span>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "app/window_test_support_win.h"
 #include "testing/fake_platform.h"
 #include "update/constants.h"
+#include "update/hosts_commands.h"
 
 namespace hostwick {
 namespace {
@@ -178,8 +181,8 @@ class MainWindowTest : public ::testing::Test {
   testing::FakePlatform fake_;
   ObservingHttpClient http_{fake_.http};
   RecordingFailureReport report_;
-  MainWindow window_{
-      {http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.launcher, report_}};
+  MainWindow window_{{http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.backup,
+                      fake_.launcher, report_}};
 };
 
 TEST_F(MainWindowTest, IsASizableToolWindowWithOnlyACloseButtonAndTheProgramsCaption) {
@@ -370,8 +373,8 @@ class MainWindowDownloadTest : public ::testing::Test {
   testing::FakePlatform fake_;
   testing::GatedHttpClient http_;
   RecordingFailureReport report_;
-  MainWindow window_{
-      {http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.launcher, report_}};
+  MainWindow window_{{http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.backup,
+                      fake_.launcher, report_}};
 };
 
 TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNoSecondUpdate) {
@@ -412,6 +415,7 @@ class HeldHostsFileStore final : public HostsFileStore {
   explicit HeldHostsFileStore(HostsFileStore& inner) : inner_(inner) {}
 
   Bytes ReadAll() override { return inner_.ReadAll(); }
+  std::optional<Bytes> ReadExisting() override { return inner_.ReadExisting(); }
   Bytes Encode(TextView text) override { return inner_.Encode(text); }
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override {
@@ -439,7 +443,8 @@ TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   fake.http.response = {200, kListBody};
   HeldHostsFileStore hosts(fake.hosts);
   RecordingFailureReport report;
-  MainWindow window({fake.http, fake.decoder, fake.random, fake.clock, hosts, fake.launcher, report});
+  MainWindow window(
+      {fake.http, fake.decoder, fake.random, fake.clock, hosts, fake.backup, fake.launcher, report});
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
@@ -523,7 +528,8 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     RecordingFailureReport report;
     c.arrange(fake, http);
     MainWindow window(
-        {http, fake.decoder, fake.random, fake.clock, fake.hosts, fake.launcher, report});
+        {http, fake.decoder, fake.random, fake.clock, fake.hosts, fake.backup, fake.launcher,
+         report});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
@@ -540,6 +546,154 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     // The window is gone and the loop ends with a failure's exit code.
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(IsWindow(tip));
+    EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
+    DrainMessages();
+  }
+}
+
+// The window's own items at the end of its system menu, as their ids and texts.
+std::vector<std::pair<UINT, std::wstring>> OwnSystemMenuItems(HWND hwnd) {
+  HMENU menu = GetSystemMenu(hwnd, FALSE);
+  std::vector<std::pair<UINT, std::wstring>> items;
+  const int count = GetMenuItemCount(menu);
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[128] = {};
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = 128;
+    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+    items.emplace_back((info.fType & MFT_SEPARATOR) ? 0u : info.wID, text);
+  }
+  return std::vector<std::pair<UINT, std::wstring>>(
+      items.end() - std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(items.size())),
+      items.end());
+}
+
+// Opens the system menu as far as its owner sees it, and returns whether item `id` is greyed.
+bool GreyedOnOpening(HWND hwnd, UINT id) {
+  HMENU menu = GetSystemMenu(hwnd, FALSE);
+  SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, TRUE));
+  return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+void SystemCommand(HWND hwnd, UINT id) { SendMessageW(hwnd, WM_SYSCOMMAND, id, 0); }
+
+TEST_F(MainWindowTest, TheSystemMenuEndsWithASeparatorAndTheTwoItems) {
+  EXPECT_EQ(OwnSystemMenuItems(window_.hwnd()),
+            (std::vector<std::pair<UINT, std::wstring>>{
+                {0u, L""},
+                {MainWindow::kRestoreMenuId,
+                 L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
+                {MainWindow::kRemoveBlockMenuId, L"\u79FB\u9664 GitHub \u533A\u5757"}}));
+}
+
+TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
+  struct Case {
+    std::optional<Bytes> hosts;
+    std::optional<Bytes> backup;
+    bool restore_greyed;
+    bool remove_greyed;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, true, true},
+      {"127.0.0.1 localhost\r\n", std::nullopt, true, true},
+      {"a\r\n# GitHub Host Start\r\n# GitHub Host End\r\n", std::nullopt, true, false},
+      {"127.0.0.1 localhost\r\n", "old", false, true},
+      {"# GitHub Host Start\r\n", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.hosts) + " / " + ::testing::PrintToString(c.backup));
+    fake_.hosts.content = c.hosts;
+    fake_.backup.content = c.backup;
+    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), MainWindow::kRestoreMenuId), c.restore_greyed);
+    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), MainWindow::kRemoveBlockMenuId), c.remove_greyed);
+    EXPECT_EQ(fake_.hosts.content, c.hosts) << "opening the menu changes no file";
+  }
+}
+
+// Notes the cursor the user sees while the backup is read.
+class CursorNotingStore final : public HostsFileStore {
+ public:
+  explicit CursorNotingStore(HostsFileStore& inner) : inner_(inner) {}
+  Bytes ReadAll() override { return inner_.ReadAll(); }
+  std::optional<Bytes> ReadExisting() override {
+    cursors.push_back(GetCursor());
+    return inner_.ReadExisting();
+  }
+  using HostsFileStore::ReplaceAll;
+  void ReplaceAll(std::span<const BytesView> runs) override { inner_.ReplaceAll(runs); }
+  Bytes Encode(TextView text) override { return inner_.Encode(text); }
+
+  std::vector<HCURSOR> cursors;
+
+ private:
+  HostsFileStore& inner_;
+};
+
+TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitCursor) {
+  testing::FakePlatform fake;
+  CursorNotingStore backup(fake.backup);
+  RecordingFailureReport report;
+  MainWindow window(
+      {fake.http, fake.decoder, fake.random, fake.clock, fake.hosts, backup, fake.launcher, report});
+  ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
+  window.Show(SW_SHOWNORMAL);
+  fake.hosts.content = "127.0.0.1 localhost\r\n";
+  fake.http.response = {200, kListBody};
+  HWND tip = window.control(MainWindow::kTipId);
+
+  SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
+  const Bytes updated = fake.hosts.content.value_or("");
+  ASSERT_EQ(fake.backup.content, "127.0.0.1 localhost\r\n") << "the button's update keeps a backup";
+
+  backup.cursors.clear();
+  SystemCommand(window.hwnd(), MainWindow::kRestoreMenuId);
+  EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
+  EXPECT_EQ(WindowText(tip), RestoredMessage);
+  ASSERT_FALSE(backup.cursors.empty());
+  EXPECT_EQ(backup.cursors.front(), LoadCursorW(nullptr, IDC_WAIT));
+
+  SystemCommand(window.hwnd(), MainWindow::kRestoreMenuId);
+  EXPECT_EQ(fake.hosts.content, updated) << "a second restore redoes";
+
+  SystemCommand(window.hwnd(), MainWindow::kRemoveBlockMenuId);
+  EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
+  EXPECT_EQ(WindowText(tip), RemovedMessage);
+
+  EXPECT_EQ(report.count, 0);
+  EXPECT_TRUE(IsWindow(window.hwnd()));
+  EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+  // The update, both restores and the removal each started one flush.
+  EXPECT_EQ(fake.launcher.launches.size(), 4u);
+}
+
+TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
+  struct Case {
+    UINT id;
+    std::optional<Bytes> backup;
+    long number;
+  };
+  const Case cases[] = {{MainWindow::kRestoreMenuId, std::nullopt, kNoBackup},
+                        {MainWindow::kRemoveBlockMenuId, "old", kInvalidArgument}};
+  for (const Case& c : cases) {
+    testing::FakePlatform fake;
+    fake.hosts.content = "127.0.0.1 localhost\r\n";
+    fake.backup.content = c.backup;
+    RecordingFailureReport report;
+    MainWindow window({fake.http, fake.decoder, fake.random, fake.clock, fake.hosts, fake.backup,
+                       fake.launcher, report});
+    ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
+    window.Show(SW_SHOWNORMAL);
+    HWND hwnd = window.hwnd();
+    SystemCommand(hwnd, c.id);
+
+    ASSERT_EQ(report.count, 1);
+    EXPECT_EQ(report.shown->number(), c.number);
+    EXPECT_EQ(report.owner, hwnd);
+    EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
+    EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
     DrainMessages();
   }

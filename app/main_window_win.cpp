@@ -12,6 +12,7 @@
 #include "resources/resource_ids.h"
 #include "update/constants.h"
 #include "update/hosts_block.h"
+#include "update/backed_up_hosts_file.h"
 #include "update/update_hosts.h"
 
 namespace hostwick {
@@ -27,6 +28,22 @@ constexpr wchar_t kCommand2Caption[] = L"\u2461\u5F00\u59CBGitHub\u641C\u7D22";
 // "宋体", SimSun by its Chinese name, as the label asks for it.
 constexpr wchar_t kTipFontFace[] = L"\u5B8B\u4F53";
 constexpr COLORREF kTipColour = RGB(0, 128, 0);
+
+// The items the window adds to its system menu, in this order after a separator.
+struct SystemMenuItem {
+  UINT id;
+  const wchar_t* text;
+  HostsCommand command;
+  bool HostsCommandState::*enabled;  // which part of the files' state enables the item
+};
+constexpr SystemMenuItem kSystemMenuItems[] = {
+    // "恢复更新前的 hosts 文件"
+    {MainWindow::kRestoreMenuId, L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6",
+     HostsCommand::kRestore, &HostsCommandState::can_restore},
+    // "移除 GitHub 区块"
+    {MainWindow::kRemoveBlockMenuId, L"\u79FB\u9664 GitHub \u533A\u5757",
+     HostsCommand::kRemoveBlock, &HostsCommandState::can_remove},
+};
 
 // A sizable tool window: narrow caption with a close button only, a border to drag, and no
 // taskbar button.
@@ -177,6 +194,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       dpi_ = DpiForWindow(hwnd_);
       background_.emplace(hwnd_, kBackgroundPostedMessage);
       if (!CreateControls()) return -1;
+      AddSystemMenuItems();
       LayOut(dpi_);
       SizeAndCentre();
       return 0;
@@ -195,6 +213,15 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
         return TRUE;
       }
+      return DefWindowProcW(hwnd_, message, wparam, lparam);
+
+    case WM_INITMENUPOPUP:
+      // The high word says the menu is the system menu.
+      if (HIWORD(lparam)) UpdateSystemMenuItems();
+      return DefWindowProcW(hwnd_, message, wparam, lparam);
+
+    case WM_SYSCOMMAND:
+      if (OnSystemMenuItem(static_cast<UINT>(wparam & 0xFFF0))) return 0;
       return DefWindowProcW(hwnd_, message, wparam, lparam);
 
     case WM_CTLCOLORSTATIC:
@@ -351,9 +378,11 @@ void MainWindow::CommitWrite() {
   // thread too; closing the window waits for them rather than cut a write off.
   background_->Start(
       [this, list = std::move(*cleaned_list_), &hosts = services_.hosts,
-       &launcher = services_.launcher](const BackgroundAction::Context& context) {
+       &backup = services_.backup, &launcher = services_.launcher](const BackgroundAction::Context& context) {
         PostingView view(context, *this);
-        if (context.RunToEnd([&] { MergeAndFlush(hosts, launcher, view, list); })) {
+        // Every change of the hosts file first keeps what it replaces in the backup.
+        BackedUpHostsFile backed_up(hosts, backup);
+        if (context.RunToEnd([&] { MergeAndFlush(backed_up, launcher, view, list); })) {
           view.SetStatus(Text(SuccessMessage));
         }
       },
@@ -371,6 +400,47 @@ bool MainWindow::PointerIsOverWindow() const {
   if (!GetCursorPos(&point)) return false;
   HWND under = WindowFromPoint(point);
   return under && (under == hwnd_ || IsChild(hwnd_, under));
+}
+
+void MainWindow::AddSystemMenuItems() {
+  HMENU menu = GetSystemMenu(hwnd_, FALSE);
+  if (!menu) return;
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  for (const SystemMenuItem& item : kSystemMenuItems) {
+    AppendMenuW(menu, MF_STRING, item.id, item.text);
+  }
+}
+
+void MainWindow::UpdateSystemMenuItems() {
+  HMENU menu = GetSystemMenu(hwnd_, FALSE);
+  if (!menu) return;
+  // While an update runs, nothing else may change the file under it.
+  const bool busy = updating();
+  const HostsCommandState state = busy ? HostsCommandState{} : ReadHostsCommandState(hosts_services());
+  for (const SystemMenuItem& item : kSystemMenuItems) {
+    EnableMenuItem(menu, item.id, MF_BYCOMMAND | (state.*item.enabled ? MF_ENABLED : MF_GRAYED));
+  }
+}
+
+bool MainWindow::OnSystemMenuItem(UINT id) {
+  for (const SystemMenuItem& item : kSystemMenuItems) {
+    if (item.id == id) {
+      RunCommand(item.command);
+      return true;
+    }
+  }
+  return false;
+}
+
+HostsServices MainWindow::hosts_services() {
+  return {{services_.http, services_.decoder, services_.random, services_.clock}, services_.hosts,
+          services_.backup, services_.launcher};
+}
+
+void MainWindow::RunCommand(HostsCommand command) {
+  // A greyed item can still arrive as a WM_SYSCOMMAND sent by another program.
+  if (updating()) return;
+  RunAction([this, command] { RunHostsCommand(command, hosts_services(), *this); });
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/background_action_win.h"
+#include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
 #include "platform/clock.h"
@@ -14,19 +15,21 @@
 #include "platform/random_source.h"
 #include "platform/text.h"
 #include "platform/text_decoder.h"
+#include "update/hosts_commands.h"
 #include "update/update_view.h"
 
 namespace hostwick {
 
-// Everything the window's two actions reach outside the window. The download's services are
-// used on other threads and must outlive any request the window gives up on: the program keeps
-// them until its process ends.
+// Everything the window's actions reach outside the window. The download's services are used
+// on other threads and must outlive any request the window gives up on: the program keeps them
+// until its process ends.
 struct MainWindowServices {
   HttpClient& http;
   TextDecoder& decoder;
   RandomSource& random;
   Clock& clock;
   HostsFileStore& hosts;
+  HostsFileStore& backup;  // the hosts file's backup, beside it
   ProcessLauncher& launcher;
   FailureReport& failure_report;
 };
@@ -34,20 +37,20 @@ struct MainWindowServices {
 // The window class of Form1, by which a second start finds the running window.
 inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 
-// The exit code of a program ended by a failure.
-inline constexpr int kFailureExitCode = 1;
-
 // Form1, the program's only window: Command1 runs the update, Command2 opens GitHub's search,
-// Text1 holds the update's working copy and the label tip its status. The update's download
-// runs on a thread of its own while the window goes on answering; the update's working-copy
-// writes run on the window's thread once the list has arrived, and the write of the hosts file
-// and the flush on a thread again, handing their view writes back. Destroying the window ends the message
-// loop, and during a download cancels it; a failed action is reported and then destroys the
-// window with kFailureExitCode.
+// Text1 holds the update's working copy and the label tip its status; the system menu can take
+// the latest change back or remove the block. The update's download runs on a thread of its own
+// while the window goes on answering; the update's working-copy writes run on the window's
+// thread once the list has arrived, and the write of the hosts file and the flush on a thread
+// again, handing their view writes back. Destroying the window ends the message loop, and
+// during a download cancels it; a failed action is reported and then destroys the window with
+// kFailureExitCode.
 class MainWindow final : public UpdateView {
  public:
   // Ids of the child controls.
   enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
+  // Ids of the items the window adds to its system menu; the system keeps the low four bits.
+  enum SystemMenuId : UINT { kRestoreMenuId = 0x0010, kRemoveBlockMenuId = 0x0020 };
 
   explicit MainWindow(MainWindowServices services);
   ~MainWindow() override;
@@ -104,6 +107,16 @@ class MainWindow final : public UpdateView {
   void EndUpdate();
   // Whether the pointer is over this window or one of its controls.
   bool PointerIsOverWindow() const;
+  // Adds the window's own items to its system menu, after a separator.
+  void AddSystemMenuItems();
+  // Greys each of those items that could do nothing now, and all of them while an update runs.
+  void UpdateSystemMenuItems();
+  // Runs the system menu item `id`; returns false when it is not one of the window's own.
+  bool OnSystemMenuItem(UINT id);
+  // Runs a restore or a removal of the block to its end, on the window's thread: both only read
+  // and write the hosts file and its backup. Refused while an update runs.
+  void RunCommand(HostsCommand command);
+  HostsServices hosts_services();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   LRESULT OnCtlColorStatic(HDC dc, HWND control);
 

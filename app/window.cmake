@@ -2,14 +2,16 @@
 
 # The window without the entry point, so that its tests can drive it in-process with fakes.
 add_library(hostwick_window STATIC background_action_win.cpp dpi_win.cpp failure_report_win.cpp
-                                   main_window_win.cpp)
+                                   main_window_win.cpp parent_console_win.cpp)
 target_link_libraries(hostwick_window PUBLIC hostwick_app hostwick_resources user32 gdi32)
 target_compile_definitions(hostwick_window PUBLIC UNICODE _UNICODE)
 hostwick_warnings(hostwick_window)
-# Window code waits on the person and on its threads, not on the processor: built for size,
-# which keeps Hostwick.exe within its limit.
-set_source_files_properties(background_action_win.cpp main_window_win.cpp PROPERTIES
-                            COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+# Start-up, the window and the console line wait on the person, on their threads and on the
+# disk, not on the processor: built for size, which keeps Hostwick.exe within its limit
+# (bench/check_size.sh).
+set_source_files_properties(background_action_win.cpp main_win.cpp main_window_win.cpp
+                            parent_console_win.cpp
+                            PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(TARGET hostwick_win)
   add_executable(hostwick WIN32 main_win.cpp dll_search_win.cpp load_config_win.cpp

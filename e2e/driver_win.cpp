@@ -17,6 +17,18 @@
 //   minimize        minimise the main window and wait until it is
 //   front           report whether the main window is minimised and whether it is in front
 //   close           ask the main window to close
+//   menu:KEYS       open the window's system menu, press KEYS (end, home, up, down, return,
+//                   comma-separated) in it, close it if it is still open and report as click
+//                   does
+//   syscommand:ID   send WM_SYSCOMMAND with the menu item ID (decimal) and report as click does
+//   run:ARG         start --hostwick's program with ARG in a console of the driver's own, wait
+//                   for it to end, pressing OK on any message box it shows; report its exit
+//                   code, every window it showed and the console's text
+//   run-detached:ARG  the same without any console or standard handle for the program
+//   run-piped:ARG   as run, with the program's standard output a pipe; reports the bytes it
+//                   wrote there (hex) and the console's output code page
+//
+// Steps that start the program need no find before them.
 //
 // Exit code: 0 when every step succeeded, 3 when one failed (the rest are not run), 2 for a
 // usage error.
@@ -26,6 +38,7 @@
 #include <psapi.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cwchar>
 #include <optional>
 #include <string>
@@ -48,6 +61,7 @@ constexpr DWORD kAnswerWithinMs = 1000;
 constexpr DWORD kWaitPollMs = 25;
 
 DWORD g_timeout_ms = 30000;
+std::wstring g_hostwick;  // the program the run steps start
 
 // A step that could not be completed; the message goes into the step's JSON line.
 struct StepError {
@@ -347,6 +361,210 @@ void Close(HWND main) {
   Emit("{\"step\":\"close\",\"ok\":true}");
 }
 
+// The menu window of a menu being shown on the window's thread, if any.
+HWND FindMenuWindow(HWND main) {
+  struct Search {
+    HWND found;
+  } search{nullptr};
+  EnumThreadWindows(
+      GetWindowThreadProcessId(main, nullptr),
+      [](HWND window, LPARAM state) -> BOOL {
+        if (ClassOf(window) == L"#32768" && IsWindowVisible(window)) {
+          reinterpret_cast<Search*>(state)->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+void WaitFor(const char* what, bool (*done)(HWND), HWND window) {
+  const DWORD deadline = GetTickCount() + g_timeout_ms;
+  while (!done(window)) {
+    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) throw StepError{what};
+    Sleep(kPollMs);
+  }
+}
+
+UINT KeyCode(const std::wstring& name) {
+  if (name == L"end") return VK_END;
+  if (name == L"home") return VK_HOME;
+  if (name == L"up") return VK_UP;
+  if (name == L"down") return VK_DOWN;
+  if (name == L"return") return VK_RETURN;
+  throw StepError{"unknown key"};
+}
+
+// Opens the system menu as Alt+Space does and presses `keys` (comma-separated) in it. Another
+// process cannot read a menu's items under Wine, so an item's state shows in what Return does:
+// an enabled item runs, a greyed one does nothing (Wine closes the menu either way).
+void Menu(HWND main, const std::wstring& keys) {
+  PostMessageW(main, WM_SYSCOMMAND, SC_KEYMENU, L' ');
+  WaitFor("the system menu did not open", [](HWND m) { return FindMenuWindow(m) != nullptr; },
+          main);
+  HWND menu = FindMenuWindow(main);
+  for (size_t from = 0; from <= keys.size();) {
+    const size_t comma = std::min(keys.find(L',', from), keys.size());
+    const UINT key = KeyCode(keys.substr(from, comma - from));
+    PostMessageW(menu, WM_KEYDOWN, key, 0);
+    PostMessageW(menu, WM_KEYUP, key, 0);
+    from = comma + 1;
+  }
+  const DWORD deadline = GetTickCount() + 1500;
+  while (FindMenuWindow(main) && static_cast<LONG>(GetTickCount() - deadline) < 0) Sleep(kPollMs);
+  const bool closed = FindMenuWindow(main) == nullptr;
+  if (!closed) {
+    PostMessageW(FindMenuWindow(main), WM_KEYDOWN, VK_ESCAPE, 0);
+    PostMessageW(main, WM_CANCELMODE, 0, 0);
+    WaitFor("the system menu stayed open", [](HWND m) { return FindMenuWindow(m) == nullptr; },
+            main);
+  }
+  WaitUntilIdle(main);
+  Emit("{\"step\":\"menu\",\"ok\":true,\"closed_itself\":" + std::string(closed ? "true" : "false") +
+       ",\"report\":" + ReportJson(main, FindReport(main)) + "}");
+}
+
+void SysCommand(HWND main, UINT id) {
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(main, WM_SYSCOMMAND, id, 0, SMTO_NORMAL, 200, &ignored);
+  WaitUntilIdle(main);
+  Emit("{\"step\":\"syscommand\",\"id\":" + std::to_string(id) +
+       ",\"ok\":true,\"report\":" + ReportJson(main, FindReport(main)) + "}");
+}
+
+// The visible top-level windows of process `pid`.
+std::vector<HWND> WindowsOf(DWORD pid) {
+  struct Search {
+    DWORD pid;
+    std::vector<HWND> found;
+  } search{pid, {}};
+  EnumWindows(
+      [](HWND window, LPARAM state) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(state);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        if (owner == s->pid && IsWindowVisible(window)) s->found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The console's text up to its cursor, rows trimmed of trailing blanks and joined with LF.
+std::wstring ConsoleText() {
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+  if (console == INVALID_HANDLE_VALUE) throw StepError{"the console cannot be opened"};
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(console, &info);
+  std::wstring text;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring line(static_cast<size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(console, line.data(), static_cast<DWORD>(line.size()), {0, row},
+                                &read);
+    line.resize(read);
+    line.erase(line.find_last_not_of(L' ') + 1);
+    if (!text.empty() || !line.empty()) text += line + L"\n";
+  }
+  CloseHandle(console);
+  while (!text.empty() && text.back() == L'\n') text.pop_back();
+  return text;
+}
+
+// How a run step gives the program its console and standard handles.
+enum class RunMode {
+  kConsole,   // in a console of the driver's own, which the program may print to
+  kDetached,  // no console and no standard handles, as when started from the desktop
+  kPiped,     // a console, and the standard output redirected into a pipe the driver reads
+};
+
+void Run(const std::wstring& argument, RunMode mode) {
+  if (g_hostwick.empty()) throw StepError{"--hostwick is needed to run the program"};
+  FreeConsole();
+  if (mode != RunMode::kDetached && !AllocConsole()) throw StepError{"no console could be made"};
+  std::wstring command_line = L"\"" + g_hostwick + L"\" " + argument;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  HANDLE pipe_read = nullptr;
+  HANDLE pipe_write = nullptr;
+  if (mode == RunMode::kDetached) {
+    // Otherwise Wine hands the program the driver's own output, a file.
+    startup.dwFlags = STARTF_USESTDHANDLES;
+  } else if (mode == RunMode::kPiped) {
+    SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+    if (!CreatePipe(&pipe_read, &pipe_write, &inheritable, 1 << 16)) {
+      throw StepError{"no pipe could be made"};
+    }
+    SetHandleInformation(pipe_read, HANDLE_FLAG_INHERIT, 0);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = pipe_write;
+  }
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(g_hostwick.c_str(), command_line.data(), nullptr, nullptr,
+                      mode == RunMode::kPiped, 0, nullptr, nullptr, &startup, &process)) {
+    throw StepError{"the program could not be started: " + std::to_string(GetLastError())};
+  }
+  if (pipe_write) CloseHandle(pipe_write);
+  CloseHandle(process.hThread);
+  std::string windows = "[";
+  std::vector<HWND> seen;
+  const DWORD deadline = GetTickCount() + g_timeout_ms;
+  bool ended = false;
+  while (!ended) {
+    ended = WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0;
+    for (HWND window : WindowsOf(process.dwProcessId)) {
+      bool known = false;
+      for (HWND s : seen) known = known || s == window;
+      if (known) continue;
+      seen.push_back(window);
+      std::wstring text;
+      if (HWND label = GetDlgItem(window, kMessageBoxTextId)) text = TextOf(label);
+      if (windows.size() > 1) windows += ",";
+      windows += "{\"class\":" + JsonString(ClassOf(window)) + ",\"title\":" +
+                 JsonString(TextOf(window)) + ",\"text\":" + JsonString(text) + "}";
+      // A message box would keep the program waiting; answer it, as a person would.
+      if (ClassOf(window) == L"#32770") {
+        if (HWND ok = GetDlgItem(window, IDOK)) PostMessageW(ok, BM_CLICK, 0, 0);
+      }
+    }
+    if (!ended && static_cast<LONG>(GetTickCount() - deadline) >= 0) {
+      TerminateProcess(process.hProcess, 99);
+      CloseHandle(process.hProcess);
+      throw StepError{"the program did not end in time; windows: " + windows + "]"};
+    }
+  }
+  windows += "]";
+  DWORD exit_code = 0;
+  GetExitCodeProcess(process.hProcess, &exit_code);
+  CloseHandle(process.hProcess);
+  const std::string console = mode == RunMode::kConsole ? JsonString(ConsoleText()) : "null";
+  std::string output = "null";
+  if (pipe_read) {
+    // The program has ended, so the pipe holds all it wrote and then reports its end.
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(pipe_read, buffer, sizeof(buffer), &got, nullptr) && got > 0) {
+      bytes.append(buffer, got);
+    }
+    CloseHandle(pipe_read);
+    output = "\"";
+    for (unsigned char byte : bytes) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x", byte);
+      output += hex;
+    }
+    output += "\",\"code_page\":" + std::to_string(GetConsoleOutputCP());
+  }
+  FreeConsole();
+  Emit("{\"step\":\"run\",\"ok\":true,\"argument\":" + JsonString(argument) +
+       ",\"exit_code\":" + std::to_string(exit_code) + ",\"windows\":" + windows +
+       ",\"console\":" + console + ",\"output_hex\":" + output + "}");
+}
+
 std::optional<std::wstring> After(const std::wstring& arg, const std::wstring& prefix) {
   if (arg.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
   return arg.substr(prefix.size());
@@ -360,6 +578,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring arg = argv[i];
     if (arg == L"--timeout-ms" && i + 1 < argc) {
       g_timeout_ms = static_cast<DWORD>(std::wcstoul(argv[++i], nullptr, 10));
+    } else if (arg == L"--hostwick" && i + 1 < argc) {
+      g_hostwick = argv[++i];
     } else {
       steps.push_back(arg);
     }
@@ -379,6 +599,18 @@ int wmain(int argc, wchar_t** argv) {
         Emit("{\"step\":\"find\",\"ok\":true,\"pid\":" + std::to_string(pid) + "}");
         continue;
       }
+      if (auto argument = After(step, L"run:")) {
+        Run(*argument, RunMode::kConsole);
+        continue;
+      }
+      if (auto argument = After(step, L"run-detached:")) {
+        Run(*argument, RunMode::kDetached);
+        continue;
+      }
+      if (auto argument = After(step, L"run-piped:")) {
+        Run(*argument, RunMode::kPiped);
+        continue;
+      }
       if (!main) throw StepError{"find must come first"};
       if (auto button = After(step, L"click:")) {
         Click(main, *button);
@@ -394,6 +626,10 @@ int wmain(int argc, wchar_t** argv) {
         Minimize(main);
       } else if (step == L"front") {
         Front(main);
+      } else if (auto keys = After(step, L"menu:")) {
+        Menu(main, *keys);
+      } else if (auto id = After(step, L"syscommand:")) {
+        SysCommand(main, static_cast<UINT>(std::wcstoul(id->c_str(), nullptr, 10)));
       } else if (step == L"close") {
         Close(main);
       } else {

@@ -61,6 +61,8 @@ MIRRORS = {
 SANDBOX_HOSTS = (b"127.0.0.1 localhost\n127.0.0.1 github.com\n" + b"".join(
     b"%s %s\n" % (address.encode(), host.encode()) for host, (address, _) in MIRRORS.items()))
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
+RESTORED_MESSAGE = "\u5df2\u6062\u590d\u66f4\u65b0\u524d\u7684 hosts \u6587\u4ef6"
+REMOVED_MESSAGE = "\u5df2\u79fb\u9664 GitHub \u533a\u5757"
 FLUSH_COMMAND = "cmd.exe /d /c ipconfig /flushdns"
 SEARCH_COMMAND = "Rundll32.exe url.dll, FileProtocolHandler https://github.com/search?q=&type="
 SW_SHOWNORMAL = 1
@@ -68,6 +70,10 @@ SW_SHOWMINIMIZED = 2
 STARTF_USESHOWWINDOW = 1
 ERROR_ACCESS_DENIED = 5
 INVALID_ARGUMENT = 5  # the program's own number for input it cannot work with
+NO_BACKUP = 2  # ERROR_FILE_NOT_FOUND, for a restore without a backup
+# The window's own system menu items, after a separator at the menu's end, and their ids.
+RESTORE_MENU_ID, REMOVE_MENU_ID = 0x10, 0x20
+RESTORE_KEYS, REMOVE_KEYS = "end,up,return", "end,return"
 WAIT_MS = 20000  # the driver's bound on every single wait
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 # Wine starts its builtin cmd.exe and rundll32.exe whatever file lies in system32, unless told
@@ -184,6 +190,7 @@ class Sandbox:
         self.env = None
         self.xvfb = None
         self.servers = []
+        self.server_of = {}
         self.hostwick = None
 
     # -- setup
@@ -255,6 +262,21 @@ class Sandbox:
     def read_hosts(self):
         return self.hosts_path.read_bytes() if self.hosts_path.exists() else None
 
+    @property
+    def backup_path(self):
+        return self.hosts_path.with_name("hosts.hostwick.bak")
+
+    def read_backup(self):
+        return self.backup_path.read_bytes() if self.backup_path.exists() else None
+
+    def stop_server(self, host="cdn.jsdelivr.net"):
+        """Stops the test server for `host`, so that another can take its place."""
+        server = self.server_of.pop(host, None)
+        if server and server.poll() is None:
+            server.terminate()
+            server.wait(timeout=10)
+        (self.work / ("server-%s.ready" % host)).unlink(missing_ok=True)
+
     def serve(self, answer, certificate="server", host="cdn.jsdelivr.net", mode="serve"):
         """Starts a test server for `host` on its loopback address, port 443, with `answer` for
         the list's path there; `mode` "stall" or "full-backlog" makes one that never answers."""
@@ -273,6 +295,7 @@ class Sandbox:
              "--ready-file", str(ready), "--lifetime", "300", "--mode", mode],
             stdout=subprocess.DEVNULL)
         self.servers.append(server)
+        self.server_of[host] = server
         deadline = time.monotonic() + 15
         while not ready.exists():
             check(server.poll() is None, "the test server for %s did not start" % host)
@@ -327,9 +350,10 @@ class Sandbox:
         shutil.copyfile(self.hostwick_exe, exe)
         return folder, exe
 
-    def drive(self, *steps, timeout_ms=None):
+    def drive(self, *steps, timeout_ms=None, env=None):
         """Runs the driver's steps, each wait bounded by `timeout_ms` (default WAIT_MS); returns
-        their reports, failing the case on a failed step."""
+        their reports, failing the case on a failed step. `env` adds to the environment the
+        driver, and a program it starts, runs in."""
         timeout_ms = timeout_ms or WAIT_MS
         # Into a file, not a pipe: Wine services that the driver happens to start inherit its
         # output and would hold a pipe open long after the driver has ended.
@@ -337,7 +361,9 @@ class Sandbox:
         try:
             with open(output, "wb") as out:
                 run = subprocess.run(["wine", str(self.driver_exe), "--timeout-ms",
-                                      str(timeout_ms), *steps], env=self.env, cwd=self.work,
+                                      str(timeout_ms), "--hostwick",
+                                      windows_path(self.hostwick_exe), *steps],
+                                     env={**self.env, **(env or {})}, cwd=self.work,
                                      stdout=out, stderr=subprocess.DEVNULL,
                                      timeout=timeout_ms / 1000 * (len(steps) + 1) + 30)
         except subprocess.TimeoutExpired:
@@ -792,6 +818,209 @@ def case_two_quick_clicks(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
+# ----------------------------------------------------------------------------------------
+# Taking changes back, and the command line
+
+OTHER_LIST = ("# GitHub Host Start\n140.82.112.4                  github.com\n"
+              "# GitHub Host End\n")
+
+
+def check_backup(sandbox, expected, when):
+    actual = sandbox.read_backup()
+    check(actual == expected, "the backup %s is %r, not %r" % (when, actual, expected))
+    left = [p.name for p in sandbox.hosts_path.parent.iterdir() if p.name.endswith(".tmp")]
+    check(not left, "temporary files were left beside the hosts file %s: %s" % (when, left))
+
+
+def flushes(sandbox):
+    return [r for r in sandbox.launches() if r["exe"].lower().endswith("\\system32\\cmd.exe")]
+
+
+def expect_flushes(sandbox, count):
+    sandbox.wait_for_launches(count)
+    time.sleep(0.5)  # one more than expected would show by now
+    seen = flushes(sandbox)
+    check(len(seen) == count, "expected %d flushes, saw %s" % (count, sandbox.launches()))
+    for flush in seen:
+        check(flush["command_line"] == FLUSH_COMMAND, "flush command line: %r" % flush)
+
+
+def run_command(sandbox, argument, exit_code, line=None, console=True):
+    """Runs Hostwick.exe ARGUMENT, which must end with `exit_code` without showing a window,
+    and print `line` (a regular expression) as its one line when it has a console."""
+    step = sandbox.drive(("run:" if console else "run-detached:") + argument)["run"]
+    check(step["exit_code"] == exit_code, "%s exited with %d, not %d" % (
+        argument, step["exit_code"], exit_code))
+    check(step["windows"] == [], "%s showed %s" % (argument, step["windows"]))
+    if console:
+        # The console wraps lines at its width.
+        printed = step["console"].replace("\n", "")
+        check(re.fullmatch(line, printed), "%s printed %r, not /%s/" % (argument, printed, line))
+    return step
+
+
+def case_command_line_remove(sandbox):
+    """/remove after a first update gives back the default hosts file's bytes and flushes."""
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    updated = appended(before)
+    check_hosts(sandbox, updated, "after /update")
+    check_backup(sandbox, before, "after /update")
+    check_list_requests(sandbox.requests(), 1)
+    run_command(sandbox, "/REMOVE", 0, re.escape(REMOVED_MESSAGE))
+    check_hosts(sandbox, before, "after /remove")
+    check_backup(sandbox, updated, "after /remove")
+    expect_flushes(sandbox, 2)
+    run_command(sandbox, "-remove", 1, r"Error %d: .*no \"# GitHub Host Start\" block.*"
+                % INVALID_ARGUMENT)
+    check_hosts(sandbox, before, "after a /remove without a block")
+    check_backup(sandbox, updated, "after a /remove without a block")
+
+
+def case_command_line_restore(sandbox):
+    """Two updates with different lists; /restore gives the first's bytes, again the second's."""
+    original = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    first = sandbox.read_hosts()
+    check(first == appended(original), "the first update appended something else: %r" % first)
+    sandbox.stop_server()
+    sandbox.serve({"status": 200, "body": OTHER_LIST})
+    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    second = sandbox.read_hosts()
+    check(second != first and b"140.82.112.4" in second, "the second list was not merged")
+    check_backup(sandbox, first, "after the second update")
+    run_command(sandbox, "/restore", 0, re.escape(RESTORED_MESSAGE))
+    check_hosts(sandbox, first, "after /restore")
+    check_backup(sandbox, second, "after /restore")
+    run_command(sandbox, "-Restore", 0, re.escape(RESTORED_MESSAGE))
+    check_hosts(sandbox, second, "after the second /restore")
+    check_backup(sandbox, first, "after the second /restore")
+    expect_flushes(sandbox, 4)
+
+
+def case_restore_without_backup(sandbox):
+    before = sandbox.read_hosts()
+    run_command(sandbox, "/restore", 1, r"Error %d: There is no backup .*" % NO_BACKUP)
+    check_hosts(sandbox, before, "after /restore without a backup")
+    check(sandbox.read_backup() is None, "a backup appeared")
+    expect_flushes(sandbox, 0)
+
+
+def case_command_line_404(sandbox):
+    """/update against a 404 shows nothing, with or without a console, and changes nothing."""
+    before = sandbox.read_hosts()
+    sandbox.serve({"status": 404, "body": "Not Found"})
+    run_command(sandbox, "/update", 1, r"Error 404: .*HTTP status 404.*")
+    run_command(sandbox, "/update", 1, console=False)
+    check_hosts(sandbox, before, "after /update against a 404")
+    check(sandbox.read_backup() is None, "a backup appeared")
+    check_list_requests(sandbox.requests(), 2)
+    expect_flushes(sandbox, 0)
+
+
+def case_command_line_usage(sandbox):
+    """An unknown switch: the usage text in the console, or in a message box without one."""
+    before = sandbox.read_hosts()
+    usage = r"Usage: Hostwick\.exe \[/update \| /remove \| /restore\].*"
+    step = run_command(sandbox, "/bogus", 2, usage)
+    step = sandbox.drive("run-detached:/update extra")["run"]
+    check(step["exit_code"] == 2, "exit code %d for two arguments" % step["exit_code"])
+    boxes = step["windows"]
+    check(len(boxes) == 1 and boxes[0]["class"] == "#32770" and
+          re.match(usage, boxes[0]["text"], re.DOTALL) and "Hostwick" in boxes[0]["title"],
+          "no usage message box: %s" % boxes)
+    check_hosts(sandbox, before, "after a wrong command line")
+    check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
+
+
+def case_command_line_encoding(sandbox):
+    """A redirected output gets the line in the console's code page: GBK in a Chinese locale."""
+    sandbox.hosts_path.write_bytes(fixture("hosts.with-block.txt"))
+    step = sandbox.drive("run-piped:/remove", env={"LC_ALL": "zh_CN.UTF-8"})["run"]
+    check(step["exit_code"] == 0, "/remove exited with %d" % step["exit_code"])
+    check(step["windows"] == [], "/remove showed %s" % step["windows"])
+    check(step["code_page"] == 936, "the console's code page is %d, not 936" % step["code_page"])
+    output = bytes.fromhex(step["output_hex"])
+    check(output == REMOVED_MESSAGE.encode("gbk") + b"\r\n", "the output was %r" % output)
+    step = sandbox.drive("run-piped:/remove", env={"LC_ALL": "zh_CN.UTF-8"})["run"]
+    output = bytes.fromhex(step["output_hex"])
+    check(step["exit_code"] == 1 and re.fullmatch(rb"Error 5: [^\r\n]+\r\n", output),
+          "a failed /remove wrote %r and exited with %d" % (output, step["exit_code"]))
+
+
+def case_command_line_beside_window(sandbox):
+    """A switch while the window is open does not run, and says why; the window stays."""
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    sandbox.drive("find")
+    run_command(sandbox, "/update", 1, r"Error 170: Another Hostwick is running.*")
+    check_hosts(sandbox, before, "after /update beside the window")
+    check_list_requests(sandbox.requests(), 0)
+    steps = sandbox.drive("find", "alive:500")
+    check(steps["alive"]["window"] and steps["alive"]["process"], "the window did not stay")
+    close_and_expect_exit_zero(sandbox)
+
+
+def menu(sandbox, keys):
+    """Opens the system menu, presses `keys` and returns the driver's report of it."""
+    steps = sandbox.drive("find", "menu:" + keys, "read")
+    check(steps["menu"]["report"] is None, "a failure report came up: %s" % steps["menu"])
+    return steps["read"]["tip"]
+
+
+def case_system_menu(sandbox):
+    """The two items are greyed until there is a backup and a block; each restores or removes,
+    from the keyboard and through WM_SYSCOMMAND, with its text in tip."""
+    original = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    # No backup and no block: Return on either item does nothing at all.
+    check(menu(sandbox, RESTORE_KEYS) == "", "the greyed restore item ran")
+    check(menu(sandbox, REMOVE_KEYS) == "", "the greyed remove item ran")
+    check_hosts(sandbox, original, "after the greyed items")
+    check(sandbox.read_backup() is None, "a backup appeared")
+
+    run_update(sandbox, appended(original), CLEANED)
+    updated = appended(original)
+    check_backup(sandbox, original, "after the button's update")
+
+    steps = sandbox.drive("find", "syscommand:%d" % REMOVE_MENU_ID, "read")
+    check(steps["syscommand"]["report"] is None, "a failure report came up: %s" % steps)
+    check(steps["read"]["tip"] == REMOVED_MESSAGE, "tip after remove: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, original, "after the remove item")
+    check_backup(sandbox, updated, "after the remove item")
+
+    steps = sandbox.drive("find", "syscommand:%d" % RESTORE_MENU_ID, "read")
+    check(steps["syscommand"]["report"] is None, "a failure report came up: %s" % steps)
+    check(steps["read"]["tip"] == RESTORED_MESSAGE, "tip after restore: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, updated, "after the restore item")
+    check_backup(sandbox, original, "after the restore item")
+
+    # From the keyboard: the block goes, then comes back.
+    check(menu(sandbox, REMOVE_KEYS) == REMOVED_MESSAGE, "the remove item did not run")
+    check_hosts(sandbox, original, "after the remove item from the keyboard")
+    check(menu(sandbox, RESTORE_KEYS) == RESTORED_MESSAGE, "the restore item did not run")
+    check_hosts(sandbox, updated, "after the restore item from the keyboard")
+    expect_flushes(sandbox, 5)
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_system_menu_failure(sandbox):
+    """Restore through WM_SYSCOMMAND without a backup: the failure report, then the end."""
+    before = sandbox.read_hosts()
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "syscommand:%d" % RESTORE_MENU_ID, "read", "dismiss")
+    report = steps["syscommand"]["report"]
+    check(report is not None and report["owned_by_main"], "no owned failure report: %s" % steps)
+    check(re.search(r"(?<![0-9])%d(?![0-9])" % NO_BACKUP, report["text"]) and
+          "no backup" in report["text"], "the report: %r" % report["text"])
+    check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
+    check_hosts(sandbox, before, "after the failed restore")
+
+
 CASES = {
     "first-update": case_first_update,
     "mirror-after-stall": case_mirror_after_stall,
@@ -810,6 +1039,15 @@ CASES = {
     "planted-dll": case_planted_dll,
     "planted-commands": case_planted_commands,
     "second-start": case_second_start,
+    "command-line-remove": case_command_line_remove,
+    "command-line-restore": case_command_line_restore,
+    "restore-without-backup": case_restore_without_backup,
+    "command-line-404": case_command_line_404,
+    "command-line-usage": case_command_line_usage,
+    "command-line-encoding": case_command_line_encoding,
+    "command-line-beside-window": case_command_line_beside_window,
+    "system-menu": case_system_menu,
+    "system-menu-failure": case_system_menu_failure,
 }
 CASES.update({name: (lambda sandbox, n=name: case_bad_download(sandbox, n))
               for name in BAD_DOWNLOADS})

@@ -1,5 +1,6 @@
-// Holds RemoveAll, CleanHostsList and both forms of MergeHostsBlock (on text and on bytes,
-// copying and as a plan of runs) to the reference model and to the invariants of the merge.
+// Holds RemoveAll, CleanHostsList, both forms of MergeHostsBlock (on text and on bytes,
+// copying and as a plan of runs) and the removal of the block to the reference model and to the
+// invariants of the merge and the removal.
 //
 // The input is read as tokens rather than characters, so that markers, near-misses of them,
 // the removed texts and line breaks turn up far more often than random bytes would give.
@@ -15,6 +16,7 @@
 #include "platform/failure.h"
 #include "update/hosts_block.h"
 #include "update/remove_all.h"
+#include "update/remove_block.h"
 
 namespace hostwick {
 namespace {
@@ -169,6 +171,66 @@ void CheckMerge(const std::basic_string<Char>& current, const std::basic_string<
   CheckMergeInvariants(current, list, copied);
 }
 
+// The removal against the model, and its one invariant: what it keeps is a prefix and a suffix
+// of the text, byte for byte, with the first block inside the range between them.
+void CheckRemoval(const std::string& hosts) {
+  const ref::Removal<char> expected = ref::RemoveBlock(hosts);
+  BlockRemoval removal;
+  const bool ok = Run([&] { removal = PlanBlockRemoval(hosts); });
+  FUZZ_CHECK(ok == !expected.fails);
+  FUZZ_CHECK(HasHostsBlock(hosts) == (ref::FindFrom(hosts, ref::StartMarker<char>(), 0) !=
+                                      std::string::npos));
+  if (!ok) return;
+  FUZZ_CHECK(removal.before.size() == expected.from);
+  FUZZ_CHECK(removal.after.size() == hosts.size() - expected.to);
+  FUZZ_CHECK(removal.before.data() == hosts.data());
+  FUZZ_CHECK(removal.after.data() == hosts.data() + expected.to);
+  const std::size_t start = ref::FindFrom(hosts, ref::StartMarker<char>(), 0);
+  FUZZ_CHECK(removal.before.size() <= start);
+  const std::size_t end =
+      ref::FindFrom(hosts, ref::EndMarker<char>(), start + ref::StartMarker<char>().size());
+  FUZZ_CHECK(end + ref::EndMarker<char>().size() <= expected.to);
+}
+
+// `text` without any marker, removed until none is left.
+std::string WithoutMarkers(std::string text) {
+  for (;;) {
+    const std::string once =
+        ref::RemoveAll(ref::RemoveAll(text, ref::StartMarker<char>()), ref::EndMarker<char>());
+    if (once == text) return text;
+    text = once;
+  }
+}
+
+// The defining property: for a hosts text without a block and a published-style list (its
+// markers around marker-free entries, then CR LF, LF or nothing), removal after the first
+// update, and after a later one with another such list, gives back the text's bytes.
+void CheckRemovalUndoesAnUpdate(const std::string& current, const std::string& body,
+                                const std::string& other_body, std::size_t ending_choice) {
+  if (ref::FindFrom(current, ref::StartMarker<char>(), 0) != std::string::npos) return;
+  const char* endings[] = {"\r\n", "\n", ""};
+  const char* ending = endings[ending_choice % 3];
+  const std::string list =
+      ref::StartMarker<char>() + WithoutMarkers(body) + ref::EndMarker<char>() + ending;
+  const std::string other =
+      ref::StartMarker<char>() + WithoutMarkers(other_body) + ref::EndMarker<char>() + ending;
+
+  // What the first update writes: the append, then CR LF.
+  const ByteMergePlan append = PlanHostsMerge(current, list);
+  FUZZ_CHECK(append.mode == WriteMode::kAppend);
+  const std::string first = std::string(append.head) + append.middle + "\r\n";
+  BlockRemoval removal = PlanBlockRemoval(first);
+  FUZZ_CHECK(std::string(removal.before) + std::string(removal.after) == current);
+
+  // What a later update writes: the rewrite, and CR LF unless it already ends a line.
+  const ByteMergePlan rewrite = PlanHostsMerge(first, other);
+  FUZZ_CHECK(rewrite.mode == WriteMode::kRewrite);
+  std::string second = std::string(rewrite.head) + rewrite.middle + std::string(rewrite.tail);
+  if (second.empty() || second.back() != '\n') second += "\r\n";
+  removal = PlanBlockRemoval(second);
+  FUZZ_CHECK(std::string(removal.before) + std::string(removal.after) == current);
+}
+
 template <class Char>
 void CheckAll(const std::basic_string<Char>& current, const std::basic_string<Char>& list,
               const std::basic_string<Char>& pattern) {
@@ -190,6 +252,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::wstring& list = fields.wide[1];
   FUZZ_CHECK(CleanHostsList(list) == reference::CleanHostsList(list));
   CheckAll(fields.narrow[0], fields.narrow[1], fields.narrow[2]);
+  CheckRemoval(fields.narrow[0]);
+  CheckRemoval(fields.narrow[1]);
+  CheckRemovalUndoesAnUpdate(fields.narrow[0], fields.narrow[1], fields.narrow[2], size);
   CheckAll(fields.wide[0], fields.wide[1], fields.wide[2]);
   return 0;
 }

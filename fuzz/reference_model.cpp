@@ -98,6 +98,50 @@ Outcome<Char> Merge(const std::basic_string<Char>& current, const std::basic_str
   return outcome;
 }
 
+namespace {
+
+// The length of the CR LF or LF that starts at `at`; 0 when none does.
+template <class Char>
+std::size_t LineBreakAt(const std::basic_string<Char>& text, std::size_t at) {
+  if (at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n') return 2;
+  if (at < text.size() && text[at] == '\n') return 1;
+  return 0;
+}
+
+// The length of the CR LF or LF that ends right before `at`; 0 when none does.
+template <class Char>
+std::size_t LineBreakEndingAt(const std::basic_string<Char>& text, std::size_t at) {
+  if (at == 0 || text[at - 1] != '\n') return 0;
+  return (at >= 2 && text[at - 2] == '\r') ? 2 : 1;
+}
+
+}  // namespace
+
+template <class Char>
+Removal<Char> RemoveBlock(const std::basic_string<Char>& hosts) {
+  Removal<Char> removal;
+  const std::size_t npos = std::basic_string<Char>::npos;
+  const std::size_t start = FindFrom(hosts, StartMarker<Char>(), 0);
+  const std::size_t end =
+      start == npos ? npos : FindFrom(hosts, EndMarker<Char>(), start + StartMarker<Char>().size());
+  if (end == npos) {
+    removal.fails = true;
+    return removal;
+  }
+  std::size_t to = end + EndMarker<Char>().size();
+  const std::size_t own = LineBreakAt(hosts, to);
+  if (own > 0) to += own + LineBreakAt(hosts, to + own);
+  std::size_t from = start;
+  const std::size_t before = LineBreakEndingAt(hosts, from);
+  if (before > 0 && (to == hosts.size() || from == before ||
+                     LineBreakEndingAt(hosts, from - before) > 0)) {
+    from -= before;
+  }
+  removal.from = from;
+  removal.to = to;
+  return removal;
+}
+
 #define HOSTWICK_INSTANTIATE(Char)                                                            \
   template std::basic_string<Char> StartMarker<Char>();                                       \
   template std::basic_string<Char> EndMarker<Char>();                                         \
@@ -110,7 +154,8 @@ Outcome<Char> Merge(const std::basic_string<Char>& current, const std::basic_str
   template std::basic_string<Char> RemoveAll(const std::basic_string<Char>&,                  \
                                              const std::basic_string<Char>&);                 \
   template std::basic_string<Char> CleanHostsList(const std::basic_string<Char>&);            \
-  template Outcome<Char> Merge(const std::basic_string<Char>&, const std::basic_string<Char>&);
+  template Outcome<Char> Merge(const std::basic_string<Char>&, const std::basic_string<Char>&); \
+  template Removal<Char> RemoveBlock(const std::basic_string<Char>&);
 
 HOSTWICK_INSTANTIATE(char)
 HOSTWICK_INSTANTIATE(wchar_t)

@@ -17,6 +17,14 @@ struct Outcome {
   std::basic_string<Char> block;
 };
 
+// What removing the first block decides.
+template <class Char>
+struct Removal {
+  bool fails = false;  // no start marker, or no end marker after it
+  std::size_t from = 0;  // the removed range: [from, to)
+  std::size_t to = 0;
+};
+
 // The marker and removal texts, spelled out here rather than taken from the program.
 template <class Char>
 std::basic_string<Char> StartMarker();
@@ -51,5 +59,11 @@ std::basic_string<Char> CleanHostsList(const std::basic_string<Char>& list);
 // the first block's content by the list without markers.
 template <class Char>
 Outcome<Char> Merge(const std::basic_string<Char>& current, const std::basic_string<Char>& list);
+
+// The removal of the first block: the start marker through the end marker; after it the end
+// marker's line break (CR LF or LF) and, if one follows at once, one more; before it one line
+// break, when nothing follows the range or that break stands alone on its line.
+template <class Char>
+Removal<Char> RemoveBlock(const std::basic_string<Char>& hosts);
 
 }  // namespace hostwick::reference

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "platform/failure.h"
@@ -10,7 +11,7 @@ namespace hostwick {
 // The number of HostsFileChanged: Win32's ERROR_BUSY.
 inline constexpr long kHostsFileChanged = 170;
 
-// ReplaceAll found that another program changed the file after ReadAll read it, and wrote
+// ReplaceAll found that another program changed the file after it was last read, and wrote
 // nothing, so that the other program's change is not overwritten unseen.
 class HostsFileChanged : public Failure {
  public:
@@ -26,10 +27,14 @@ class HostsFileStore {
   // is a symbolic link or junction, which a replace would turn into a plain file.
   virtual Bytes ReadAll() = 0;
 
+  // As ReadAll, but returns nullopt when there is no such file and creates nothing.
+  virtual std::optional<Bytes> ReadExisting() = 0;
+
   // Makes the file hold exactly `runs`, one after another. Atomic: on failure or crash the file
   // holds either its old bytes or the new ones, never a mixture. Throws Failure and leaves the
   // file as it was; throws HostsFileChanged when the file's size or last-write time is no longer
-  // what the last ReadAll saw. Removes what earlier replaces that were killed left behind.
+  // what the last ReadAll or ReadExisting saw. Removes what earlier replaces that were killed
+  // left behind.
   virtual void ReplaceAll(std::span<const BytesView> runs) = 0;
 
   // Makes the file hold exactly `content`, as above.

@@ -136,34 +136,9 @@ class Win32HostsFileStore final : public HostsFileStore {
  public:
   explicit Win32HostsFileStore(Text path) : path_(std::move(path)) {}
 
-  Bytes ReadAll() override {
-    // The link itself is opened, not what it points to, so that it can be refused.
-    ScopedHandle file(::CreateFileW(path_.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!file.IsValid()) throw LastErrorFailure(L"The hosts file " + path_ + L" could not be opened");
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(file.Get(), &information)) {
-      throw LastErrorFailure(L"The size of the hosts file " + path_ + L" could not be read");
-    }
-    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) throw LinkRefused(path_);
-    read_state_ = FileState{Combine(information.nFileSizeHigh, information.nFileSizeLow),
-                            Combine(information.ftLastWriteTime.dwHighDateTime,
-                                    information.ftLastWriteTime.dwLowDateTime)};
-    Bytes content(static_cast<size_t>(read_state_->size), '\0');
-    size_t done = 0;
-    while (done < content.size()) {
-      const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kIoChunk));
-      DWORD got = 0;
-      if (!::ReadFile(file.Get(), content.data() + done, want, &got, nullptr)) {
-        throw LastErrorFailure(L"The hosts file " + path_ + L" could not be read");
-      }
-      if (got == 0) break;  // the file shrank while being read
-      done += got;
-    }
-    content.resize(done);
-    return content;
-  }
+  Bytes ReadAll() override { return *Read(OPEN_ALWAYS); }
+
+  std::optional<Bytes> ReadExisting() override { return Read(OPEN_EXISTING); }
 
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override {
@@ -211,6 +186,45 @@ class Win32HostsFileStore final : public HostsFileStore {
   }
 
  private:
+  // Reads the whole file, opened with `disposition`, and notes its size and last-write time
+  // for ReplaceAll; nullopt when OPEN_EXISTING finds no file.
+  std::optional<Bytes> Read(DWORD disposition) {
+    read_state_.reset();
+    // The link itself is opened, not what it points to, so that it can be refused.
+    ScopedHandle file(::CreateFileW(path_.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.IsValid()) {
+      const DWORD error = ::GetLastError();
+      if (disposition == OPEN_EXISTING &&
+          (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
+        return std::nullopt;
+      }
+      throw ErrorFailure(error, L"The file " + path_ + L" could not be opened");
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(file.Get(), &information)) {
+      throw LastErrorFailure(L"The size of the file " + path_ + L" could not be read");
+    }
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) throw LinkRefused(path_);
+    read_state_ = FileState{Combine(information.nFileSizeHigh, information.nFileSizeLow),
+                            Combine(information.ftLastWriteTime.dwHighDateTime,
+                                    information.ftLastWriteTime.dwLowDateTime)};
+    Bytes content(static_cast<size_t>(read_state_->size), '\0');
+    size_t done = 0;
+    while (done < content.size()) {
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kIoChunk));
+      DWORD got = 0;
+      if (!::ReadFile(file.Get(), content.data() + done, want, &got, nullptr)) {
+        throw LastErrorFailure(L"The file " + path_ + L" could not be read");
+      }
+      if (got == 0) break;  // the file shrank while being read
+      done += got;
+    }
+    content.resize(done);
+    return content;
+  }
+
   // Reads the security and attributes the replacement must keep; returns false when the file
   // does not exist. Refuses a read-only file and one that another program holds.
   bool ReadKeptProperties(KeptProperties& kept) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -119,6 +120,15 @@ TEST_F(StoreTest, ReadingAMissingFileCreatesItEmpty) {
   EXPECT_EQ(MakeWin32HostsFileStore(path_)->ReadAll(), "");
   EXPECT_NE(::GetFileAttributesW(path_.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(ReadRaw(path_), "");
+}
+
+TEST_F(StoreTest, ReadingOnlyAnExistingFileCreatesNothing) {
+  EXPECT_EQ(MakeWin32HostsFileStore(path_)->ReadExisting(), std::nullopt);
+  EXPECT_EQ(MakeWin32HostsFileStore(folder_ + L"\\no-such-folder\\hosts")->ReadExisting(),
+            std::nullopt);
+  EXPECT_TRUE(FilesIn(folder_).empty());
+  WriteRaw(path_, "\r\n# kept\r\n");
+  EXPECT_EQ(MakeWin32HostsFileStore(path_)->ReadExisting(), "\r\n# kept\r\n");
 }
 
 TEST_F(StoreTest, ReplacingAMissingFileCreatesIt) {

@@ -192,21 +192,29 @@ class FakeRandom final : public RandomSource {
 };
 
 // An in-memory hosts file. Encode narrows characters below 0x80 and writes '?' for the rest,
-// like an ANSI code page that only knows ASCII.
+// like an ANSI code page that only knows ASCII. Its journal entries begin with `name`, "hosts"
+// unless told.
 class FakeHostsFileStore final : public HostsFileStore {
  public:
-  explicit FakeHostsFileStore(Journal& journal) : journal_(journal) {}
+  explicit FakeHostsFileStore(Journal& journal, std::string name = "hosts")
+      : journal_(journal), name_(std::move(name)) {}
 
   Bytes ReadAll() override {
-    journal_.push_back("hosts.read");
+    journal_.push_back(name_ + ".read");
     if (read_failure) throw *read_failure;
     if (!content) content.emplace();
     return *content;
   }
 
+  std::optional<Bytes> ReadExisting() override {
+    journal_.push_back(name_ + ".read_existing");
+    if (read_failure) throw *read_failure;
+    return content;
+  }
+
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override {
-    journal_.push_back("hosts.replace");
+    journal_.push_back(name_ + ".replace");
     if (write_failure) throw *write_failure;
     if (!changes_by_another_program.empty()) {
       content = changes_by_another_program.front();
@@ -234,6 +242,7 @@ class FakeHostsFileStore final : public HostsFileStore {
 
  private:
   Journal& journal_;
+  std::string name_;
 };
 
 class FakeProcessLauncher final : public ProcessLauncher {
@@ -275,6 +284,7 @@ struct FakePlatform {
   FakeRandom random;
   FakeClock clock;
   FakeHostsFileStore hosts{journal};
+  FakeHostsFileStore backup{journal, "backup"};  // the backup beside the hosts file
   FakeProcessLauncher launcher{journal};
 };
 

@@ -37,6 +37,17 @@
 # namespace). Where neither is allowed, enter.sh prints why and exits with 77, the code
 # CTest's SKIP_RETURN_CODE is set to in this project's tests. Otherwise it exits with
 # COMMAND's status.
+#
+# Wine facts (Wine 8) that the end-to-end driver, which runs in here, is built around:
+# - Another process cannot read a window's menu: GetSystemMenu on its window returns null, so
+#   the driver learns an item's state from what choosing it does.
+# - Choosing a greyed menu item with Return closes the menu without sending its command.
+# - A windowed program started by a console program shares that console from the start, and
+#   AttachConsole(ATTACH_PARENT_PROCESS) then fails; opening CONOUT$ works either way.
+# - A child gets its parent's standard handles even when it inherits no handles, unless the
+#   parent passes STARTF_USESTDHANDLES; a process started by wine from a shell has the shell's.
+# - AllocConsole without a terminal makes a console whose text ReadConsoleOutputCharacterW reads
+#   only when there is a display; with DISPLAY unset, reading its screen buffer fails.
 set -euo pipefail
 
 readonly SKIP=77

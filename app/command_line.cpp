@@ -1,0 +1,63 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "app/current_failure.h"
+#include "app/exit_codes.h"
+
+namespace hostwick {
+namespace {
+
+bool EqualsIgnoringCase(TextView a, TextView b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
+    return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+  });
+}
+
+}  // namespace
+
+StartRequest ParseCommandLine(std::span<const Text> arguments) {
+  if (arguments.empty()) return {StartRequest::Kind::kWindow};
+  const StartRequest usage{StartRequest::Kind::kUsage};
+  if (arguments.size() != 1) return usage;
+  const TextView argument = arguments[0];
+  if (argument.size() < 2 || (argument[0] != L'/' && argument[0] != L'-')) return usage;
+  for (const CommandSwitch& known : kCommandSwitches) {
+    if (EqualsIgnoringCase(argument.substr(1), known.name)) {
+      return {StartRequest::Kind::kCommand, known.command};
+    }
+  }
+  return usage;
+}
+
+Text UsageText() { return Text(kUsageText); }
+
+Text FailureLine(const Failure& failure) {
+  Text line = L"Error ";
+  line += std::to_wstring(failure.number());
+  line += L": ";
+  // A description may hold line breaks of its own; the console gets one line.
+  for (wchar_t c : failure.description()) line += (c == L'\r' || c == L'\n') ? L' ' : c;
+  line.erase(line.find_last_not_of(L' ') + 1);
+  return line;
+}
+
+int RunCommandWithoutWindow(HostsCommand command, HostsServices services,
+                            LineWriter& out) noexcept {
+  try {
+    HeadlessUpdateView view;
+    RunHostsCommand(command, services, view);
+    out.WriteLine(view.status());
+    return kSuccessExitCode;
+  } catch (...) {
+    try {
+      out.WriteLine(FailureLine(CurrentFailure()));
+    } catch (...) {
+      // Not even the line could be built; the exit code still says the command failed.
+    }
+    return kFailureExitCode;
+  }
+}
+
+}  // namespace hostwick

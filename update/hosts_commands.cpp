@@ -1,0 +1,89 @@
+#include "update/hosts_commands.h"
+
+#include <optional>
+
+#include "platform/failure.h"
+#include "update/backed_up_hosts_file.h"
+#include "update/constants.h"
+#include "update/hosts_file.h"
+#include "update/remove_block.h"
+#include "update/update_hosts.h"
+
+namespace hostwick {
+namespace {
+
+// Runs `change` once more when another program changed the hosts file between its read and its
+// replace, so that the other program's change is read again (and backed up) rather than lost;
+// a second change ends it, as for the update.
+template <class Change>
+void RetryOnceIfChanged(Change change) {
+  try {
+    change();
+  } catch (const HostsFileChanged&) {
+    change();
+  }
+}
+
+}  // namespace
+
+void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& view) {
+  switch (command) {
+    case HostsCommand::kUpdate: {
+      BackedUpHostsFile hosts(services.hosts, services.backup);
+      UpdateHosts({services.download, hosts, services.launcher}, view);
+      return;
+    }
+    case HostsCommand::kRestore:
+      RestoreHostsFile(services, view);
+      return;
+    case HostsCommand::kRemoveBlock:
+      RemoveHostsBlock(services, view);
+      return;
+  }
+}
+
+void RestoreHostsFile(HostsServices services, UpdateView& view) {
+  BackedUpHostsFile hosts(services.hosts, services.backup);
+  const std::optional<Bytes> backup = hosts.ReadBackup();
+  if (!backup) {
+    throw Failure(kNoBackup, L"There is no backup of the hosts file yet, so there is nothing to "
+                             L"restore; the hosts file was not changed.");
+  }
+  // The backing-up replace keeps the file it replaces as the new backup: the two swap.
+  RetryOnceIfChanged([&] {
+    hosts.ReadExisting();
+    hosts.ReplaceAll(*backup);
+  });
+  FlushDnsCache(services.launcher);
+  view.SetStatus(Text(RestoredMessage));
+}
+
+void RemoveHostsBlock(HostsServices services, UpdateView& view) {
+  BackedUpHostsFile hosts(services.hosts, services.backup);
+  RetryOnceIfChanged([&] {
+    const Bytes current = hosts.ReadExisting().value_or(Bytes());
+    const BlockRemoval removal = PlanBlockRemoval(current);
+    // Exactly the bytes outside the removed range: no line break is added, so that removal
+    // after a first update gives back the file as it was.
+    const BytesView runs[] = {removal.before, removal.after};
+    hosts.ReplaceAll(runs);
+  });
+  FlushDnsCache(services.launcher);
+  view.SetStatus(Text(RemovedMessage));
+}
+
+HostsCommandState ReadHostsCommandState(HostsServices services) noexcept {
+  HostsCommandState state;
+  try {
+    state.can_restore = services.backup.ReadExisting().has_value();
+  } catch (...) {
+  }
+  try {
+    const std::optional<Bytes> hosts = services.hosts.ReadExisting();
+    state.can_remove = hosts && HasHostsBlock(*hosts);
+  } catch (...) {
+  }
+  return state;
+}
+
+}  // namespace hostwick
