@@ -37,8 +37,22 @@ Text FailureLine(const Failure& failure) {
   Text line = L"Error ";
   line += std::to_wstring(failure.number());
   line += L": ";
-  // A description may hold line breaks of its own; the console gets one line.
-  for (wchar_t c : failure.description()) line += (c == L'\r' || c == L'\n') ? L' ' : c;
+  // A description may hold line breaks of its own; the console gets one line, each break and
+  // the blanks around it made one blank.
+  bool broken = false;
+  for (wchar_t c : failure.description()) {
+    if (c == L'\r' || c == L'\n') {
+      broken = true;
+      continue;
+    }
+    if (broken) {
+      if (c == L' ') continue;
+      line.erase(line.find_last_not_of(L' ') + 1);
+      line += L' ';
+      broken = false;
+    }
+    line += c;
+  }
   line.erase(line.find_last_not_of(L' ') + 1);
   return line;
 }

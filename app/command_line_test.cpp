@@ -78,22 +78,28 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     bool with_block;
     std::optional<Failure> download_failure;
     int exit_code;
-    Text line;
+    ::testing::Matcher<const Text&> line;
   };
   const Case cases[] = {
       {"update", HostsCommand::kUpdate, false, std::nullopt, kSuccessExitCode,
        Text(SuccessMessage)},
       {"update_fails", HostsCommand::kUpdate, false,
        Failure(12029, L"The server could not be reached.\r\nTry again.\r\n"), kFailureExitCode,
-       L"Error 12029: The server could not be reached.  Try again."},
+       // Every address is asked; their reasons, each on a line of its own in the description,
+       // join into one line.
+       ::testing::AllOf(::testing::StartsWith(L"Error 12029: "),
+                        HasSubstr(L"cdn.jsdelivr.net: The server could not be reached. Try again. "
+                                  L"fastly.jsdelivr.net: The server could not be reached."),
+                        ::testing::EndsWith(L"Try again."),
+                        ::testing::Not(HasSubstr(L"  ")))},
       {"remove", HostsCommand::kRemoveBlock, true, std::nullopt, kSuccessExitCode,
        Text(RemovedMessage)},
       {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt, kFailureExitCode,
-       L"Error 5: The hosts file has no \"# GitHub Host Start\" block, so there is nothing to "
-       L"remove."},
+       Text(L"Error 5: The hosts file has no \"# GitHub Host Start\" block, so there is nothing "
+            L"to remove.")},
       {"restore_without_backup", HostsCommand::kRestore, false, std::nullopt, kFailureExitCode,
-       L"Error 2: There is no backup of the hosts file yet, so there is nothing to restore; the "
-       L"hosts file was not changed."},
+       Text(L"Error 2: There is no backup of the hosts file yet, so there is nothing to restore; "
+            L"the hosts file was not changed.")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
