@@ -645,6 +645,8 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   HWND tip = window.control(MainWindow::kTipId);
 
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !window.updating(); }));
+  EXPECT_EQ(WindowText(tip), SuccessMessage);
   const Bytes updated = fake.hosts.content.value_or("");
   ASSERT_EQ(fake.backup.content, "127.0.0.1 localhost\r\n") << "the button's update keeps a backup";
 

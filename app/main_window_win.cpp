@@ -84,6 +84,18 @@ Text WindowText(HWND window) {
   return text;
 }
 
+// Shows the wait cursor for as long as it lives.
+class ScopedWaitCursor {
+ public:
+  ScopedWaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+  ~ScopedWaitCursor() { SetCursor(previous_); }
+  ScopedWaitCursor(const ScopedWaitCursor&) = delete;
+  ScopedWaitCursor& operator=(const ScopedWaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
 bool RegisterWindowClass(HINSTANCE instance, WNDPROC window_proc) {
   WNDCLASSEXW window_class{};
   if (GetClassInfoExW(instance, kClassName, &window_class)) return true;
@@ -440,7 +452,11 @@ HostsServices MainWindow::hosts_services() {
 void MainWindow::RunCommand(HostsCommand command) {
   // A greyed item can still arrive as a WM_SYSCOMMAND sent by another program.
   if (updating()) return;
-  RunAction([this, command] { RunHostsCommand(command, hosts_services(), *this); });
+  RunAction([this, command] {
+    // Quick, but the window does not answer meanwhile: the pointer says so.
+    ScopedWaitCursor wait_cursor;
+    RunHostsCommand(command, hosts_services(), *this);
+  });
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {

@@ -912,7 +912,7 @@ def case_command_line_404(sandbox):
     """/update against a 404 shows nothing, with or without a console, and changes nothing."""
     before = sandbox.read_hosts()
     sandbox.serve({"status": 404, "body": "Not Found"})
-    run_command(sandbox, "/update", 1, r"Error 404: .*HTTP status 404.*")
+    run_command(sandbox, "/update", 1, r"Error 404: .*cdn\.jsdelivr\.net: HTTP 404 .*")
     run_command(sandbox, "/update", 1, console=False)
     check_hosts(sandbox, before, "after /update against a 404")
     check(sandbox.read_backup() is None, "a backup appeared")
