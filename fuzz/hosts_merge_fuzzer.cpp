@@ -1,6 +1,6 @@
-// Holds RemoveAll, CleanHostsList, both forms of MergeHostsBlock (on text and on bytes,
-// copying and as a plan of runs) and the removal of the block to the reference model and to the
-// invariants of the merge and the removal.
+// Holds RemoveAll, CleanHostsList, the block text the update shows, both forms of
+// MergeHostsBlock (on text and on bytes, copying and as a plan of runs) and the removal of the
+// block to the reference model and to the invariants of the merge and the removal.
 //
 // The input is read as tokens rather than characters, so that markers, near-misses of them,
 // the removed texts and line breaks turn up far more often than random bytes would give.
@@ -231,6 +231,22 @@ void CheckRemovalUndoesAnUpdate(const std::string& current, const std::string& b
   FUZZ_CHECK(std::string(removal.before) + std::string(removal.after) == current);
 }
 
+// The block the update shows in its working copy after a rewrite is the model's, and is the
+// block it writes into the file.
+void CheckShownBlock(const std::wstring& cleaned) {
+  const Text shown = HostsBlockText(cleaned);
+  FUZZ_CHECK(shown == ref::RemoveAll(ref::RemoveAll(cleaned, ref::StartMarker<wchar_t>()),
+                                     ref::EndMarker<wchar_t>()));
+  // Lists in ASCII reach the file's code page unchanged, so the bytes can be compared.
+  for (wchar_t c : cleaned) {
+    if (c >= 0x80) return;
+  }
+  const std::string current = ref::StartMarker<char>() + "old" + ref::EndMarker<char>();
+  const ByteMergePlan plan = PlanHostsMerge(current, std::string(cleaned.begin(), cleaned.end()));
+  FUZZ_CHECK(plan.mode == WriteMode::kRewrite);
+  FUZZ_CHECK(plan.middle == std::string(shown.begin(), shown.end()));
+}
+
 template <class Char>
 void CheckAll(const std::basic_string<Char>& current, const std::basic_string<Char>& list,
               const std::basic_string<Char>& pattern) {
@@ -251,6 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Fields fields = Decode(data, size);
   const std::wstring& list = fields.wide[1];
   FUZZ_CHECK(CleanHostsList(list) == reference::CleanHostsList(list));
+  CheckShownBlock(CleanHostsList(list));
   CheckAll(fields.narrow[0], fields.narrow[1], fields.narrow[2]);
   CheckRemoval(fields.narrow[0]);
   CheckRemoval(fields.narrow[1]);

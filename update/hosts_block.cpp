@@ -11,8 +11,12 @@ using internal::Plan;
 using internal::Quoted;
 
 Text CleanHostsList(TextView list) {
-  return RemoveAll(RemoveAll(list, ProjectPageUrl), StarPrompt);
+  Text cleaned(list);
+  for (TextView removal : kListRemovals) cleaned = RemoveAll(cleaned, removal);
+  return cleaned;
 }
+
+Text HostsBlockText(TextView list) { return internal::BlockText<wchar_t>(list); }
 
 ByteMergePlan PlanHostsMerge(BytesView current, BytesView list) {
   return Plan<char>(current, list);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/text.h"
+#include "update/constants.h"
 
 namespace hostwick {
 
@@ -27,8 +28,15 @@ using MergeOutcome = BasicMergeOutcome<wchar_t>;
 // The same decision taken on the file's own bytes, with the list already in its code page.
 using ByteMergeOutcome = BasicMergeOutcome<char>;
 
-// Returns the downloaded list without the project's address and then without the star prompt.
+// What CleanHostsList takes out of a downloaded list, in the order it does: the project's
+// address, then the star prompt (which only forms once an address inside it is gone).
+inline constexpr TextView kListRemovals[] = {ProjectPageUrl, StarPrompt};
+
+// Returns the downloaded list with every text of kListRemovals removed, one after another.
 Text CleanHostsList(TextView list);
+
+// The block a rewrite puts between the markers: `list` without any marker copy.
+Text HostsBlockText(TextView list);
 
 // Merges `list` into the block of `current`, or appends it when `current` has no block; throws
 // Failure(kInvalidArgument) when the block has no end marker.

@@ -23,6 +23,13 @@ inline std::basic_string<Char> Ascii(TextView text) {
 
 inline Text Quoted(TextView text) { return L"\"" + Text(text) + L"\""; }
 
+// `list` without any marker copy: what a rewrite puts between the markers.
+template <class Char>
+inline std::basic_string<Char> BlockText(std::basic_string_view<Char> list) {
+  return RemoveAll<Char>(RemoveAll<Char>(list, Ascii<Char>(BlockStartMarker)),
+                         Ascii<Char>(BlockEndMarker));
+}
+
 // The one decision of the merge; MergeHostsBlock and PlanHostsMerge only shape its result.
 template <class Char>
 inline BasicMergePlan<Char> Plan(std::basic_string_view<Char> current,
@@ -43,8 +50,8 @@ inline BasicMergePlan<Char> Plan(std::basic_string_view<Char> current,
                                         L" line but no " + Quoted(BlockEndMarker) +
                                         L" after it, so its block cannot be replaced.");
   }
-  return {WriteMode::kRewrite, current.substr(0, block_at),
-          RemoveAll<Char>(RemoveAll<Char>(list, start), end), current.substr(end_at)};
+  return {WriteMode::kRewrite, current.substr(0, block_at), BlockText<Char>(list),
+          current.substr(end_at)};
 }
 
 }  // namespace hostwick::internal

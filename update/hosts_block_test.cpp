@@ -176,7 +176,9 @@ TEST_P(PlanHostsMergeTest, SplitsTheNewFileIntoTheKeptBytesAndTheBlock) {
   EXPECT_EQ(plan.tail, c.tail);
   // The kept runs are the file's own bytes, not copies of them.
   EXPECT_EQ(plan.head.data(), c.current.data());
-  if (!plan.tail.empty()) EXPECT_EQ(plan.tail.data() + plan.tail.size(), c.current.data() + c.current.size());
+  if (!plan.tail.empty()) {
+    EXPECT_EQ(plan.tail.data() + plan.tail.size(), c.current.data() + c.current.size());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -20,7 +20,7 @@ void MergeIntoHostsFile(HostsFileStore& hosts, UpdateView& view, const Text& lis
   const ByteMergePlan plan = PlanHostsMerge(current, hosts.Encode(list));
 
   if (plan.mode == WriteMode::kRewrite) {
-    view.SetWorkingCopy(RemoveAll(RemoveAll(list, BlockStartMarker), BlockEndMarker));
+    view.SetWorkingCopy(HostsBlockText(list));
     RewriteHostsFile(hosts, {plan.head, plan.middle, plan.tail});
   } else {
     AppendToHostsFile(hosts, plan.head, plan.middle);
@@ -43,9 +43,10 @@ void ApplyHostsList(UpdateServices services, UpdateView& view, const Text& list_
 Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
   view.SetWorkingCopy(list_as_downloaded);
 
-  // The two removals of CleanHostsList, each written back into the working copy.
-  view.SetWorkingCopy(RemoveAll(view.WorkingCopy(), ProjectPageUrl));
-  view.SetWorkingCopy(RemoveAll(view.WorkingCopy(), StarPrompt));
+  // CleanHostsList's removals, each written back into the working copy as it is done.
+  for (TextView removal : kListRemovals) {
+    view.SetWorkingCopy(RemoveAll(view.WorkingCopy(), removal));
+  }
 
   Text list = view.WorkingCopy();
   RequireListMarkers(list);
