@@ -74,9 +74,6 @@ class MainWindow final : public UpdateView {
   // returns true when it has handled it.
   bool PreTranslateMessage(MSG& message);
 
-  // The exit code the program ends with once this window is gone.
-  int exit_code() const { return exit_code_; }
-
   // Whether an update has been started and has not yet ended.
   bool updating() const { return background_ && background_->running(); }
 

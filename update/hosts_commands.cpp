@@ -5,6 +5,7 @@
 #include "platform/failure.h"
 #include "update/backed_up_hosts_file.h"
 #include "update/constants.h"
+#include "update/flush_dns.h"
 #include "update/hosts_file.h"
 #include "update/remove_block.h"
 #include "update/update_hosts.h"

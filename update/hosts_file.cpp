@@ -22,8 +22,4 @@ void AppendToHostsFile(HostsFileStore& store, BytesView current, BytesView text)
   store.ReplaceAll(runs);
 }
 
-void FlushDnsCache(ProcessLauncher& launcher) {
-  launcher.LaunchCommandLine(Text(FlushDnsCommand), ShowMode::kMinimized);
-}
-
 }  // namespace hostwick

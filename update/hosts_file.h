@@ -3,7 +3,6 @@
 #include <initializer_list>
 
 #include "platform/hosts_file_store.h"
-#include "platform/process_launcher.h"
 #include "platform/text.h"
 
 namespace hostwick {
@@ -19,8 +18,5 @@ void RewriteHostsFile(HostsFileStore& store, std::initializer_list<BytesView> te
 // Makes the file hold `current` (its content as read), then `text`, then CR LF, in one atomic
 // replace, so that a failure never leaves half a list behind.
 void AppendToHostsFile(HostsFileStore& store, BytesView current, BytesView text);
-
-// Starts the DNS cache flush, minimised, without waiting for it.
-void FlushDnsCache(ProcessLauncher& launcher);
 
 }  // namespace hostwick

@@ -4,6 +4,7 @@
 
 #include "download/download_hosts_list.h"
 #include "update/constants.h"
+#include "update/flush_dns.h"
 #include "update/hosts_block.h"
 #include "update/hosts_file.h"
 #include "update/remove_all.h"

@@ -1,0 +1,11 @@
+#include "update/flush_dns.h"
+
+#include "update/constants.h"
+
+namespace hostwick {
+
+void FlushDnsCache(ProcessLauncher& launcher) {
+  launcher.LaunchCommandLine(Text(FlushDnsCommand), ShowMode::kMinimized);
+}
+
+}  // namespace hostwick
