@@ -30,6 +30,18 @@ function(hostwick_needs_wine)
   endif()
 endfunction()
 
+# hostwick_run_under_wine(<target>...)
+# Runs each program, when a test starts it in the cross build, through testing/run_under_wine.sh:
+# it starts the program once more when wine died before it ran, and keeps the test's output
+# pipe away from the Wine processes a first program of a prefix starts, which would otherwise
+# hold CTest waiting until the test's timeout.
+function(hostwick_run_under_wine)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_target_properties(${ARGN} PROPERTIES CROSSCOMPILING_EMULATOR
+      "bash;${PROJECT_SOURCE_DIR}/testing/run_under_wine.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
+  endif()
+endfunction()
+
 # hostwick_add_test(<name> SOURCES <file>... [LIBS <target>...] [LABELS <label>...]
 #                   [TIMEOUT <seconds>] [PROPERTIES <prop> <value>...])
 # Builds one GoogleTest program and registers it with CTest. In the cross build CTest runs it
@@ -39,10 +51,7 @@ function(hostwick_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} gmock gtest_main)
   hostwick_warnings(${name})
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-      "bash;${PROJECT_SOURCE_DIR}/testing/run_under_wine.sh;${CMAKE_CROSSCOMPILING_EMULATOR}")
-  endif()
+  hostwick_run_under_wine(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)

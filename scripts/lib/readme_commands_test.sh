@@ -27,8 +27,8 @@ trap cleanup EXIT
 hostwick_runs_here() {
   local process
   for process in /proc/[0-9]*; do
-    tr '\0' '\n' <"$process/cmdline" 2>/dev/null | grep -q 'Hostwick\.exe' || continue
-    tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qx "WINEPREFIX=$work/prefix" && return 0
+    tr '\0' '\n' 2>/dev/null <"$process/cmdline" | grep -q 'Hostwick\.exe' || continue
+    tr '\0' '\n' 2>/dev/null <"$process/environ" | grep -qx "WINEPREFIX=$work/prefix" && return 0
   done
   return 1
 }
