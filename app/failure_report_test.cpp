@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/window_test_support_win.h"
+#include "app/window_text_win.h"
 
 namespace hostwick {
 namespace {
@@ -45,12 +46,6 @@ bool HasIcon(HWND box, HICON icon) {
   return false;
 }
 
-std::wstring TextOf(HWND window) {
-  wchar_t text[512] = {};
-  GetWindowTextW(window, text, 512);
-  return text;
-}
-
 TEST(MessageBoxFailureReportTest, ShowsNumberAndDescriptionWithTheErrorIconOwnedByTheWindow) {
   HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
                                200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -69,9 +64,9 @@ TEST(MessageBoxFailureReportTest, ShowsNumberAndDescriptionWithTheErrorIconOwned
     if (!box) return;
     seen.found = true;
     seen.owner = GetWindow(box, GW_OWNER);
-    seen.title = TextOf(box);
+    seen.title = WindowText(box);
     // A message box keeps its text in the static control 0xFFFF.
-    seen.text = TextOf(GetDlgItem(box, 0xFFFF));
+    seen.text = WindowText(GetDlgItem(box, 0xFFFF));
     seen.error_icon = HasIcon(box, LoadIconW(nullptr, IDI_ERROR));
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });

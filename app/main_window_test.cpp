@@ -17,6 +17,7 @@
 #include "app/current_failure.h"
 #include "app/dpi_win.h"
 #include "app/window_test_support_win.h"
+#include "app/window_text_win.h"
 #include "testing/fake_platform.h"
 #include "update/constants.h"
 #include "update/hosts_commands.h"
@@ -92,11 +93,6 @@ RECT ChildRectInClient(HWND parent, HWND child) {
   return rect;
 }
 
-std::wstring WindowText(HWND window) {
-  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)), L'\0');
-  text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1)));
-  return text;
-}
 
 std::wstring ClassName(HWND window) {
   wchar_t name[64] = {};

@@ -7,7 +7,9 @@
 #include "app/current_failure.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
+#include "app/form1_texts.h"
 #include "app/open_search_page.h"
+#include "app/window_text_win.h"
 #include "download/download_hosts_list.h"
 #include "resources/resource_ids.h"
 #include "update/constants.h"
@@ -19,12 +21,6 @@ namespace hostwick {
 namespace {
 
 constexpr const wchar_t* kClassName = kMainWindowClassName;
-// "Hostwick  by Tarrowin专版 Pelko ": two blanks after the name, one at the end.
-constexpr wchar_t kCaption[] = L"Hostwick  by Tarrowin\u4E13\u7248 Pelko ";
-// "①一键更新"
-constexpr wchar_t kCommand1Caption[] = L"\u2460\u4E00\u952E\u66F4\u65B0";
-// "②开始GitHub搜索"
-constexpr wchar_t kCommand2Caption[] = L"\u2461\u5F00\u59CBGitHub\u641C\u7D22";
 // "宋体", SimSun by its Chinese name, as the label asks for it.
 constexpr wchar_t kTipFontFace[] = L"\u5B8B\u4F53";
 constexpr COLORREF kTipColour = RGB(0, 128, 0);
@@ -76,13 +72,6 @@ class PostingView final : public UpdateView {
   UpdateView& window_;
   Text working_copy_;
 };
-
-Text WindowText(HWND window) {
-  Text text(static_cast<size_t>(GetWindowTextLengthW(window)), L'\0');
-  text.resize(static_cast<size_t>(
-      GetWindowTextW(window, text.data(), static_cast<int>(text.size()) + 1)));
-  return text;
-}
 
 // Shows the wait cursor for as long as it lives.
 class ScopedWaitCursor {
@@ -141,7 +130,7 @@ MainWindow::~MainWindow() {
 bool MainWindow::Create(HINSTANCE instance) {
   if (!RegisterWindowClass(instance, &MainWindow::WindowProc)) return false;
   // WindowProc learns `this` from the creation parameter at WM_NCCREATE.
-  CreateWindowExW(kExStyle, kClassName, kCaption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+  CreateWindowExW(kExStyle, kClassName, kForm1Caption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
   return hwnd_ != nullptr;
 }

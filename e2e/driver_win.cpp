@@ -44,18 +44,19 @@
 #include <string>
 #include <vector>
 
+#include "app/form1_texts.h"
+#include "app/window_text_win.h"
+#include "update/constants.h"
+
 namespace {
 
-constexpr wchar_t kCaption[] = L"Hostwick  by Tarrowin\u4E13\u7248 Pelko ";
-constexpr wchar_t kCommand1Text[] = L"\u2460\u4E00\u952E\u66F4\u65B0";
-constexpr wchar_t kCommand2Text[] = L"\u2461\u5F00\u59CBGitHub\u641C\u7D22";
+using hostwick::kCommand1Caption;
+using hostwick::kCommand2Caption;
+using hostwick::kForm1Caption;
+using hostwick::SuccessMessage;
 // The control that holds a message box's text, on Windows and on Wine.
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr DWORD kPollMs = 50;
-// "恭喜成功！记得最好每天更新一下哟~~"
-constexpr wchar_t kSuccessMessage[] =
-    L"\u606D\u559C\u6210\u529F\uFF01\u8BB0\u5F97\u6700\u597D\u6BCF\u5929\u66F4\u65B0"
-    L"\u4E00\u4E0B\u54DF~~";
 // How long a window that does not freeze takes at most to answer, and how often "wait" asks.
 constexpr DWORD kAnswerWithinMs = 1000;
 constexpr DWORD kWaitPollMs = 25;
@@ -103,19 +104,9 @@ std::wstring ClassOf(HWND window) {
 
 // Reads a control's text through WM_GETTEXT, which crosses process boundaries.
 std::wstring TextOf(HWND window) {
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, g_timeout_ms,
-                           &length)) {
-    throw StepError{"WM_GETTEXTLENGTH timed out"};
-  }
-  std::wstring text(length + 1, L'\0');
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                           SMTO_ABORTIFHUNG, g_timeout_ms, &copied)) {
-    throw StepError{"WM_GETTEXT timed out"};
-  }
-  text.resize(copied);
-  return text;
+  std::optional<std::wstring> text = hostwick::WindowTextWithin(window, g_timeout_ms);
+  if (!text) throw StepError{"WM_GETTEXT timed out"};
+  return *text;
 }
 
 std::vector<HWND> ChildrenOf(HWND parent) {
@@ -146,8 +137,8 @@ Controls FindControls(HWND main) {
     const std::wstring kind = ClassOf(child);
     if (_wcsicmp(kind.c_str(), L"Button") == 0) {
       const std::wstring caption = TextOf(child);
-      if (caption == kCommand1Text) controls.command1 = child;
-      else if (caption == kCommand2Text) controls.command2 = child;
+      if (caption == kCommand1Caption) controls.command1 = child;
+      else if (caption == kCommand2Caption) controls.command2 = child;
       else others.push_back(child);
     } else if (_wcsicmp(kind.c_str(), L"Edit") == 0) {
       controls.text1 = child;
@@ -163,7 +154,7 @@ Controls FindControls(HWND main) {
 HWND FindMainWindow() {
   const DWORD deadline = GetTickCount() + g_timeout_ms;
   for (;;) {
-    HWND main = FindWindowW(nullptr, kCaption);
+    HWND main = FindWindowW(nullptr, kForm1Caption);
     if (main && IsWindowVisible(main)) return main;
     if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
       throw StepError{"no visible window with the caption"};
@@ -226,17 +217,6 @@ void Click(HWND main, const std::wstring& which) {
        ",\"ok\":true,\"report\":" + ReportJson(main, FindReport(main)) + "}");
 }
 
-// The text of `window` if it answers within `within_ms`; nullopt if it does not.
-std::optional<std::wstring> TextWithin(HWND window, DWORD within_ms) {
-  wchar_t buffer[512] = {};
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer),
-                           SMTO_ABORTIFHUNG, within_ms, &copied)) {
-    return std::nullopt;
-  }
-  return std::wstring(buffer, copied);
-}
-
 SIZE_T PeakWorkingSet(HWND main) {
   DWORD pid = 0;
   GetWindowThreadProcessId(main, &pid);
@@ -270,7 +250,7 @@ void Wait(HWND main) {
       break;
     }
     const ULONGLONG asked = GetTickCount64();
-    const std::optional<std::wstring> tip = TextWithin(controls.tip, kAnswerWithinMs);
+    const std::optional<std::wstring> tip = hostwick::WindowTextWithin(controls.tip, kAnswerWithinMs);
     const ULONGLONG answered = GetTickCount64();
     ++polls;
     if (!tip) {
@@ -281,7 +261,7 @@ void Wait(HWND main) {
     if (answered - asked > slowest) slowest = answered - asked;
     // A second update starts with the first one's message still showing; it has ended only
     // once Command1, disabled while an update runs, is enabled again.
-    if (*tip == kSuccessMessage && IsWindowEnabled(controls.command1)) {
+    if (*tip == SuccessMessage && IsWindowEnabled(controls.command1)) {
       outcome = "success";
       break;
     }
