@@ -20,6 +20,17 @@ bool EqualsIgnoringCase(TextView a, TextView b) {
 StartRequest ParseCommandLine(std::span<const Text> arguments) {
   if (arguments.empty()) return {StartRequest::Kind::kWindow};
   const StartRequest usage{StartRequest::Kind::kUsage};
+  if (arguments.size() == 2) {
+    const TextView name = arguments[0];
+    const std::optional<DailySwitch> which = ParseDailySwitch(arguments[1]);
+    if (name.size() < 2 || (name[0] != L'/' && name[0] != L'-') ||
+        !EqualsIgnoringCase(name.substr(1), L"daily") || !which) {
+      return usage;
+    }
+    StartRequest daily{StartRequest::Kind::kDaily};
+    daily.daily = *which;
+    return daily;
+  }
   if (arguments.size() != 1) return usage;
   const TextView argument = arguments[0];
   if (argument.size() < 2 || (argument[0] != L'/' && argument[0] != L'-')) return usage;
@@ -55,6 +66,21 @@ Text FailureLine(const Failure& failure) {
   }
   line.erase(line.find_last_not_of(L' ') + 1);
   return line;
+}
+
+int RunDailySwitchWithoutWindow(DailySwitch which, DailyUpdateServices services,
+                                LineWriter& out) noexcept {
+  try {
+    out.WriteLine(RunDailySwitch(which, services));
+    return kSuccessExitCode;
+  } catch (...) {
+    try {
+      out.WriteLine(FailureLine(CurrentFailure()));
+    } catch (...) {
+      // As for the commands below.
+    }
+    return kFailureExitCode;
+  }
 }
 
 int RunCommandWithoutWindow(HostsCommand command, HostsServices services,

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "daily/daily_update.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 #include "update/hosts_commands.h"
@@ -27,10 +28,12 @@ struct StartRequest {
   enum class Kind {
     kWindow,   // no argument: show the window
     kCommand,  // one known switch: run `command` without a window
+    kDaily,    // "/daily on" or "/daily off": turn the daily update on or off without a window
     kUsage,    // anything else: show the usage text
   };
   Kind kind = Kind::kWindow;
   HostsCommand command = HostsCommand::kUpdate;
+  DailySwitch daily = DailySwitch::kOn;
 };
 
 // Reads the arguments that follow the program's name.
@@ -40,11 +43,12 @@ StartRequest ParseCommandLine(std::span<const Text> arguments);
 // and what the exit codes say, lines ending in CR LF and within a console's 80 columns. Written
 // out rather than built from the table: building it took 11 KB of the program.
 inline constexpr TextView kUsageText =
-    L"Usage: Hostwick.exe [/update | /remove | /restore]\r\n"
+    L"Usage: Hostwick.exe [/update | /remove | /restore | /daily on | /daily off]\r\n"
     L"\r\n"
     L"  /update   downloads the list and merges it into the hosts file\r\n"
     L"  /remove   takes the GitHub block out of the hosts file\r\n"
     L"  /restore  puts back the hosts file as it was before the latest change\r\n"
+    L"  /daily on | off  turns the daily update by the Task Scheduler on or off\r\n"
     L"\r\n"
     L"Without a switch the window opens. A switch runs without a window and ends\r\n"
     L"with exit code 0 on success, 1 on failure.\r\n";
@@ -82,5 +86,9 @@ Text FailureLine(const Failure& failure);
 // returns the exit code: kSuccessExitCode or kFailureExitCode.
 int RunCommandWithoutWindow(HostsCommand command, HostsServices services,
                             LineWriter& out) noexcept;
+
+// The same for "/daily on" or "/daily off".
+int RunDailySwitchWithoutWindow(DailySwitch which, DailyUpdateServices services,
+                                LineWriter& out) noexcept;
 
 }  // namespace hostwick

@@ -54,15 +54,42 @@ TEST(ParseCommandLineTest, AnythingElseAsksForTheUsageText) {
   }
 }
 
+TEST(ParseCommandLineTest, DailyTakesOnOrOffAfterIt) {
+  struct Case {
+    std::vector<Text> arguments;
+    Kind kind;
+    DailySwitch daily;
+  };
+  const Case cases[] = {
+      {{L"/daily", L"on"}, Kind::kDaily, DailySwitch::kOn},
+      {{L"-DAILY", L"Off"}, Kind::kDaily, DailySwitch::kOff},
+      {{L"/Daily", L"OFF"}, Kind::kDaily, DailySwitch::kOff},
+      {{L"/daily"}, Kind::kUsage, {}},
+      {{L"/daily", L"maybe"}, Kind::kUsage, {}},
+      {{L"/daily", L"/on"}, Kind::kUsage, {}},
+      {{L"daily", L"on"}, Kind::kUsage, {}},
+      {{L"/update", L"on"}, Kind::kUsage, {}},
+      {{L"/daily", L"on", L"now"}, Kind::kUsage, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const StartRequest request = ParseCommandLine(c.arguments);
+    EXPECT_EQ(request.kind, c.kind);
+    if (c.kind == Kind::kDaily) EXPECT_EQ(request.daily, c.daily);
+  }
+}
+
 TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidth) {
   const Text usage = UsageText();
   for (size_t from = 0, to; (to = usage.find(L"\r\n", from)) != Text::npos; from = to + 2) {
     EXPECT_LE(to - from, 79u) << "a line wider than a console: " << ::testing::PrintToString(usage.substr(from, to - from));
   }
-  EXPECT_THAT(usage, HasSubstr(L"Hostwick.exe [/update | /remove | /restore]\r\n"));
+  EXPECT_THAT(usage, HasSubstr(
+                         L"Hostwick.exe [/update | /remove | /restore | /daily on | /daily off]\r\n"));
   for (const CommandSwitch& known : kCommandSwitches) {
     EXPECT_THAT(usage, HasSubstr(L"\r\n  /" + Text(known.name) + L" "));
   }
+  EXPECT_THAT(usage, HasSubstr(L"\r\n  /daily on | off "));
 }
 
 class RecordingLineWriter final : public LineWriter {
@@ -114,6 +141,21 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     EXPECT_EQ(code, c.exit_code);
     EXPECT_THAT(out.lines, ElementsAre(c.line));
   }
+}
+
+TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTheExitCode) {
+  testing::FakePlatform fake;
+  RecordingLineWriter out;
+  const DailyUpdateServices daily{fake.tasks, fake.installer, fake.session};
+  EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOn, daily, out), kSuccessExitCode);
+  EXPECT_TRUE(fake.installer.installed);
+  EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOff, daily, out), kSuccessExitCode);
+  EXPECT_FALSE(fake.installer.installed);
+  fake.tasks.register_failure.emplace(5, L"Access is denied.");
+  EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOn, daily, out), kFailureExitCode);
+  EXPECT_FALSE(fake.installer.installed);
+  EXPECT_THAT(out.lines, ElementsAre(Text(DailyUpdateOnMessage), Text(DailyUpdateOffMessage),
+                                     L"Error 5: Access is denied."));
 }
 
 }  // namespace

@@ -48,6 +48,9 @@ struct Platform {
   std::unique_ptr<HostsFileStore> backup =
       MakeWin32HostsFileStore(Text(HostsFilePath) + Text(HostsBackupSuffix));
   std::unique_ptr<ProcessLauncher> launcher = MakeWin32ProcessLauncher();
+  std::unique_ptr<TaskScheduler> scheduler = MakeWin32TaskScheduler();
+  std::unique_ptr<ProgramInstaller> installer = MakeWin32ProgramInstaller();
+  std::unique_ptr<UserSession> session = MakeWin32UserSession();
 };
 
 int RunWindow(HINSTANCE instance, int show) {
@@ -66,7 +69,8 @@ int RunWindow(HINSTANCE instance, int show) {
 
     Platform platform;
     MainWindow window({platform.http, platform.decoder, platform.random, platform.clock,
-                       *platform.hosts, *platform.backup, *platform.launcher, failure_report});
+                       *platform.hosts, *platform.backup, *platform.launcher, failure_report,
+                       {*platform.scheduler, *platform.installer, *platform.session}});
     if (!window.Create(instance)) {
       throw Failure(static_cast<long>(GetLastError()), L"The main window cannot be created.");
     }
@@ -102,6 +106,19 @@ int RunWithoutWindow(HostsCommand command) {
   }
 }
 
+// Turns the daily update on or off without a window; its one line goes to the parent's console.
+int RunDailyWithoutWindow(DailySwitch which) {
+  ParentConsole console;
+  try {
+    Platform platform;
+    return RunDailySwitchWithoutWindow(
+        which, {*platform.scheduler, *platform.installer, *platform.session}, console);
+  } catch (...) {
+    console.WriteLine(FailureLine(CurrentFailure()));
+    return kFailureExitCode;
+  }
+}
+
 int ShowUsage() {
   ParentConsole console;
   if (console.available()) {
@@ -127,7 +144,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   try {
     hostwick::RestrictDllSearchToSystemFolder();
   } catch (const hostwick::Failure& failure) {
-    if (request.kind == StartRequest::Kind::kCommand) {
+    if (request.kind == StartRequest::Kind::kCommand ||
+        request.kind == StartRequest::Kind::kDaily) {
       hostwick::ParentConsole().WriteLine(hostwick::FailureLine(failure));
     } else {
       hostwick::MessageBoxFailureReport().Show(nullptr, failure);
@@ -140,6 +158,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
       return hostwick::RunWindow(instance, show);
     case StartRequest::Kind::kCommand:
       return hostwick::RunWithoutWindow(request.command);
+    case StartRequest::Kind::kDaily:
+      return hostwick::RunDailyWithoutWindow(request.daily);
     case StartRequest::Kind::kUsage:
       return hostwick::ShowUsage();
   }

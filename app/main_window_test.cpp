@@ -178,7 +178,7 @@ class MainWindowTest : public ::testing::Test {
   ObservingHttpClient http_{fake_.http};
   RecordingFailureReport report_;
   MainWindow window_{{http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.backup,
-                      fake_.launcher, report_}};
+                      fake_.launcher, report_, {fake_.tasks, fake_.installer, fake_.session}}};
 };
 
 TEST_F(MainWindowTest, IsASizableToolWindowWithOnlyACloseButtonAndTheProgramsCaption) {
@@ -370,7 +370,7 @@ class MainWindowDownloadTest : public ::testing::Test {
   testing::GatedHttpClient http_;
   RecordingFailureReport report_;
   MainWindow window_{{http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.backup,
-                      fake_.launcher, report_}};
+                      fake_.launcher, report_, {fake_.tasks, fake_.installer, fake_.session}}};
 };
 
 TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNoSecondUpdate) {
@@ -440,7 +440,8 @@ TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   HeldHostsFileStore hosts(fake.hosts);
   RecordingFailureReport report;
   MainWindow window(
-      {fake.http, fake.decoder, fake.random, fake.clock, hosts, fake.backup, fake.launcher, report});
+      {fake.http, fake.decoder, fake.random, fake.clock, hosts, fake.backup, fake.launcher, report,
+       {fake.tasks, fake.installer, fake.session}});
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
@@ -525,7 +526,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     c.arrange(fake, http);
     MainWindow window(
         {http, fake.decoder, fake.random, fake.clock, fake.hosts, fake.backup, fake.launcher,
-         report});
+         report, {fake.tasks, fake.installer, fake.session}});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
@@ -563,7 +564,7 @@ std::vector<std::pair<UINT, std::wstring>> OwnSystemMenuItems(HWND hwnd) {
     items.emplace_back((info.fType & MFT_SEPARATOR) ? 0u : info.wID, text);
   }
   return std::vector<std::pair<UINT, std::wstring>>(
-      items.end() - std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(items.size())),
+      items.end() - std::min<std::ptrdiff_t>(4, static_cast<std::ptrdiff_t>(items.size())),
       items.end());
 }
 
@@ -582,7 +583,8 @@ TEST_F(MainWindowTest, TheSystemMenuEndsWithASeparatorAndTheTwoItems) {
                 {0u, L""},
                 {MainWindow::kRestoreMenuId,
                  L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
-                {MainWindow::kRemoveBlockMenuId, L"\u79FB\u9664 GitHub \u533A\u5757"}}));
+                {MainWindow::kRemoveBlockMenuId, L"\u79FB\u9664 GitHub \u533A\u5757"},
+                {MainWindow::kDailyUpdateCommand, L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"}}));
 }
 
 TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
@@ -633,7 +635,8 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   CursorNotingStore backup(fake.backup);
   RecordingFailureReport report;
   MainWindow window(
-      {fake.http, fake.decoder, fake.random, fake.clock, fake.hosts, backup, fake.launcher, report});
+      {fake.http, fake.decoder, fake.random, fake.clock, fake.hosts, backup, fake.launcher, report,
+       {fake.tasks, fake.installer, fake.session}});
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   fake.hosts.content = "127.0.0.1 localhost\r\n";
@@ -681,7 +684,7 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     fake.backup.content = c.backup;
     RecordingFailureReport report;
     MainWindow window({fake.http, fake.decoder, fake.random, fake.clock, fake.hosts, fake.backup,
-                       fake.launcher, report});
+                       fake.launcher, report, {fake.tasks, fake.installer, fake.session}});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();

@@ -41,6 +41,9 @@ constexpr SystemMenuItem kSystemMenuItems[] = {
      HostsCommand::kRemoveBlock, &HostsCommandState::can_remove},
 };
 
+// Sent to itself once shown, so that asking the Task Scheduler does not delay the first paint.
+constexpr UINT kReadDailyUpdateMessage = WM_APP + 2;
+
 // A sizable tool window: narrow caption with a close button only, a border to drag, and no
 // taskbar button.
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPCHILDREN;
@@ -139,6 +142,7 @@ void MainWindow::Show(int show) {
   ShowWindow(hwnd_, show);
   UpdateWindow(hwnd_);
   SetFocus(command1_);
+  PostMessageW(hwnd_, kReadDailyUpdateMessage, 0, 0);
 }
 
 HWND MainWindow::control(ControlId id) const {
@@ -198,6 +202,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       AddSystemMenuItems();
       LayOut(dpi_);
       SizeAndCentre();
+      AddDailyUpdateItem();
       return 0;
 
     case WM_COMMAND:
@@ -218,12 +223,22 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
     case WM_INITMENUPOPUP:
       // The high word says the menu is the system menu.
-      if (HIWORD(lparam)) UpdateSystemMenuItems();
+      if (HIWORD(lparam)) {
+        UpdateSystemMenuItems();
+        ShowDailyUpdateState();
+      }
       return DefWindowProcW(hwnd_, message, wparam, lparam);
 
     case WM_SYSCOMMAND:
-      if (OnSystemMenuItem(static_cast<UINT>(wparam & 0xFFF0))) return 0;
+      if (OnSystemMenuItem(static_cast<UINT>(wparam & 0xFFF0)) ||
+          OnSysCommand(static_cast<UINT>(wparam & 0xFFF0))) {
+        return 0;
+      }
       return DefWindowProcW(hwnd_, message, wparam, lparam);
+
+    case kReadDailyUpdateMessage:
+      ShowDailyUpdateState();
+      return 0;
 
     case WM_CTLCOLORSTATIC:
       return OnCtlColorStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
@@ -446,6 +461,46 @@ void MainWindow::RunCommand(HostsCommand command) {
     ScopedWaitCursor wait_cursor;
     RunHostsCommand(command, hosts_services(), *this);
   });
+}
+
+bool MainWindow::OnSysCommand(UINT command) {
+  if (command != kDailyUpdateCommand) return false;
+  // A copy of a megabyte or two and a few calls to the Task Scheduler's service: short, and
+  // done here, under the wait cursor.
+  RunAction([this] {
+    ScopedWaitCursor wait_cursor;
+    SetStatus(ToggleDailyUpdate(services_.daily));
+  });
+  // After a failure the window is gone.
+  if (hwnd_) ShowDailyUpdateState();
+  return true;
+}
+
+void MainWindow::AddDailyUpdateItem() {
+  HMENU menu = GetSystemMenu(hwnd_, FALSE);
+  if (!menu) return;
+  // After the items that take a change back.
+  AppendMenuW(menu, MF_STRING | MF_UNCHECKED, kDailyUpdateCommand,
+              Text(DailyUpdateMenuLabel).c_str());
+}
+
+void MainWindow::ShowDailyUpdateState() {
+  DailyUpdateState state;
+  try {
+    state = ReadDailyUpdate(services_.daily);
+  } catch (...) {
+    // Shown as off: a click then tries to turn it on, and reports why it cannot.
+    state = DailyUpdateState();
+  }
+  HMENU menu = GetSystemMenu(hwnd_, FALSE);
+  if (!menu) return;
+  Text text = DailyUpdateMenuText(state);
+  MENUITEMINFOW item{};
+  item.cbSize = sizeof(item);
+  item.fMask = MIIM_STRING | MIIM_STATE;
+  item.fState = state.on ? MFS_CHECKED : MFS_UNCHECKED;
+  item.dwTypeData = text.data();
+  SetMenuItemInfoW(menu, kDailyUpdateCommand, FALSE, &item);
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {

@@ -8,6 +8,7 @@
 #include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
+#include "daily/daily_update.h"
 #include "platform/clock.h"
 #include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
@@ -32,6 +33,7 @@ struct MainWindowServices {
   HostsFileStore& backup;  // the hosts file's backup, beside it
   ProcessLauncher& launcher;
   FailureReport& failure_report;
+  DailyUpdateServices daily;
 };
 
 // The window class of Form1, by which a second start finds the running window.
@@ -51,6 +53,10 @@ class MainWindow final : public UpdateView {
   enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
   // Ids of the items the window adds to its system menu; the system keeps the low four bits.
   enum SystemMenuId : UINT { kRestoreMenuId = 0x0010, kRemoveBlockMenuId = 0x0020 };
+
+  // The system menu's "每天自动更新". Commands added to the window menu stay below 0xF000, and
+  // the system keeps the low four bits of each for itself.
+  static constexpr UINT kDailyUpdateCommand = 0x0120;
 
   explicit MainWindow(MainWindowServices services);
   ~MainWindow() override;
@@ -114,6 +120,13 @@ class MainWindow final : public UpdateView {
   // and write the hosts file and its backup. Refused while an update runs.
   void RunCommand(HostsCommand command);
   HostsServices hosts_services();
+  // Handles the window menu's commands; returns false for those the system handles.
+  bool OnSysCommand(UINT command);
+  // Adds "每天自动更新" to the window menu.
+  void AddDailyUpdateItem();
+  // Shows the daily update as the Task Scheduler has it: checked when its task exists, and the
+  // last run in the item's text. A scheduler that cannot be asked shows as off.
+  void ShowDailyUpdateState();
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   LRESULT OnCtlColorStatic(HDC dc, HWND control);
 

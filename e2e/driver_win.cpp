@@ -11,6 +11,8 @@
 //                   window goes; at every poll (25 ms) the window must answer WM_GETTEXT
 //                   within 1 s (SMTO_ABORTIFHUNG). Reports how long it took, the slowest
 //                   answer, the process's peak working set and the report, if any
+//   syscommand:ID   choose the window menu's command ID (decimal), as a click on the item
+//                   does, and wait until tip changes or a failure report comes up; reports it
 //   read            report the texts of tip and Text1
 //   dismiss         press the failure report's OK button and wait until it is gone
 //   alive:MS        wait MS milliseconds, then report whether the window and its process remain
@@ -273,6 +275,30 @@ void Wait(HWND main) {
        ",\"slowest_ms\":" + std::to_string(slowest) + ",\"peak_working_set\":" +
        std::to_string(outcome == "gone" ? 0 : PeakWorkingSet(main)) + ",\"report\":" +
        (outcome == "report" ? ReportJson(main, report) : std::string("null")) + "}");
+}
+
+// Wine keeps a window's menus in its own process, so the item itself cannot be looked at from
+// here (GetSystemMenu answers null); its command is sent as the system sends it. The command's
+// COM calls answer sent messages while they wait, so an idle window does not mean it is done:
+// the end is the label's new text or the report.
+void SysCommand(HWND main, const std::wstring& id) {
+  const UINT command = static_cast<UINT>(std::wcstoul(id.c_str(), nullptr, 10));
+  if (command == 0 || command >= 0xF000) throw StepError{"not a command of the program's own"};
+  HWND tip = FindControls(main).tip;
+  if (!tip) throw StepError{"no label control"};
+  const std::wstring before = TextOf(tip);
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(main, WM_SYSCOMMAND, command, 0, SMTO_NORMAL, 200, &ignored);
+  const DWORD deadline = GetTickCount() + g_timeout_ms;
+  while (!FindReport(main) && IsWindow(tip) && TextOf(tip) == before) {
+    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
+      throw StepError{"neither a new text in tip nor a failure report in time"};
+    }
+    Sleep(kPollMs);
+  }
+  WaitUntilIdle(main);
+  Emit("{\"step\":\"syscommand\",\"command\":" + std::to_string(command) +
+       ",\"ok\":true,\"report\":" + ReportJson(main, FindReport(main)) + "}");
 }
 
 void Read(HWND main) {
@@ -596,6 +622,8 @@ int wmain(int argc, wchar_t** argv) {
         Click(main, *button);
       } else if (step == L"wait") {
         Wait(main);
+      } else if (auto command = After(step, L"syscommand:")) {
+        SysCommand(main, *command);
       } else if (step == L"read") {
         Read(main);
       } else if (step == L"dismiss") {

@@ -69,11 +69,17 @@ SW_SHOWNORMAL = 1
 SW_SHOWMINIMIZED = 2
 STARTF_USESHOWWINDOW = 1
 ERROR_ACCESS_DENIED = 5
+ERROR_CANT_ACCESS_FILE = 1920  # the program's number for a link where its copy would go
+# The window menu's 每天自动更新, and what the label says after turning it on and off.
+DAILY_COMMAND = 0x0120
+DAILY_ON = "\u5df2\u5f00\u542f\u6bcf\u5929\u81ea\u52a8\u66f4\u65b0"
+DAILY_OFF = "\u5df2\u5173\u95ed\u6bcf\u5929\u81ea\u52a8\u66f4\u65b0"
 INVALID_ARGUMENT = 5  # the program's own number for input it cannot work with
 NO_BACKUP = 2  # ERROR_FILE_NOT_FOUND, for a restore without a backup
 # The window's own system menu items, after a separator at the menu's end, and their ids.
 RESTORE_MENU_ID, REMOVE_MENU_ID = 0x10, 0x20
-RESTORE_KEYS, REMOVE_KEYS = "end,up,return", "end,return"
+# 每天自动更新 comes last, after them.
+RESTORE_KEYS, REMOVE_KEYS = "end,up,up,return", "end,up,return"
 WAIT_MS = 20000  # the driver's bound on every single wait
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 # Wine starts its builtin cmd.exe and rundll32.exe whatever file lies in system32, unless told
@@ -151,7 +157,7 @@ def enter_sandbox(args, argv):
 
 
 # Files of system32 that a case writes, so each case needs its own copy of them.
-WRITTEN_IN_SYSTEM32 = ("cmd.exe", "rundll32.exe", "drivers")
+WRITTEN_IN_SYSTEM32 = ("cmd.exe", "rundll32.exe", "drivers", "tasks")
 
 
 def copy_prefix(source, target):
@@ -276,6 +282,16 @@ class Sandbox:
             server.terminate()
             server.wait(timeout=10)
         (self.work / ("server-%s.ready" % host)).unlink(missing_ok=True)
+
+    @property
+    def install_folder(self):
+        """%ProgramFiles%\\Hostwick, where turning the daily update on puts the copy."""
+        return self.prefix / "drive_c" / "Program Files" / "Hostwick"
+
+    @property
+    def task_folder(self):
+        """Where Wine's Task Scheduler keeps the tasks of the folder \\Hostwick, one file each."""
+        return self.prefix / "drive_c" / "windows" / "system32" / "tasks" / "Hostwick"
 
     def serve(self, answer, certificate="server", host="cdn.jsdelivr.net", mode="serve"):
         """Starts a test server for `host` on its loopback address, port 443, with `answer` for
@@ -474,6 +490,26 @@ def run_update(sandbox, expected_hosts, expected_text1, requests=1, clicks=1):
     check_hosts(sandbox, expected_hosts, "after the update")
     check_list_requests(sandbox.requests(), requests)
     return steps
+
+
+def check_daily_on(sandbox):
+    copy = sandbox.install_folder / "Hostwick.exe"
+    check(copy.is_file() and not sandbox.install_folder.is_symlink(), "no copy at %s" % copy)
+    check(copy.read_bytes() == sandbox.hostwick_exe.read_bytes(),
+          "the copy's bytes differ from the running program's")
+    check(sorted(p.name for p in sandbox.install_folder.iterdir()) == ["Hostwick.exe"],
+          "more than the copy in its folder: %s" % list(sandbox.install_folder.iterdir()))
+    task = sandbox.task_folder / "Daily update"
+    if not task.is_file():
+        raise CaseFailed("no task \\Hostwick\\Daily update: %s" % list(
+            sandbox.task_folder.parent.iterdir()))
+
+
+def check_daily_off(sandbox):
+    for folder, what in ((sandbox.install_folder, "the copy's folder"),
+                         (sandbox.task_folder, "the task folder")):
+        if folder.exists() or folder.is_symlink():
+            raise CaseFailed("%s is still there: %s" % (what, list(folder.iterdir())))
 
 
 def close_and_expect_exit_zero(sandbox):
@@ -716,7 +752,78 @@ def case_broken_wininet(sandbox, name):
     sandbox.start_hostwick()
     expect_failure_report(sandbox, before, number, description)
     check_list_requests(sandbox.requests(), 0)
+def case_daily_menu(sandbox):
+    """Through the window menu: turning on makes the copy and the task, turning off removes both.
 
+    Wine's Task Scheduler keeps only that the task exists, not its action or triggers, so that
+    is what is checked here; the definition is checked natively and at the COM boundary. Wine
+    keeps a window's menus in its own process, so the item's check mark and text are checked by
+    the window's own tests; here the command is chosen as a click on the item chooses it."""
+    check_daily_off(sandbox)
+    sandbox.start_hostwick()
+    for expected, check_state in ((DAILY_ON, check_daily_on), (DAILY_OFF, check_daily_off)):
+        steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "read")
+        check(steps["syscommand"]["report"] is None,
+              "a failure report came up: %s" % steps["syscommand"])
+        check(steps["read"]["tip"] == expected, "tip: %r" % steps["read"]["tip"])
+        check_state(sandbox)
+    check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_daily_reparse_point(sandbox):
+    """A Program Files\\Hostwick that is a link is refused: the report, no task, and nothing
+    written where the link points."""
+    elsewhere = sandbox.work / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "Hostwick.exe").write_bytes(b"not to be replaced")
+    sandbox.install_folder.symlink_to(elsewhere, target_is_directory=True)
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "dismiss")
+    report = steps["syscommand"]["report"]
+    check(report is not None, "no failure report came up")
+    check(report["owned_by_main"], "the report is not owned by the window: %s" % report)
+    check(re.search(r"(?<![0-9])%d(?![0-9])" % ERROR_CANT_ACCESS_FILE, report["text"]),
+          "the report does not give the number %d: %r" % (ERROR_CANT_ACCESS_FILE, report["text"]))
+    check("reparse point" in report["text"], "the report does not say why: %r" % report["text"])
+    check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
+    check(sandbox.install_folder.is_symlink(), "the link was replaced")
+    check([p.name for p in elsewhere.iterdir()] == ["Hostwick.exe"] and
+          (elsewhere / "Hostwick.exe").read_bytes() == b"not to be replaced",
+          "something was written through the link: %s" % list(elsewhere.iterdir()))
+    if sandbox.task_folder.exists():
+        raise CaseFailed("a task was registered: %s" % list(sandbox.task_folder.iterdir()))
+
+
+def case_daily_command_line(sandbox):
+    """/daily on and /daily off do without a window what the menu item does, and say so in one
+    line; /daily with anything else is the usage."""
+    check_daily_off(sandbox)
+    run_command(sandbox, "/daily on", 0, re.escape(DAILY_ON))
+    check_daily_on(sandbox)
+    run_command(sandbox, "-DAILY ON", 0, re.escape(DAILY_ON))
+    check_daily_on(sandbox)
+    run_command(sandbox, "/daily off", 0, re.escape(DAILY_OFF))
+    check_daily_off(sandbox)
+    run_command(sandbox, "/daily off", 0, re.escape(DAILY_OFF))
+    check_daily_off(sandbox)
+    run_command(sandbox, "/daily sometimes", 2, r"Usage: .*/daily on \| /daily off.*")
+    check_daily_off(sandbox)
+    check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
+
+
+def case_daily_no_scheduler(sandbox):
+    """Without a Task Scheduler to reach the daily update reports why, and makes nothing."""
+    # Wine then cannot load the scheduler's COM server into the program.
+    sandbox.override_dlls("taskschd=")
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "dismiss")
+    report = steps["syscommand"]["report"]
+    check(report is not None, "no failure report came up")
+    check(re.search(r"Task Scheduler", report["text"]), "report: %r" % report["text"])
+    check(re.search(r"Error -?[0-9]+", report["text"]), "no number in %r" % report["text"])
+    check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
+    check_daily_off(sandbox)
 
 def case_mirror_after_stall(sandbox):
     """The CDN takes the connection and never answers: a mirror's list arrives within 10 s,
@@ -923,7 +1030,7 @@ def case_command_line_404(sandbox):
 def case_command_line_usage(sandbox):
     """An unknown switch: the usage text in the console, or in a message box without one."""
     before = sandbox.read_hosts()
-    usage = r"Usage: Hostwick\.exe \[/update \| /remove \| /restore\].*"
+    usage = r"Usage: Hostwick\.exe \[/update \| /remove \| /restore \| /daily on \| /daily off\].*"
     step = run_command(sandbox, "/bogus", 2, usage)
     step = sandbox.drive("run-detached:/update extra")["run"]
     check(step["exit_code"] == 2, "exit code %d for two arguments" % step["exit_code"])
@@ -1048,6 +1155,10 @@ CASES = {
     "command-line-beside-window": case_command_line_beside_window,
     "system-menu": case_system_menu,
     "system-menu-failure": case_system_menu_failure,
+    "daily-menu": case_daily_menu,
+    "daily-reparse-point": case_daily_reparse_point,
+    "daily-no-scheduler": case_daily_no_scheduler,
+    "daily-command-line": case_daily_command_line,
 }
 CASES.update({name: (lambda sandbox, n=name: case_bad_download(sandbox, n))
               for name in BAD_DOWNLOADS})

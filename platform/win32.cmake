@@ -5,13 +5,20 @@ add_library(hostwick_win STATIC
   wininet_http_client_win.cpp
   win32_text_decoder_win.cpp
   win32_hosts_file_store_win.cpp
-  win32_process_launcher_win.cpp)
+  win32_process_launcher_win.cpp
+  win32_program_installer_win.cpp
+  win32_task_scheduler_win.cpp
+  win32_user_session_win.cpp)
 target_link_libraries(hostwick_win PUBLIC hostwick_platform wininet ole32 oleaut32 shell32 advapi32
-                                          bcrypt uuid)
+                                          bcrypt taskschd uuid)
 hostwick_warnings(hostwick_win)
 # Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
 # its limit.
 set_source_files_properties(wininet_http_client_win.cpp PROPERTIES
+                            COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+# Runs once a click, and waits on the Task Scheduler's service and the disk: built for size too.
+set_source_files_properties(win32_program_installer_win.cpp win32_task_scheduler_win.cpp
+                            win32_user_session_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(NOT HOSTWICK_BUILD_TESTS)
@@ -82,3 +89,19 @@ hostwick_add_sandboxed_test(platform_win_test_full_disk
   win32_hosts_file_store_win_test.sh 150
   $<TARGET_FILE:platform_win_test> ${HOSTWICK_SANDBOX_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/platform_win_test_full_disk.work)
+
+# The Task Scheduler of the prefix the tests run in, and the installer in temporary folders.
+hostwick_add_test(win32_task_scheduler_win_test
+                  SOURCES win32_task_scheduler_win_test.cpp
+                          win32_task_scheduler_fake_com_win_test.cpp
+                  LIBS hostwick_win hostwick_testing LABELS win TIMEOUT 180)
+add_executable(win32_program_installer_win_test win32_program_installer_win_test.cpp)
+hostwick_warnings(win32_program_installer_win_test)
+target_link_libraries(win32_program_installer_win_test PRIVATE hostwick_win hostwick_testing gmock
+                                                               gtest_main)
+add_test(NAME win32_program_installer_win_test
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/win32_program_installer_win_test.sh
+                 ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:win32_program_installer_win_test>
+                 ${CMAKE_CURRENT_BINARY_DIR}/win32_program_installer_win_test.work)
+set_tests_properties(win32_program_installer_win_test PROPERTIES LABELS win TIMEOUT 180)
+hostwick_needs_wine(win32_program_installer_win_test)

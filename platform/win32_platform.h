@@ -8,8 +8,11 @@
 #include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
 #include "platform/process_launcher.h"
+#include "platform/program_installer.h"
+#include "platform/task_scheduler.h"
 #include "platform/text.h"
 #include "platform/text_decoder.h"
+#include "platform/user_session.h"
 
 namespace hostwick {
 
@@ -24,5 +27,21 @@ std::unique_ptr<HostsFileStore> MakeWin32HostsFileStore(Text path);
 
 // Starts programs of the system directory with CreateProcessW (or, elevated, through the shell).
 std::unique_ptr<ProcessLauncher> MakeWin32ProcessLauncher();
+
+// The local Task Scheduler through its COM interface, ITaskService.
+std::unique_ptr<TaskScheduler> MakeWin32TaskScheduler();
+
+// The copy of the running program at `folder`\Hostwick.exe, e.g. L"C:\\Program Files\\Hostwick".
+std::unique_ptr<ProgramInstaller> MakeWin32ProgramInstaller(Text folder);
+
+// The same at DefaultInstallFolder(), looked up when first needed.
+std::unique_ptr<ProgramInstaller> MakeWin32ProgramInstaller();
+
+// The folder the daily update's copy goes to: %ProgramFiles%\Hostwick. Throws Failure when the
+// system does not name a Program Files folder.
+Text DefaultInstallFolder();
+
+// The user of this process's token and the local clock.
+std::unique_ptr<UserSession> MakeWin32UserSession();
 
 }  // namespace hostwick

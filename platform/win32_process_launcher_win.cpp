@@ -12,67 +12,13 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/scoped_com_win.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_error_win.h"
 #include "platform/win32_platform.h"
 
 namespace hostwick {
 namespace {
-
-// Owns one COM interface pointer.
-template <typename Interface>
-class ScopedComPtr {
- public:
-  ScopedComPtr() = default;
-  ScopedComPtr(const ScopedComPtr&) = delete;
-  ScopedComPtr& operator=(const ScopedComPtr&) = delete;
-  ~ScopedComPtr() {
-    if (pointer_) pointer_->Release();
-  }
-
-  Interface* operator->() const { return pointer_; }
-  Interface* Get() const { return pointer_; }
-
-  // Where a COM call stores the interface it hands out.
-  void** Receive() { return reinterpret_cast<void**>(&pointer_); }
-  Interface** ReceiveTyped() { return &pointer_; }
-
- private:
-  Interface* pointer_ = nullptr;
-};
-
-// Owns one BSTR.
-class ScopedBstr {
- public:
-  explicit ScopedBstr(const Text& text)
-      : bstr_(::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  ScopedBstr(const ScopedBstr&) = delete;
-  ScopedBstr& operator=(const ScopedBstr&) = delete;
-  ~ScopedBstr() { ::SysFreeString(bstr_); }
-
-  BSTR Get() const { return bstr_; }
-
- private:
-  BSTR bstr_;
-};
-
-// Keeps COM initialised on this thread for one call, when it was not already.
-class ScopedComInitializer {
- public:
-  ScopedComInitializer()
-      : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-  ScopedComInitializer(const ScopedComInitializer&) = delete;
-  ScopedComInitializer& operator=(const ScopedComInitializer&) = delete;
-  ~ScopedComInitializer() {
-    if (SUCCEEDED(hr_)) ::CoUninitialize();
-  }
-
-  // COM can be used: this call initialised it or it already was, in either threading model.
-  bool Usable() const { return SUCCEEDED(hr_) || hr_ == RPC_E_CHANGED_MODE; }
-
- private:
-  HRESULT hr_;
-};
 
 // A command line split into its program's full path in the system directory and the rest.
 struct SystemCommand {

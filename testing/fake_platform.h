@@ -7,10 +7,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -18,8 +20,11 @@
 #include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
 #include "platform/process_launcher.h"
+#include "platform/program_installer.h"
 #include "platform/random_source.h"
+#include "platform/task_scheduler.h"
 #include "platform/text_decoder.h"
+#include "platform/user_session.h"
 
 namespace hostwick::testing {
 
@@ -276,6 +281,94 @@ class FakeProcessLauncher final : public ProcessLauncher {
   Journal& journal_;
 };
 
+// Tasks in memory, keyed by folder and name. A registered task reports back the XML it was
+// registered with, unless `reported_xml` says otherwise (as Wine's scheduler, which keeps only
+// some of a definition).
+class FakeTaskScheduler final : public TaskScheduler {
+ public:
+  using Key = std::pair<Text, Text>;
+
+  explicit FakeTaskScheduler(Journal& journal) : journal_(journal) {}
+
+  std::optional<RegisteredTask> Find(TextView folder, TextView name) override {
+    journal_.push_back("tasks.find");
+    if (find_failure) throw *find_failure;
+    const auto task = tasks.find(Key(folder, name));
+    if (task == tasks.end()) return std::nullopt;
+    RegisteredTask found = task->second;
+    if (reported_xml) found.xml = *reported_xml;
+    return found;
+  }
+
+  void Register(TextView folder, TextView name, const Text& xml) override {
+    journal_.push_back("tasks.register");
+    if (register_failure) throw *register_failure;
+    tasks[Key(folder, name)] = RegisteredTask{xml, std::nullopt};
+  }
+
+  void Delete(TextView folder, TextView name) override {
+    journal_.push_back("tasks.delete");
+    if (delete_failure) throw *delete_failure;
+    tasks.erase(Key(folder, name));
+  }
+
+  // The XML of the one task at `folder` and `name`; empty when there is none.
+  Text XmlOf(TextView folder, TextView name) const {
+    const auto task = tasks.find(Key(folder, name));
+    return task == tasks.end() ? Text() : task->second.xml;
+  }
+
+  std::map<Key, RegisteredTask> tasks;
+  std::optional<Text> reported_xml;
+  std::optional<Failure> find_failure;
+  std::optional<Failure> register_failure;
+  std::optional<Failure> delete_failure;
+
+ private:
+  Journal& journal_;
+};
+
+// The installed copy as one flag.
+class FakeProgramInstaller final : public ProgramInstaller {
+ public:
+  explicit FakeProgramInstaller(Journal& journal) : journal_(journal) {}
+
+  Text InstalledPath() override { return path; }
+  bool IsInstalled() override { return installed; }
+  bool IsRunningInstalledCopy() override { return running_copy; }
+
+  void Install() override {
+    journal_.push_back("copy.install");
+    if (install_failure) throw *install_failure;
+    installed = true;
+  }
+
+  void Remove() override {
+    journal_.push_back("copy.remove");
+    if (remove_failure) throw *remove_failure;
+    if (running_copy) throw Failure(kInvalidArgument, L"The copy is the running program.");
+    installed = false;
+  }
+
+  Text path = L"C:\\Program Files\\Hostwick\\Hostwick.exe";
+  bool installed = false;
+  bool running_copy = false;
+  std::optional<Failure> install_failure;
+  std::optional<Failure> remove_failure;
+
+ private:
+  Journal& journal_;
+};
+
+class FakeUserSession final : public UserSession {
+ public:
+  Text UserSid() override { return user_sid; }
+  LocalTime Now() override { return now; }
+
+  Text user_sid = L"S-1-5-21-1-2-3-1001";
+  LocalTime now{2026, 12, 21, 9, 0};
+};
+
 // One of each fake, wired to one journal.
 struct FakePlatform {
   Journal journal;
@@ -286,6 +379,9 @@ struct FakePlatform {
   FakeHostsFileStore hosts{journal};
   FakeHostsFileStore backup{journal, "backup"};  // the backup beside the hosts file
   FakeProcessLauncher launcher{journal};
+  FakeTaskScheduler tasks{journal};
+  FakeProgramInstaller installer{journal};
+  FakeUserSession session;
 };
 
 }  // namespace hostwick::testing

@@ -1,0 +1,166 @@
+#include "daily/daily_task.h"
+
+#include <cwctype>
+#include <string>
+
+#include "daily/xml_reader.h"
+#include "platform/failure.h"
+
+namespace hostwick {
+namespace {
+
+Text TwoDigits(int value) {
+  Text digits = std::to_wstring(value);
+  if (digits.size() < 2) digits.insert(0, 1, L'0');
+  return digits;
+}
+
+// The local time as the Task Scheduler's start boundary: without a time zone, so that the run
+// follows the clock when daylight saving time or the zone changes.
+Text StartBoundary(const LocalTime& time) {
+  Text year = std::to_wstring(time.year);
+  while (year.size() < 4) year.insert(0, 1, L'0');
+  return year + L"-" + TwoDigits(time.month) + L"-" + TwoDigits(time.day) + L"T" +
+         TwoDigits(time.hour) + L":" + TwoDigits(time.minute) + L":00";
+}
+
+TextView Trimmed(TextView text) {
+  while (!text.empty() && std::iswspace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+TextView Unquoted(TextView text) {
+  if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') {
+    text = text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+bool SamePath(TextView a, TextView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const wchar_t x = a[i] == L'/' ? L'\\' : a[i];
+    const wchar_t y = b[i] == L'/' ? L'\\' : b[i];
+    if (std::towupper(x) != std::towupper(y)) return false;
+  }
+  return true;
+}
+
+// The definition, with $START$, $USER$, $PROGRAM$ and $ARGUMENTS$ for what is filled in.
+// Kept as narrow text: it is ASCII, and so takes half the room in the program.
+constexpr char kTaskTemplate[] = R"(<?xml version="1.0" encoding="UTF-16"?>
+<Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">
+  <RegistrationInfo>
+    <Author>Hostwick</Author>
+    <Description>Updates GitHub's addresses in the hosts file every day.</Description>
+  </RegistrationInfo>
+  <Triggers>
+    <CalendarTrigger>
+      <StartBoundary>$START$</StartBoundary>
+      <Enabled>true</Enabled>
+      <ScheduleByDay>
+        <DaysInterval>1</DaysInterval>
+      </ScheduleByDay>
+    </CalendarTrigger>
+    <LogonTrigger>
+      <Enabled>true</Enabled>
+      <UserId>$USER$</UserId>
+      <Delay>PT1M</Delay>
+    </LogonTrigger>
+  </Triggers>
+  <Principals>
+    <Principal id="Author">
+      <UserId>$USER$</UserId>
+      <LogonType>InteractiveToken</LogonType>
+      <RunLevel>HighestAvailable</RunLevel>
+    </Principal>
+  </Principals>
+  <Settings>
+    <MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>
+    <StartWhenAvailable>true</StartWhenAvailable>
+    <RunOnlyIfNetworkAvailable>true</RunOnlyIfNetworkAvailable>
+    <ExecutionTimeLimit>PT5M</ExecutionTimeLimit>
+    <RunOnlyIfIdle>false</RunOnlyIfIdle>
+    <IdleSettings>
+      <StopOnIdleEnd>false</StopOnIdleEnd>
+      <RestartOnIdle>false</RestartOnIdle>
+    </IdleSettings>
+    <DisallowStartIfOnBatteries>false</DisallowStartIfOnBatteries>
+    <StopIfGoingOnBatteries>false</StopIfGoingOnBatteries>
+    <AllowStartOnDemand>true</AllowStartOnDemand>
+    <Enabled>true</Enabled>
+  </Settings>
+  <Actions Context="Author">
+    <Exec>
+      <Command>$PROGRAM$</Command>
+      <Arguments>$ARGUMENTS$</Arguments>
+    </Exec>
+  </Actions>
+</Task>
+)";
+
+}  // namespace
+
+Text DailyTaskXml(const DailyTaskSpec& spec) {
+  const Text start = StartBoundary(spec.start);
+  const Text user = XmlEscape(spec.user_sid);
+  const Text program = XmlEscape(spec.program);
+  const Text arguments = XmlEscape(DailyTaskArguments);
+  Text xml;
+  for (const char* c = kTaskTemplate; *c; ++c) {
+    if (*c == '$') {
+      const char* end = c + 1;
+      while (*end != '$') ++end;
+      const std::string_view name(c + 1, static_cast<size_t>(end - c - 1));
+      xml += name == "START" ? start
+             : name == "USER"  ? user
+             : name == "PROGRAM" ? program
+                                 : arguments;
+      c = end;
+    } else if (*c == '\n') {
+      xml += L"\r\n";
+    } else {
+      xml.push_back(static_cast<wchar_t>(*c));
+    }
+  }
+  return xml;
+}
+
+std::vector<TaskAction> TaskActionsOf(TextView task_xml) {
+  const XmlElement task = ParseXml(task_xml);
+  if (task.name != L"Task") {
+    throw Failure(kInvalidArgument, L"The task definition's root element is " + task.name +
+                                        L", not Task.");
+  }
+  std::vector<TaskAction> actions;
+  const XmlElement* list = task.Child(L"Actions");
+  if (!list) return actions;
+  for (const XmlElement& element : list->children) {
+    TaskAction action;
+    action.exec = element.name == L"Exec";
+    if (action.exec) {
+      if (const XmlElement* command = element.Child(L"Command")) {
+        action.command = Text(Unquoted(Trimmed(command->text)));
+      }
+      if (const XmlElement* arguments = element.Child(L"Arguments")) {
+        action.arguments = Text(Trimmed(arguments->text));
+      }
+    }
+    actions.push_back(std::move(action));
+  }
+  return actions;
+}
+
+bool RunsOnlyDailyUpdateOf(TextView task_xml, TextView program) {
+  for (const TaskAction& action : TaskActionsOf(task_xml)) {
+    if (!action.exec) return false;
+    if (action.command.empty() && action.arguments.empty()) continue;
+    if (!SamePath(action.command, program) || action.arguments != DailyTaskArguments) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace hostwick

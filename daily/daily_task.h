@@ -1,0 +1,45 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/task_scheduler.h"
+#include "platform/text.h"
+
+namespace hostwick {
+
+// The Task Scheduler folder and name of the daily update's task: "\Hostwick\Daily update".
+inline constexpr TextView DailyTaskFolder = L"\\Hostwick";
+inline constexpr TextView DailyTaskName = L"Daily update";
+// What the task passes to the program: the update, without a window.
+inline constexpr TextView DailyTaskArguments = L"/update";
+
+// What the daily update's task is made from.
+struct DailyTaskSpec {
+  Text program;   // full path of the copy the task starts
+  Text user_sid;  // the user whose logon starts it and whose interactive token it runs with
+  LocalTime start;  // the first run; then every day at that time
+};
+
+// The task's definition in the Task Scheduler's XML: the program with DailyTaskArguments; a
+// daily trigger at `start` and one a minute after the user's logon; the user's interactive
+// token at the highest run level; started when a missed run becomes possible, only with a
+// network, stopped after 5 minutes, regardless of idle state or batteries.
+Text DailyTaskXml(const DailyTaskSpec& spec);
+
+// One action of a task as its definition states it.
+struct TaskAction {
+  bool exec = false;  // starts a program; anything else (a COM handler, an e-mail) is not
+  Text command;       // the program, for exec actions
+  Text arguments;
+};
+
+// The actions in a task definition's XML. Throws Failure for XML that is not well-formed.
+std::vector<TaskAction> TaskActionsOf(TextView task_xml);
+
+// Whether every action of `task_xml` starts `program` with DailyTaskArguments, comparing paths
+// as Windows does (letter case aside, surrounding quotes aside). An exec action that names no
+// program at all (a scheduler that does not report actions back) starts nothing, so it is not
+// counted against the task.
+bool RunsOnlyDailyUpdateOf(TextView task_xml, TextView program);
+
+}  // namespace hostwick

@@ -1,0 +1,195 @@
+#include "daily/daily_task.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "daily/xml_reader.h"
+#include "platform/failure.h"
+#include "testing/failure_matchers.h"
+
+namespace hostwick {
+namespace {
+
+using ::testing::SizeIs;
+
+const DailyTaskSpec kSpec{L"C:\\Program Files\\Hostwick\\Hostwick.exe", L"S-1-5-21-7-8-9-1001",
+                          LocalTime{2026, 12, 21, 9, 5}};
+
+struct Field {
+  std::vector<TextView> path;  // below <Task>
+  Text value;
+};
+
+// Every field the task's behaviour depends on, where the Task Scheduler looks for it.
+const std::vector<Field> kFields = {
+    {{L"Actions", L"Exec", L"Command"}, L"C:\\Program Files\\Hostwick\\Hostwick.exe"},
+    {{L"Actions", L"Exec", L"Arguments"}, L"/update"},
+    {{L"Triggers", L"CalendarTrigger", L"StartBoundary"}, L"2026-12-21T09:05:00"},
+    {{L"Triggers", L"CalendarTrigger", L"Enabled"}, L"true"},
+    {{L"Triggers", L"CalendarTrigger", L"ScheduleByDay", L"DaysInterval"}, L"1"},
+    {{L"Triggers", L"LogonTrigger", L"UserId"}, L"S-1-5-21-7-8-9-1001"},
+    {{L"Triggers", L"LogonTrigger", L"Delay"}, L"PT1M"},
+    {{L"Triggers", L"LogonTrigger", L"Enabled"}, L"true"},
+    {{L"Principals", L"Principal", L"UserId"}, L"S-1-5-21-7-8-9-1001"},
+    {{L"Principals", L"Principal", L"LogonType"}, L"InteractiveToken"},
+    {{L"Principals", L"Principal", L"RunLevel"}, L"HighestAvailable"},
+    {{L"Settings", L"StartWhenAvailable"}, L"true"},
+    {{L"Settings", L"RunOnlyIfNetworkAvailable"}, L"true"},
+    {{L"Settings", L"ExecutionTimeLimit"}, L"PT5M"},
+    {{L"Settings", L"RunOnlyIfIdle"}, L"false"},
+    {{L"Settings", L"IdleSettings", L"StopOnIdleEnd"}, L"false"},
+    {{L"Settings", L"DisallowStartIfOnBatteries"}, L"false"},
+    {{L"Settings", L"StopIfGoingOnBatteries"}, L"false"},
+    {{L"Settings", L"Enabled"}, L"true"},
+};
+
+const XmlElement* At(const XmlElement& task, const std::vector<TextView>& path) {
+  const XmlElement* element = &task;
+  for (TextView name : path) {
+    if (!(element = element->Child(name))) return nullptr;
+  }
+  return element;
+}
+
+std::string Describe(const std::vector<TextView>& path) {
+  std::string text;
+  for (TextView name : path) {
+    text += '/';
+    for (wchar_t c : name) text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+TEST(DailyTaskXmlTest, HoldsEveryFieldWhereTheSchedulerReadsIt) {
+  const XmlElement task = ParseXml(DailyTaskXml(kSpec));
+  EXPECT_EQ(task.name, L"Task");
+  for (const Field& field : kFields) {
+    SCOPED_TRACE(Describe(field.path));
+    const XmlElement* element = At(task, field.path);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->text, field.value);
+  }
+}
+
+TEST(DailyTaskXmlTest, HasOneProgramToStartAndExactlyTheTwoTriggers) {
+  const XmlElement task = ParseXml(DailyTaskXml(kSpec));
+  ASSERT_NE(task.Child(L"Actions"), nullptr);
+  EXPECT_THAT(task.Child(L"Actions")->children, SizeIs(1));
+  ASSERT_NE(task.Child(L"Triggers"), nullptr);
+  ASSERT_THAT(task.Child(L"Triggers")->children, SizeIs(2));
+  EXPECT_EQ(task.Child(L"Triggers")->children[0].name, L"CalendarTrigger");
+  EXPECT_EQ(task.Child(L"Triggers")->children[1].name, L"LogonTrigger");
+  ASSERT_NE(task.Child(L"Principals"), nullptr);
+  EXPECT_THAT(task.Child(L"Principals")->children, SizeIs(1));
+}
+
+TEST(DailyTaskXmlTest, TheActionsRunAsThePrincipal) {
+  const XmlElement task = ParseXml(DailyTaskXml(kSpec));
+  const XmlElement* principal = task.Find({L"Principals", L"Principal"});
+  const XmlElement* actions = task.Child(L"Actions");
+  ASSERT_NE(principal, nullptr);
+  ASSERT_NE(actions, nullptr);
+  ASSERT_THAT(principal->attributes, SizeIs(1));
+  ASSERT_THAT(actions->attributes, SizeIs(1));
+  EXPECT_EQ(principal->attributes[0].first, L"id");
+  EXPECT_EQ(actions->attributes[0].first, L"Context");
+  EXPECT_EQ(actions->attributes[0].second, principal->attributes[0].second);
+}
+
+TEST(DailyTaskXmlTest, StartBoundaryIsPaddedLocalTimeWithoutAZone) {
+  struct Case {
+    LocalTime time;
+    TextView boundary;
+  };
+  for (const Case& c : {Case{{2027, 1, 2, 3, 4}, L"2027-01-02T03:04:00"},
+                        Case{{2026, 12, 31, 23, 59}, L"2026-12-31T23:59:00"},
+                        Case{{2026, 3, 29, 0, 0}, L"2026-03-29T00:00:00"}}) {
+    DailyTaskSpec spec = kSpec;
+    spec.start = c.time;
+    const XmlElement task = ParseXml(DailyTaskXml(spec));
+    const XmlElement* boundary = task.Find({L"Triggers", L"CalendarTrigger", L"StartBoundary"});
+    ASSERT_NE(boundary, nullptr);
+    EXPECT_EQ(boundary->text, c.boundary);
+  }
+}
+
+TEST(DailyTaskXmlTest, CharactersXmlReservesInThePathOrUserSurviveAsThemselves) {
+  // A folder may be named "R&D <x>"; written unescaped, the task would not even register.
+  const DailyTaskSpec spec{L"D:\\R&D <x>\\'a\"\\Hostwick.exe", L"DOM\\a&b", kSpec.start};
+  const Text xml = DailyTaskXml(spec);
+  const XmlElement task = ParseXml(xml);
+  const XmlElement* command = task.Find({L"Actions", L"Exec", L"Command"});
+  const XmlElement* user = task.Find({L"Principals", L"Principal", L"UserId"});
+  ASSERT_NE(command, nullptr);
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(command->text, spec.program);
+  EXPECT_EQ(user->text, spec.user_sid);
+  EXPECT_EQ(xml.find(L"R&D"), Text::npos);
+}
+
+TEST(TaskActionsTest, ReadsBackTheActionsOfTheDefinition) {
+  const std::vector<TaskAction> actions = TaskActionsOf(DailyTaskXml(kSpec));
+  ASSERT_THAT(actions, SizeIs(1));
+  EXPECT_TRUE(actions[0].exec);
+  EXPECT_EQ(actions[0].command, kSpec.program);
+  EXPECT_EQ(actions[0].arguments, L"/update");
+}
+
+TEST(TaskActionsTest, RootOtherThanTaskIsRefused) {
+  EXPECT_THAT([] { TaskActionsOf(L"<Job><Actions/></Job>"); },
+              testing::ThrowsFailure(kInvalidArgument));
+}
+
+Text TaskWithActions(TextView actions) {
+  return L"<?xml version=\"1.0\"?>"
+         L"<Task xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">"
+         L"<Actions Context=\"Author\">" + Text(actions) + L"</Actions></Task>";
+}
+
+TEST(RunsOnlyDailyUpdateOfTest, TellsTheInstalledCopysUpdateFromAnythingElse) {
+  const TextView program = L"C:\\Program Files\\Hostwick\\Hostwick.exe";
+  struct Case {
+    const char* what;
+    Text xml;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"its own definition", DailyTaskXml(kSpec), true},
+      {"the path in other letter case",
+       TaskWithActions(L"<Exec><Command>c:\\program files\\HOSTWICK\\hostwick.EXE</Command>"
+                       L"<Arguments>/update</Arguments></Exec>"), true},
+      {"the path in quotes, blanks around",
+       TaskWithActions(L"<Exec><Command> \"C:\\Program Files\\Hostwick\\Hostwick.exe\" </Command>"
+                       L"<Arguments> /update </Arguments></Exec>"), true},
+      {"an exec that names nothing, as Wine reports every action", TaskWithActions(L"<Exec/>"),
+       true},
+      {"the copy in Downloads",
+       TaskWithActions(L"<Exec><Command>C:\\Users\\a\\Downloads\\Hostwick.exe</Command>"
+                       L"<Arguments>/update</Arguments></Exec>"), false},
+      {"a path that only begins like the copy's",
+       TaskWithActions(L"<Exec><Command>C:\\Program Files\\Hostwick\\Hostwick.exe.bat</Command>"
+                       L"<Arguments>/update</Arguments></Exec>"), false},
+      {"other arguments",
+       TaskWithActions(L"<Exec><Command>C:\\Program Files\\Hostwick\\Hostwick.exe</Command>"
+                       L"<Arguments>/remove</Arguments></Exec>"), false},
+      {"no arguments",
+       TaskWithActions(
+           L"<Exec><Command>C:\\Program Files\\Hostwick\\Hostwick.exe</Command></Exec>"),
+       false},
+      {"a second program after the copy",
+       TaskWithActions(L"<Exec><Command>C:\\Program Files\\Hostwick\\Hostwick.exe</Command>"
+                       L"<Arguments>/update</Arguments></Exec>"
+                       L"<Exec><Command>C:\\Users\\a\\x.exe</Command></Exec>"), false},
+      {"a COM handler", TaskWithActions(L"<ComHandler><ClassId>{0}</ClassId></ComHandler>"),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunsOnlyDailyUpdateOf(c.xml, program), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace hostwick

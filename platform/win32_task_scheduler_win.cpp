@@ -1,0 +1,225 @@
+#include <windows.h>
+
+#include <oleauto.h>
+#include <taskschd.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/failure.h"
+#include "platform/scoped_com_win.h"
+#include "platform/task_scheduler.h"
+#include "platform/win32_error_win.h"
+#include "platform/win32_platform.h"
+#include "platform/win32_task_scheduler_win.h"
+
+namespace hostwick {
+namespace {
+
+// Task Scheduler results that FormatMessage has no text for on every system.
+TextView SchedulerDescription(HRESULT hr) {
+  switch (static_cast<unsigned long>(hr)) {
+    case 0x80041315ul: return L"The Task Scheduler service is not running.";
+    case 0x80041316ul: return L"The task XML contains an unexpected node.";
+    case 0x80041317ul:
+      return L"The task XML contains an element or attribute from an unexpected namespace.";
+    case 0x80041318ul:
+      return L"The task XML contains a value which is incorrectly formatted or out of range.";
+    case 0x80041319ul: return L"The task XML is missing a required element or attribute.";
+    case 0x8004131Aul: return L"The task XML is malformed.";
+    case 0x80040154ul: return L"The Task Scheduler is not installed (class not registered).";
+    case 0x80004001ul: return L"The Task Scheduler does not implement this.";
+    default: return {};
+  }
+}
+
+// A Failure for a failed COM call: a Win32 error keeps its own number, anything else the
+// HRESULT.
+Failure HresultFailure(HRESULT hr, TextView context) {
+  if (HRESULT_FACILITY(hr) == FACILITY_WIN32) {
+    return ErrorFailure(static_cast<DWORD>(HRESULT_CODE(hr)), context);
+  }
+  Text description(context);
+  description.append(L": ");
+  const TextView known = SchedulerDescription(hr);
+  description.append(known.empty() ? ErrorDescription(static_cast<DWORD>(hr)) : Text(known));
+  return Failure(static_cast<long>(hr), std::move(description));
+}
+
+bool IsNotFound(HRESULT hr) {
+  return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+         hr == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+}
+
+VARIANT EmptyVariant() {
+  VARIANT empty;
+  ::VariantInit(&empty);
+  return empty;
+}
+
+Text TaskPath(TextView folder, TextView name) { return Text(folder) + L"\\" + Text(name); }
+
+// `folder` as the root folder's CreateFolder and DeleteFolder take it: relative to the root.
+ScopedBstr BelowRoot(TextView folder) {
+  while (!folder.empty() && folder.front() == L'\\') folder.remove_prefix(1);
+  return ScopedBstr(folder);
+}
+
+// One connection to the local Task Scheduler, for one call.
+class Connection {
+ public:
+  explicit Connection(const TaskServiceFactory& factory) {
+    if (!com_.Usable()) throw HresultFailure(com_.result(), L"COM could not be started");
+    HRESULT hr = factory(service_.ReceiveTyped());
+    if (SUCCEEDED(hr) && !service_.Get()) hr = E_POINTER;
+    if (FAILED(hr)) throw HresultFailure(hr, L"The Task Scheduler could not be reached");
+    hr = service_->Connect(EmptyVariant(), EmptyVariant(), EmptyVariant(), EmptyVariant());
+    if (FAILED(hr)) throw HresultFailure(hr, L"The Task Scheduler could not be connected to");
+  }
+
+  // The folder at `path`; false when it does not exist.
+  bool GetFolder(TextView path, ScopedComPtr<ITaskFolder>& folder) {
+    ScopedBstr bstr(path);
+    const HRESULT hr = service_->GetFolder(bstr.Get(), folder.ReceiveTyped());
+    if (IsNotFound(hr)) return false;
+    if (FAILED(hr)) {
+      throw HresultFailure(hr, L"The task folder " + Text(path) + L" could not be opened");
+    }
+    return true;
+  }
+
+  void GetRoot(ScopedComPtr<ITaskFolder>& root) {
+    if (!GetFolder(L"\\", root)) {
+      throw HresultFailure(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                           L"The Task Scheduler has no root folder");
+    }
+  }
+
+ private:
+  ScopedComInitializer com_;
+  ScopedComPtr<ITaskService> service_;
+};
+
+LocalTime LocalTimeOf(const SYSTEMTIME& time) {
+  return {time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute};
+}
+
+class Win32TaskScheduler final : public TaskScheduler {
+ public:
+  explicit Win32TaskScheduler(TaskServiceFactory factory) : factory_(std::move(factory)) {}
+
+  std::optional<RegisteredTask> Find(TextView folder_path, TextView name) override {
+    Connection connection(factory_);
+    ScopedComPtr<ITaskFolder> folder;
+    if (!connection.GetFolder(folder_path, folder)) return std::nullopt;
+    ScopedComPtr<IRegisteredTask> task;
+    ScopedBstr task_name(name);
+    HRESULT hr = folder->GetTask(task_name.Get(), task.ReceiveTyped());
+    if (IsNotFound(hr)) return std::nullopt;
+    const Text path = TaskPath(folder_path, name);
+    if (FAILED(hr)) throw HresultFailure(hr, L"The task " + path + L" could not be opened");
+
+    RegisteredTask found;
+    ScopedBstr xml;
+    hr = task->get_Xml(xml.Receive());
+    if (FAILED(hr)) throw HresultFailure(hr, L"The definition of " + path + L" could not be read");
+    found.xml = xml.ToText();
+
+    DATE last_run = 0;
+    hr = task->get_LastRunTime(&last_run);
+    if (FAILED(hr)) throw HresultFailure(hr, L"The last run of " + path + L" could not be read");
+    // A task that has not run reports SCHED_S_TASK_HAS_NOT_RUN and no time (Wine as Windows).
+    if (hr == SCHED_S_TASK_HAS_NOT_RUN || last_run == 0) return found;
+    SYSTEMTIME time{};
+    if (!::VariantTimeToSystemTime(last_run, &time)) {
+      throw HresultFailure(E_INVALIDARG, L"The last run time of " + path + L" is out of range");
+    }
+    LONG result = 0;
+    hr = task->get_LastTaskResult(&result);
+    if (FAILED(hr)) {
+      throw HresultFailure(hr, L"The last result of " + path + L" could not be read");
+    }
+    found.last_run = TaskRun{LocalTimeOf(time), static_cast<long>(result)};
+    return found;
+  }
+
+  void Register(TextView folder_path, TextView name, const Text& xml) override {
+    Connection connection(factory_);
+    ScopedComPtr<ITaskFolder> root;
+    connection.GetRoot(root);
+    ScopedComPtr<ITaskFolder> folder;
+    bool created_folder = false;
+    if (!connection.GetFolder(folder_path, folder)) {
+      const ScopedBstr below_root = BelowRoot(folder_path);
+      const HRESULT hr =
+          root->CreateFolder(below_root.Get(), EmptyVariant(), folder.ReceiveTyped());
+      if (hr == HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)) {
+        connection.GetFolder(folder_path, folder);  // made by another program meanwhile
+      } else if (FAILED(hr)) {
+        throw HresultFailure(hr,
+                             L"The task folder " + Text(folder_path) + L" could not be created");
+      } else {
+        created_folder = true;
+      }
+      if (!folder.Get()) {
+        throw HresultFailure(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                             L"The task folder " + Text(folder_path) + L" could not be opened");
+      }
+    }
+
+    ScopedBstr task_name(name);
+    ScopedBstr definition(xml);
+    ScopedComPtr<IRegisteredTask> registered;
+    const HRESULT hr = folder->RegisterTask(
+        task_name.Get(), definition.Get(), TASK_CREATE_OR_UPDATE, EmptyVariant(), EmptyVariant(),
+        TASK_LOGON_INTERACTIVE_TOKEN, EmptyVariant(), registered.ReceiveTyped());
+    if (FAILED(hr)) {
+      // A folder made only for this task goes with it.
+      if (created_folder) {
+        root->DeleteFolder(BelowRoot(folder_path).Get(), 0);
+      }
+      throw HresultFailure(
+          hr, L"The task " + TaskPath(folder_path, name) + L" could not be registered");
+    }
+  }
+
+  void Delete(TextView folder_path, TextView name) override {
+    Connection connection(factory_);
+    ScopedComPtr<ITaskFolder> folder;
+    if (!connection.GetFolder(folder_path, folder)) return;
+    ScopedBstr task_name(name);
+    const HRESULT hr = folder->DeleteTask(task_name.Get(), 0);
+    if (FAILED(hr) && !IsNotFound(hr)) {
+      throw HresultFailure(hr,
+                           L"The task " + TaskPath(folder_path, name) + L" could not be deleted");
+    }
+    // The folder goes only when nothing else is left in it: the scheduler refuses to delete a
+    // folder that holds tasks or folders (ERROR_DIR_NOT_EMPTY). Any other refusal leaves an
+    // empty folder, which starts nothing, so it does not fail the deletion of the task.
+    ScopedComPtr<ITaskFolder> root;
+    connection.GetRoot(root);
+    root->DeleteFolder(BelowRoot(folder_path).Get(), 0);
+  }
+
+ private:
+  TaskServiceFactory factory_;
+};
+
+HRESULT CreateSystemTaskService(ITaskService** service) {
+  return ::CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskService,
+                            reinterpret_cast<void**>(service));
+}
+
+}  // namespace
+
+std::unique_ptr<TaskScheduler> MakeWin32TaskScheduler(TaskServiceFactory factory) {
+  return std::make_unique<Win32TaskScheduler>(std::move(factory));
+}
+
+std::unique_ptr<TaskScheduler> MakeWin32TaskScheduler() {
+  return MakeWin32TaskScheduler(&CreateSystemTaskService);
+}
+
+}  // namespace hostwick
