@@ -75,7 +75,9 @@ TEST(ParseCommandLineTest, DailyTakesOnOrOffAfterIt) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     const StartRequest request = ParseCommandLine(c.arguments);
     EXPECT_EQ(request.kind, c.kind);
-    if (c.kind == Kind::kDaily) EXPECT_EQ(request.daily, c.daily);
+    if (c.kind == Kind::kDaily) {
+      EXPECT_EQ(request.daily, c.daily);
+    }
   }
 }
 
