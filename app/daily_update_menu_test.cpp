@@ -81,8 +81,9 @@ class DailyMenuWindow {
 
   testing::FakePlatform fake;
   RecordingFailureReport report;
-  MainWindow window{{fake.http, fake.decoder, fake.random, fake.clock, fake.hosts, fake.backup,
-                     fake.launcher, report, {fake.tasks, fake.installer, fake.session}}};
+  MainWindow window{{{{fake.http, fake.decoder, fake.random, fake.clock},
+      fake.hosts, fake.backup, fake.launcher},
+      report, {fake.tasks, fake.installer, fake.session}}};
 };
 
 TEST(DailyUpdateMenuTest, ComesLastInTheWindowMenuAfterTheItemsThatTakeAChangeBack) {

@@ -68,9 +68,9 @@ int RunWindow(HINSTANCE instance, int show) {
     }
 
     Platform platform;
-    MainWindow window({platform.http, platform.decoder, platform.random, platform.clock,
-                       *platform.hosts, *platform.backup, *platform.launcher, failure_report,
-                       {*platform.scheduler, *platform.installer, *platform.session}});
+    MainWindow window({{{platform.http, platform.decoder, platform.random, platform.clock},
+        *platform.hosts, *platform.backup, *platform.launcher},
+        failure_report, {*platform.scheduler, *platform.installer, *platform.session}});
     if (!window.Create(instance)) {
       throw Failure(static_cast<long>(GetLastError()), L"The main window cannot be created.");
     }

@@ -177,8 +177,9 @@ class MainWindowTest : public ::testing::Test {
   testing::FakePlatform fake_;
   ObservingHttpClient http_{fake_.http};
   RecordingFailureReport report_;
-  MainWindow window_{{http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.backup,
-                      fake_.launcher, report_, {fake_.tasks, fake_.installer, fake_.session}}};
+  MainWindow window_{{{{http_, fake_.decoder, fake_.random, fake_.clock},
+      fake_.hosts, fake_.backup, fake_.launcher},
+      report_, {fake_.tasks, fake_.installer, fake_.session}}};
 };
 
 TEST_F(MainWindowTest, IsASizableToolWindowWithOnlyACloseButtonAndTheProgramsCaption) {
@@ -369,8 +370,9 @@ class MainWindowDownloadTest : public ::testing::Test {
   testing::FakePlatform fake_;
   testing::GatedHttpClient http_;
   RecordingFailureReport report_;
-  MainWindow window_{{http_, fake_.decoder, fake_.random, fake_.clock, fake_.hosts, fake_.backup,
-                      fake_.launcher, report_, {fake_.tasks, fake_.installer, fake_.session}}};
+  MainWindow window_{{{{http_, fake_.decoder, fake_.random, fake_.clock},
+      fake_.hosts, fake_.backup, fake_.launcher},
+      report_, {fake_.tasks, fake_.installer, fake_.session}}};
 };
 
 TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNoSecondUpdate) {
@@ -440,8 +442,9 @@ TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   HeldHostsFileStore hosts(fake.hosts);
   RecordingFailureReport report;
   MainWindow window(
-      {fake.http, fake.decoder, fake.random, fake.clock, hosts, fake.backup, fake.launcher, report,
-       {fake.tasks, fake.installer, fake.session}});
+      {{{fake.http, fake.decoder, fake.random, fake.clock},
+          hosts, fake.backup, fake.launcher},
+          report, {fake.tasks, fake.installer, fake.session}});
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
@@ -525,8 +528,9 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     RecordingFailureReport report;
     c.arrange(fake, http);
     MainWindow window(
-        {http, fake.decoder, fake.random, fake.clock, fake.hosts, fake.backup, fake.launcher,
-         report, {fake.tasks, fake.installer, fake.session}});
+        {{{http, fake.decoder, fake.random, fake.clock},
+            fake.hosts, fake.backup, fake.launcher},
+            report, {fake.tasks, fake.installer, fake.session}});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
@@ -635,8 +639,9 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   CursorNotingStore backup(fake.backup);
   RecordingFailureReport report;
   MainWindow window(
-      {fake.http, fake.decoder, fake.random, fake.clock, fake.hosts, backup, fake.launcher, report,
-       {fake.tasks, fake.installer, fake.session}});
+      {{{fake.http, fake.decoder, fake.random, fake.clock},
+          fake.hosts, backup, fake.launcher},
+          report, {fake.tasks, fake.installer, fake.session}});
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   fake.hosts.content = "127.0.0.1 localhost\r\n";
@@ -683,8 +688,9 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     fake.hosts.content = "127.0.0.1 localhost\r\n";
     fake.backup.content = c.backup;
     RecordingFailureReport report;
-    MainWindow window({fake.http, fake.decoder, fake.random, fake.clock, fake.hosts, fake.backup,
-                       fake.launcher, report, {fake.tasks, fake.installer, fake.session}});
+    MainWindow window({{{fake.http, fake.decoder, fake.random, fake.clock},
+        fake.hosts, fake.backup, fake.launcher},
+        report, {fake.tasks, fake.installer, fake.session}});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();

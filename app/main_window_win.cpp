@@ -344,15 +344,14 @@ void MainWindow::OnCommand(int id, int notification) {
   if (id == kCommand1Id) {
     RunAction([this] { StartUpdate(); });
   } else if (id == kCommand2Id) {
-    RunAction([this] { OpenSearchPage(services_.launcher); });
+    RunAction([this] { OpenSearchPage(services_.commands.launcher); });
   }
 }
 
 void MainWindow::StartUpdate() {
   // One update at a time: a click that arrives while one runs is not kept for later.
   if (updating()) return;
-  const DownloadServices download{services_.http, services_.decoder, services_.random,
-                                  services_.clock};
+  const DownloadServices download = services_.commands.download;
   // The work only posts tasks that touch the window; it never touches it itself.
   const bool started = background_->Start(
       [this, download](const BackgroundAction::Context& context) {
@@ -393,8 +392,9 @@ void MainWindow::CommitWrite() {
   // The write and the flush wait on the disk and on a process start, so they run off this
   // thread too; closing the window waits for them rather than cut a write off.
   background_->Start(
-      [this, list = std::move(*cleaned_list_), &hosts = services_.hosts,
-       &backup = services_.backup, &launcher = services_.launcher](const BackgroundAction::Context& context) {
+      [this, list = std::move(*cleaned_list_), &hosts = services_.commands.hosts,
+       &backup = services_.commands.backup,
+       &launcher = services_.commands.launcher](const BackgroundAction::Context& context) {
         PostingView view(context, *this);
         // Every change of the hosts file first keeps what it replaces in the backup.
         BackedUpHostsFile backed_up(hosts, backup);
@@ -431,8 +431,8 @@ void MainWindow::UpdateSystemMenuItems() {
   HMENU menu = GetSystemMenu(hwnd_, FALSE);
   if (!menu) return;
   // While an update runs, nothing else may change the file under it.
-  const bool busy = updating();
-  const HostsCommandState state = busy ? HostsCommandState{} : ReadHostsCommandState(hosts_services());
+  const HostsCommandState state =
+      updating() ? HostsCommandState{} : ReadHostsCommandState(services_.commands);
   for (const SystemMenuItem& item : kSystemMenuItems) {
     EnableMenuItem(menu, item.id, MF_BYCOMMAND | (state.*item.enabled ? MF_ENABLED : MF_GRAYED));
   }
@@ -448,18 +448,13 @@ bool MainWindow::OnSystemMenuItem(UINT id) {
   return false;
 }
 
-HostsServices MainWindow::hosts_services() {
-  return {{services_.http, services_.decoder, services_.random, services_.clock}, services_.hosts,
-          services_.backup, services_.launcher};
-}
-
 void MainWindow::RunCommand(HostsCommand command) {
   // A greyed item can still arrive as a WM_SYSCOMMAND sent by another program.
   if (updating()) return;
   RunAction([this, command] {
     // Quick, but the window does not answer meanwhile: the pointer says so.
     ScopedWaitCursor wait_cursor;
-    RunHostsCommand(command, hosts_services(), *this);
+    RunHostsCommand(command, services_.commands, *this);
   });
 }
 

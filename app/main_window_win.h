@@ -25,13 +25,7 @@ namespace hostwick {
 // on other threads and must outlive any request the window gives up on: the program keeps them
 // until its process ends.
 struct MainWindowServices {
-  HttpClient& http;
-  TextDecoder& decoder;
-  RandomSource& random;
-  Clock& clock;
-  HostsFileStore& hosts;
-  HostsFileStore& backup;  // the hosts file's backup, beside it
-  ProcessLauncher& launcher;
+  HostsServices commands;  // the update, the restore and the removal, and Command2's launcher
   FailureReport& failure_report;
   DailyUpdateServices daily;
 };
@@ -119,7 +113,6 @@ class MainWindow final : public UpdateView {
   // Runs a restore or a removal of the block to its end, on the window's thread: both only read
   // and write the hosts file and its backup. Refused while an update runs.
   void RunCommand(HostsCommand command);
-  HostsServices hosts_services();
   // Handles the window menu's commands; returns false for those the system handles.
   bool OnSysCommand(UINT command);
   // Adds "每天自动更新" to the window menu.
