@@ -68,27 +68,14 @@ Text FailureLine(const Failure& failure) {
   return line;
 }
 
-int RunDailySwitchWithoutWindow(DailySwitch which, DailyUpdateServices services,
-                                LineWriter& out) noexcept {
-  try {
-    out.WriteLine(RunDailySwitch(which, services));
-    return kSuccessExitCode;
-  } catch (...) {
-    try {
-      out.WriteLine(FailureLine(CurrentFailure()));
-    } catch (...) {
-      // As for the commands below.
-    }
-    return kFailureExitCode;
-  }
-}
+namespace {
 
-int RunCommandWithoutWindow(HostsCommand command, HostsServices services,
-                            LineWriter& out) noexcept {
+// Runs `run`, which returns the success text, and writes its one line: that text, or the
+// failure's.
+template <class Run>
+int RunWritingOneLine(Run run, LineWriter& out) noexcept {
   try {
-    HeadlessUpdateView view;
-    RunHostsCommand(command, services, view);
-    out.WriteLine(view.status());
+    out.WriteLine(run());
     return kSuccessExitCode;
   } catch (...) {
     try {
@@ -98,6 +85,24 @@ int RunCommandWithoutWindow(HostsCommand command, HostsServices services,
     }
     return kFailureExitCode;
   }
+}
+
+}  // namespace
+
+int RunDailySwitchWithoutWindow(DailySwitch which, DailyUpdateServices services,
+                                LineWriter& out) noexcept {
+  return RunWritingOneLine([&] { return RunDailySwitch(which, services); }, out);
+}
+
+int RunCommandWithoutWindow(HostsCommand command, HostsServices services,
+                            LineWriter& out) noexcept {
+  return RunWritingOneLine(
+      [&] {
+        HeadlessUpdateView view;
+        RunHostsCommand(command, services, view);
+        return view.status();
+      },
+      out);
 }
 
 }  // namespace hostwick

@@ -7,13 +7,14 @@
 #include "platform/failure.h"
 
 namespace hostwick {
-namespace {
 
 Text TwoDigits(int value) {
   Text digits = std::to_wstring(value);
   if (digits.size() < 2) digits.insert(0, 1, L'0');
   return digits;
 }
+
+namespace {
 
 // The local time as the Task Scheduler's start boundary: without a time zone, so that the run
 // follows the clock when daylight saving time or the zone changes.

@@ -13,6 +13,9 @@ inline constexpr TextView DailyTaskName = L"Daily update";
 // What the task passes to the program: the update, without a window.
 inline constexpr TextView DailyTaskArguments = L"/update";
 
+// Returns `value` in decimal with at least two digits, as the task's times and the menu show it.
+Text TwoDigits(int value);
+
 // What the daily update's task is made from.
 struct DailyTaskSpec {
   Text program;   // full path of the copy the task starts

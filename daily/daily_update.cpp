@@ -8,12 +8,6 @@
 namespace hostwick {
 namespace {
 
-Text TwoDigits(int value) {
-  Text digits = std::to_wstring(value);
-  if (digits.size() < 2) digits.insert(0, 1, L'0');
-  return digits;
-}
-
 // Exit codes and Win32 errors read best in decimal, HRESULTs in hexadecimal.
 Text ResultNumber(long result) {
   if (result >= 0 && result < 0x10000) return std::to_wstring(result);

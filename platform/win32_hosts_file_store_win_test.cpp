@@ -21,6 +21,7 @@
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_platform.h"
 #include "testing/failure_matchers.h"
+#include "testing/folder_listing_win.h"
 
 namespace hostwick {
 namespace {
@@ -55,21 +56,9 @@ void WriteRaw(const Text& path, BytesView content) {
   ASSERT_EQ(written, content.size());
 }
 
-std::vector<Text> FilesIn(const Text& folder) {
-  std::vector<Text> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const Text name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
-  return names;
-}
 
 void RemoveFolder(const Text& folder) {
-  for (const Text& name : FilesIn(folder)) {
+  for (const Text& name : testing::NamesIn(folder)) {
     const Text path = folder + L"\\" + name;
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(path.c_str());
@@ -107,7 +96,7 @@ class StoreTest : public ::testing::Test {
 
   // The folder holds the hosts file and nothing else: no temporary file was left behind.
   void ExpectOnlyTheHostsFile() {
-    const std::vector<Text> files = FilesIn(folder_);
+    const std::vector<Text> files = testing::NamesIn(folder_);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0], L"hosts");
   }
@@ -126,7 +115,7 @@ TEST_F(StoreTest, ReadingOnlyAnExistingFileCreatesNothing) {
   EXPECT_EQ(MakeWin32HostsFileStore(path_)->ReadExisting(), std::nullopt);
   EXPECT_EQ(MakeWin32HostsFileStore(folder_ + L"\\no-such-folder\\hosts")->ReadExisting(),
             std::nullopt);
-  EXPECT_TRUE(FilesIn(folder_).empty());
+  EXPECT_TRUE(testing::NamesIn(folder_).empty());
   WriteRaw(path_, "\r\n# kept\r\n");
   EXPECT_EQ(MakeWin32HostsFileStore(path_)->ReadExisting(), "\r\n# kept\r\n");
 }
@@ -276,7 +265,7 @@ TEST_F(StoreTest, SymbolicLinkAsHostsFileIsRefusedAndNothingIsWritten) {
   }
   EXPECT_TRUE(::GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
   EXPECT_EQ(ReadRaw(target), "127.0.0.1 localhost\r\n");
-  EXPECT_EQ(FilesIn(folder_).size(), 2u);
+  EXPECT_EQ(testing::NamesIn(folder_).size(), 2u);
   ::DeleteFileW(path_.c_str());
 }
 
@@ -532,7 +521,7 @@ TEST(StoreFullDiskTest, FullDiskIsAFailureAndLeavesTheFileAsItWas) {
               testing::ThrowsFailure(ERROR_DISK_FULL,
                                      ::testing::SizeIs(::testing::Gt(40u))));
   EXPECT_EQ(ReadRaw(path), "127.0.0.1 localhost\r\n");
-  const std::vector<Text> files = FilesIn(folder);
+  const std::vector<Text> files = testing::NamesIn(folder);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0], L"hosts");
   ::DeleteFileW(path.c_str());

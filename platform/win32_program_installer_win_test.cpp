@@ -13,6 +13,7 @@
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_platform.h"
 #include "testing/failure_matchers.h"
+#include "testing/folder_listing_win.h"
 
 namespace hostwick {
 namespace {
@@ -47,18 +48,6 @@ void WriteRaw(const Text& path, BytesView content) {
                           &written, nullptr));
 }
 
-std::vector<Text> NamesIn(const Text& folder) {
-  std::vector<Text> names;
-  WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    const Text name = found.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
-  return names;
-}
 
 bool Exists(const Text& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -93,7 +82,7 @@ class InstallerTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    for (const Text& name : NamesIn(folder_)) ::DeleteFileW((folder_ + L"\\" + name).c_str());
+    for (const Text& name : testing::NamesIn(folder_)) ::DeleteFileW((folder_ + L"\\" + name).c_str());
     ::RemoveDirectoryW(folder_.c_str());
     ::RemoveDirectoryW(root_.c_str());
   }
@@ -114,7 +103,7 @@ TEST_F(InstallerTest, InstallMakesTheFolderAndACopyOfTheRunningProgram) {
   const Bytes running = ReadRaw(RunningProgram());
   ASSERT_GT(running.size(), 10000u);
   EXPECT_TRUE(ReadRaw(copy_) == running);
-  EXPECT_EQ(NamesIn(folder_), std::vector<Text>{L"Hostwick.exe"});
+  EXPECT_EQ(testing::NamesIn(folder_), std::vector<Text>{L"Hostwick.exe"});
 }
 
 TEST_F(InstallerTest, InstallReplacesAnOlderCopyAndLeavesNothingElse) {
@@ -123,7 +112,7 @@ TEST_F(InstallerTest, InstallReplacesAnOlderCopyAndLeavesNothingElse) {
   WriteRaw(copy_, "an older version");
   installer->Install();
   EXPECT_TRUE(ReadRaw(copy_) == ReadRaw(RunningProgram()));
-  EXPECT_EQ(NamesIn(folder_), std::vector<Text>{L"Hostwick.exe"});
+  EXPECT_EQ(testing::NamesIn(folder_), std::vector<Text>{L"Hostwick.exe"});
 }
 
 TEST_F(InstallerTest, RemoveDeletesTheCopyAndTheEmptyFolder) {
@@ -142,7 +131,7 @@ TEST_F(InstallerTest, RemoveLeavesAFolderThatHoldsSomethingElse) {
   WriteRaw(folder_ + L"\\notes.txt", "the administrator's");
   installer->Remove();
   EXPECT_FALSE(installer->IsInstalled());
-  EXPECT_EQ(NamesIn(folder_), std::vector<Text>{L"notes.txt"});
+  EXPECT_EQ(testing::NamesIn(folder_), std::vector<Text>{L"notes.txt"});
 }
 
 TEST(DefaultInstallerTest, PutsTheCopyInProgramFiles) {
@@ -184,7 +173,7 @@ TEST_P(InstallerRefusalTest, IsRefusedAndNothingIsWritten) {
   const Text folder = fixtures + L"\\" + c.folder;
   const Text watched = fixtures + L"\\" + c.watched;
   const Bytes before = ReadRaw(watched);
-  const std::vector<Text> names_before = NamesIn(folder);
+  const std::vector<Text> names_before = testing::NamesIn(folder);
   auto installer = MakeWin32ProgramInstaller(folder);
   if (c.link && !SeenAsReparsePoint(fixtures + L"\\" + c.link)) {
     // Wine 8 shows a host's symbolic link to a file as a plain file, so nothing can refuse it.
@@ -196,7 +185,7 @@ TEST_P(InstallerRefusalTest, IsRefusedAndNothingIsWritten) {
   EXPECT_THAT([&] { installer->Install(); },
               testing::ThrowsFailure(c.number, ::testing::HasSubstr(folder)));
   EXPECT_TRUE(ReadRaw(watched) == before) << "the file behind the fixture was written";
-  EXPECT_EQ(NamesIn(folder), names_before);
+  EXPECT_EQ(testing::NamesIn(folder), names_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
