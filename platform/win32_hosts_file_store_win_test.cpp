@@ -21,10 +21,13 @@
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_platform.h"
 #include "testing/failure_matchers.h"
-#include "testing/folder_listing_win.h"
+#include "testing/files_win.h"
 
 namespace hostwick {
 namespace {
+
+using testing::ReadRaw;
+using testing::WriteRaw;
 
 // Where the child of the atomicity test replaces the file, over and over, until it is killed.
 constexpr wchar_t kChildPathVariable[] = L"HOSTWICK_STORE_CHILD_PATH";
@@ -32,30 +35,6 @@ constexpr wchar_t kChildPathVariable[] = L"HOSTWICK_STORE_CHILD_PATH";
 constexpr wchar_t kChildSemaphoreVariable[] = L"HOSTWICK_STORE_CHILD_SEMAPHORE";
 // A folder on a nearly full disk, given by the script that mounts one.
 constexpr char kFullDiskVariable[] = "HOSTWICK_TEST_FULL_DISK_DIR";
-
-Bytes ReadRaw(const Text& path) {
-  ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
-  if (!file.IsValid()) ADD_FAILURE() << "cannot open " << ::GetLastError();
-  Bytes content;
-  char buffer[65536];
-  DWORD got = 0;
-  while (::ReadFile(file.Get(), buffer, sizeof(buffer), &got, nullptr) && got > 0) {
-    content.append(buffer, got);
-  }
-  return content;
-}
-
-void WriteRaw(const Text& path, BytesView content) {
-  ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_TRUE(file.IsValid()) << ::GetLastError();
-  DWORD written = 0;
-  ASSERT_TRUE(::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()),
-                          &written, nullptr));
-  ASSERT_EQ(written, content.size());
-}
-
 
 void RemoveFolder(const Text& folder) {
   for (const Text& name : testing::NamesIn(folder)) {

@@ -13,41 +13,19 @@
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_platform.h"
 #include "testing/failure_matchers.h"
-#include "testing/folder_listing_win.h"
+#include "testing/files_win.h"
 
 namespace hostwick {
 namespace {
+
+using testing::ReadRaw;
+using testing::WriteRaw;
 
 // Folders prepared on the host by win32_program_installer_win_test.sh, as Windows paths:
 //   linked/Hostwick          a symbolic link to elsewhere/, which holds Hostwick.exe
 //   open/Hostwick            a folder that everyone may write to
 //   linked-file/Hostwick/Hostwick.exe   a symbolic link to elsewhere/Hostwick.exe
 constexpr char kFixturesVariable[] = "HOSTWICK_INSTALLER_FIXTURES";
-
-Bytes ReadRaw(const Text& path) {
-  ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, 0, nullptr));
-  if (!file.IsValid()) return "<cannot open " + std::to_string(::GetLastError()) + ">";
-  Bytes content;
-  std::vector<char> buffer(1 << 16);
-  DWORD got = 0;
-  while (::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got,
-                    nullptr) &&
-         got > 0) {
-    content.append(buffer.data(), got);
-  }
-  return content;
-}
-
-void WriteRaw(const Text& path, BytesView content) {
-  ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  ASSERT_TRUE(file.IsValid()) << ::GetLastError();
-  DWORD written = 0;
-  ASSERT_TRUE(::WriteFile(file.Get(), content.data(), static_cast<DWORD>(content.size()),
-                          &written, nullptr));
-}
-
 
 bool Exists(const Text& path) {
   return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
