@@ -103,10 +103,10 @@ constexpr char kTaskTemplate[] = R"(<?xml version="1.0" encoding="UTF-16"?>
 
 }  // namespace
 
-Text DailyTaskXml(const DailyTaskSpec& spec) {
-  const Text start = StartBoundary(spec.start);
-  const Text user = XmlEscape(spec.user_sid);
-  const Text program = XmlEscape(spec.program);
+Text DailyTaskXml(const DailyTaskDetails& details) {
+  const Text start = StartBoundary(details.start);
+  const Text user = XmlEscape(details.user_sid);
+  const Text program = XmlEscape(details.program);
   const Text arguments = XmlEscape(DailyTaskArguments);
   Text xml;
   for (const char* c = kTaskTemplate; *c; ++c) {

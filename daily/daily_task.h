@@ -17,7 +17,7 @@ inline constexpr TextView DailyTaskArguments = L"/update";
 Text TwoDigits(int value);
 
 // What the daily update's task is made from.
-struct DailyTaskSpec {
+struct DailyTaskDetails {
   Text program;   // full path of the copy the task starts
   Text user_sid;  // the user whose logon starts it and whose interactive token it runs with
   LocalTime start;  // the first run; then every day at that time
@@ -27,7 +27,7 @@ struct DailyTaskSpec {
 // daily trigger at `start` and one a minute after the user's logon; the user's interactive
 // token at the highest run level; started when a missed run becomes possible, only with a
 // network, stopped after 5 minutes, regardless of idle state or batteries.
-Text DailyTaskXml(const DailyTaskSpec& spec);
+Text DailyTaskXml(const DailyTaskDetails& details);
 
 // One action of a task as its definition states it.
 struct TaskAction {

@@ -14,8 +14,8 @@ namespace {
 
 using ::testing::SizeIs;
 
-const DailyTaskSpec kSpec{L"C:\\Program Files\\Hostwick\\Hostwick.exe", L"S-1-5-21-7-8-9-1001",
-                          LocalTime{2026, 12, 21, 9, 5}};
+const DailyTaskDetails kDetails{L"C:\\Program Files\\Hostwick\\Hostwick.exe",
+                                L"S-1-5-21-7-8-9-1001", LocalTime{2026, 12, 21, 9, 5}};
 
 struct Field {
   std::vector<TextView> path;  // below <Task>
@@ -63,7 +63,7 @@ std::string Describe(const std::vector<TextView>& path) {
 }
 
 TEST(DailyTaskXmlTest, HoldsEveryFieldWhereTheSchedulerReadsIt) {
-  const XmlElement task = ParseXml(DailyTaskXml(kSpec));
+  const XmlElement task = ParseXml(DailyTaskXml(kDetails));
   EXPECT_EQ(task.name, L"Task");
   for (const Field& field : kFields) {
     SCOPED_TRACE(Describe(field.path));
@@ -74,7 +74,7 @@ TEST(DailyTaskXmlTest, HoldsEveryFieldWhereTheSchedulerReadsIt) {
 }
 
 TEST(DailyTaskXmlTest, HasOneProgramToStartAndExactlyTheTwoTriggers) {
-  const XmlElement task = ParseXml(DailyTaskXml(kSpec));
+  const XmlElement task = ParseXml(DailyTaskXml(kDetails));
   ASSERT_NE(task.Child(L"Actions"), nullptr);
   EXPECT_THAT(task.Child(L"Actions")->children, SizeIs(1));
   ASSERT_NE(task.Child(L"Triggers"), nullptr);
@@ -86,7 +86,7 @@ TEST(DailyTaskXmlTest, HasOneProgramToStartAndExactlyTheTwoTriggers) {
 }
 
 TEST(DailyTaskXmlTest, TheActionsRunAsThePrincipal) {
-  const XmlElement task = ParseXml(DailyTaskXml(kSpec));
+  const XmlElement task = ParseXml(DailyTaskXml(kDetails));
   const XmlElement* principal = task.Find({L"Principals", L"Principal"});
   const XmlElement* actions = task.Child(L"Actions");
   ASSERT_NE(principal, nullptr);
@@ -106,9 +106,9 @@ TEST(DailyTaskXmlTest, StartBoundaryIsPaddedLocalTimeWithoutAZone) {
   for (const Case& c : {Case{{2027, 1, 2, 3, 4}, L"2027-01-02T03:04:00"},
                         Case{{2026, 12, 31, 23, 59}, L"2026-12-31T23:59:00"},
                         Case{{2026, 3, 29, 0, 0}, L"2026-03-29T00:00:00"}}) {
-    DailyTaskSpec spec = kSpec;
-    spec.start = c.time;
-    const XmlElement task = ParseXml(DailyTaskXml(spec));
+    DailyTaskDetails details = kDetails;
+    details.start = c.time;
+    const XmlElement task = ParseXml(DailyTaskXml(details));
     const XmlElement* boundary = task.Find({L"Triggers", L"CalendarTrigger", L"StartBoundary"});
     ASSERT_NE(boundary, nullptr);
     EXPECT_EQ(boundary->text, c.boundary);
@@ -117,23 +117,23 @@ TEST(DailyTaskXmlTest, StartBoundaryIsPaddedLocalTimeWithoutAZone) {
 
 TEST(DailyTaskXmlTest, CharactersXmlReservesInThePathOrUserSurviveAsThemselves) {
   // A folder may be named "R&D <x>"; written unescaped, the task would not even register.
-  const DailyTaskSpec spec{L"D:\\R&D <x>\\'a\"\\Hostwick.exe", L"DOM\\a&b", kSpec.start};
-  const Text xml = DailyTaskXml(spec);
+  const DailyTaskDetails details{L"D:\\R&D <x>\\'a\"\\Hostwick.exe", L"DOM\\a&b", kDetails.start};
+  const Text xml = DailyTaskXml(details);
   const XmlElement task = ParseXml(xml);
   const XmlElement* command = task.Find({L"Actions", L"Exec", L"Command"});
   const XmlElement* user = task.Find({L"Principals", L"Principal", L"UserId"});
   ASSERT_NE(command, nullptr);
   ASSERT_NE(user, nullptr);
-  EXPECT_EQ(command->text, spec.program);
-  EXPECT_EQ(user->text, spec.user_sid);
+  EXPECT_EQ(command->text, details.program);
+  EXPECT_EQ(user->text, details.user_sid);
   EXPECT_EQ(xml.find(L"R&D"), Text::npos);
 }
 
 TEST(TaskActionsTest, ReadsBackTheActionsOfTheDefinition) {
-  const std::vector<TaskAction> actions = TaskActionsOf(DailyTaskXml(kSpec));
+  const std::vector<TaskAction> actions = TaskActionsOf(DailyTaskXml(kDetails));
   ASSERT_THAT(actions, SizeIs(1));
   EXPECT_TRUE(actions[0].exec);
-  EXPECT_EQ(actions[0].command, kSpec.program);
+  EXPECT_EQ(actions[0].command, kDetails.program);
   EXPECT_EQ(actions[0].arguments, L"/update");
 }
 
@@ -156,7 +156,7 @@ TEST(RunsOnlyDailyUpdateOfTest, TellsTheInstalledCopysUpdateFromAnythingElse) {
     bool expected;
   };
   const std::vector<Case> cases = {
-      {"its own definition", DailyTaskXml(kSpec), true},
+      {"its own definition", DailyTaskXml(kDetails), true},
       {"the path in other letter case",
        TaskWithActions(L"<Exec><Command>c:\\program files\\HOSTWICK\\hostwick.EXE</Command>"
                        L"<Arguments>/update</Arguments></Exec>"), true},
