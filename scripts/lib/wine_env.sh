@@ -11,6 +11,8 @@ hostwick_start_wine() {
   fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "Creating the Wine prefix $WINEPREFIX"
+    # Wine makes the prefix's own folder, but not the folders above it.
+    mkdir -p "$(dirname "$WINEPREFIX")"
     wineboot --init >/dev/null 2>&1
     wineserver -w
   fi
