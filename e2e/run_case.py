@@ -82,6 +82,9 @@ RESTORE_MENU_ID, REMOVE_MENU_ID = 0x10, 0x20
 RESTORE_KEYS, REMOVE_KEYS = "end,up,up,return", "end,up,return"
 WAIT_MS = 20000  # the driver's bound on every single wait
 WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+# Wine's own programs, which run in a prefix for as long as its server does.
+WINE_OWN_PROGRAMS = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
+                     "explorer.exe", "conhost.exe"}
 # Wine starts its builtin cmd.exe and rundll32.exe whatever file lies in system32, unless told
 # to prefer the native one: here, the recording stand-in.
 CASE_DLL_OVERRIDES = "mscoree,mshtml=;cmd.exe,rundll32.exe=n"
@@ -343,6 +346,42 @@ class Sandbox:
                 current[key] = value
         return records
 
+    def programs_running(self):
+        """The names of the Windows programs running in this case's namespaces, but Wine's own."""
+        world = os.readlink("/proc/self/ns/mnt")
+        names = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                if os.readlink("/proc/%s/ns/mnt" % entry) != world:
+                    continue
+                with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                    program = cmdline.read().split(b"\0")[0].decode("utf-8", "replace")
+            except OSError:
+                continue  # ended meanwhile
+            # Wine names each process by its Windows path.
+            name = program.replace("\\", "/").rsplit("/", 1)[-1].lower()
+            if name.endswith(".exe") and name not in WINE_OWN_PROGRAMS:
+                names.append(name)
+        return names
+
+    def wait_until_settled(self, keep=(), seconds=15):
+        """Waits until every program started in this case has ended, but those named in
+        `keep`; whatever they record is then written."""
+        deadline = time.monotonic() + seconds
+        waited_for = set()
+        while True:
+            running = [name for name in self.programs_running() if name not in keep]
+            if not running:
+                if waited_for:
+                    log("  waited for %s to end" % ", ".join(sorted(waited_for)))
+                return
+            waited_for.update(running)
+            check(time.monotonic() < deadline,
+                  "still running %d s on: %s" % (seconds, ", ".join(running)))
+            time.sleep(0.05)
+
     def wait_for_launches(self, count, seconds=30):
         deadline = time.monotonic() + seconds
         while len(self.launches()) < count and time.monotonic() < deadline:
@@ -534,7 +573,7 @@ def expect_failure_report(sandbox, before, number, description, timeout_ms=None)
     code = sandbox.wait_hostwick()
     check(code != 0, "Hostwick.exe exited with 0 after a failure")
     check_hosts(sandbox, before, "after the failure")
-    time.sleep(1)  # a launch the program should not have made would show by now
+    sandbox.wait_until_settled()  # a launch the program should not have made has recorded itself
     check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
     return steps
 
@@ -700,7 +739,8 @@ def case_planted_commands(sandbox):
     sandbox.start_hostwick(exe, cwd=folder)
     run_update(sandbox, appended(sandbox.read_hosts()), CLEANED)
     launches = sandbox.wait_for_launches(1)
-    time.sleep(1)  # a second start, of a planted copy, would show by now
+    # Once everything but the program has ended, a second start of a planted copy has shown.
+    sandbox.wait_until_settled(keep={"hostwick.exe"})
     launches = sandbox.launches()
     check(len(launches) == 1 and launches[0]["exe"].lower() == SYSTEM_FOLDER.lower() +
           "\\ipconfig.exe", "expected one start of system32's ipconfig.exe, saw %s" % launches)
@@ -945,7 +985,7 @@ def flushes(sandbox):
 
 def expect_flushes(sandbox, count):
     sandbox.wait_for_launches(count)
-    time.sleep(0.5)  # one more than expected would show by now
+    sandbox.wait_until_settled(keep={"hostwick.exe"})  # one more than expected has shown
     seen = flushes(sandbox)
     check(len(seen) == count, "expected %d flushes, saw %s" % (count, sandbox.launches()))
     for flush in seen:
