@@ -413,18 +413,29 @@ class Sandbox:
         # Into a file, not a pipe: Wine services that the driver happens to start inherit its
         # output and would hold a pipe open long after the driver has ended.
         output = self.work / "driver.out"
-        try:
-            with open(output, "wb") as out:
-                run = subprocess.run(["wine", str(self.driver_exe), "--timeout-ms",
-                                      str(timeout_ms), "--hostwick",
-                                      windows_path(self.hostwick_exe), *steps],
-                                     env={**self.env, **(env or {})}, cwd=self.work,
-                                     stdout=out, stderr=subprocess.DEVNULL,
-                                     timeout=timeout_ms / 1000 * (len(steps) + 1) + 30)
-        except subprocess.TimeoutExpired:
-            raise CaseFailed("the driver did not finish: %s" % " ".join(steps))
-        reports = [json.loads(line) for line in output.read_text("utf-8", "replace").splitlines()
-                   if line.startswith("{")]
+        for attempt in (1, 2):
+            started = time.monotonic()
+            try:
+                with open(output, "wb") as out:
+                    run = subprocess.run(["wine", str(self.driver_exe), "--timeout-ms",
+                                          str(timeout_ms), "--hostwick",
+                                          windows_path(self.hostwick_exe), *steps],
+                                         env={**self.env, **(env or {})}, cwd=self.work,
+                                         stdout=out, stderr=subprocess.DEVNULL,
+                                         timeout=timeout_ms / 1000 * (len(steps) + 1) + 30)
+            except subprocess.TimeoutExpired:
+                raise CaseFailed("the driver did not finish: %s" % " ".join(steps))
+            took = time.monotonic() - started
+            reports = [json.loads(line)
+                       for line in output.read_text("utf-8", "replace").splitlines()
+                       if line.startswith("{")]
+            # Seen now and then with cases starting side by side: wine ended with 1 within a
+            # second, before the driver had finished even its first step (the driver itself
+            # ends with 0, 2 or 3). That start said nothing of the program; one more is made.
+            if reports or run.returncode in (0, 2, 3) or took > 1.5 or attempt == 2:
+                break
+            log("  the driver's wine ended with %d after %.2f s, before any step; starting it "
+                "once more" % (run.returncode, took))
         for report in reports:
             log("  driver: " + json.dumps(report, ensure_ascii=False))
         bad = [report for report in reports if not report.get("ok")]
