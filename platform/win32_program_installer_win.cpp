@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/process_user_win.h"
 #include "platform/program_installer.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_error_win.h"
@@ -96,19 +97,14 @@ Text SidText(PSID sid) {
   return Text(text);
 }
 
-// The user of this process's token, as a SID string; empty when it cannot be read.
-Text ProcessUserSid() {
-  HANDLE raw_token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return {};
-  ScopedHandle token(raw_token);
-  DWORD size = 0;
-  ::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
-  std::vector<unsigned char> buffer(size ? size : sizeof(TOKEN_USER));
-  if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(),
-                             static_cast<DWORD>(buffer.size()), &size)) {
+// The user of this process's token, as a SID string; empty when it cannot be read, so that
+// only the well-known accounts may change the copy.
+Text ProcessUserSidOrNone() {
+  try {
+    return ProcessUserSid();
+  } catch (const Failure&) {
     return {};
   }
-  return SidText(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
 // Whether `sid` may change the copy: administrators, the system, TrustedInstaller, and the
@@ -166,7 +162,7 @@ void CheckAdminOnly(HANDLE handle, const Text& path) {
     throw ErrorFailure(error, L"The access list of " + path + L" could not be read");
   }
   ScopedLocalMemory descriptor_owner(descriptor);
-  const Text process_user = ProcessUserSid();
+  const Text process_user = ProcessUserSidOrNone();
   const Text refusal =
       L" so a program without administrator rights could replace the program "
       L"that the daily update starts with them; the daily update is not "
