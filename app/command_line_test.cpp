@@ -8,6 +8,7 @@
 #include "app/exit_codes.h"
 #include "testing/fake_platform.h"
 #include "update/constants.h"
+#include "update/fake_services.h"
 
 namespace hostwick {
 namespace {
@@ -138,8 +139,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     fake.http.failure = c.download_failure;
     RecordingLineWriter out;
     const int code = RunCommandWithoutWindow(
-        c.command, {{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, fake.backup, fake.launcher},
-        out);
+        c.command, testing::HostsServicesOf(fake), out);
     EXPECT_EQ(code, c.exit_code);
     EXPECT_THAT(out.lines, ElementsAre(c.line));
   }

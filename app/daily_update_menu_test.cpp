@@ -12,6 +12,7 @@
 #include "daily/daily_task.h"
 #include "daily/daily_update.h"
 #include "testing/fake_platform.h"
+#include "update/fake_services.h"
 
 namespace hostwick {
 namespace {
@@ -81,9 +82,8 @@ class DailyMenuWindow {
 
   testing::FakePlatform fake;
   RecordingFailureReport report;
-  MainWindow window{{{{fake.http, fake.decoder, fake.random, fake.clock},
-      fake.hosts, fake.backup, fake.launcher},
-      report, {fake.tasks, fake.installer, fake.session}}};
+  MainWindow window{
+      {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session}}};
 };
 
 TEST(DailyUpdateMenuTest, ComesLastInTheWindowMenuAfterTheItemsThatTakeAChangeBack) {

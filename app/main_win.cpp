@@ -47,10 +47,16 @@ struct Platform {
   // In the hosts file's own folder, which only administrators can write.
   std::unique_ptr<HostsFileStore> backup =
       MakeWin32HostsFileStore(Text(HostsFilePath) + Text(HostsBackupSuffix));
+  std::unique_ptr<CodePageEncoder> encoder = MakeWin32CodePageEncoder();
   std::unique_ptr<ProcessLauncher> launcher = MakeWin32ProcessLauncher();
   std::unique_ptr<TaskScheduler> scheduler = MakeWin32TaskScheduler();
   std::unique_ptr<ProgramInstaller> installer = MakeWin32ProgramInstaller();
   std::unique_ptr<UserSession> session = MakeWin32UserSession();
+
+  HostsServices commands() {
+    return {{http, decoder, random, clock}, *hosts, *backup, *encoder, *launcher};
+  }
+  DailyUpdateServices daily() { return {*scheduler, *installer, *session}; }
 };
 
 int RunWindow(HINSTANCE instance, int show) {
@@ -68,9 +74,7 @@ int RunWindow(HINSTANCE instance, int show) {
     }
 
     Platform platform;
-    MainWindow window({{{platform.http, platform.decoder, platform.random, platform.clock},
-        *platform.hosts, *platform.backup, *platform.launcher},
-        failure_report, {*platform.scheduler, *platform.installer, *platform.session}});
+    MainWindow window({platform.commands(), failure_report, platform.daily()});
     if (!window.Create(instance)) {
       throw Failure(static_cast<long>(GetLastError()), L"The main window cannot be created.");
     }
@@ -95,11 +99,7 @@ int RunWithoutWindow(HostsCommand command) {
                     L"Close its window and try again.");
     }
     Platform platform;
-    return RunCommandWithoutWindow(command,
-                                   {{platform.http, platform.decoder, platform.random,
-                                      platform.clock},
-                                    *platform.hosts, *platform.backup, *platform.launcher},
-                                   console);
+    return RunCommandWithoutWindow(command, platform.commands(), console);
   } catch (...) {
     console.WriteLine(FailureLine(CurrentFailure()));
     return kFailureExitCode;
@@ -111,8 +111,7 @@ int RunDailyWithoutWindow(DailySwitch which) {
   ParentConsole console;
   try {
     Platform platform;
-    return RunDailySwitchWithoutWindow(
-        which, {*platform.scheduler, *platform.installer, *platform.session}, console);
+    return RunDailySwitchWithoutWindow(which, platform.daily(), console);
   } catch (...) {
     console.WriteLine(FailureLine(CurrentFailure()));
     return kFailureExitCode;

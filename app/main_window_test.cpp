@@ -20,6 +20,7 @@
 #include "app/window_text_win.h"
 #include "testing/fake_platform.h"
 #include "update/constants.h"
+#include "update/fake_services.h"
 #include "update/hosts_commands.h"
 
 namespace hostwick {
@@ -177,9 +178,8 @@ class MainWindowTest : public ::testing::Test {
   testing::FakePlatform fake_;
   ObservingHttpClient http_{fake_.http};
   RecordingFailureReport report_;
-  MainWindow window_{{{{http_, fake_.decoder, fake_.random, fake_.clock},
-      fake_.hosts, fake_.backup, fake_.launcher},
-      report_, {fake_.tasks, fake_.installer, fake_.session}}};
+  MainWindow window_{
+      {testing::HostsServicesOf(fake_, http_), report_, {fake_.tasks, fake_.installer, fake_.session}}};
 };
 
 TEST_F(MainWindowTest, IsASizableToolWindowWithOnlyACloseButtonAndTheProgramsCaption) {
@@ -370,9 +370,8 @@ class MainWindowDownloadTest : public ::testing::Test {
   testing::FakePlatform fake_;
   testing::GatedHttpClient http_;
   RecordingFailureReport report_;
-  MainWindow window_{{{{http_, fake_.decoder, fake_.random, fake_.clock},
-      fake_.hosts, fake_.backup, fake_.launcher},
-      report_, {fake_.tasks, fake_.installer, fake_.session}}};
+  MainWindow window_{
+      {testing::HostsServicesOf(fake_, http_), report_, {fake_.tasks, fake_.installer, fake_.session}}};
 };
 
 TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNoSecondUpdate) {
@@ -414,7 +413,6 @@ class HeldHostsFileStore final : public HostsFileStore {
 
   Bytes ReadAll() override { return inner_.ReadAll(); }
   std::optional<Bytes> ReadExisting() override { return inner_.ReadExisting(); }
-  Bytes Encode(TextView text) override { return inner_.Encode(text); }
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override {
     entered_.release();
@@ -442,9 +440,9 @@ TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   HeldHostsFileStore hosts(fake.hosts);
   RecordingFailureReport report;
   MainWindow window(
-      {{{fake.http, fake.decoder, fake.random, fake.clock},
-          hosts, fake.backup, fake.launcher},
-          report, {fake.tasks, fake.installer, fake.session}});
+      {{{fake.http, fake.decoder, fake.random, fake.clock}, hosts, fake.backup, fake.encoder,
+        fake.launcher},
+       report, {fake.tasks, fake.installer, fake.session}});
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
@@ -528,9 +526,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     RecordingFailureReport report;
     c.arrange(fake, http);
     MainWindow window(
-        {{{http, fake.decoder, fake.random, fake.clock},
-            fake.hosts, fake.backup, fake.launcher},
-            report, {fake.tasks, fake.installer, fake.session}});
+        {testing::HostsServicesOf(fake, http), report, {fake.tasks, fake.installer, fake.session}});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
@@ -626,7 +622,6 @@ class CursorNotingStore final : public HostsFileStore {
   }
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override { inner_.ReplaceAll(runs); }
-  Bytes Encode(TextView text) override { return inner_.Encode(text); }
 
   std::vector<HCURSOR> cursors;
 
@@ -639,9 +634,9 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   CursorNotingStore backup(fake.backup);
   RecordingFailureReport report;
   MainWindow window(
-      {{{fake.http, fake.decoder, fake.random, fake.clock},
-          fake.hosts, backup, fake.launcher},
-          report, {fake.tasks, fake.installer, fake.session}});
+      {{{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, backup, fake.encoder,
+        fake.launcher},
+       report, {fake.tasks, fake.installer, fake.session}});
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   fake.hosts.content = "127.0.0.1 localhost\r\n";
@@ -688,9 +683,8 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     fake.hosts.content = "127.0.0.1 localhost\r\n";
     fake.backup.content = c.backup;
     RecordingFailureReport report;
-    MainWindow window({{{fake.http, fake.decoder, fake.random, fake.clock},
-        fake.hosts, fake.backup, fake.launcher},
-        report, {fake.tasks, fake.installer, fake.session}});
+    MainWindow window(
+        {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session}});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();

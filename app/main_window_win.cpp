@@ -393,12 +393,12 @@ void MainWindow::CommitWrite() {
   // thread too; closing the window waits for them rather than cut a write off.
   background_->Start(
       [this, list = std::move(*cleaned_list_), &hosts = services_.commands.hosts,
-       &backup = services_.commands.backup,
+       &backup = services_.commands.backup, &encoder = services_.commands.encoder,
        &launcher = services_.commands.launcher](const BackgroundAction::Context& context) {
         PostingView view(context, *this);
         // Every change of the hosts file first keeps what it replaces in the backup.
         BackedUpHostsFile backed_up(hosts, backup);
-        if (context.RunToEnd([&] { MergeAndFlush(backed_up, launcher, view, list); })) {
+        if (context.RunToEnd([&] { MergeAndFlush(backed_up, encoder, launcher, view, list); })) {
           view.SetStatus(Text(SuccessMessage));
         }
       },

@@ -87,7 +87,8 @@ void Update(const Text& path, const Bytes& list_utf8) {
   testing::FakeUpdateView view(journal);
   const std::unique_ptr<TextDecoder> decoder = MakeWin32TextDecoder();
   const std::unique_ptr<HostsFileStore> store = MakeWin32HostsFileStore(path);
-  UpdateHosts({{http, *decoder, random, clock}, *store, launcher}, view);
+  const std::unique_ptr<CodePageEncoder> encoder = MakeWin32CodePageEncoder();
+  UpdateHosts({{http, *decoder, random, clock}, *store, *encoder, launcher}, view);
 }
 
 // Writes what the system still holds of the file at `path` to the disk.

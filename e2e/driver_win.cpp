@@ -6,7 +6,8 @@
 //
 //   find            wait until the main window is shown
 //   click:Command1  press a button (Command1 or Command2) and wait until the window's thread
-//                   is back in a message loop; reports the failure report if one came up
+//                   is back in a message loop; reports whether the button was enabled when
+//                   pressed, and the failure report if one came up
 //   wait            wait until tip shows the success message, the failure report comes up or the
 //                   window goes; at every poll (25 ms) the window must answer WM_GETTEXT
 //                   within 1 s (SMTO_ABORTIFHUNG). Reports how long it took, the slowest
@@ -210,13 +211,14 @@ void Click(HWND main, const std::wstring& which) {
                 : which == L"Command2" ? controls.command2
                                        : nullptr;
   if (!button) throw StepError{"no such button"};
+  const bool enabled = IsWindowEnabled(button) != FALSE;
   // A short send, so that the click is handled before the idle probe below; the action itself
   // may well outlast it, or stop in a message box.
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 200, &ignored);
   WaitUntilIdle(main);
-  Emit("{\"step\":\"click\",\"button\":" + JsonString(which) +
-       ",\"ok\":true,\"report\":" + ReportJson(main, FindReport(main)) + "}");
+  Emit("{\"step\":\"click\",\"button\":" + JsonString(which) + ",\"enabled\":" +
+       (enabled ? "true" : "false") + ",\"ok\":true,\"report\":" + ReportJson(main, FindReport(main)) + "}");
 }
 
 SIZE_T PeakWorkingSet(HWND main) {

@@ -968,9 +968,18 @@ def case_two_quick_clicks(sandbox):
     before = sandbox.read_hosts()
     sandbox.serve(dict(LIST, delay=1.5), host="cdn.jsdelivr.net")
     sandbox.start_hostwick()
-    run_update(sandbox, appended(before), CLEANED, requests=1, clicks=2)
+    steps = run_update(sandbox, appended(before), CLEANED, requests=1, clicks=2)
     check_flush_launched(sandbox.wait_for_launches(1))
-    time.sleep(2)  # a queued second update would have made its request by now
+    check(not steps["click"]["enabled"], "the second click found no update running: %s"
+          % steps["click"])
+    # That nothing more happens can only be watched for a while: as long again as the update
+    # took, and half a second more; the watch ends at once should a second request or flush
+    # show.
+    deadline = time.monotonic() + steps["wait"]["ms"] / 1000 + 0.5
+    while time.monotonic() < deadline:
+        if len(sandbox.requests()) > 1 or len(sandbox.launches()) > 1:
+            break
+        time.sleep(0.05)
     check_list_requests(sandbox.requests(), 1)
     check(len(sandbox.launches()) == 1, "launches: %s" % sandbox.launches())
     close_and_expect_exit_zero(sandbox)

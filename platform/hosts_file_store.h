@@ -39,9 +39,6 @@ class HostsFileStore {
 
   // Makes the file hold exactly `content`, as above.
   void ReplaceAll(BytesView content) { ReplaceAll(std::span<const BytesView>(&content, 1)); }
-
-  // Converts `text` to the file's code page; characters it cannot represent become '?'.
-  virtual Bytes Encode(TextView text) = 0;
 };
 
 }  // namespace hostwick

@@ -4,6 +4,7 @@ add_library(hostwick_win STATIC
   win32_error_win.cpp
   wininet_http_client_win.cpp
   win32_text_decoder_win.cpp
+  win32_code_page_encoder_win.cpp
   win32_hosts_file_store_win.cpp
   win32_process_launcher_win.cpp
   win32_program_installer_win.cpp
@@ -41,6 +42,7 @@ hostwick_warnings(record_load_wininet)
 # Runs under Wine through the cross-compiling emulator; needs nothing but a temporary folder.
 hostwick_add_test(platform_win_test
                   SOURCES win32_error_win_test.cpp win32_text_decoder_win_test.cpp
+                          win32_code_page_encoder_win_test.cpp
                           win32_hosts_file_store_win_test.cpp
                   LIBS hostwick_win hostwick_testing LABELS win TIMEOUT 300)
 # Wine takes the ANSI code page from the locale: 1252 here, 936 (GBK) in the run below. The

@@ -387,37 +387,6 @@ TEST_F(StoreTest, ReplaceKeepsTheAccessControlList) {
   ExpectOnlyTheHostsFile();
 }
 
-struct EncodeCase {
-  const char* name;
-  UINT code_page;  // 0: any
-  Text text;
-  Bytes expected;
-};
-
-class StoreEncodeTest : public ::testing::TestWithParam<EncodeCase> {};
-
-TEST_P(StoreEncodeTest, UsesTheAnsiCodePageWithoutBestFit) {
-  const EncodeCase& c = GetParam();
-  if (c.code_page != 0 && c.code_page != ::GetACP()) {
-    GTEST_SKIP() << "for code page " << c.code_page << "; this system's is " << ::GetACP();
-  }
-  EXPECT_EQ(MakeWin32HostsFileStore(L"unused")->Encode(c.text), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, StoreEncodeTest,
-    ::testing::Values(
-        EncodeCase{"Ascii", 0, L"# GitHub Host Start\r\n1.2.3.4 github.com", 
-                   "# GitHub Host Start\r\n1.2.3.4 github.com"},
-        EncodeCase{"Empty", 0, L"", ""},
-        EncodeCase{"WesternUnrepresentable", 1252, L"a\u4E2D\u6587b", "a??b"},
-        // Best fit would write 'A' and '1': a different text than the one downloaded.
-        EncodeCase{"WesternNoBestFit", 1252, L"\u0100\u2460", "??"},
-        EncodeCase{"WesternRepresentable", 1252, L"caf\u00E9", "caf\xE9"},
-        EncodeCase{"ChineseRepresentable", 936, L"\u4E2D\u6587", "\xD6\xD0\xCE\xC4"},
-        EncodeCase{"ChineseUnrepresentable", 936, L"x\u0E01y", "x?y"}),
-    [](const auto& test_case) { return std::string(test_case.param.name); });
-
 // The child side of the atomicity test: replaces the file with one of two contents, in turn,
 // until it is killed, and counts each finished replace on the parent's semaphore.
 TEST(StoreAtomicityChild, DISABLED_ReplacesForever) {

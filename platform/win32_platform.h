@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/code_page_encoder.h"
 #include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
 #include "platform/process_launcher.h"
@@ -22,8 +23,11 @@ std::unique_ptr<HttpClient> MakeWinInetHttpClient();
 // A decoder built on MultiByteToWideChar.
 std::unique_ptr<TextDecoder> MakeWin32TextDecoder();
 
-// The hosts file at `path`, read whole and replaced atomically, in the ANSI code page.
+// The hosts file at `path`, read whole and replaced atomically.
 std::unique_ptr<HostsFileStore> MakeWin32HostsFileStore(Text path);
+
+// The system's ANSI code page, converted to without best fit.
+std::unique_ptr<CodePageEncoder> MakeWin32CodePageEncoder();
 
 // Starts programs of the system directory with CreateProcessW (or, elevated, through the shell).
 std::unique_ptr<ProcessLauncher> MakeWin32ProcessLauncher();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/code_page_encoder.h"
 #include "platform/failure.h"
 #include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
@@ -196,9 +197,7 @@ class FakeRandom final : public RandomSource {
   std::deque<float> values_;
 };
 
-// An in-memory hosts file. Encode narrows characters below 0x80 and writes '?' for the rest,
-// like an ANSI code page that only knows ASCII. Its journal entries begin with `name`, "hosts"
-// unless told.
+// An in-memory hosts file. Its journal entries begin with `name`, "hosts" unless told.
 class FakeHostsFileStore final : public HostsFileStore {
  public:
   explicit FakeHostsFileStore(Journal& journal, std::string name = "hosts")
@@ -231,12 +230,6 @@ class FakeHostsFileStore final : public HostsFileStore {
     ++writes;
   }
 
-  Bytes Encode(TextView text) override {
-    Bytes bytes;
-    for (wchar_t c : text) bytes.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return bytes;
-  }
-
   std::optional<Bytes> content;  // nullopt: the file does not exist
   std::optional<Failure> read_failure;
   std::optional<Failure> write_failure;
@@ -248,6 +241,17 @@ class FakeHostsFileStore final : public HostsFileStore {
  private:
   Journal& journal_;
   std::string name_;
+};
+
+// Narrows characters below 0x80 and writes '?' for the rest, like an ANSI code page that only
+// knows ASCII.
+class FakeCodePageEncoder final : public CodePageEncoder {
+ public:
+  Bytes Encode(TextView text) override {
+    Bytes bytes;
+    for (wchar_t c : text) bytes.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    return bytes;
+  }
 };
 
 class FakeProcessLauncher final : public ProcessLauncher {
@@ -378,6 +382,7 @@ struct FakePlatform {
   FakeClock clock;
   FakeHostsFileStore hosts{journal};
   FakeHostsFileStore backup{journal, "backup"};  // the backup beside the hosts file
+  FakeCodePageEncoder encoder;
   FakeProcessLauncher launcher{journal};
   FakeTaskScheduler tasks{journal};
   FakeProgramInstaller installer{journal};

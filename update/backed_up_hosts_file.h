@@ -20,7 +20,6 @@ class BackedUpHostsFile final : public HostsFileStore {
   // Both reads keep a copy of what they return: the bytes the next replace backs up.
   Bytes ReadAll() override;
   std::optional<Bytes> ReadExisting() override;
-  Bytes Encode(TextView text) override { return hosts_.Encode(text); }
 
   // Writes the bytes the hosts file held at the last read (read now when nothing was read yet)
   // into the backup, unless `runs` leave them as they are, then replaces the hosts file. The

@@ -31,7 +31,7 @@ void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& v
   switch (command) {
     case HostsCommand::kUpdate: {
       BackedUpHostsFile hosts(services.hosts, services.backup);
-      UpdateHosts({services.download, hosts, services.launcher}, view);
+      UpdateHosts({services.download, hosts, services.encoder, services.launcher}, view);
       return;
     }
     case HostsCommand::kRestore:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "download/get_body.h"
+#include "platform/code_page_encoder.h"
 #include "platform/hosts_file_store.h"
 #include "platform/process_launcher.h"
 #include "update/update_view.h"
@@ -23,6 +24,7 @@ struct HostsServices {
   HostsFileStore& hosts;
   // The backup beside the hosts file; every change of the hosts file first writes it.
   HostsFileStore& backup;
+  CodePageEncoder& encoder;  // the list into the hosts file's code page
   ProcessLauncher& launcher;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/failure.h"
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
+#include "update/fake_services.h"
 #include "update/fake_update_view.h"
 #include "update/hosts_commands.h"
 
@@ -106,8 +107,7 @@ TEST(RemoveBlockTest, RemovalAfterAnUpdateGivesBackTheOriginalBytes) {
                                         << ", list ending " << ::testing::PrintToString(ending));
       testing::FakePlatform fake;
       testing::FakeUpdateView view{fake.journal};
-      const HostsServices services{{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts,
-                                   fake.backup, fake.launcher};
+      const HostsServices services = testing::HostsServicesOf(fake);
       fake.hosts.content = original;
       fake.http.response = {200, kStart + "\n140.82.112.3 github.com\n" +
                                      "# Please Star: https://github.com/vantorel/github-hosts\n" +

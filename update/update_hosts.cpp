@@ -13,12 +13,13 @@ namespace hostwick {
 namespace {
 
 // Reads the hosts file, merges `list` into it and writes it back.
-void MergeIntoHostsFile(HostsFileStore& hosts, UpdateView& view, const Text& list) {
+void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateView& view,
+                        const Text& list) {
   const Bytes current = ReadHostsFile(hosts);
   // Only the list is converted to the file's code page; the file's own bytes are merged as
   // they are, so comments in any encoding survive. The plan points into those bytes, so a
   // hosts file of tens of megabytes is written out without being copied first.
-  const ByteMergePlan plan = PlanHostsMerge(current, hosts.Encode(list));
+  const ByteMergePlan plan = PlanHostsMerge(current, encoder.Encode(list));
 
   if (plan.mode == WriteMode::kRewrite) {
     view.SetWorkingCopy(HostsBlockText(list));
@@ -37,7 +38,7 @@ void UpdateHosts(UpdateServices services, UpdateView& view, std::stop_token stop
 
 void ApplyHostsList(UpdateServices services, UpdateView& view, const Text& list_as_downloaded) {
   const Text list = CleanIntoWorkingCopy(view, list_as_downloaded);
-  MergeAndFlush(services.hosts, services.launcher, view, list);
+  MergeAndFlush(services.hosts, services.encoder, services.launcher, view, list);
   view.SetStatus(Text(SuccessMessage));
 }
 
@@ -54,14 +55,14 @@ Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
   return list;
 }
 
-void MergeAndFlush(HostsFileStore& hosts, ProcessLauncher& launcher, UpdateView& view,
-                   const Text& list) {
+void MergeAndFlush(HostsFileStore& hosts, CodePageEncoder& encoder, ProcessLauncher& launcher,
+                   UpdateView& view, const Text& list) {
   // When another program changes the file between the read and the replace, its change is read
   // and merged once more rather than overwritten; a second change ends the update.
   try {
-    MergeIntoHostsFile(hosts, view, list);
+    MergeIntoHostsFile(hosts, encoder, view, list);
   } catch (const HostsFileChanged&) {
-    MergeIntoHostsFile(hosts, view, list);
+    MergeIntoHostsFile(hosts, encoder, view, list);
   }
 
   FlushDnsCache(launcher);

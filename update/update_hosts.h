@@ -3,6 +3,7 @@
 #include <stop_token>
 
 #include "download/get_body.h"
+#include "platform/code_page_encoder.h"
 #include "platform/hosts_file_store.h"
 #include "platform/process_launcher.h"
 #include "update/update_view.h"
@@ -13,6 +14,7 @@ namespace hostwick {
 struct UpdateServices {
   DownloadServices download;
   HostsFileStore& hosts;
+  CodePageEncoder& encoder;  // the list into the hosts file's code page
   ProcessLauncher& launcher;
 };
 
@@ -36,7 +38,7 @@ Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded);
 // ApplyHostsList's steps after those, which wait on the disk and on a process start: the merge
 // into the hosts file (once more if another program changed it meanwhile) and the flush. `view`
 // gets the working-copy write of a rewrite, and may pass it on to the view's thread.
-void MergeAndFlush(HostsFileStore& hosts, ProcessLauncher& launcher, UpdateView& view,
-                   const Text& list);
+void MergeAndFlush(HostsFileStore& hosts, CodePageEncoder& encoder, ProcessLauncher& launcher,
+                   UpdateView& view, const Text& list);
 
 }  // namespace hostwick

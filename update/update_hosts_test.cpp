@@ -7,6 +7,7 @@
 
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
+#include "update/fake_services.h"
 #include "update/fake_update_view.h"
 #include "update/constants.h"
 
@@ -39,7 +40,7 @@ const char kCleanListBytes[] =
 class UpdateHostsTest : public ::testing::Test {
  protected:
   void Run() {
-    UpdateHosts({{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, fake.launcher}, view);
+    UpdateHosts(testing::UpdateServicesOf(fake), view);
   }
 
   FakePlatform fake;
@@ -139,9 +140,7 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
     platform.hosts.changes_by_another_program = c.changes;
     platform.http.response = {200, kList};
     const auto run = [&] {
-      UpdateHosts({{platform.http, platform.decoder, platform.random, platform.clock},
-                   platform.hosts, platform.launcher},
-                  window);
+      UpdateHosts(testing::UpdateServicesOf(platform), window);
     };
     if (c.succeeds) {
       run();
@@ -212,8 +211,7 @@ TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
 
   EXPECT_THAT(
       [&] {
-        UpdateHosts({{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, fake.launcher},
-                    view);
+        UpdateHosts(testing::UpdateServicesOf(fake), view);
       },
       ThrowsFailure(c.number, HasSubstr(c.in_description)));
 
