@@ -12,6 +12,7 @@
 #include <thread>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/current_failure.h"
@@ -151,10 +152,12 @@ SIZE ExpectedClientAt(UINT dpi) { return dpi == 144 ? SIZE{626, 198} : SIZE{417,
 
 LONG ExpectedTipFontHeightAt(UINT dpi) { return dpi == 144 ? -29 : -19; }
 
-class MainWindowTest : public ::testing::Test {
+// The window on the fakes, created and shown, its requests going through an `Http` (built on
+// the fake client where it wraps one).
+template <class Http>
+class ShownMainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ExpectedDpi() == 96 || ExpectedDpi() == 144) << "no expectations for this DPI";
     ASSERT_TRUE(window_.Create(GetModuleHandleW(nullptr)));
     window_.Show(SW_SHOWNORMAL);
     DrainMessages();
@@ -167,6 +170,28 @@ class MainWindowTest : public ::testing::Test {
 
   HWND control(MainWindow::ControlId id) { return window_.control(id); }
 
+  static Http MakeHttp(testing::FakeHttpClient& fake) {
+    if constexpr (std::is_constructible_v<Http, HttpClient&>) {
+      return Http(fake);
+    } else {
+      return Http();
+    }
+  }
+
+  testing::FakePlatform fake_;
+  Http http_ = MakeHttp(fake_.http);
+  RecordingFailureReport report_;
+  MainWindow window_{
+      {testing::HostsServicesOf(fake_, http_), report_, {fake_.tasks, fake_.installer, fake_.session}}};
+};
+
+class MainWindowTest : public ShownMainWindowTest<ObservingHttpClient> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(ExpectedDpi() == 96 || ExpectedDpi() == 144) << "no expectations for this DPI";
+    ShownMainWindowTest::SetUp();
+  }
+
   void Click(MainWindow::ControlId id) { SendMessageW(control(id), BM_CLICK, 0, 0); }
 
   void PressTab() {
@@ -174,12 +199,6 @@ class MainWindowTest : public ::testing::Test {
     ASSERT_TRUE(window_.PreTranslateMessage(message));
     DrainMessages();
   }
-
-  testing::FakePlatform fake_;
-  ObservingHttpClient http_{fake_.http};
-  RecordingFailureReport report_;
-  MainWindow window_{
-      {testing::HostsServicesOf(fake_, http_), report_, {fake_.tasks, fake_.installer, fake_.session}}};
 };
 
 TEST_F(MainWindowTest, IsASizableToolWindowWithOnlyACloseButtonAndTheProgramsCaption) {
@@ -342,21 +361,8 @@ TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTip) {
 }
 
 // The window with requests that wait until the test answers them.
-class MainWindowDownloadTest : public ::testing::Test {
+class MainWindowDownloadTest : public ShownMainWindowTest<testing::GatedHttpClient> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(window_.Create(GetModuleHandleW(nullptr)));
-    window_.Show(SW_SHOWNORMAL);
-    DrainMessages();
-  }
-
-  void TearDown() override {
-    if (window_.hwnd()) DestroyWindow(window_.hwnd());
-    DrainMessages();
-  }
-
-  HWND control(MainWindow::ControlId id) { return window_.control(id); }
-
   std::wstring Tip() { return WindowText(control(MainWindow::kTipId)); }
 
   // Whether the window, asked which pointer to show over its client area, shows `cursor`.
@@ -366,12 +372,6 @@ class MainWindowDownloadTest : public ::testing::Test {
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     return GetCursor() == LoadCursorW(nullptr, cursor);
   }
-
-  testing::FakePlatform fake_;
-  testing::GatedHttpClient http_;
-  RecordingFailureReport report_;
-  MainWindow window_{
-      {testing::HostsServicesOf(fake_, http_), report_, {fake_.tasks, fake_.installer, fake_.session}}};
 };
 
 TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNoSecondUpdate) {
