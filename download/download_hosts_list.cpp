@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "download/cache_buster.h"
+#include "download/get_body.h"
 #include "download/mirror_race.h"
 #include "platform/failure.h"
 

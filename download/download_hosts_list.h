@@ -4,7 +4,7 @@
 #include <span>
 #include <stop_token>
 
-#include "download/get_body.h"
+#include "download/download_services.h"
 #include "download/hosts_list_addresses.h"
 #include "platform/text.h"
 

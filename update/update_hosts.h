@@ -2,7 +2,7 @@
 
 #include <stop_token>
 
-#include "download/get_body.h"
+#include "download/download_services.h"
 #include "platform/code_page_encoder.h"
 #include "platform/hosts_file_store.h"
 #include "platform/process_launcher.h"

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/http_client.h"
+#include "platform/random_source.h"
+#include "platform/text_decoder.h"
+
+namespace hostwick {
+
+// What a download needs from the system.
+struct DownloadServices {
+  HttpClient& http;
+  TextDecoder& decoder;
+  RandomSource& random;
+  Clock& clock;
+};
+
+}  // namespace hostwick
