@@ -26,7 +26,7 @@ std::unique_ptr<TextDecoder> MakeWin32TextDecoder();
 // The hosts file at `path`, read whole and replaced atomically.
 std::unique_ptr<HostsFileStore> MakeWin32HostsFileStore(Text path);
 
-// The system's ANSI code page, converted to without best fit.
+// Converts to the system's ANSI code page, which Windows reads the hosts file in; no best fit.
 std::unique_ptr<CodePageEncoder> MakeWin32CodePageEncoder();
 
 // Starts programs of the system directory with CreateProcessW (or, elevated, through the shell).
