@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
-#include <algorithm>
-#include <cwctype>
+#include <optional>
 
 #include "app/current_failure.h"
 #include "app/exit_codes.h"
@@ -9,10 +8,10 @@
 namespace hostwick {
 namespace {
 
-bool EqualsIgnoringCase(TextView a, TextView b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](wchar_t x, wchar_t y) {
-    return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
-  });
+// The name of a switch written "/name" or "-name"; nullopt for any other argument.
+std::optional<TextView> SwitchName(TextView argument) {
+  if (argument.size() < 2 || (argument[0] != L'/' && argument[0] != L'-')) return std::nullopt;
+  return argument.substr(1);
 }
 
 }  // namespace
@@ -21,21 +20,18 @@ StartRequest ParseCommandLine(std::span<const Text> arguments) {
   if (arguments.empty()) return {StartRequest::Kind::kWindow};
   const StartRequest usage{StartRequest::Kind::kUsage};
   if (arguments.size() == 2) {
-    const TextView name = arguments[0];
+    const std::optional<TextView> name = SwitchName(arguments[0]);
     const std::optional<DailySwitch> which = ParseDailySwitch(arguments[1]);
-    if (name.size() < 2 || (name[0] != L'/' && name[0] != L'-') ||
-        !EqualsIgnoringCase(name.substr(1), L"daily") || !which) {
-      return usage;
-    }
+    if (!name || !EqualsIgnoringAsciiCase(*name, L"daily") || !which) return usage;
     StartRequest daily{StartRequest::Kind::kDaily};
     daily.daily = *which;
     return daily;
   }
   if (arguments.size() != 1) return usage;
-  const TextView argument = arguments[0];
-  if (argument.size() < 2 || (argument[0] != L'/' && argument[0] != L'-')) return usage;
+  const std::optional<TextView> name = SwitchName(arguments[0]);
+  if (!name) return usage;
   for (const CommandSwitch& known : kCommandSwitches) {
-    if (EqualsIgnoringCase(argument.substr(1), known.name)) {
+    if (EqualsIgnoringAsciiCase(*name, known.name)) {
       return {StartRequest::Kind::kCommand, known.command};
     }
   }

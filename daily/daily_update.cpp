@@ -106,10 +106,8 @@ Text TurnOffDailyUpdate(DailyUpdateServices services) {
 }
 
 std::optional<DailySwitch> ParseDailySwitch(TextView word) {
-  Text lower;
-  for (wchar_t c : word) lower.push_back(c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c);
-  if (lower == L"on") return DailySwitch::kOn;
-  if (lower == L"off") return DailySwitch::kOff;
+  if (EqualsIgnoringAsciiCase(word, L"on")) return DailySwitch::kOn;
+  if (EqualsIgnoringAsciiCase(word, L"off")) return DailySwitch::kOff;
   return std::nullopt;
 }
 

@@ -63,4 +63,22 @@ struct KernelHandleTraits {
 // Owns one kernel handle.
 using ScopedHandle = ScopedGeneric<KernelHandleTraits>;
 
+struct LocalMemoryTraits {
+  using Handle = HLOCAL;
+  static bool IsValid(HLOCAL memory) { return memory != nullptr; }
+  static void Close(HLOCAL memory) { ::LocalFree(memory); }
+};
+
+// Owns memory that a Win32 call allocated with LocalAlloc (a security descriptor, a SID's text).
+using ScopedLocalMemory = ScopedGeneric<LocalMemoryTraits>;
+
+struct FindTraits {
+  using Handle = HANDLE;
+  static bool IsValid(HANDLE find) { return find != nullptr && find != INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE find) { ::FindClose(find); }
+};
+
+// Owns one search of FindFirstFileW.
+using ScopedFind = ScopedGeneric<FindTraits>;
+
 }  // namespace hostwick

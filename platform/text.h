@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,13 @@ using TextView = std::wstring_view;
 // Raw bytes, e.g. a response body or the hosts file's content, kept as they are.
 using Bytes = std::string;
 using BytesView = std::string_view;
+
+// Whether `a` and `b` are the same when ASCII letters are taken without their case; any other
+// character must match exactly. For names that are ASCII: switches, character sets.
+inline bool EqualsIgnoringAsciiCase(TextView a, TextView b) {
+  const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](wchar_t x, wchar_t y) { return lower(x) == lower(y); });
+}
 
 }  // namespace hostwick

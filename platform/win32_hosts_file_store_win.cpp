@@ -43,18 +43,9 @@ struct FileState {
 
 ULONGLONG Combine(DWORD high, DWORD low) { return static_cast<ULONGLONG>(high) << 32 | low; }
 
-struct LocalSecurityDescriptorTraits {
-  using Handle = PSECURITY_DESCRIPTOR;
-  static bool IsValid(PSECURITY_DESCRIPTOR descriptor) { return descriptor != nullptr; }
-  static void Close(PSECURITY_DESCRIPTOR descriptor) { ::LocalFree(descriptor); }
-};
-
-// Owns a security descriptor allocated by GetSecurityInfo.
-using ScopedLocalSecurityDescriptor = ScopedGeneric<LocalSecurityDescriptorTraits>;
-
 // What the replacement takes over from the file it replaces.
 struct KeptProperties {
-  ScopedLocalSecurityDescriptor descriptor;
+  ScopedLocalMemory descriptor;  // as GetSecurityInfo allocated it
   PACL dacl = nullptr;  // points into `descriptor`
   bool dacl_protected = false;
   DWORD attributes = 0;
@@ -258,17 +249,16 @@ class Win32HostsFileStore final : public HostsFileStore {
     const Text folder = FolderOf(path_);
     const Text name = FileNameOf(path_);
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW((folder + L"\\" + name + kTemporaryInfix + L"*").c_str(),
-                                     &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    const ScopedFind search(
+        ::FindFirstFileW((folder + L"\\" + name + kTemporaryInfix + L"*").c_str(), &found));
+    if (!search.IsValid()) return;
     do {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
           IsTemporaryName(found.cFileName, name)) {
         // A leftover that cannot be deleted now is tried again at the next update.
         ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
       }
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.Get(), &found));
   }
 
   // Creates a new, empty file beside the hosts file, open for writing.

@@ -37,23 +37,6 @@ constexpr ACCESS_MASK kChangingRights =
 constexpr wchar_t kTrustedInstallerSid[] =
     L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
 
-struct LocalMemoryTraits {
-  using Handle = HLOCAL;
-  static bool IsValid(HLOCAL memory) { return memory != nullptr; }
-  static void Close(HLOCAL memory) { ::LocalFree(memory); }
-};
-
-// Owns memory that a Win32 call allocated with LocalAlloc.
-using ScopedLocalMemory = ScopedGeneric<LocalMemoryTraits>;
-
-struct FindTraits {
-  using Handle = HANDLE;
-  static bool IsValid(HANDLE find) { return find != nullptr && find != INVALID_HANDLE_VALUE; }
-  static void Close(HANDLE find) { ::FindClose(find); }
-};
-
-using ScopedFind = ScopedGeneric<FindTraits>;
-
 Text RunningProgramPath() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {

@@ -24,15 +24,6 @@ constexpr CharsetCodePage kCharsets[] = {
     {L"windows-1252", 1252},    {L"euc-kr", 949},            {L"ks_c_5601-1987", 949},
 };
 
-bool EqualsIgnoringAsciiCase(TextView a, const wchar_t* b) {
-  for (wchar_t c : a) {
-    if (*b == L'\0') return false;
-    const wchar_t lower = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-    if (lower != *b++) return false;
-  }
-  return *b == L'\0';
-}
-
 UINT CodePageOf(TextView charset) {
   for (const CharsetCodePage& entry : kCharsets) {
     if (EqualsIgnoringAsciiCase(charset, entry.name)) return entry.code_page;

@@ -31,9 +31,8 @@ Text ProcessUserSid() {
   if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
     throw LastErrorFailure(L"The program's user could not be read");
   }
-  Text sid(text);
-  ::LocalFree(text);
-  return sid;
+  const ScopedLocalMemory owner(text);
+  return Text(text);
 }
 
 namespace {

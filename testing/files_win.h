@@ -18,13 +18,12 @@ namespace hostwick::testing {
 inline std::vector<Text> NamesIn(const Text& folder) {
   std::vector<Text> names;
   WIN32_FIND_DATAW found;
-  HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
+  const ScopedFind search(::FindFirstFileW((folder + L"\\*").c_str(), &found));
+  if (!search.IsValid()) return names;
   do {
     const Text name = found.cFileName;
     if (name != L"." && name != L"..") names.push_back(name);
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+  } while (::FindNextFileW(search.Get(), &found));
   return names;
 }
 
