@@ -202,7 +202,6 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       AddSystemMenuItems();
       LayOut(dpi_);
       SizeAndCentre();
-      AddDailyUpdateItem();
       return 0;
 
     case WM_COMMAND:
@@ -231,7 +230,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
     case WM_SYSCOMMAND:
       if (OnSystemMenuItem(static_cast<UINT>(wparam & 0xFFF0)) ||
-          OnSysCommand(static_cast<UINT>(wparam & 0xFFF0))) {
+          OnDailyUpdateItem(static_cast<UINT>(wparam & 0xFFF0))) {
         return 0;
       }
       return DefWindowProcW(hwnd_, message, wparam, lparam);
@@ -425,6 +424,8 @@ void MainWindow::AddSystemMenuItems() {
   for (const SystemMenuItem& item : kSystemMenuItems) {
     AppendMenuW(menu, MF_STRING, item.id, item.text);
   }
+  AppendMenuW(menu, MF_STRING | MF_UNCHECKED, kDailyUpdateCommand,
+              Text(DailyUpdateMenuLabel).c_str());
 }
 
 void MainWindow::UpdateSystemMenuItems() {
@@ -458,7 +459,7 @@ void MainWindow::RunCommand(HostsCommand command) {
   });
 }
 
-bool MainWindow::OnSysCommand(UINT command) {
+bool MainWindow::OnDailyUpdateItem(UINT command) {
   if (command != kDailyUpdateCommand) return false;
   // A copy of a megabyte or two and a few calls to the Task Scheduler's service: short, and
   // done here, under the wait cursor.
@@ -469,14 +470,6 @@ bool MainWindow::OnSysCommand(UINT command) {
   // After a failure the window is gone.
   if (hwnd_) ShowDailyUpdateState();
   return true;
-}
-
-void MainWindow::AddDailyUpdateItem() {
-  HMENU menu = GetSystemMenu(hwnd_, FALSE);
-  if (!menu) return;
-  // After the items that take a change back.
-  AppendMenuW(menu, MF_STRING | MF_UNCHECKED, kDailyUpdateCommand,
-              Text(DailyUpdateMenuLabel).c_str());
 }
 
 void MainWindow::ShowDailyUpdateState() {

@@ -104,7 +104,8 @@ class MainWindow final : public UpdateView {
   void EndUpdate();
   // Whether the pointer is over this window or one of its controls.
   bool PointerIsOverWindow() const;
-  // Adds the window's own items to its system menu, after a separator.
+  // Adds the window's own items to its system menu, after a separator: those that take a change
+  // back, then "每天自动更新".
   void AddSystemMenuItems();
   // Greys each of those items that could do nothing now, and all of them while an update runs.
   void UpdateSystemMenuItems();
@@ -113,10 +114,8 @@ class MainWindow final : public UpdateView {
   // Runs a restore or a removal of the block to its end, on the window's thread: both only read
   // and write the hosts file and its backup. Refused while an update runs.
   void RunCommand(HostsCommand command);
-  // Handles the window menu's commands; returns false for those the system handles.
-  bool OnSysCommand(UINT command);
-  // Adds "每天自动更新" to the window menu.
-  void AddDailyUpdateItem();
+  // Turns the daily update on or off when `command` is its item's; returns false otherwise.
+  bool OnDailyUpdateItem(UINT command);
   // Shows the daily update as the Task Scheduler has it: checked when its task exists, and the
   // last run in the item's text. A scheduler that cannot be asked shows as off.
   void ShowDailyUpdateState();

@@ -154,16 +154,23 @@ Controls FindControls(HWND main) {
   return controls;
 }
 
-HWND FindMainWindow() {
+// Polls until `done()` holds; throws StepError{what} once the step's time is up.
+template <class Done>
+void WaitFor(const char* what, Done done) {
   const DWORD deadline = GetTickCount() + g_timeout_ms;
-  for (;;) {
-    HWND main = FindWindowW(nullptr, kForm1Caption);
-    if (main && IsWindowVisible(main)) return main;
-    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
-      throw StepError{"no visible window with the caption"};
-    }
+  while (!done()) {
+    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) throw StepError{what};
     Sleep(kPollMs);
   }
+}
+
+HWND FindMainWindow() {
+  HWND main = nullptr;
+  WaitFor("no visible window with the caption", [&] {
+    main = FindWindowW(nullptr, kForm1Caption);
+    return main && IsWindowVisible(main);
+  });
+  return main;
 }
 
 // Returns the message box of the window's thread, if any. It may not be shown yet: a dialog's
@@ -291,13 +298,8 @@ void SysCommand(HWND main, const std::wstring& id) {
   const std::wstring before = TextOf(tip);
   DWORD_PTR ignored = 0;
   SendMessageTimeoutW(main, WM_SYSCOMMAND, command, 0, SMTO_NORMAL, 200, &ignored);
-  const DWORD deadline = GetTickCount() + g_timeout_ms;
-  while (!FindReport(main) && IsWindow(tip) && TextOf(tip) == before) {
-    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
-      throw StepError{"neither a new text in tip nor a failure report in time"};
-    }
-    Sleep(kPollMs);
-  }
+  WaitFor("neither a new text in tip nor a failure report in time",
+          [&] { return FindReport(main) || !IsWindow(tip) || TextOf(tip) != before; });
   WaitUntilIdle(main);
   Emit("{\"step\":\"syscommand\",\"command\":" + std::to_string(command) +
        ",\"ok\":true,\"report\":" + ReportJson(main, FindReport(main)) + "}");
@@ -317,20 +319,9 @@ void Dismiss(HWND main) {
   HWND ok = GetDlgItem(report, IDOK);
   if (!ok) ok = GetDlgItem(report, IDCANCEL);
   if (!ok) throw StepError{"the message box has no OK button"};
-  const DWORD deadline = GetTickCount() + g_timeout_ms;
-  while (!IsWindowVisible(report)) {
-    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
-      throw StepError{"the message box was never shown"};
-    }
-    Sleep(kPollMs);
-  }
+  WaitFor("the message box was never shown", [&] { return IsWindowVisible(report) != FALSE; });
   PostMessageW(ok, BM_CLICK, 0, 0);
-  while (IsWindow(report)) {
-    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
-      throw StepError{"the message box stayed up"};
-    }
-    Sleep(kPollMs);
-  }
+  WaitFor("the message box stayed up", [&] { return !IsWindow(report); });
   Emit("{\"step\":\"dismiss\",\"ok\":true}");
 }
 
@@ -348,13 +339,7 @@ void Alive(HWND main, DWORD wait_ms) {
 
 void Minimize(HWND main) {
   PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-  const DWORD deadline = GetTickCount() + g_timeout_ms;
-  while (!IsIconic(main)) {
-    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) {
-      throw StepError{"the window was not minimised"};
-    }
-    Sleep(kPollMs);
-  }
+  WaitFor("the window was not minimised", [&] { return IsIconic(main) != FALSE; });
   Emit("{\"step\":\"minimize\",\"ok\":true}");
 }
 
@@ -387,14 +372,6 @@ HWND FindMenuWindow(HWND main) {
   return search.found;
 }
 
-void WaitFor(const char* what, bool (*done)(HWND), HWND window) {
-  const DWORD deadline = GetTickCount() + g_timeout_ms;
-  while (!done(window)) {
-    if (static_cast<LONG>(GetTickCount() - deadline) >= 0) throw StepError{what};
-    Sleep(kPollMs);
-  }
-}
-
 UINT KeyCode(const std::wstring& name) {
   if (name == L"end") return VK_END;
   if (name == L"home") return VK_HOME;
@@ -409,8 +386,7 @@ UINT KeyCode(const std::wstring& name) {
 // an enabled item runs, a greyed one does nothing (Wine closes the menu either way).
 void Menu(HWND main, const std::wstring& keys) {
   PostMessageW(main, WM_SYSCOMMAND, SC_KEYMENU, L' ');
-  WaitFor("the system menu did not open", [](HWND m) { return FindMenuWindow(m) != nullptr; },
-          main);
+  WaitFor("the system menu did not open", [&] { return FindMenuWindow(main) != nullptr; });
   HWND menu = FindMenuWindow(main);
   for (size_t from = 0; from <= keys.size();) {
     const size_t comma = std::min(keys.find(L',', from), keys.size());
@@ -425,8 +401,7 @@ void Menu(HWND main, const std::wstring& keys) {
   if (!closed) {
     PostMessageW(FindMenuWindow(main), WM_KEYDOWN, VK_ESCAPE, 0);
     PostMessageW(main, WM_CANCELMODE, 0, 0);
-    WaitFor("the system menu stayed open", [](HWND m) { return FindMenuWindow(m) == nullptr; },
-            main);
+    WaitFor("the system menu stayed open", [&] { return FindMenuWindow(main) == nullptr; });
   }
   WaitUntilIdle(main);
   Emit("{\"step\":\"menu\",\"ok\":true,\"closed_itself\":" + std::string(closed ? "true" : "false") +

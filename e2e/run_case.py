@@ -876,43 +876,30 @@ def case_daily_no_scheduler(sandbox):
     check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
     check_daily_off(sandbox)
 
-def case_mirror_after_stall(sandbox):
-    """The CDN takes the connection and never answers: a mirror's list arrives within 10 s,
-    asked for with a query of its own, and the window answers throughout."""
+# How the CDN fails: (its answer, its server's mode, the requests it sees, within how many ms
+# the next address's list must have been taken).
+MIRROR_AFTER = {
+    # It takes the connection and never answers.
+    "mirror-after-stall": (None, "stall", 0, 10000),
+    # It answers 404: the next address is asked at once.
+    "mirror-after-404": ({"status": 404, "body": "Not Found"}, "serve", 1, 2000),
+    # Its connection attempts vanish (a listener whose queue is full).
+    "mirror-after-dropped-connections": (None, "full-backlog", 0, 10000),
+}
+
+
+def case_mirror_after(sandbox, name):
+    """The CDN fails as MIRROR_AFTER[name] says: a mirror's list arrives in time, asked for
+    with a query of its own, and the window answers throughout."""
+    answer, mode, cdn_requests, within_ms = MIRROR_AFTER[name]
     before = sandbox.read_hosts()
-    sandbox.serve(None, host="cdn.jsdelivr.net", mode="stall")
+    sandbox.serve(answer, host="cdn.jsdelivr.net", mode=mode)
     sandbox.serve(LIST, host="fastly.jsdelivr.net")
     sandbox.start_hostwick()
-    steps = run_update(sandbox, appended(before), CLEANED, requests=0)
-    check(steps["wait"]["ms"] < 10000, "the mirror's list took %d ms" % steps["wait"]["ms"])
+    steps = run_update(sandbox, appended(before), CLEANED, requests=cdn_requests)
+    check(steps["wait"]["ms"] < within_ms, "the mirror's list took %d ms" % steps["wait"]["ms"])
     check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
     check_flush_launched(sandbox.wait_for_launches(1))
-    close_and_expect_exit_zero(sandbox)
-
-
-def case_mirror_after_404(sandbox):
-    """The CDN answers 404: the next address is asked at once and its list is taken."""
-    before = sandbox.read_hosts()
-    sandbox.serve({"status": 404, "body": "Not Found"}, host="cdn.jsdelivr.net")
-    sandbox.serve(LIST, host="fastly.jsdelivr.net")
-    sandbox.start_hostwick()
-    steps = run_update(sandbox, appended(before), CLEANED, requests=1)
-    check(steps["wait"]["ms"] < 2000, "the mirror was not asked at once: %d ms"
-          % steps["wait"]["ms"])
-    check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
-    close_and_expect_exit_zero(sandbox)
-
-
-def case_mirror_after_dropped_connections(sandbox):
-    """The CDN's connection attempts vanish (a listener whose queue is full): a mirror's list
-    arrives within 10 s."""
-    before = sandbox.read_hosts()
-    sandbox.serve(None, host="cdn.jsdelivr.net", mode="full-backlog")
-    sandbox.serve(LIST, host="fastly.jsdelivr.net")
-    sandbox.start_hostwick()
-    steps = run_update(sandbox, appended(before), CLEANED, requests=0)
-    check(steps["wait"]["ms"] < 10000, "the mirror's list took %d ms" % steps["wait"]["ms"])
-    check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
     close_and_expect_exit_zero(sandbox)
 
 
@@ -1190,9 +1177,6 @@ def case_system_menu_failure(sandbox):
 
 CASES = {
     "first-update": case_first_update,
-    "mirror-after-stall": case_mirror_after_stall,
-    "mirror-after-404": case_mirror_after_404,
-    "mirror-after-dropped-connections": case_mirror_after_dropped_connections,
     "every-address-stalled": case_every_address_stalled,
     "close-during-stall": case_close_during_stall,
     "endless-body": case_endless_body,
@@ -1220,6 +1204,8 @@ CASES = {
     "daily-no-scheduler": case_daily_no_scheduler,
     "daily-command-line": case_daily_command_line,
 }
+CASES.update({name: (lambda sandbox, n=name: case_mirror_after(sandbox, n))
+              for name in MIRROR_AFTER})
 CASES.update({name: (lambda sandbox, n=name: case_bad_download(sandbox, n))
               for name in BAD_DOWNLOADS})
 CASES.update({name: (lambda sandbox, n=name: case_broken_wininet(sandbox, n))
