@@ -81,4 +81,13 @@ struct FindTraits {
 // Owns one search of FindFirstFileW.
 using ScopedFind = ScopedGeneric<FindTraits>;
 
+struct MappedViewTraits {
+  using Handle = void*;
+  static bool IsValid(void* view) { return view != nullptr; }
+  static void Close(void* view) { ::UnmapViewOfFile(view); }
+};
+
+// Owns one view of MapViewOfFile.
+using ScopedMappedView = ScopedGeneric<MappedViewTraits>;
+
 }  // namespace hostwick

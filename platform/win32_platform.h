@@ -4,6 +4,7 @@
 // in the *_win.cpp files beside this header; nothing here needs <windows.h>.
 
 #include <memory>
+#include <vector>
 
 #include "platform/code_page_encoder.h"
 #include "platform/hosts_file_store.h"
@@ -35,10 +36,18 @@ std::unique_ptr<ProcessLauncher> MakeWin32ProcessLauncher();
 // The local Task Scheduler through its COM interface, ITaskService.
 std::unique_ptr<TaskScheduler> MakeWin32TaskScheduler();
 
+// The copy at `folder`\Hostwick.exe of the file at `image`, which is opened and locked now and
+// copied only once shown to be the file this process's image was mapped from; the copy's check
+// accepts SYSTEM, Administrators, TrustedInstaller and the SIDs in `also_trusted` as writers.
+std::unique_ptr<ProgramInstaller> MakeWin32ProgramInstaller(Text folder, Text image,
+                                                            std::vector<Text> also_trusted);
+
 // The copy of the running program at `folder`\Hostwick.exe, e.g. L"C:\\Program Files\\Hostwick".
 std::unique_ptr<ProgramInstaller> MakeWin32ProgramInstaller(Text folder);
 
-// The same at DefaultInstallFolder(), looked up when first needed.
+// The copy of the running program at DefaultInstallFolder(), looked up when first needed; the
+// writers it accepts are the well-known ones and those an administrator named in the machine's
+// registry (HKLM\SOFTWARE\Hostwick, DailyCopyWriters).
 std::unique_ptr<ProgramInstaller> MakeWin32ProgramInstaller();
 
 // The folder the daily update's copy goes to: %ProgramFiles%\Hostwick. Throws Failure when the

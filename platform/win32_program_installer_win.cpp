@@ -5,16 +5,17 @@
 #include <shlobj.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/process_user_win.h"
 #include "platform/program_installer.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_error_win.h"
 #include "platform/win32_platform.h"
+#include "platform/win32_program_installer_win.h"
 
 namespace hostwick {
 namespace {
@@ -51,6 +52,81 @@ Text RunningProgramPath() {
   }
 }
 
+// 程序文件已被替换：
+constexpr wchar_t kSwappedPrefix[] = L"\u7A0B\u5E8F\u6587\u4EF6\u5DF2\u88AB\u66FF\u6362\uFF1A";
+// 已不是正在运行的这个程序（它在程序启动后被改名或换成了别的文件），所以没有复制任何文件，也没有开启每天自动更新。
+constexpr wchar_t kSwappedSuffix[] =
+    L" \u5DF2\u4E0D\u662F\u6B63\u5728\u8FD0\u884C\u7684\u8FD9\u4E2A\u7A0B\u5E8F\uFF08\u5B83"
+    L"\u5728\u7A0B\u5E8F\u542F\u52A8\u540E\u88AB\u6539\u540D\u6216\u6362\u6210\u4E86\u522B"
+    L"\u7684\u6587\u4EF6\uFF09\uFF0C\u6240\u4EE5\u6CA1\u6709\u590D\u5236\u4EFB\u4F55\u6587"
+    L"\u4EF6\uFF0C\u4E5F\u6CA1\u6709\u5F00\u542F\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\u3002";
+// 程序文件无法锁定：… 在程序启动时无法只读打开并锁定（…），所以无法证明它就是正在运行的程序，
+// 没有复制任何文件，也没有开启每天自动更新。
+constexpr wchar_t kUnlockedPrefix[] = L"\u7A0B\u5E8F\u6587\u4EF6\u65E0\u6CD5\u9501\u5B9A\uFF1A";
+constexpr wchar_t kUnlockedMiddle[] =
+    L" \u5728\u7A0B\u5E8F\u542F\u52A8\u65F6\u65E0\u6CD5\u53EA\u8BFB\u6253\u5F00\u5E76\u9501"
+    L"\u5B9A\uFF08";
+constexpr wchar_t kUnlockedSuffix[] =
+    L"\uFF09\uFF0C\u6240\u4EE5\u65E0\u6CD5\u8BC1\u660E\u5B83\u5C31\u662F\u6B63\u5728\u8FD0"
+    L"\u884C\u7684\u7A0B\u5E8F\uFF0C\u6CA1\u6709\u590D\u5236\u4EFB\u4F55\u6587\u4EF6\uFF0C"
+    L"\u4E5F\u6CA1\u6709\u5F00\u542F\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\u3002";
+
+// ntdll's NtAreMappedFilesTheSame: STATUS_SUCCESS (0) when the image mapped at the first
+// address and the view at the second are views of one file. It compares the files themselves,
+// not their names, which a rename of the running program changes or leaves stale.
+using AreMappedFilesTheSameFunction = LONG(NTAPI*)(PVOID image, PVOID view);
+
+// The file this process was started from, opened by the image's own path when the program
+// starts and held for the process's life with a share mode that refuses writing, renaming and
+// deleting it, so that what is proven once stays true until the copy is made.
+class RunningImage {
+ public:
+  explicit RunningImage(Text path) : path_(std::move(path)) {
+    file_.Reset(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file_.IsValid()) open_error_ = ::GetLastError();
+  }
+
+  const Text& path() const { return path_; }
+
+  // The held file, once shown to be the one the image in memory was mapped from; throws
+  // Failure when it is not (it was renamed and replaced before it was opened) or cannot be
+  // shown to be.
+  HANDLE Proven() {
+    if (!file_.IsValid()) {
+      throw Failure(static_cast<long>(open_error_),
+                    kUnlockedPrefix + path_ + kUnlockedMiddle + ErrorDescription(open_error_) +
+                        kUnlockedSuffix);
+    }
+    const auto same = reinterpret_cast<AreMappedFilesTheSameFunction>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtAreMappedFilesTheSame")));
+    if (!same) {
+      throw Failure(ERROR_PROC_NOT_FOUND,
+                    L"ntdll.dll has no NtAreMappedFilesTheSame, so the program file " + path_ +
+                        L" cannot be shown to be the running program; nothing was copied.");
+    }
+    // An empty or foreign file may not map at all: that, too, is not the running image.
+    ScopedHandle mapping(::CreateFileMappingW(file_.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+    ScopedMappedView view(mapping.IsValid()
+                              ? ::MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0)
+                              : nullptr);
+    if (!view.IsValid() || same(::GetModuleHandleW(nullptr), view.Get()) != 0) {
+      throw Failure(ERROR_FILE_INVALID, kSwappedPrefix + path_ + kSwappedSuffix);
+    }
+    return file_.Get();
+  }
+
+  // The held file's identity, whether proven or not; false when it is not open.
+  bool Identity(BY_HANDLE_FILE_INFORMATION& info) const {
+    return file_.IsValid() && ::GetFileInformationByHandle(file_.Get(), &info);
+  }
+
+ private:
+  Text path_;
+  ScopedHandle file_;
+  DWORD open_error_ = ERROR_SUCCESS;
+};
+
 // A security descriptor made from SDDL, as SECURITY_ATTRIBUTES for a new file or folder.
 class SecurityAttributes {
  public:
@@ -80,27 +156,40 @@ Text SidText(PSID sid) {
   return Text(text);
 }
 
-// The user of this process's token, as a SID string; empty when it cannot be read, so that
-// only the well-known accounts may change the copy.
-Text ProcessUserSidOrNone() {
-  try {
-    return ProcessUserSid();
-  } catch (const Failure&) {
-    return {};
-  }
-}
-
-// Whether `sid` may change the copy: administrators, the system, TrustedInstaller, and the
-// account this program runs as. That account is elevated now; Wine, which has no other kind of
-// file, gives it full control of every file, and Windows does only where an administrator set
-// the folder up that way (the folders made here name administrators instead).
-bool MayChange(PSID sid, const Text& process_user) {
+// Whether `sid` may change the copy: administrators, the system and TrustedInstaller, and
+// what an administrator named in `also_trusted`. Never the user's own account: under UAC's
+// split token that is also the unelevated user, whose every program could then replace what
+// the task runs elevated.
+bool MayChange(PSID sid, const std::vector<Text>& also_trusted) {
   if (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
       ::IsWellKnownSid(sid, WinLocalSystemSid)) {
     return true;
   }
   const Text text = SidText(sid);
-  return text == kTrustedInstallerSid || (!process_user.empty() && text == process_user);
+  if (text == kTrustedInstallerSid) return true;
+  for (const Text& trusted : also_trusted) {
+    if (EqualsIgnoringAsciiCase(text, trusted)) return true;
+  }
+  return false;
+}
+
+// Where an administrator may name further accounts whose writing the copy's check accepts
+// (SIDs separated by semicolons): HKLM\SOFTWARE\Hostwick, value DailyCopyWriters. Only
+// administrators can create that key, so it widens nothing a standard user could reach; Wine,
+// which gives every file to the user's own account, needs it for its test prefixes.
+std::vector<Text> AdministratorsTrustedWriters() {
+  wchar_t buffer[1024];
+  DWORD size = sizeof(buffer);
+  if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Hostwick", L"DailyCopyWriters",
+                     RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) {
+    return {};
+  }
+  std::vector<Text> sids;
+  std::wstringstream list{Text(buffer)};
+  for (Text sid; std::getline(list, sid, L';');) {
+    if (!sid.empty()) sids.push_back(sid);
+  }
+  return sids;
 }
 
 // Opens `path` itself, never what a link there points to, for reading its attributes and
@@ -131,21 +220,10 @@ bool IsReparsePoint(HANDLE handle, const Text& path) {
                     L"not install or remove a program through it.");
 }
 
-// Throws unless the object open as `handle` is a plain folder or file that only administrators,
-// the system and this program's own account can change.
-void CheckAdminOnly(HANDLE handle, const Text& path) {
-  if (IsReparsePoint(handle, path)) RefuseReparsePoint(path);
-  PSID owner = nullptr;
-  PACL dacl = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  const DWORD error = ::GetSecurityInfo(handle, SE_FILE_OBJECT,
-                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                        &owner, nullptr, &dacl, nullptr, &descriptor);
-  if (error != ERROR_SUCCESS) {
-    throw ErrorFailure(error, L"The access list of " + path + L" could not be read");
-  }
-  ScopedLocalMemory descriptor_owner(descriptor);
-  const Text process_user = ProcessUserSidOrNone();
+}  // namespace
+
+void CheckOnlyAdministratorsMayChange(PSID owner, PACL dacl, const Text& path,
+                                      const std::vector<Text>& also_trusted) {
   const Text refusal =
       L" so a program without administrator rights could replace the program "
       L"that the daily update starts with them; the daily update is not "
@@ -154,7 +232,7 @@ void CheckAdminOnly(HANDLE handle, const Text& path) {
     throw Failure(ERROR_ACCESS_DENIED,
                   path + L" has no access list at all (anyone may change it)," + refusal);
   }
-  if (owner && !MayChange(owner, process_user)) {
+  if (owner && !MayChange(owner, also_trusted)) {
     throw Failure(ERROR_ACCESS_DENIED, path + L" is owned by " + SidText(owner) +
                                            L", who is not an administrator," + refusal);
   }
@@ -180,43 +258,55 @@ void CheckAdminOnly(HANDLE handle, const Text& path) {
     }
     const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
     PSID sid = const_cast<DWORD*>(&ace->SidStart);
-    if ((ace->Mask & kChangingRights) && !MayChange(sid, process_user)) {
+    if ((ace->Mask & kChangingRights) && !MayChange(sid, also_trusted)) {
       throw Failure(ERROR_ACCESS_DENIED, path + L" may be changed by " + SidText(sid) +
                                              L", who is not an administrator," + refusal);
     }
   }
 }
 
-bool SameFile(const Text& a, const Text& b) {
-  auto open = [](const Text& path) {
-    return ScopedHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  };
-  ScopedHandle first = open(a);
-  ScopedHandle second = open(b);
-  if (!first.IsValid() || !second.IsValid()) return false;
-  BY_HANDLE_FILE_INFORMATION x{};
-  BY_HANDLE_FILE_INFORMATION y{};
-  if (!::GetFileInformationByHandle(first.Get(), &x) ||
-      !::GetFileInformationByHandle(second.Get(), &y)) {
-    return false;
+namespace {
+
+// Throws unless the object open as `handle` is a plain folder or file that only administrators
+// and the system can change.
+void CheckAdminOnly(HANDLE handle, const Text& path, const std::vector<Text>& also_trusted) {
+  if (IsReparsePoint(handle, path)) RefuseReparsePoint(path);
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD error = ::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                        &owner, nullptr, &dacl, nullptr, &descriptor);
+  if (error != ERROR_SUCCESS) {
+    throw ErrorFailure(error, L"The access list of " + path + L" could not be read");
   }
+  ScopedLocalMemory descriptor_owner(descriptor);
+  CheckOnlyAdministratorsMayChange(owner, dacl, path, also_trusted);
+}
+
+// Whether the file at `path` is the one `image` holds (same volume and file index).
+bool IsImageFile(const RunningImage& image, const Text& path) {
+  BY_HANDLE_FILE_INFORMATION x{};
+  if (!image.Identity(x)) return false;
+  ScopedHandle other(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION y{};
+  if (!other.IsValid() || !::GetFileInformationByHandle(other.Get(), &y)) return false;
   return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
          x.nFileIndexLow == y.nFileIndexLow;
 }
 
-void CopyBytes(const Text& source_path, HANDLE target, const Text& target_path) {
-  ScopedHandle source(::CreateFileW(source_path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!source.IsValid()) {
+// Copies the held image's bytes from its start, through the handle and never by name.
+void CopyBytes(HANDLE source, const Text& source_path, HANDLE target, const Text& target_path) {
+  const LARGE_INTEGER start{};
+  if (!::SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) {
     throw LastErrorFailure(L"The running program " + source_path + L" could not be read");
   }
   std::vector<char> buffer(kCopyChunk);
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(source.Get(), buffer.data(), kCopyChunk, &got, nullptr)) {
+    if (!::ReadFile(source, buffer.data(), kCopyChunk, &got, nullptr)) {
       throw LastErrorFailure(L"The running program " + source_path + L" could not be read");
     }
     if (got == 0) break;
@@ -257,7 +347,8 @@ class Win32ProgramInstaller final : public ProgramInstaller {
  public:
   // An empty `folder` stands for DefaultInstallFolder(), looked up at the first use, so that a
   // system without a Program Files folder fails only the daily update, not the program's start.
-  explicit Win32ProgramInstaller(Text folder) : folder_(std::move(folder)) {
+  Win32ProgramInstaller(Text folder, Text image, std::vector<Text> also_trusted)
+      : folder_(std::move(folder)), image_(std::move(image)), also_trusted_(std::move(also_trusted)) {
     if (!folder_.empty()) target_ = folder_ + L"\\" + kProgramFileName;
   }
 
@@ -273,12 +364,13 @@ class Win32ProgramInstaller final : public ProgramInstaller {
 
   bool IsRunningInstalledCopy() override {
     Resolve();
-    return SameFile(RunningProgramPath(), target_);
+    return IsImageFile(image_, target_);
   }
 
   void Install() override {
     Resolve();
-    const Text source = RunningProgramPath();
+    // First, before anything is made: a program file that is not the running image is refused.
+    const HANDLE source = image_.Proven();
     InstallRollback rollback;
     {
       SecurityAttributes folder_security(kFolderSddl);
@@ -292,7 +384,7 @@ class Win32ProgramInstaller final : public ProgramInstaller {
     ScopedHandle folder = OpenForCheck(folder_);
     if (!folder.IsValid())
       throw LastErrorFailure(L"The folder " + folder_ + L" could not be opened");
-    CheckAdminOnly(folder.Get(), folder_);
+    CheckAdminOnly(folder.Get(), folder_, also_trusted_);
     BY_HANDLE_FILE_INFORMATION folder_info{};
     if (!::GetFileInformationByHandle(folder.Get(), &folder_info) ||
         !(folder_info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -302,12 +394,12 @@ class Win32ProgramInstaller final : public ProgramInstaller {
     {
       ScopedHandle existing = OpenForCheck(target_);
       if (existing.IsValid()) {
-        CheckAdminOnly(existing.Get(), target_);
+        CheckAdminOnly(existing.Get(), target_, also_trusted_);
       } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
         throw LastErrorFailure(L"The copy " + target_ + L" could not be opened");
       }
     }
-    if (SameFile(source, target_)) {
+    if (IsImageFile(image_, target_)) {
       rollback.Done();  // the running program is the copy: nothing to write
       return;
     }
@@ -326,7 +418,7 @@ class Win32ProgramInstaller final : public ProgramInstaller {
       throw LastErrorFailure(L"A new file could not be created in " + folder_);
     }
     rollback.FileCreated(temporary);
-    CopyBytes(source, file.Get(), temporary);
+    CopyBytes(source, image_.path(), file.Get(), temporary);
     file.Reset();
 
     if (!::MoveFileExW(temporary.c_str(), target_.c_str(),
@@ -341,7 +433,7 @@ class Win32ProgramInstaller final : public ProgramInstaller {
       if (!placed.IsValid()) {
         throw LastErrorFailure(L"The copy " + target_ + L" could not be opened");
       }
-      CheckAdminOnly(placed.Get(), target_);
+      CheckAdminOnly(placed.Get(), target_, also_trusted_);
     }
     rollback.Done();
   }
@@ -392,16 +484,24 @@ class Win32ProgramInstaller final : public ProgramInstaller {
 
   Text folder_;
   Text target_;
+  RunningImage image_;
+  std::vector<Text> also_trusted_;
 };
 
 }  // namespace
 
+std::unique_ptr<ProgramInstaller> MakeWin32ProgramInstaller(Text folder, Text image,
+                                                            std::vector<Text> also_trusted) {
+  return std::make_unique<Win32ProgramInstaller>(std::move(folder), std::move(image),
+                                                 std::move(also_trusted));
+}
+
 std::unique_ptr<ProgramInstaller> MakeWin32ProgramInstaller(Text folder) {
-  return std::make_unique<Win32ProgramInstaller>(std::move(folder));
+  return MakeWin32ProgramInstaller(std::move(folder), RunningProgramPath(), {});
 }
 
 std::unique_ptr<ProgramInstaller> MakeWin32ProgramInstaller() {
-  return std::make_unique<Win32ProgramInstaller>(Text());
+  return MakeWin32ProgramInstaller(Text(), RunningProgramPath(), AdministratorsTrustedWriters());
 }
 
 Text DefaultInstallFolder() {

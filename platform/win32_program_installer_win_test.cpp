@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,8 +12,10 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/process_user_win.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_platform.h"
+#include "platform/win32_program_installer_win.h"
 #include "testing/failure_matchers.h"
 #include "testing/files_win.h"
 
@@ -45,6 +49,15 @@ Text Fixtures() {
   return path;
 }
 
+// Wine gives every file and folder to the user's own account, with full control, whatever
+// access list it was made with; the shipped check refuses that account, so these tests name it.
+std::vector<Text> WineAllowance() { return {ProcessUserSid()}; }
+
+// The installer of the running program at `folder`, with Wine's allowance.
+std::unique_ptr<ProgramInstaller> Installer(const Text& folder) {
+  return MakeWin32ProgramInstaller(folder, RunningProgram(), WineAllowance());
+}
+
 // Stands in for %ProgramFiles%: a new, empty folder under the temporary folder.
 class InstallerTest : public ::testing::Test {
  protected:
@@ -71,7 +84,7 @@ class InstallerTest : public ::testing::Test {
 };
 
 TEST_F(InstallerTest, InstallMakesTheFolderAndACopyOfTheRunningProgram) {
-  auto installer = MakeWin32ProgramInstaller(folder_);
+  auto installer = Installer(folder_);
   EXPECT_EQ(installer->InstalledPath(), copy_);
   EXPECT_FALSE(installer->IsInstalled());
 
@@ -85,7 +98,7 @@ TEST_F(InstallerTest, InstallMakesTheFolderAndACopyOfTheRunningProgram) {
 }
 
 TEST_F(InstallerTest, InstallReplacesAnOlderCopyAndLeavesNothingElse) {
-  auto installer = MakeWin32ProgramInstaller(folder_);
+  auto installer = Installer(folder_);
   installer->Install();
   WriteRaw(copy_, "an older version");
   installer->Install();
@@ -94,7 +107,7 @@ TEST_F(InstallerTest, InstallReplacesAnOlderCopyAndLeavesNothingElse) {
 }
 
 TEST_F(InstallerTest, RemoveDeletesTheCopyAndTheEmptyFolder) {
-  auto installer = MakeWin32ProgramInstaller(folder_);
+  auto installer = Installer(folder_);
   installer->Install();
   WriteRaw(folder_ + L"\\Hostwick.exe.1-2.tmp", "left by a killed install");
   installer->Remove();
@@ -104,13 +117,154 @@ TEST_F(InstallerTest, RemoveDeletesTheCopyAndTheEmptyFolder) {
 }
 
 TEST_F(InstallerTest, RemoveLeavesAFolderThatHoldsSomethingElse) {
-  auto installer = MakeWin32ProgramInstaller(folder_);
+  auto installer = Installer(folder_);
   installer->Install();
   WriteRaw(folder_ + L"\\notes.txt", "the administrator's");
   installer->Remove();
   EXPECT_FALSE(installer->IsInstalled());
   EXPECT_EQ(testing::NamesIn(folder_), std::vector<Text>{L"notes.txt"});
 }
+
+TEST_F(InstallerTest, TheShippedCheckRefusesAFolderTheUserMayChange) {
+  // Without the tests' allowance: the folder Wine makes grants the user's own account full
+  // control, which under UAC is also the unelevated user.
+  auto installer = MakeWin32ProgramInstaller(folder_);
+  EXPECT_THAT([&] { installer->Install(); },
+              testing::ThrowsFailure(ERROR_ACCESS_DENIED, ::testing::HasSubstr(ProcessUserSid())));
+  EXPECT_FALSE(Exists(folder_));
+}
+
+TEST_F(InstallerTest, TheRunningProgramCannotBeRenamedWhileAnInstallerHoldsIt) {
+  auto installer = Installer(folder_);
+  const Text running = RunningProgram();
+  const Text moved = root_ + L"\\moved.exe";
+  const BOOL renamed = ::MoveFileW(running.c_str(), moved.c_str());
+  const DWORD error = ::GetLastError();
+  if (renamed) ::MoveFileW(moved.c_str(), running.c_str());
+  EXPECT_FALSE(renamed) << "the running program could be renamed while held";
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+}
+
+// The file an installer is told the process was started from, made from the running program,
+// and what Install must then do.
+struct ImageCase {
+  const char* what;
+  enum class Kind { kItself, kByteEqualCopy, kPlanted, kEmpty, kMissing } kind;
+  long number;              // 0: installed, byte-equal to the running program
+  const wchar_t* message;   // what the refusal says
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.what; }
+
+class InstallerImageTest : public InstallerTest,
+                           public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(InstallerImageTest, CopiesOnlyTheFileTheImageWasMappedFrom) {
+  const ImageCase& c = GetParam();
+  const Bytes running = ReadRaw(RunningProgram());
+  Text image = root_ + L"\\image.exe";
+  switch (c.kind) {
+    case ImageCase::Kind::kItself: image = RunningProgram(); break;
+    case ImageCase::Kind::kByteEqualCopy: WriteRaw(image, running); break;
+    case ImageCase::Kind::kPlanted: WriteRaw(image, "MZ planted under the program's name...."); break;
+    case ImageCase::Kind::kEmpty: WriteRaw(image, ""); break;
+    case ImageCase::Kind::kMissing: break;
+  }
+  {
+    auto installer = MakeWin32ProgramInstaller(folder_, image, WineAllowance());
+    if (c.number == 0) {
+      installer->Install();
+      EXPECT_TRUE(ReadRaw(copy_) == running);
+    } else {
+      EXPECT_THAT([&] { installer->Install(); },
+                  testing::ThrowsFailure(c.number, ::testing::HasSubstr(c.message)));
+      EXPECT_FALSE(Exists(folder_)) << "something was installed";
+    }
+  }
+  if (c.kind != ImageCase::Kind::kItself) ::DeleteFileW(image.c_str());
+}
+
+// 程序文件已被替换 and 程序文件无法锁定.
+constexpr wchar_t kSwapped[] = L"\u7A0B\u5E8F\u6587\u4EF6\u5DF2\u88AB\u66FF\u6362";
+constexpr wchar_t kUnlocked[] = L"\u7A0B\u5E8F\u6587\u4EF6\u65E0\u6CD5\u9501\u5B9A";
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, InstallerImageTest,
+    ::testing::Values(
+        ImageCase{"the running program itself", ImageCase::Kind::kItself, 0, L""},
+        ImageCase{"a byte-equal copy of it", ImageCase::Kind::kByteEqualCopy, ERROR_FILE_INVALID,
+                  kSwapped},
+        ImageCase{"a file planted under its name", ImageCase::Kind::kPlanted, ERROR_FILE_INVALID,
+                  kSwapped},
+        ImageCase{"an empty file", ImageCase::Kind::kEmpty, ERROR_FILE_INVALID, kSwapped},
+        ImageCase{"no file at all", ImageCase::Kind::kMissing, ERROR_FILE_NOT_FOUND, kUnlocked}),
+    [](const ::testing::TestParamInfo<ImageCase>& param) { return std::to_string(param.index); });
+
+// An owner and access list, and whether the copy's check lets them stand.
+struct AccessCase {
+  const char* what;
+  const wchar_t* sddl;
+  bool accepted;
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.what; }
+
+class AccessCheckTest : public ::testing::TestWithParam<AccessCase> {};
+
+// An ordinary user of a domain, and the one a case names as trusted.
+#define HOSTWICK_USER L"S-1-5-21-1004336348-1177238915-682003330-1001"
+#define HOSTWICK_TRUSTED L"S-1-5-21-1004336348-1177238915-682003330-1500"
+
+TEST_P(AccessCheckTest, AcceptsOnlyAdministrativeWriters) {
+  const AccessCase& c = GetParam();
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1,
+                                                                     &descriptor, nullptr))
+      << ::GetLastError();
+  ScopedLocalMemory owner_of_descriptor(descriptor);
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  BOOL defaulted = FALSE;
+  BOOL present = FALSE;
+  ASSERT_TRUE(::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted));
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+  const std::vector<Text> trusted = {HOSTWICK_TRUSTED};
+  auto check = [&] { CheckOnlyAdministratorsMayChange(owner, dacl, L"X:\\checked", trusted); };
+  if (c.accepted) {
+    EXPECT_NO_THROW(check());
+  } else {
+    EXPECT_THAT(check, testing::ThrowsFailure(ERROR_ACCESS_DENIED,
+                                              ::testing::HasSubstr(L"X:\\checked")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, AccessCheckTest,
+    ::testing::Values(
+        AccessCase{"what the installer makes",
+                   L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)", true},
+        AccessCase{"owned by SYSTEM", L"O:SYD:(A;;FA;;;SY)", true},
+        AccessCase{"owned by TrustedInstaller",
+                   L"O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"
+                   L"D:(A;;FA;;;S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464)"
+                   L"(A;;0x1200a9;;;BU)",
+                   true},
+        AccessCase{"a writer an administrator named", L"O:BAD:(A;;FA;;;" HOSTWICK_TRUSTED L")",
+                   true},
+        AccessCase{"denials and inherit-only entries",
+                   L"O:BAD:(D;;FA;;;WD)(A;OICIIO;FA;;;CO)(A;;FA;;;BA)", true},
+        AccessCase{"owned by the user", L"O:" HOSTWICK_USER L"D:(A;;FA;;;BA)", false},
+        AccessCase{"the user's own account may write",
+                   L"O:BAD:(A;;FA;;;BA)(A;;FA;;;" HOSTWICK_USER L")", false},
+        AccessCase{"users may write", L"O:BAD:(A;;FA;;;BA)(A;;0x2;;;BU)", false},
+        AccessCase{"authenticated users may delete", L"O:BAD:(A;;SD;;;AU)", false},
+        AccessCase{"everyone may change the access list", L"O:BAD:(A;;WD;;;WD)", false},
+        AccessCase{"interactive users may take ownership", L"O:BAD:(A;;WO;;;IU)", false},
+        AccessCase{"users may do anything", L"O:BAD:(A;;GA;;;BU)", false},
+        AccessCase{"no access list at all", L"O:BA", false}),
+    [](const ::testing::TestParamInfo<AccessCase>& param) {
+      return std::to_string(param.index);
+    });
 
 TEST(DefaultInstallerTest, PutsTheCopyInProgramFiles) {
   wchar_t expected[MAX_PATH];
@@ -121,7 +275,7 @@ TEST(DefaultInstallerTest, PutsTheCopyInProgramFiles) {
 }
 
 TEST_F(InstallerTest, AFolderThatCannotBeCreatedIsAFailure) {
-  auto installer = MakeWin32ProgramInstaller(root_ + L"\\missing\\Hostwick");
+  auto installer = Installer(root_ + L"\\missing\\Hostwick");
   EXPECT_THAT([&] { installer->Install(); }, testing::ThrowsFailure(ERROR_PATH_NOT_FOUND));
   EXPECT_FALSE(Exists(root_ + L"\\missing"));
 }
@@ -152,7 +306,7 @@ TEST_P(InstallerRefusalTest, IsRefusedAndNothingIsWritten) {
   const Text watched = fixtures + L"\\" + c.watched;
   const Bytes before = ReadRaw(watched);
   const std::vector<Text> names_before = testing::NamesIn(folder);
-  auto installer = MakeWin32ProgramInstaller(folder);
+  auto installer = Installer(folder);
   if (c.link && !SeenAsReparsePoint(fixtures + L"\\" + c.link)) {
     // Wine 8 shows a host's symbolic link to a file as a plain file, so nothing can refuse it.
     // Replacing the copy then replaces the link itself, never the file it points to.
@@ -184,7 +338,7 @@ TEST(InstallerRemoveTest, DoesNotDeleteThroughALinkedFolder) {
   if (fixtures.empty()) GTEST_SKIP() << "run by win32_program_installer_win_test.sh";
   const Text target = fixtures + L"\\elsewhere\\Hostwick.exe";
   const Bytes before = ReadRaw(target);
-  auto installer = MakeWin32ProgramInstaller(fixtures + L"\\linked\\Hostwick");
+  auto installer = Installer(fixtures + L"\\linked\\Hostwick");
   EXPECT_THAT([&] { installer->Remove(); }, testing::ThrowsFailure(ERROR_CANT_ACCESS_FILE));
   EXPECT_TRUE(ReadRaw(target) == before) << "the file behind the link was deleted";
 }
