@@ -31,7 +31,11 @@
 //   run-piped:ARG   as run, with the program's standard output a pipe; reports the bytes it
 //                   wrote there (hex) and the console's output code page
 //
-// Steps that start the program need no find before them.
+//   swap:PATH       do what a standard user's program would to a running program file: rename
+//                   PATH to PATH.renamed and, once that worked, put a 40-byte file under PATH;
+//                   reports whether the rename worked (and its error) and whether the file went in
+//
+// Steps that start the program, and swap, need no find before them.
 //
 // Exit code: 0 when every step succeeded, 3 when one failed (the rest are not run), 2 for a
 // usage error.
@@ -337,6 +341,27 @@ void Alive(HWND main, DWORD wait_ms) {
        ",\"process\":" + (running ? "true" : "false") + "}");
 }
 
+void Swap(const std::wstring& path) {
+  const std::wstring renamed = path + L".renamed";
+  const bool moved = MoveFileW(path.c_str(), renamed.c_str()) != FALSE;
+  const DWORD error = moved ? 0 : GetLastError();
+  bool planted = false;
+  if (moved) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      static const char kPlanted[] = "MZ planted in place of Hostwick.exe....\n";
+      DWORD written = 0;
+      planted = WriteFile(file, kPlanted, sizeof(kPlanted) - 1, &written, nullptr) &&
+                written == sizeof(kPlanted) - 1;
+      CloseHandle(file);
+    }
+  }
+  Emit(std::string("{\"step\":\"swap\",\"ok\":true,\"renamed\":") + (moved ? "true" : "false") +
+       ",\"error\":" + std::to_string(error) + ",\"planted\":" + (planted ? "true" : "false") +
+       "}");
+}
+
 void Minimize(HWND main) {
   PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   WaitFor("the window was not minimised", [&] { return IsIconic(main) != FALSE; });
@@ -592,6 +617,10 @@ int wmain(int argc, wchar_t** argv) {
       }
       if (auto argument = After(step, L"run-piped:")) {
         Run(*argument, RunMode::kPiped);
+        continue;
+      }
+      if (auto argument = After(step, L"swap:")) {
+        Swap(*argument);
         continue;
       }
       if (!main) throw StepError{"find must come first"};

@@ -88,6 +88,10 @@ WINE_OWN_PROGRAMS = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.
 # Wine starts its builtin cmd.exe and rundll32.exe whatever file lies in system32, unless told
 # to prefer the native one: here, the recording stand-in.
 CASE_DLL_OVERRIDES = "mscoree,mshtml=;cmd.exe,rundll32.exe=n"
+# The one account Wine 8 has: every file's owner, with full control.
+WINE_USER_SID = "S-1-5-21-0-0-0-1000"
+# 程序文件已被替换, how the program says its file is no longer the one it runs from.
+PROGRAM_FILE_SWAPPED = "\u7a0b\u5e8f\u6587\u4ef6\u5df2\u88ab\u66ff\u6362"
 ERROR_MOD_NOT_FOUND = 126
 ERROR_PROC_NOT_FOUND = 127
 
@@ -395,6 +399,15 @@ class Sandbox:
         self.hostwick = subprocess.Popen(["wine", str(exe or self.hostwick_exe)], env=self.env,
                                          cwd=cwd or self.work, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL)
+
+    def trust_wine_user(self):
+        """Names Wine's one user as a writer the daily update's copy may have, in the machine's
+        registry, where on Windows only an administrator can: Wine gives every file to that
+        user, so without it no folder there would pass the program's check."""
+        subprocess.run(["wine", "reg", "add", "HKLM\\SOFTWARE\\Hostwick", "/v",
+                        "DailyCopyWriters", "/t", "REG_SZ", "/d", WINE_USER_SID, "/f"],
+                       env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
 
     def downloads_folder(self):
         """A folder of the user's with a copy of the program, which is also the working
@@ -811,6 +824,7 @@ def case_daily_menu(sandbox):
     keeps a window's menus in its own process, so the item's check mark and text are checked by
     the window's own tests; here the command is chosen as a click on the item chooses it."""
     check_daily_off(sandbox)
+    sandbox.trust_wine_user()
     sandbox.start_hostwick()
     for expected, check_state in ((DAILY_ON, check_daily_on), (DAILY_OFF, check_daily_off)):
         steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "read")
@@ -820,6 +834,33 @@ def case_daily_menu(sandbox):
         check_state(sandbox)
     check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
     close_and_expect_exit_zero(sandbox)
+
+
+def case_daily_swapped_image(sandbox):
+    """The window runs from a Downloads folder; a program of the user renames the running exe
+    and puts another file under its name; 每天自动更新 then puts a copy byte-equal to the real exe
+    in Program Files, or installs nothing and the report says why."""
+    sandbox.trust_wine_user()
+    folder, exe = sandbox.downloads_folder()
+    real = exe.read_bytes()
+    sandbox.start_hostwick(exe, cwd=folder)
+    steps = sandbox.drive("find", "swap:" + windows_path(exe), "syscommand:%d" % DAILY_COMMAND)
+    swap, report = steps["swap"], steps["syscommand"]["report"]
+    log("  the rename %s" % ("worked" if swap["renamed"] else "was refused (%d)" % swap["error"]))
+    if report is None:
+        check(sandbox.drive("find", "read")["read"]["tip"] == DAILY_ON, "not turned on")
+        check_daily_on(sandbox)
+        check((sandbox.install_folder / "Hostwick.exe").read_bytes() == real,
+              "the copy in Program Files is not the running program")
+        close_and_expect_exit_zero(sandbox)
+    else:
+        check(re.search(r"(?<![0-9])[0-9]+(?![0-9])", report["text"]) and
+              PROGRAM_FILE_SWAPPED in report["text"], "the report does not say why: %r" %
+              report["text"])
+        sandbox.drive("find", "dismiss")
+        check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
+        check_daily_off(sandbox)
+    check(swap["renamed"] or exe.read_bytes() == real, "the program file changed")
 
 
 def case_daily_reparse_point(sandbox):
@@ -850,6 +891,7 @@ def case_daily_command_line(sandbox):
     """/daily on and /daily off do without a window what the menu item does, and say so in one
     line; /daily with anything else is the usage."""
     check_daily_off(sandbox)
+    sandbox.trust_wine_user()
     run_command(sandbox, "/daily on", 0, re.escape(DAILY_ON))
     check_daily_on(sandbox)
     run_command(sandbox, "-DAILY ON", 0, re.escape(DAILY_ON))
@@ -1200,6 +1242,7 @@ CASES = {
     "system-menu": case_system_menu,
     "system-menu-failure": case_system_menu_failure,
     "daily-menu": case_daily_menu,
+    "daily-swapped-image": case_daily_swapped_image,
     "daily-reparse-point": case_daily_reparse_point,
     "daily-no-scheduler": case_daily_no_scheduler,
     "daily-command-line": case_daily_command_line,
