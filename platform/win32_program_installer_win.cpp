@@ -5,7 +5,6 @@
 #include <shlobj.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -185,9 +184,12 @@ std::vector<Text> AdministratorsTrustedWriters() {
     return {};
   }
   std::vector<Text> sids;
-  std::wstringstream list{Text(buffer)};
-  for (Text sid; std::getline(list, sid, L';');) {
-    if (!sid.empty()) sids.push_back(sid);
+  const TextView list(buffer);
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(L';', start);
+    if (end == TextView::npos) end = list.size();
+    if (end > start) sids.emplace_back(list.substr(start, end - start));
+    start = end + 1;
   }
   return sids;
 }
