@@ -751,13 +751,21 @@ def case_no_end_marker(sandbox):
 
 
 def case_read_only(sandbox):
-    """A read-only hosts file gives the report and stays as it was."""
+    """A read-only hosts file gives the report and stays as it was; nothing is left beside it,
+    neither a backup that was not there before nor a temporary file."""
     before = sandbox.read_hosts()
+    folder = sandbox.hosts_path.parent
+    names_before = sorted(p.name for p in folder.iterdir())
+    check(sandbox.read_backup() is None, "the prefix already has a backup")
     sandbox.hosts_path.chmod(0o444)  # how Wine shows FILE_ATTRIBUTE_READONLY
     sandbox.serve(LIST)
     sandbox.start_hostwick()
     expect_failure_report(sandbox, before, ERROR_ACCESS_DENIED, r"read-only")
     check(sandbox.hosts_path.stat().st_mode & 0o777 == 0o444, "the file's mode was changed")
+    check(sandbox.read_backup() is None, "the failed update left %s" % sandbox.backup_path.name)
+    names_after = sorted(p.name for p in folder.iterdir())
+    check(names_after == names_before, "the failed update left files beside the hosts file: "
+          "%s, before %s" % (names_after, names_before))
 
 
 def case_planted_dll(sandbox):
