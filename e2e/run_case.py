@@ -845,6 +845,38 @@ def case_user_environment(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
+def case_lock_squatter(sandbox):
+    """A program of the user that holds the lock's former name, Local\\Hostwick.Form1, and the
+    like wherever a standard user can make them, stops neither /update nor the window's update.
+    (Under Wine such a program could also make the real lock file, as every program there has
+    an administrator's rights to files; on Windows that folder is closed to it.)"""
+    before = sandbox.read_hosts()
+    output = sandbox.work / "squatter.out"
+    with open(output, "wb") as out:
+        squatter = subprocess.Popen(["wine", str(sandbox.driver_exe), "squat", "hold:90000"],
+                                    env=sandbox.env, cwd=sandbox.work, stdout=out,
+                                    stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 30
+        while b'"step":"squat"' not in output.read_bytes():
+            check(squatter.poll() is None, "the squatter ended: %r" % output.read_bytes())
+            check(time.monotonic() < deadline, "the squatter took nothing within 30 s")
+            time.sleep(0.05)
+        log("  squatter: " + output.read_text("utf-8", "replace").strip())
+        check(b'"ok":true' in output.read_bytes(), "the squatter failed: %r" % output.read_bytes())
+        sandbox.serve(LIST)
+        run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+        check_hosts(sandbox, appended(before), "after /update beside the squatter")
+        sandbox.hosts_path.write_bytes(before)
+        sandbox.start_hostwick()
+        run_update(sandbox, appended(before), CLEANED, requests=2)
+        close_and_expect_exit_zero(sandbox)
+        check(squatter.poll() is None, "the squatter did not hold on to the end")
+    finally:
+        squatter.kill()
+        squatter.wait()
+
+
 def case_second_start(sandbox):
     """A second start while the window is open brings that window forward, restored, and
     ends at once; the first keeps running."""
@@ -1276,6 +1308,7 @@ CASES = {
     "planted-commands": case_planted_commands,
     "user-environment": case_user_environment,
     "second-start": case_second_start,
+    "lock-squatter": case_lock_squatter,
     "command-line-remove": case_command_line_remove,
     "command-line-restore": case_command_line_restore,
     "restore-without-backup": case_restore_without_backup,
