@@ -162,7 +162,7 @@ def enter_sandbox(args, argv):
 
 
 # Files of system32 that a case writes, so each case needs its own copy of them.
-WRITTEN_IN_SYSTEM32 = ("cmd.exe", "ipconfig.exe", "rundll32.exe", "drivers", "tasks")
+WRITTEN_IN_SYSTEM32 = ("ipconfig.exe", "rundll32.exe", "drivers", "tasks")
 
 
 def copy_prefix(source, target):
@@ -249,11 +249,6 @@ class Sandbox:
             target.unlink()
         if source is not None:
             shutil.copyfile(source, target)
-
-    def restore_builtin(self, name):
-        """Gives back the prepared prefix's own system32 program that _set_up replaced."""
-        self.put_in_system32(name, self.base / "prefix" / "drive_c" / "windows" / "system32" /
-                             name)
 
     def override_dlls(self, overrides, replace=False):
         """Adds to (or, with `replace`, sets) the DLLs Wine loads other than by default."""

@@ -2,7 +2,7 @@
 // which binary ran, with what command line and what show mode.
 //
 // Usage: start it in place of any program (for example copied or bind-mounted over
-// C:\windows\system32\cmd.exe or rundll32.exe in a test Wine prefix). Each start appends one
+// C:\windows\system32\ipconfig.exe or rundll32.exe in a test Wine prefix). Each start appends one
 // record, UTF-8, to the file named by the environment variable HOSTWICK_RECORD_LAUNCH_LOG, or,
 // when that is unset or empty, to "<its own path>.log" beside it (a program started with an
 // environment of its starter's making, as Hostwick starts its children, has no such variable):
