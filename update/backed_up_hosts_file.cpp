@@ -29,14 +29,19 @@ std::optional<Bytes> BackedUpHostsFile::ReadExisting() {
   return content;
 }
 
-template <typename Change>
-void BackedUpHostsFile::BackUpAnd(std::optional<std::span<const BytesView>> unchanged_if,
-                                  Change change) {
+void BackedUpHostsFile::BackUpAndChange(std::span<const BytesView> runs, bool remove) {
+  const auto change = [&] {
+    if (remove) {
+      hosts_.Remove();
+    } else {
+      hosts_.ReplaceAll(runs);
+    }
+  };
   if (!read_) ReadExisting();
   // A later change backs up what it reads anew.
   read_ = false;
   const std::optional<Bytes> replaced = std::exchange(last_read_, std::nullopt);
-  if (!replaced || (unchanged_if && SameBytes(*replaced, *unchanged_if))) {
+  if (!replaced || (!remove && SameBytes(*replaced, runs))) {
     change();
     return;
   }
@@ -63,11 +68,9 @@ void BackedUpHostsFile::BackUpAnd(std::optional<std::span<const BytesView>> unch
 }
 
 void BackedUpHostsFile::ReplaceAll(std::span<const BytesView> runs) {
-  BackUpAnd(runs, [&] { hosts_.ReplaceAll(runs); });
+  BackUpAndChange(runs, false);
 }
 
-void BackedUpHostsFile::Remove() {
-  BackUpAnd(std::nullopt, [&] { hosts_.Remove(); });
-}
+void BackedUpHostsFile::Remove() { BackUpAndChange({}, true); }
 
 }  // namespace hostwick

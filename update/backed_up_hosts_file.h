@@ -37,10 +37,10 @@ class BackedUpHostsFile final : public HostsFileStore {
   std::optional<Bytes> ReadBackup() { return backup_.ReadExisting(); }
 
  private:
-  // Backs up what the hosts file held at the last read, unless it holds `unchanged_if` (no
-  // file: the change is made without backup), then makes the change, as ReplaceAll says.
-  template <typename Change>
-  void BackUpAnd(std::optional<std::span<const BytesView>> unchanged_if, Change change);
+  // Backs up what the hosts file held at the last read, unless that was no file or `runs`
+  // leave it as it is, then replaces the hosts file with `runs` (or, with `remove`, deletes
+  // it), taking the backup back on failure, as ReplaceAll says.
+  void BackUpAndChange(std::span<const BytesView> runs, bool remove);
 
   HostsFileStore& hosts_;
   HostsFileStore& backup_;
