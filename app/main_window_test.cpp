@@ -420,6 +420,7 @@ class HeldHostsFileStore final : public HostsFileStore {
     inner_.ReplaceAll(runs);
     finished = true;
   }
+  void Remove() override { inner_.Remove(); }
 
   // Whether a replace has begun since the last call that said so.
   bool ReplaceBegun() { return entered_.try_acquire(); }
@@ -622,6 +623,8 @@ class CursorNotingStore final : public HostsFileStore {
   }
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override { inner_.ReplaceAll(runs); }
+
+  void Remove() override { inner_.Remove(); }
 
   std::vector<HCURSOR> cursors;
 

@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include "app/main_window_win.h"
 #include "platform/failure.h"
+#include "platform/text.h"
 #include "platform/win32_error_win.h"
 
 namespace hostwick {
@@ -16,15 +19,33 @@ constexpr DWORD kPollMs = 50;
 }  // namespace
 
 ScopedHandle ClaimSingleInstance() {
-  ScopedHandle mutex(::CreateMutexW(nullptr, FALSE, kSingleInstanceMutexName));
-  const DWORD error = ::GetLastError();
-  // Made by a Hostwick of another user of this session, it cannot be opened at all.
-  if (!mutex.IsValid() && error == ERROR_ACCESS_DENIED) return ScopedHandle();
-  if (!mutex.IsValid()) {
-    throw ErrorFailure(error, L"Hostwick could not tell whether it is already running");
+  wchar_t system[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    throw LastErrorFailure(L"The system folder could not be found");
   }
-  if (error == ERROR_ALREADY_EXISTS) return ScopedHandle();
-  return mutex;
+  const Text path = Text(system, length) + L"\\drivers\\etc\\" + kSingleInstanceLockName;
+  // Only administrators and the system may open a lock that is left over; one that is held
+  // cannot be opened at all, as it is not shared.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FA;;;SY)",
+                                                              SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+    throw LastErrorFailure(L"Hostwick could not tell whether it is already running");
+  }
+  const ScopedLocalMemory owned_descriptor(descriptor);
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+  // The link itself, should there be one, is opened and deleted, not what it points to.
+  ScopedHandle lock(::CreateFileW(
+      path.c_str(), GENERIC_READ | DELETE, 0, &attributes, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE |
+          FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr));
+  if (lock.IsValid()) return lock;
+  const DWORD error = ::GetLastError();
+  if (error == ERROR_SHARING_VIOLATION) return ScopedHandle();
+  throw ErrorFailure(error, L"Hostwick could not tell whether it is already running: the lock "
+                            L"file " + path + L" could not be opened");
 }
 
 void BringRunningWindowForward() {

@@ -30,12 +30,17 @@
 //   run-detached:ARG  the same without any console or standard handle for the program
 //   run-piped:ARG   as run, with the program's standard output a pipe; reports the bytes it
 //                   wrote there (hex) and the console's output code page
+//   squat           take what a program of a standard user could take to stop Hostwick: the
+//                   mutexes Local\Hostwick.Form1 and Global\Hostwick.Form1 (the name of the
+//                   lock of earlier versions) and, unshared, a file hosts.hostwick.lock in the
+//                   working folder; held until the driver ends. Reports each one taken
+//   hold:MS         wait MS milliseconds (a squat is held meanwhile)
 //
 //   swap:PATH       do what a standard user's program would to a running program file: rename
 //                   PATH to PATH.renamed and, once that worked, put a 40-byte file under PATH;
 //                   reports whether the rename worked (and its error) and whether the file went in
 //
-// Steps that start the program, and swap, need no find before them.
+// Steps that start the program, swap, squat and hold need no find before them.
 //
 // Exit code: 0 when every step succeeded, 3 when one failed (the rest are not run), 2 for a
 // usage error.
@@ -573,6 +578,26 @@ void Run(const std::wstring& argument, RunMode mode) {
        ",\"console\":" + console + ",\"output_hex\":" + output + "}");
 }
 
+// What squat took, held until the driver ends.
+std::vector<HANDLE> g_squatted;
+
+void Squat() {
+  std::string taken;
+  const auto note = [&](const char* name, HANDLE handle) {
+    if (!handle || handle == INVALID_HANDLE_VALUE) {
+      throw StepError{std::string("could not take ") + name + ": error " +
+                      std::to_string(GetLastError())};
+    }
+    g_squatted.push_back(handle);
+    taken += std::string(taken.empty() ? "" : ",") + JsonString(name);
+  };
+  note("Local\\Hostwick.Form1", CreateMutexW(nullptr, TRUE, L"Local\\Hostwick.Form1"));
+  note("Global\\Hostwick.Form1", CreateMutexW(nullptr, TRUE, L"Global\\Hostwick.Form1"));
+  note("hosts.hostwick.lock", CreateFileW(L"hosts.hostwick.lock", GENERIC_READ | GENERIC_WRITE, 0,
+                                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Emit("{\"step\":\"squat\",\"ok\":true,\"taken\":[" + taken + "]}");
+}
+
 std::optional<std::wstring> After(const std::wstring& arg, const std::wstring& prefix) {
   if (arg.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
   return arg.substr(prefix.size());
@@ -621,6 +646,15 @@ int wmain(int argc, wchar_t** argv) {
       }
       if (auto argument = After(step, L"swap:")) {
         Swap(*argument);
+        continue;
+      }
+      if (step == L"squat") {
+        Squat();
+        continue;
+      }
+      if (auto ms = After(step, L"hold:")) {
+        Sleep(static_cast<DWORD>(std::wcstoul(ms->c_str(), nullptr, 10)));
+        Emit("{\"step\":\"hold\",\"ok\":true}");
         continue;
       }
       if (!main) throw StepError{"find must come first"};

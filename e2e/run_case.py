@@ -19,7 +19,7 @@ private mount and network namespace with only loopback (testing/sandbox/enter.sh
 /etc/hosts that sends cdn.jsdelivr.net and github.com to 127.0.0.1 and each other address of
 the list to a loopback address of its own (MIRRORS), a CA bundle that also trusts the test CA,
 test HTTPS servers on port 443 of those addresses, its own Xvfb and its own Wine prefix. The window is
-driven from outside by the driver .exe; a recording stand-in replaces system32's cmd.exe and
+driven from outside by the driver .exe; a recording stand-in replaces system32's ipconfig.exe and
 rundll32.exe, so every launch is seen and nothing real is started. The cases of planted files
 copy the program into a folder of its own, as a download would be, and put files there that
 a standard user could have written.
@@ -63,7 +63,7 @@ SANDBOX_HOSTS = (b"127.0.0.1 localhost\n127.0.0.1 github.com\n" + b"".join(
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
 RESTORED_MESSAGE = "\u5df2\u6062\u590d\u66f4\u65b0\u524d\u7684 hosts \u6587\u4ef6"
 REMOVED_MESSAGE = "\u5df2\u79fb\u9664 GitHub \u533a\u5757"
-FLUSH_COMMAND = "cmd.exe /d /c ipconfig /flushdns"
+FLUSH_COMMAND = '"C:\\windows\\system32\\ipconfig.exe" /flushdns'
 SEARCH_COMMAND = "Rundll32.exe url.dll, FileProtocolHandler https://github.com/search?q=&type="
 SW_SHOWNORMAL = 1
 SW_SHOWMINIMIZED = 2
@@ -85,13 +85,15 @@ WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 # Wine's own programs, which run in a prefix for as long as its server does.
 WINE_OWN_PROGRAMS = {"services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe",
                      "explorer.exe", "conhost.exe"}
-# Wine starts its builtin cmd.exe and rundll32.exe whatever file lies in system32, unless told
-# to prefer the native one: here, the recording stand-in.
-CASE_DLL_OVERRIDES = "mscoree,mshtml=;cmd.exe,rundll32.exe=n"
 # The one account Wine 8 has: every file's owner, with full control.
 WINE_USER_SID = "S-1-5-21-0-0-0-1000"
 # 程序文件已被替换, how the program says its file is no longer the one it runs from.
 PROGRAM_FILE_SWAPPED = "\u7a0b\u5e8f\u6587\u4ef6\u5df2\u88ab\u66ff\u6362"
+# Wine starts its builtin ipconfig.exe and rundll32.exe whatever file lies in system32, unless
+# told to prefer the native one: here, the recording stand-in. Wine hands WINEDLLOVERRIDES on
+# even to a child that the program gives an environment of its own.
+RECORDED_PROGRAMS = ("ipconfig.exe", "rundll32.exe")
+CASE_DLL_OVERRIDES = "mscoree,mshtml=;ipconfig.exe,rundll32.exe=n"
 ERROR_MOD_NOT_FOUND = 126
 ERROR_PROC_NOT_FOUND = 127
 
@@ -164,7 +166,7 @@ def enter_sandbox(args, argv):
 
 
 # Files of system32 that a case writes, so each case needs its own copy of them.
-WRITTEN_IN_SYSTEM32 = ("cmd.exe", "rundll32.exe", "drivers", "tasks")
+WRITTEN_IN_SYSTEM32 = ("ipconfig.exe", "rundll32.exe", "drivers", "tasks")
 
 
 def copy_prefix(source, target):
@@ -221,7 +223,7 @@ class Sandbox:
         self._start_xvfb()
         copy_prefix(self.base / "prefix", self.prefix)
         system32 = self.prefix / "drive_c" / "windows" / "system32"
-        for name in ("cmd.exe", "rundll32.exe"):
+        for name in RECORDED_PROGRAMS:
             shutil.copyfile(self.recorder_exe, system32 / name)
         self.env = {**os.environ, **WINE_ENV, "WINEPREFIX": str(self.prefix),
                     "WINEDLLOVERRIDES": CASE_DLL_OVERRIDES, "DISPLAY": self.display,
@@ -251,11 +253,6 @@ class Sandbox:
             target.unlink()
         if source is not None:
             shutil.copyfile(source, target)
-
-    def restore_builtin(self, name):
-        """Gives back the prepared prefix's own system32 program that _set_up replaced."""
-        self.put_in_system32(name, self.base / "prefix" / "drive_c" / "windows" / "system32" /
-                             name)
 
     def override_dlls(self, overrides, replace=False):
         """Adds to (or, with `replace`, sets) the DLLs Wine loads other than by default."""
@@ -337,18 +334,14 @@ class Sandbox:
         return [json.loads(line) for line in lines if line.strip()]
 
     def launches(self):
-        """The recording stand-in's records, each a dict of its fields."""
-        if not self.launch_log.exists():
-            return []
-        records, current = [], {}
-        for line in self.launch_log.read_text(encoding="utf-8").splitlines():
-            if line == "end":
-                records.append(current)
-                current = {}
-            elif "=" in line:
-                key, value = line.split("=", 1)
-                current[key] = value
-        return records
+        """The recording stand-ins' records, each a dict of its fields, in the order they were
+        written. A stand-in started with the program's own environment, which lacks the log's
+        variable, writes beside itself in system32."""
+        records = []
+        for log_path in (self.launch_log, *(self.system32 / (name + ".log")
+                                            for name in RECORDED_PROGRAMS)):
+            records.extend(read_launch_log(log_path))
+        return sorted(records, key=lambda record: int(record.get("time", 0)))
 
     def programs_running(self):
         """The names of the Windows programs running in this case's namespaces, but Wine's own."""
@@ -515,6 +508,46 @@ def check_hosts(sandbox, expected, when):
                 repr_lines(expected), repr_lines(actual), "expected", "actual", lineterm=""))))
 
 
+def read_launch_log(log_path):
+    if not log_path.exists():
+        return []
+    records, current = [], {}
+    for line in log_path.read_text(encoding="utf-8").splitlines():
+        if line == "end":
+            records.append(current)
+            current = {}
+        elif "=" in line:
+            key, value = line.split("=", 1)
+            current[key] = value
+    return records
+
+
+def environment_of(record):
+    """A record's environment as a dict of its variables, names in upper case."""
+    variables = {}
+    for entry in record.get("environment", "").split("\t"):
+        name, _, value = entry.partition("=") if not entry.startswith("=") else ("", "", "")
+        if name:
+            variables[name.upper()] = value
+    return variables
+
+
+def check_system_environment(record):
+    """The started program's environment holds the system's folders and nothing of the user's:
+    besides PATH, SystemRoot and windir only what Wine adds to every process (its own WINE*
+    variables and SystemDrive)."""
+    variables = environment_of(record)
+    check(variables.get("PATH") == SYSTEM_FOLDER,
+          "the started program's PATH is %r" % variables.get("PATH"))
+    for name in ("SYSTEMROOT", "WINDIR"):
+        check(variables.get(name, "").lower() == "c:\\windows",
+              "the started program's %s is %r" % (name, variables.get(name)))
+    others = sorted(name for name in variables
+                    if name not in ("PATH", "SYSTEMROOT", "WINDIR", "SYSTEMDRIVE") and
+                    not name.startswith("WINE"))
+    check(not others, "the started program got the variables %s" % others)
+
+
 def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
@@ -532,14 +565,15 @@ def repr_lines(data):
 
 
 def check_flush_launched(launches):
-    flushes = [r for r in launches if r["exe"].lower().endswith("\\system32\\cmd.exe")]
-    check(len(flushes) == 1, "expected one start of system32's cmd.exe, saw %s" % launches)
+    flushes = [r for r in launches if r["exe"].lower().endswith("\\system32\\ipconfig.exe")]
+    check(len(flushes) == 1, "expected one start of system32's ipconfig.exe, saw %s" % launches)
     flush = flushes[0]
     check(flush["command_line"] == FLUSH_COMMAND, "flush command line: %r" % flush["command_line"])
     check(int(flush["flags"]) & STARTF_USESHOWWINDOW and
           int(flush["show_window"]) == SW_SHOWMINIMIZED, "the flush was not minimised: %s" % flush)
     check(same_folder(flush.get("cwd", ""), SYSTEM_FOLDER),
           "the flush did not start in the system folder: %s" % flush)
+    check_system_environment(flush)
 
 
 def run_update(sandbox, expected_hosts, expected_text1, requests=1, clicks=1):
@@ -669,16 +703,18 @@ def case_launches(sandbox):
     check(len(searches) == 1, "expected one start of system32's rundll32.exe, saw %s" % launches)
     search = searches[0]
     # Run elevated (as Wine's user is), the program starts the search page through the
-    # desktop's shell, which passes the same program and arguments but writes the program's
-    # full path, quoted, as the line's first word.
+    # desktop's shell; either way the line is the program's full path, quoted, and the
+    # arguments as they are.
     line = search["command_line"]
     arguments = SEARCH_COMMAND.split(" ", 1)[1]
     quoted = re.fullmatch(r'"([^"]+)" (.*)', line)
-    through_shell = bool(quoted) and quoted.group(1).lower() == search["exe"].lower() and \
-        quoted.group(2) == arguments
-    check(line == SEARCH_COMMAND or through_shell, "search command line: %r" % line)
+    check(bool(quoted) and quoted.group(1).lower() == search["exe"].lower() and
+          quoted.group(2) == arguments, "search command line: %r" % line)
+    through_shell = search.get("parent_exe", "").lower() == "explorer.exe"
     log("  search page started %s" % ("through the desktop's shell" if through_shell
                                       else "with CreateProcessW"))
+    if not through_shell:
+        check_system_environment(search)
     check(int(search["flags"]) & STARTF_USESHOWWINDOW and
           int(search["show_window"]) == SW_SHOWNORMAL, "the search was not normal: %s" % search)
     check(same_folder(search.get("cwd", ""), SYSTEM_FOLDER),
@@ -723,13 +759,21 @@ def case_no_end_marker(sandbox):
 
 
 def case_read_only(sandbox):
-    """A read-only hosts file gives the report and stays as it was."""
+    """A read-only hosts file gives the report and stays as it was; nothing is left beside it,
+    neither a backup that was not there before nor a temporary file."""
     before = sandbox.read_hosts()
+    folder = sandbox.hosts_path.parent
+    names_before = sorted(p.name for p in folder.iterdir())
+    check(sandbox.read_backup() is None, "the prefix already has a backup")
     sandbox.hosts_path.chmod(0o444)  # how Wine shows FILE_ATTRIBUTE_READONLY
     sandbox.serve(LIST)
     sandbox.start_hostwick()
     expect_failure_report(sandbox, before, ERROR_ACCESS_DENIED, r"read-only")
     check(sandbox.hosts_path.stat().st_mode & 0o777 == 0o444, "the file's mode was changed")
+    check(sandbox.read_backup() is None, "the failed update left %s" % sandbox.backup_path.name)
+    names_after = sorted(p.name for p in folder.iterdir())
+    check(names_after == names_before, "the failed update left files beside the hosts file: "
+          "%s, before %s" % (names_after, names_before))
 
 
 def case_planted_dll(sandbox):
@@ -748,17 +792,13 @@ def case_planted_dll(sandbox):
 
 def case_planted_commands(sandbox):
     """An ipconfig.exe and an ipconfig.bat in the working folder do not run in place of
-    system32's ipconfig.exe: Wine's own cmd.exe runs the flush, and a recording stand-in for
-    system32's ipconfig.exe shows that the system's one ran."""
+    system32's ipconfig.exe: the recording stand-in for system32's ipconfig.exe shows that the
+    system's one ran, and only it."""
     folder, exe = sandbox.downloads_folder()
     shutil.copyfile(sandbox.recorder_exe, folder / "ipconfig.exe")
     planted_bat_marker = sandbox.work / "planted-bat-ran"
     (folder / "ipconfig.bat").write_bytes(
         b"@echo ran>" + windows_path(planted_bat_marker).encode() + b"\r\n")
-    sandbox.restore_builtin("cmd.exe")
-    sandbox.put_in_system32("ipconfig.exe", sandbox.recorder_exe)
-    # Told to load cmd.exe as native, Wine refuses its own builtin file.
-    sandbox.override_dlls("mscoree,mshtml=;rundll32.exe,ipconfig.exe=n", replace=True)
     sandbox.serve(LIST)
     sandbox.start_hostwick(exe, cwd=folder)
     run_update(sandbox, appended(sandbox.read_hosts()), CLEANED)
@@ -768,10 +808,81 @@ def case_planted_commands(sandbox):
     launches = sandbox.launches()
     check(len(launches) == 1 and launches[0]["exe"].lower() == SYSTEM_FOLDER.lower() +
           "\\ipconfig.exe", "expected one start of system32's ipconfig.exe, saw %s" % launches)
-    check(launches[0]["command_line"].split() == ["ipconfig", "/flushdns"],
+    check(launches[0]["command_line"] == FLUSH_COMMAND,
           "ipconfig's command line: %r" % launches[0]["command_line"])
     check(not planted_bat_marker.exists(), "the planted ipconfig.bat ran")
     close_and_expect_exit_zero(sandbox)
+
+
+def case_user_environment(sandbox):
+    """PATH and PATHEXT that any program of the user can set in HKCU\\Environment do not choose
+    the flush's program: an ipconfig.bat in the user's PATH never runs, and the flush still
+    starts system32's ipconfig.exe, minimised, in the system folder, with an environment that
+    holds nothing of the user's. Wine's own cmd.exe is in place, so a flush run through cmd
+    would find that .bat as Windows' cmd does."""
+    evil = sandbox.prefix / "drive_c" / "evil"
+    evil.mkdir()
+    bat_marker = sandbox.work / "user-path-bat-ran"
+    (evil / "ipconfig.bat").write_bytes(
+        b"@echo ran>" + windows_path(bat_marker).encode() + b"\r\n")
+    for name, value in (("PATH", "C:\\evil"), ("PATHEXT", ".BAT")):
+        subprocess.run(["wine", "reg", "add", "HKCU\\Environment", "/v", name, "/t", "REG_SZ",
+                        "/d", value, "/f"], env=sandbox.env, check=True, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # A program started now gets the user's variables, as Windows builds a new logon's
+    # environment from HKCU\Environment: the stand-in, started as the program is, shows it.
+    seen_log = sandbox.work / "environment-seen.log"
+    subprocess.run(["wine", str(sandbox.recorder_exe)], check=True, timeout=60,
+                   env={**sandbox.env, "HOSTWICK_RECORD_LAUNCH_LOG": windows_path(seen_log)},
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seen = environment_of(read_launch_log(seen_log)[0])
+    check(seen.get("PATHEXT") == ".BAT" and seen.get("PATH", "").endswith(";C:\\evil"),
+          "the user's variables did not reach a new process: PATH %r, PATHEXT %r"
+          % (seen.get("PATH"), seen.get("PATHEXT")))
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    run_update(sandbox, appended(sandbox.read_hosts()), CLEANED)
+    sandbox.wait_for_launches(1)
+    sandbox.wait_until_settled(keep={"hostwick.exe"})
+    check(not bat_marker.exists(), "the ipconfig.bat in the user's PATH ran")
+    launches = sandbox.launches()
+    check_flush_launched(launches)
+    check(len(launches) == 1, "more than the flush was started: %s" % launches)
+    check("evil" not in launches[0].get("environment", "").lower(),
+          "the flush's environment holds the user's PATH: %r" % launches[0]["environment"])
+    close_and_expect_exit_zero(sandbox)
+
+
+def case_lock_squatter(sandbox):
+    """A program of the user that holds the lock's former name, Local\\Hostwick.Form1, and the
+    like wherever a standard user can make them, stops neither /update nor the window's update.
+    (Under Wine such a program could also make the real lock file, as every program there has
+    an administrator's rights to files; on Windows that folder is closed to it.)"""
+    before = sandbox.read_hosts()
+    output = sandbox.work / "squatter.out"
+    with open(output, "wb") as out:
+        squatter = subprocess.Popen(["wine", str(sandbox.driver_exe), "squat", "hold:90000"],
+                                    env=sandbox.env, cwd=sandbox.work, stdout=out,
+                                    stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 30
+        while b'"step":"squat"' not in output.read_bytes():
+            check(squatter.poll() is None, "the squatter ended: %r" % output.read_bytes())
+            check(time.monotonic() < deadline, "the squatter took nothing within 30 s")
+            time.sleep(0.05)
+        log("  squatter: " + output.read_text("utf-8", "replace").strip())
+        check(b'"ok":true' in output.read_bytes(), "the squatter failed: %r" % output.read_bytes())
+        sandbox.serve(LIST)
+        run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+        check_hosts(sandbox, appended(before), "after /update beside the squatter")
+        sandbox.hosts_path.write_bytes(before)
+        sandbox.start_hostwick()
+        run_update(sandbox, appended(before), CLEANED, requests=2)
+        close_and_expect_exit_zero(sandbox)
+        check(squatter.poll() is None, "the squatter did not hold on to the end")
+    finally:
+        squatter.kill()
+        squatter.wait()
 
 
 def case_second_start(sandbox):
@@ -1029,7 +1140,8 @@ def check_backup(sandbox, expected, when):
 
 
 def flushes(sandbox):
-    return [r for r in sandbox.launches() if r["exe"].lower().endswith("\\system32\\cmd.exe")]
+    return [r for r in sandbox.launches()
+            if r["exe"].lower().endswith("\\system32\\ipconfig.exe")]
 
 
 def expect_flushes(sandbox, count):
@@ -1231,7 +1343,9 @@ CASES = {
     "read-only": case_read_only,
     "planted-dll": case_planted_dll,
     "planted-commands": case_planted_commands,
+    "user-environment": case_user_environment,
     "second-start": case_second_start,
+    "lock-squatter": case_lock_squatter,
     "command-line-remove": case_command_line_remove,
     "command-line-restore": case_command_line_restore,
     "restore-without-backup": case_restore_without_backup,

@@ -37,6 +37,9 @@ class HostsFileStore {
   // left behind.
   virtual void ReplaceAll(std::span<const BytesView> runs) = 0;
 
+  // Deletes the file; one that does not exist is no failure. Throws Failure when it stays.
+  virtual void Remove() = 0;
+
   // Makes the file hold exactly `content`, as above.
   void ReplaceAll(BytesView content) { ReplaceAll(std::span<const BytesView>(&content, 1)); }
 };

@@ -13,11 +13,14 @@ class ProcessLauncher {
   virtual ~ProcessLauncher() = default;
 
   // Starts `commandLine`, whose first word names a program of the system directory, shown in
-  // `show`, and returns at once; throws Failure when it cannot be started.
+  // `show`, and returns at once: the program by its full path (also as its line's first word),
+  // in the system directory, with an environment of the system's own folders only (SystemRoot,
+  // windir, PATH), none of this process's. Throws Failure when it cannot be started.
   virtual void LaunchCommandLine(const Text& commandLine, ShowMode show) = 0;
 
   // As LaunchCommandLine, but when this program runs elevated the new process runs as the
-  // desktop's ordinary user, so that a browser it opens is not elevated.
+  // desktop's ordinary user, so that a browser it opens is not elevated; it then has that
+  // user's environment, as the desktop's shell gives it.
   virtual void LaunchAsDesktopUser(const Text& commandLine, ShowMode show) = 0;
 };
 

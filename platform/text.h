@@ -22,4 +22,19 @@ inline bool EqualsIgnoringAsciiCase(TextView a, TextView b) {
                     [&](wchar_t x, wchar_t y) { return lower(x) == lower(y); });
 }
 
+// Stands in a message for a character that the text it came from may not put there.
+inline constexpr wchar_t kReplacementCharacter = L'\uFFFD';
+
+// `text` with every control character (C0 including tab and line breaks, DEL, C1) replaced by
+// U+FFFD. For text from outside, such as what a server sends, before it goes into a message:
+// there a line break could fake a line of its own, and an escape sequence could rewrite what
+// the console shows.
+inline Text ReplaceControlCharacters(TextView text) {
+  Text clean(text);
+  for (wchar_t& c : clean) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = kReplacementCharacter;
+  }
+  return clean;
+}
+
 }  // namespace hostwick

@@ -17,9 +17,10 @@ hostwick_warnings(hostwick_win)
 # its limit.
 set_source_files_properties(wininet_http_client_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
-# Runs once a click, and waits on the Task Scheduler's service and the disk: built for size too.
-set_source_files_properties(win32_program_installer_win.cpp win32_task_scheduler_win.cpp
-                            win32_user_session_win.cpp PROPERTIES
+# Runs once a click, and waits on the Task Scheduler's service, the disk or a new process: built
+# for size too.
+set_source_files_properties(win32_process_launcher_win.cpp win32_program_installer_win.cpp
+                            win32_task_scheduler_win.cpp win32_user_session_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(NOT HOSTWICK_BUILD_TESTS)

@@ -153,6 +153,13 @@ class Win32HostsFileStore final : public HostsFileStore {
     read_state_.reset();
   }
 
+  void Remove() override {
+    if (!::DeleteFileW(path_.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      throw LastErrorFailure(L"The file " + path_ + L" could not be deleted");
+    }
+    read_state_.reset();
+  }
+
  private:
   // Reads the whole file, opened with `disposition`, and notes its size and last-write time
   // for ReplaceAll; nullopt when OPEN_EXISTING finds no file.

@@ -99,6 +99,15 @@ TEST_F(StoreTest, ReadingOnlyAnExistingFileCreatesNothing) {
   EXPECT_EQ(MakeWin32HostsFileStore(path_)->ReadExisting(), "\r\n# kept\r\n");
 }
 
+TEST_F(StoreTest, RemoveDeletesTheFileAndAMissingOneIsNoFailure) {
+  WriteRaw(path_, "old\r\n");
+  auto store = MakeWin32HostsFileStore(path_);
+  store->Remove();
+  EXPECT_TRUE(testing::NamesIn(folder_).empty());
+  store->Remove();
+  EXPECT_EQ(store->ReadExisting(), std::nullopt);
+}
+
 TEST_F(StoreTest, ReplacingAMissingFileCreatesIt) {
   MakeWin32HostsFileStore(path_)->ReplaceAll("127.0.0.1 localhost\r\n");
   EXPECT_EQ(ReadRaw(path_), "127.0.0.1 localhost\r\n");

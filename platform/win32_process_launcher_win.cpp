@@ -25,6 +25,12 @@ struct SystemCommand {
   Text folder;  // the system directory, where the program starts
   Text application;
   Text arguments;
+  // The program's full path, quoted, then the arguments: what the program sees as its line.
+  Text line() const {
+    Text whole = L"\"" + application + L"\"";
+    if (!arguments.empty()) whole += L" " + arguments;
+    return whole;
+  }
 };
 
 SystemCommand ResolveInSystemDirectory(const Text& commandLine) {
@@ -46,6 +52,28 @@ SystemCommand ResolveInSystemDirectory(const Text& commandLine) {
   command.application = command.folder + L"\\" + program;
   if (name_end < commandLine.size()) command.arguments = commandLine.substr(name_end + 1);
   return command;
+}
+
+// The environment a started program gets: the system's own folders and nothing of the user's.
+// The environment this program was given comes from HKCU\Environment, which any program of the
+// user can set; a PATH or PATHEXT from there would choose which file runs as "ipconfig" in a
+// command interpreter, or which DLLs a program finds. The variables are in the order Windows
+// keeps them, sorted without regard to case.
+std::vector<wchar_t> SystemEnvironment(const Text& system_folder) {
+  wchar_t windows[MAX_PATH];
+  const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    throw LastErrorFailure(L"The Windows folder could not be found");
+  }
+  const Text windows_folder(windows, length);
+  std::vector<wchar_t> block;
+  for (const Text& variable : {L"PATH=" + system_folder, L"SystemRoot=" + windows_folder,
+                               L"windir=" + windows_folder}) {
+    block.insert(block.end(), variable.begin(), variable.end());
+    block.push_back(L'\0');
+  }
+  block.push_back(L'\0');
+  return block;
 }
 
 WORD ShowCommandOf(ShowMode show) {
@@ -113,6 +141,8 @@ void GetDesktopShellDispatch(ScopedComPtr<IShellDispatch2>& shell) {
 }
 
 // Starts `command` through the desktop's shell; returns false when that route is unavailable.
+// The shell gives the program the desktop user's own environment: ShellExecute takes none, and
+// there is nothing of this program's to keep out, as it runs with that user's rights anyway.
 bool LaunchThroughDesktopShell(const SystemCommand& command, ShowMode show) {
   ScopedComInitializer com;
   if (!com.Usable()) return false;
@@ -148,19 +178,23 @@ bool LaunchThroughDesktopShell(const SystemCommand& command, ShowMode show) {
 class Win32ProcessLauncher final : public ProcessLauncher {
  public:
   void LaunchCommandLine(const Text& commandLine, ShowMode show) override {
-    // The full path keeps Windows from searching the current and the program's own folder
-    // first, where a planted cmd.exe would win; the system folder as the working folder does
-    // the same for the programs that cmd itself looks for, such as ipconfig.
+    // The full path, as the application and in the line, keeps Windows from searching the
+    // current and the program's own folder first, where a planted copy would win; the system
+    // folder as the working folder and an environment of the system's own keep what the
+    // program itself looks for (DLLs, other programs) in the system folder too.
     const SystemCommand command = ResolveInSystemDirectory(commandLine);
-    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+    const Text line = command.line();
+    std::vector<wchar_t> writable(line.begin(), line.end());
     writable.push_back(L'\0');
+    std::vector<wchar_t> environment = SystemEnvironment(command.folder);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = ShowCommandOf(show);
     PROCESS_INFORMATION process{};
     if (!::CreateProcessW(command.application.c_str(), writable.data(), nullptr, nullptr, FALSE,
-                          0, nullptr, command.folder.c_str(), &startup, &process)) {
+                          CREATE_UNICODE_ENVIRONMENT, environment.data(), command.folder.c_str(),
+                          &startup, &process)) {
       throw LastErrorFailure(L"The command \"" + commandLine + L"\" could not be started");
     }
     ScopedHandle thread(process.hThread);

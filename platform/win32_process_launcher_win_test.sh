@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs win32_process_launcher_win_test.exe under Wine with record_launch.exe standing in for the
-# prefix's system32 cmd.exe and rundll32.exe (bind-mounted in a private mount namespace, so the
+# prefix's system32 ipconfig.exe and rundll32.exe (bind-mounted in a private mount namespace, so the
 # prefix itself is not changed), and with copies of it planted beside the test program and in
 # its current folder, where a launcher that searched would find them first.
 #
@@ -15,21 +15,24 @@ work=$(realpath "$work")
 
 prefix=${WINEPREFIX:-$HOME/.wine}
 system32="$prefix/drive_c/windows/system32"
-if [ ! -e "$system32/cmd.exe" ]; then
+if [ ! -e "$system32/ipconfig.exe" ]; then
   wineboot --init >/dev/null 2>&1
 fi
-for program in cmd.exe rundll32.exe; do
+for program in ipconfig.exe rundll32.exe; do
   [ -e "$system32/$program" ] || { echo "$system32/$program is missing" >&2; exit 1; }
 done
 
 cp "$exe" "$work/app/launcher_test.exe"
-cp "$recorder" "$work/app/cmd.exe"
+cp "$recorder" "$work/app/ipconfig.exe"
 cp "$recorder" "$work/app/Rundll32.exe"
 
+# Programs the launcher starts get an environment without this variable; they write beside
+# themselves, in system32, where the test looks too.
 export HOSTWICK_RECORD_LAUNCH_LOG="Z:$work/launch.log"
-# Wine starts its own builtin cmd.exe and rundll32.exe unless told to prefer the files.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}cmd.exe,rundll32.exe=n"
+# Wine starts its own builtin ipconfig.exe and rundll32.exe unless told to prefer the files;
+# Wine hands WINEDLLOVERRIDES on even to a child given an environment of its own.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}ipconfig.exe,rundll32.exe=n"
 cd "$work/app"
 exec timeout 200 "$sandbox/enter.sh" \
-  --bind "$recorder:$system32/cmd.exe" --bind "$recorder:$system32/rundll32.exe" -- \
+  --bind "$recorder:$system32/ipconfig.exe" --bind "$recorder:$system32/rundll32.exe" -- \
   wine "$work/app/launcher_test.exe"

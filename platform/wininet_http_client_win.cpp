@@ -138,7 +138,10 @@ Text RedirectTarget(RequestHandles& handles, HINTERNET request, const Text& base
       })) {
     return {};
   }
-  location.resize(size / sizeof(wchar_t));
+  // What the server sent goes into the address followed and into the messages that name it; a
+  // control character there is no part of a usable address, and in a message it could fake a
+  // line of its own or rewrite the console.
+  location = ReplaceControlCharacters(location.substr(0, size / sizeof(wchar_t)));
 
   DWORD length = 0;
   ::InternetCombineUrlW(base.c_str(), location.c_str(), nullptr, &length, ICU_NO_ENCODE);

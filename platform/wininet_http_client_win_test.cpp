@@ -190,6 +190,23 @@ TEST(HttpClientFailureTest, HttpsRedirectToHttpIsRefusedNotFollowed) {
       << "the insecure address was fetched";
 }
 
+// The refused address is named in the message without the control characters it came with.
+TEST(HttpClientFailureTest, ARedirectsControlCharactersDoNotReachTheMessage) {
+  const std::string https = Environment("HOSTWICK_TEST_HTTPS_URL");
+  if (https.empty()) GTEST_SKIP() << "run by wininet_http_client_win_test.sh";
+  try {
+    MakeWinInetHttpClient()->Get(Widen(https + "/to-http-escaped?rNum=8"));
+    ADD_FAILURE() << "the redirect to http was followed";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), 12040) << failure.what();
+    const Text& text = failure.description();
+    EXPECT_NE(text.find(L"http://127.0.0.1:8080/"), Text::npos) << failure.what();
+    for (wchar_t c : text) {
+      EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << "control character " << int(c);
+    }
+  }
+}
+
 TEST(HttpClientFailureTest, UntrustedCertificateIsAFailure) {
   const std::string url = Environment("HOSTWICK_TEST_UNTRUSTED_URL");
   ExpectFailure(url.empty() ? "" : url + "/list?rNum=7", {12045});

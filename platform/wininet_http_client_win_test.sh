@@ -70,6 +70,8 @@ routes = {
     "/hop": {"status": 302, "headers": {"Location": "/list"}},
     "/to-http": {"status": 301,
                  "headers": {"Location": "http://127.0.0.1:8080/list?from=redirect"}},
+    "/to-http-escaped": {"status": 301,
+                         "headers": {"Location": "http://127.0.0.1:8080/\x1b[2J\x07\x9bx"}},
     "/cut": {"status": 200, "body_file": work + "/big.bin", "cut_after": 100000},
     "/big": {"status": 200, "body_file": work + "/big.bin", "chunked": True,
              "chunk_size": 100000, "chunk_delay": 0.002},

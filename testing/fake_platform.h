@@ -230,9 +230,16 @@ class FakeHostsFileStore final : public HostsFileStore {
     ++writes;
   }
 
+  void Remove() override {
+    journal_.push_back(name_ + ".remove");
+    if (remove_failure) throw *remove_failure;
+    content.reset();
+  }
+
   std::optional<Bytes> content;  // nullopt: the file does not exist
   std::optional<Failure> read_failure;
   std::optional<Failure> write_failure;
+  std::optional<Failure> remove_failure;
   // What another program writes, one per replace, just before each of the next replaces; each
   // of them then fails as the real store's does.
   std::deque<Bytes> changes_by_another_program;

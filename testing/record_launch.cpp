@@ -2,9 +2,10 @@
 // which binary ran, with what command line and what show mode.
 //
 // Usage: start it in place of any program (for example copied or bind-mounted over
-// C:\windows\system32\cmd.exe or rundll32.exe in a test Wine prefix). Each start appends one
+// C:\windows\system32\ipconfig.exe or rundll32.exe in a test Wine prefix). Each start appends one
 // record, UTF-8, to the file named by the environment variable HOSTWICK_RECORD_LAUNCH_LOG, or,
-// when that is unset or empty, to "<its own path>.log" beside it:
+// when that is unset or empty, to "<its own path>.log" beside it (a program started with an
+// environment of its starter's making, as Hostwick starts its children, has no such variable):
 //
 //   exe=<GetModuleFileNameW>
 //   command_line=<GetCommandLineW>
@@ -13,6 +14,8 @@
 //   parent_pid=<the process id of the process that started it, decimal>
 //   parent_exe=<that process's executable name, e.g. explorer.exe; empty when it has ended>
 //   cwd=<GetCurrentDirectoryW, the working folder it was started in>
+//   environment=<its environment's NAME=value entries, separated by tabs>
+//   time=<GetSystemTimePreciseAsFileTime, decimal: records of several logs sort by it>
 //   end
 //
 // A record is written with one append, so a reader that sees "end" sees the whole record. The
@@ -69,6 +72,24 @@ Parent FindParent() {
   return parent;
 }
 
+std::wstring Environment() {
+  std::wstring entries;
+  wchar_t* block = ::GetEnvironmentStringsW();
+  if (!block) return entries;
+  for (const wchar_t* entry = block; *entry; entry += ::lstrlenW(entry) + 1) {
+    if (!entries.empty()) entries += L'\t';
+    entries += entry;
+  }
+  ::FreeEnvironmentStringsW(block);
+  return entries;
+}
+
+unsigned long long Now() {
+  FILETIME now{};
+  ::GetSystemTimePreciseAsFileTime(&now);
+  return static_cast<unsigned long long>(now.dwHighDateTime) << 32 | now.dwLowDateTime;
+}
+
 }  // namespace
 
 int wmain() {
@@ -89,7 +110,9 @@ int wmain() {
                              "\r\nflags=" + std::to_string(startup.dwFlags) +
                              "\r\nparent_pid=" + std::to_string(parent.pid) +
                              "\r\nparent_exe=" + ToUtf8(parent.exe) +
-                             "\r\ncwd=" + ToUtf8(std::wstring(cwd, cwd_length)) + "\r\nend\r\n";
+                             "\r\ncwd=" + ToUtf8(std::wstring(cwd, cwd_length)) +
+                             "\r\nenvironment=" + ToUtf8(Environment()) +
+                             "\r\ntime=" + std::to_string(Now()) + "\r\nend\r\n";
   HANDLE log = ::CreateFileW(LogPath(exe).c_str(), FILE_APPEND_DATA,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -29,31 +29,48 @@ std::optional<Bytes> BackedUpHostsFile::ReadExisting() {
   return content;
 }
 
-void BackedUpHostsFile::ReplaceAll(std::span<const BytesView> runs) {
+void BackedUpHostsFile::BackUpAndChange(std::span<const BytesView> runs, bool remove) {
+  const auto change = [&] {
+    if (remove) {
+      hosts_.Remove();
+    } else {
+      hosts_.ReplaceAll(runs);
+    }
+  };
   if (!read_) ReadExisting();
-  // A later replace backs up what it reads anew.
+  // A later change backs up what it reads anew.
   read_ = false;
   const std::optional<Bytes> replaced = std::exchange(last_read_, std::nullopt);
-  if (!replaced || SameBytes(*replaced, runs)) {
-    hosts_.ReplaceAll(runs);
+  if (!replaced || (!remove && SameBytes(*replaced, runs))) {
+    change();
     return;
   }
+  // The backup comes first, so that the hosts file is never changed without one; it is taken
+  // back completely when the change does not happen after all.
   const std::optional<Bytes> previous_backup = backup_.ReadExisting();
   backup_.ReplaceAll(*replaced);
   try {
-    hosts_.ReplaceAll(runs);
+    change();
   } catch (...) {
-    // Without a previous backup the new one equals the unchanged file, and nothing is lost.
-    if (previous_backup) {
-      try {
+    try {
+      if (previous_backup) {
         backup_.ReplaceAll(*previous_backup);
-      } catch (...) {
-        // The replace's own failure is the one to report; the backup then holds the file as it
-        // still is.
+      } else {
+        // Left in place it would offer to "restore" a file that was never changed.
+        backup_.Remove();
       }
+    } catch (...) {
+      // The change's own failure is the one to report; the backup then holds the file as it
+      // still is.
     }
     throw;
   }
 }
+
+void BackedUpHostsFile::ReplaceAll(std::span<const BytesView> runs) {
+  BackUpAndChange(runs, false);
+}
+
+void BackedUpHostsFile::Remove() { BackUpAndChange({}, true); }
 
 }  // namespace hostwick

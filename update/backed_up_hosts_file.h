@@ -24,15 +24,24 @@ class BackedUpHostsFile final : public HostsFileStore {
   // Writes the bytes the hosts file held at the last read (read now when nothing was read yet)
   // into the backup, unless `runs` leave them as they are, then replaces the hosts file. The
   // hosts store refuses the replace when the file changed since that read, so the backup holds
-  // exactly what is replaced. Should the replace fail, the backup is given back its previous
-  // bytes, so that a failed change costs no generation; the failure is rethrown.
+  // exactly what is replaced. Should the replace fail, the backup is taken back: given its
+  // previous bytes, or deleted when there was none, so that a failed change leaves no backup
+  // that was not there and costs no generation; the replace's failure is rethrown.
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override;
+
+  // Deletes the hosts file, backed up and taken back on failure as a replace is.
+  void Remove() override;
 
   // Returns the backup's bytes, or nullopt when there is no backup.
   std::optional<Bytes> ReadBackup() { return backup_.ReadExisting(); }
 
  private:
+  // Backs up what the hosts file held at the last read, unless that was no file or `runs`
+  // leave it as it is, then replaces the hosts file with `runs` (or, with `remove`, deletes
+  // it), taking the backup back on failure, as ReplaceAll says.
+  void BackUpAndChange(std::span<const BytesView> runs, bool remove);
+
   HostsFileStore& hosts_;
   HostsFileStore& backup_;
   bool read_ = false;

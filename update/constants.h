@@ -17,10 +17,11 @@ inline constexpr TextView ProjectPageUrl = L"https://github.com/vantorel/github-
 inline constexpr TextView HostsFilePath = L"C:\\Windows\\system32\\drivers\\etc\\hosts";
 // Beside the hosts file, with this added to its name: the file as it was before the latest change.
 inline constexpr TextView HostsBackupSuffix = L".hostwick.bak";
-// Empties the DNS resolver cache so that the new addresses apply at once. /d keeps out the
-// AutoRun commands that any program of the user can set in the registry; the launcher starts it
-// in the system folder, so that cmd finds system32's ipconfig before any other.
-inline constexpr TextView FlushDnsCommand = L"cmd.exe /d /c ipconfig /flushdns";
+// Empties the DNS resolver cache so that the new addresses apply at once. The program itself,
+// with no command interpreter between: cmd would look "ipconfig" up through PATH and PATHEXT,
+// which any program of the user can set in HKCU\Environment. The launcher starts it by its full
+// path in the system folder.
+inline constexpr TextView FlushDnsCommand = L"ipconfig.exe /flushdns";
 // Shown in the window once an update has succeeded.
 inline constexpr TextView SuccessMessage =
     L"\u606D\u559C\u6210\u529F\uFF01\u8BB0\u5F97\u6700\u597D\u6BCF\u5929\u66F4\u65B0\u4E00\u4E0B"

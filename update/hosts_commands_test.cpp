@@ -150,7 +150,8 @@ TEST_F(HostsCommandsTest, FailuresChangeNeitherFileAndStartNothing) {
   }
 }
 
-// A failed replace of the hosts file costs no generation of the backup.
+// A failed replace of the hosts file costs no generation of the backup and leaves no backup that
+// was not there before.
 TEST_F(HostsCommandsTest, AFailedHostsReplaceGivesTheBackupBackItsBytes) {
   struct Case {
     const char* name;
@@ -162,9 +163,10 @@ TEST_F(HostsCommandsTest, AFailedHostsReplaceGivesTheBackupBackItsBytes) {
       {"update", HostsCommand::kUpdate, "older", "older"},
       {"restore", HostsCommand::kRestore, "older", "older"},
       {"remove", HostsCommand::kRemoveBlock, "older", "older"},
-      // Without an older backup the new one holds the unchanged file: nothing is lost.
-      {"update_without_older_backup", HostsCommand::kUpdate, std::nullopt,
-       "a\r\n\r\n# GitHub Host Start\r\n# GitHub Host End\r\n"},
+      // Without an older backup there is none afterwards, so that the window does not offer
+      // to restore a file that was never changed.
+      {"update_without_older_backup", HostsCommand::kUpdate, std::nullopt, std::nullopt},
+      {"remove_without_older_backup", HostsCommand::kRemoveBlock, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,6 +225,82 @@ TEST_F(HostsCommandsTest, ABackupThatCannotBeWrittenStopsTheChange) {
               ThrowsFailure(112, L"There is not enough space on the disk."));
   EXPECT_EQ(fake.hosts.content, "a\r\n");
   EXPECT_EQ(fake.hosts.writes, 0);
+}
+
+// The backup is written before the hosts file changes and taken back completely when the change
+// fails, whichever way it fails; a failure to take it back does not hide the change's own.
+TEST(BackedUpHostsFileTest, AFailedChangeTakesItsBackupBack) {
+  struct Case {
+    const char* name;
+    std::optional<Bytes> backup_before;
+    void (*fail)(FakePlatform&);
+    long number;
+    bool remove_instead;  // the change deletes the hosts file
+    std::vector<std::string> journal;
+  };
+  const auto write_fails = [](FakePlatform& f) {
+    f.hosts.write_failure = Failure(5, L"Access is denied.");
+  };
+  const auto changed_meanwhile = [](FakePlatform& f) {
+    f.hosts.changes_by_another_program = {"theirs"};
+  };
+  const auto write_fails_and_backup_stays = [](FakePlatform& f) {
+    f.hosts.write_failure = Failure(5, L"Access is denied.");
+    f.backup.remove_failure = Failure(32, L"The file is in use.");
+  };
+  const auto remove_fails = [](FakePlatform& f) {
+    f.hosts.remove_failure = Failure(5, L"Access is denied.");
+  };
+  const Case cases[] = {
+      {"no_backup_before", std::nullopt, write_fails, 5, false,
+       {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.replace",
+        "backup.remove"}},
+      {"older_backup", "older", write_fails, 5, false,
+       {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.replace",
+        "backup.replace"}},
+      {"changed_by_another_program", std::nullopt, changed_meanwhile, kHostsFileChanged, false,
+       {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.replace",
+        "backup.remove"}},
+      {"removal_of_the_backup_fails", std::nullopt, write_fails_and_backup_stays, 5, false,
+       {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.replace",
+        "backup.remove"}},
+      {"remove_fails", std::nullopt, remove_fails, 5, true,
+       {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.remove",
+        "backup.remove"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    fake.hosts.content = "mine";
+    fake.backup.content = c.backup_before;
+    c.fail(fake);
+    BackedUpHostsFile file(fake.hosts, fake.backup);
+    try {
+      if (c.remove_instead) {
+        file.Remove();
+      } else {
+        file.ReplaceAll("new");
+      }
+      ADD_FAILURE() << "the change succeeded";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), c.number);
+    }
+    EXPECT_EQ(fake.journal, c.journal);
+    if (fake.backup.remove_failure) {
+      EXPECT_EQ(fake.backup.content, "mine");  // the file as it still is: nothing lost
+    } else {
+      EXPECT_EQ(fake.backup.content, c.backup_before);
+    }
+  }
+}
+
+TEST(BackedUpHostsFileTest, RemoveBacksUpTheFileItDeletes) {
+  FakePlatform fake;
+  fake.hosts.content = "mine";
+  BackedUpHostsFile file(fake.hosts, fake.backup);
+  file.Remove();
+  EXPECT_FALSE(fake.hosts.content.has_value());
+  EXPECT_EQ(fake.backup.content, "mine");
 }
 
 TEST(BackedUpHostsFileTest, AReplaceThatChangesNothingWritesNoBackup) {
