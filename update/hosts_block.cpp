@@ -10,9 +10,14 @@ namespace hostwick {
 using internal::Plan;
 using internal::Quoted;
 
-Text CleanHostsList(TextView list) {
+Text CleanHostsList(TextView list) { return CleanHostsList(list, {}); }
+
+Text CleanHostsList(TextView list, const std::function<void(const Text&)>& each_step) {
   Text cleaned(list);
-  for (TextView removal : kListRemovals) cleaned = RemoveAll(cleaned, removal);
+  for (TextView removal : kListRemovals) {
+    cleaned = RemoveAll(cleaned, removal);
+    if (each_step) each_step(cleaned);
+  }
   return cleaned;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,9 @@ inline constexpr TextView kListRemovals[] = {ProjectPageUrl, StarPrompt};
 
 // Returns the downloaded list with every text of kListRemovals removed, one after another.
 Text CleanHostsList(TextView list);
+
+// The same, handing `each_step` (when given) the text after each removal.
+Text CleanHostsList(TextView list, const std::function<void(const Text&)>& each_step);
 
 // The block a rewrite puts between the markers: `list` without any marker copy.
 Text HostsBlockText(TextView list);
