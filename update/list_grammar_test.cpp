@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"longest kept comment", L"#" + Text(kMaxListLineLength - 1, L'x'), kComment},
         LineCase{"comment one too long", L"#" + Text(kMaxListLineLength, L'x'), kLeftOut},
         LineCase{"100,000 characters", L"#" + Text(100000, L'x'), kLeftOut}),
-    [](const auto& info) {
-      std::string name = info.param.name;
+    [](const auto& p) {
+      std::string name = p.param.name;
       for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
       }
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                  L"x " + kStart + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd +
                      L" y\n" + kEnd,
                  kStart + L"\n" + kAddressLine + L"\n" + kEnd, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 struct RefusedCase {
   const char* name;
@@ -257,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"the_address_line_lies_outside",
                     kAddressLine + L"\n" + kStart + L"\n# a\n" + kEnd + L"\n" + kAddressLine,
                     L"public address"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(UpdateSucceededTextTest, SaysTheCountOnASecondLineOnlyWhenSomethingWasLeftOut) {
   EXPECT_EQ(UpdateSucceededText(0), SuccessMessage);
@@ -449,6 +449,12 @@ void ExpectOnlySoundLines(BytesView block, const Bytes& list) {
   }
 }
 
+Text WidenBytes(BytesView bytes) {
+  Text text;
+  for (unsigned char c : bytes) text.push_back(static_cast<wchar_t>(c));
+  return text;
+}
+
 TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingLiesOutside) {
   HostileListGenerator generate(20261224);
   int updated = 0;
@@ -458,10 +464,10 @@ TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingL
     FakePlatform fake;
     FakeUpdateView view{fake.journal};
     fake.hosts.content = original;
-    fake.http.response = {200, list};
-    const HostsServices services = testing::HostsServicesOf(fake);
+    // The update's steps after the download, on the list as the fake decoder would give it: a
+    // download per list would start a thread per address, too slow under Wine for thousands.
     try {
-      RunHostsCommand(HostsCommand::kUpdate, services, view);
+      ApplyHostsList(testing::UpdateServicesOf(fake), view, WidenBytes(list));
     } catch (const Failure& failure) {
       // A refused list leaves the file as it was.
       ASSERT_EQ(failure.number(), kInvalidArgument) << failure.what();
@@ -482,7 +488,7 @@ TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingL
     ASSERT_TRUE(past_end == "\r\n" || past_end == "\n\r\n" || past_end == "\r\n\r\n") << list;
     ExpectOnlySoundLines(added.substr(start.size(), end_at - start.size()), list);
 
-    RunHostsCommand(HostsCommand::kRemoveBlock, services, view);
+    RemoveHostsBlock(testing::HostsServicesOf(fake), view);
     ASSERT_EQ(*fake.hosts.content, original) << "list:\n" << list;
   }
   // The generator must reach both outcomes often for the property to say anything.
