@@ -1,11 +1,11 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/text.h"
 #include "update/constants.h"
+#include "update/update_view.h"
 
 namespace hostwick {
 
@@ -36,8 +36,8 @@ inline constexpr TextView kListRemovals[] = {ProjectPageUrl, StarPrompt};
 // Returns the downloaded list with every text of kListRemovals removed, one after another.
 Text CleanHostsList(TextView list);
 
-// The same, handing `each_step` (when given) the text after each removal.
-Text CleanHostsList(TextView list, const std::function<void(const Text&)>& each_step);
+// The same, writing the text after each removal into `view`'s working copy when `view` is given.
+Text CleanHostsList(TextView list, UpdateView* view);
 
 // The block a rewrite puts between the markers: `list` without any marker copy.
 Text HostsBlockText(TextView list);

@@ -81,7 +81,9 @@ bool IsBelow(std::string_view name, std::string_view domain) {
          name[name.size() - domain.size() - 1] == '.';
 }
 
-bool Admits(const AllowedName& allowed, std::string_view name) {
+// Kept out of line: inlined into the loop over the table, it was unrolled once per name, which
+// cost the program 3 KB.
+[[gnu::noinline]] bool Admits(const AllowedName& allowed, std::string_view name) {
   switch (allowed.match) {
     case NameMatch::kItselfOrBelow:
       return name == allowed.name || IsBelow(name, allowed.name);
@@ -118,8 +120,12 @@ bool IsAddressLine(TextView line) {
   bool sound = true;
   ForEachField(line, [&](TextView field) {
     if (fields++ == 0) {
-      const std::string text(field.begin(), field.end());  // ASCII, checked above
-      const std::optional<IpAddress> address = ParseIpAddress(text);
+      // The longest text of an address: IPv6 with a dotted tail.
+      constexpr std::size_t kMaxAddressText = 45;
+      if (field.size() > kMaxAddressText) return sound = false;
+      char text[kMaxAddressText];
+      for (std::size_t i = 0; i < field.size(); ++i) text[i] = static_cast<char>(field[i]);
+      const std::optional<IpAddress> address = ParseIpAddress({text, field.size()});
       sound = address && IsPublicUnicast(*address);
     } else {
       sound = IsGitHubName(field);
@@ -150,8 +156,6 @@ bool IsMarkerLine(TextView content, TextView marker, bool first_of_list) {
   return TrimBlanks(content) == marker;
 }
 
-Text Quoted(TextView text) { return L"\"" + Text(text) + L"\""; }
-
 }  // namespace
 
 ListLineKind ClassifyListLine(TextView line) {
@@ -169,22 +173,22 @@ ListLineKind ClassifyListLine(TextView line) {
 }
 
 bool IsGitHubName(TextView name) {
-  if (name.empty() || name.size() > 253) return false;
-  std::string lower;
-  lower.reserve(name.size());
-  for (wchar_t c : name) {
+  constexpr std::size_t kMaxName = 253;
+  if (name.empty() || name.size() > kMaxName) return false;
+  char buffer[kMaxName];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    wchar_t c = name[i];
     if (c >= L'A' && c <= L'Z') c = c - L'A' + L'a';
     if (c > 0x7F) return false;
-    lower.push_back(static_cast<char>(c));
+    buffer[i] = static_cast<char>(c);
   }
+  const std::string_view lower(buffer, name.size());
   // Every label valid; a trailing dot (an empty last label) is refused with the rest.
-  for (std::size_t at = 0;;) {
-    const std::size_t dot = lower.find('.', at);
-    if (!IsValidLabel(std::string_view(lower).substr(at, dot == lower.npos ? lower.npos : dot - at))) {
-      return false;
-    }
-    if (dot == lower.npos) break;
-    at = dot + 1;
+  std::size_t label_start = 0;
+  for (std::size_t i = 0; i <= lower.size(); ++i) {
+    if (i < lower.size() && lower[i] != '.') continue;
+    if (!IsValidLabel(lower.substr(label_start, i - label_start))) return false;
+    label_start = i + 1;
   }
   for (const AllowedName& allowed : kGitHubNames) {
     if (Admits(allowed, lower)) return true;
@@ -213,9 +217,8 @@ CleanedList ApplyListGrammar(TextView list) {
     count_outside(line.content);
   }
   if (!started) {
-    throw Failure(kInvalidArgument, L"The downloaded hosts list has no " +
-                                        Quoted(BlockStartMarker) +
-                                        L" line; the hosts file was not changed.");
+    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host Start\" "
+                                    L"line; the hosts file was not changed.");
   }
 
   // The lines between, up to and with the end marker line.
@@ -239,16 +242,14 @@ CleanedList ApplyListGrammar(TextView list) {
     result.list.append(line.content).append(line.line_break);
   }
   if (!ended) {
-    throw Failure(kInvalidArgument, L"The downloaded hosts list has no " +
-                                        Quoted(BlockEndMarker) +
-                                        L" line after its start; the hosts file was not changed.");
+    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host End\" "
+                                    L"line after its start; the hosts file was not changed.");
   }
   if (!has_address) {
     throw Failure(kInvalidArgument,
-                  L"The downloaded hosts list has no line between " + Quoted(BlockStartMarker) +
-                      L" and " + Quoted(BlockEndMarker) +
-                      L" that gives one of GitHub's names a public address; the hosts file was "
-                      L"not changed.");
+                  L"The downloaded hosts list has no line between its \"# GitHub Host Start\" "
+                  L"and \"# GitHub Host End\" lines that gives one of GitHub's names a public "
+                  L"address; the hosts file was not changed.");
   }
   result.left_out += inside_left_out;
 
@@ -261,10 +262,10 @@ CleanedList ApplyListGrammar(TextView list) {
   return result;
 }
 
-CleanedList CleanDownloadedList(TextView list, const std::function<void(const Text&)>& each_step) {
-  const Text cleaned = CleanHostsList(list, each_step);
+CleanedList CleanDownloadedList(TextView list, UpdateView* view) {
+  const Text cleaned = CleanHostsList(list, view);
   CleanedList result = ApplyListGrammar(cleaned);
-  if (each_step && result.list != cleaned) each_step(result.list);
+  if (view && result.list != cleaned) view->SetWorkingCopy(result.list);
   return result;
 }
 

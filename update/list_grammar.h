@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
 #include "platform/text.h"
+#include "update/update_view.h"
 
 namespace hostwick {
 
@@ -45,10 +45,9 @@ struct CleanedList {
 CleanedList ApplyListGrammar(TextView list);
 
 // The whole cleaning of a downloaded list: CleanHostsList's removals one after another, then
-// ApplyListGrammar. `each_step` (when given) gets the text after each removal, and the grammar's
-// result when it differs from the last of those. Throws as ApplyListGrammar does.
-CleanedList CleanDownloadedList(TextView list,
-                                  const std::function<void(const Text&)>& each_step = {});
+// ApplyListGrammar. When `view` is given, its working copy gets the text after each removal, and
+// the grammar's result when it differs from the last of those. Throws as ApplyListGrammar does.
+CleanedList CleanDownloadedList(TextView list, UpdateView* view = nullptr);
 
 // The download's check of an answer: throws Failure(kInvalidArgument), as CleanDownloadedList
 // would, for a list the update would refuse.

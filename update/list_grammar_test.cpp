@@ -268,20 +268,20 @@ TEST(UpdateSucceededTextTest, SaysTheCountOnASecondLineOnlyWhenSomethingWasLeftO
 TEST(CleanDownloadedListTest, ShowsEachRemovalThenTheGrammarsResultOnlyWhenItDiffers) {
   const Text prompt = Text(StarPrompt) + L" " + Text(ProjectPageUrl);
   const Text sound = kStart + L"\n" + kAddressLine + L"\n" + prompt + L"\n" + kEnd + L"\n";
-  std::vector<Text> steps;
-  const auto record = [&](const Text& step) { steps.push_back(step); };
+  testing::Journal journal;
+  FakeUpdateView view{journal};
 
-  const CleanedList kept = CleanDownloadedList(sound, record);
+  const CleanedList kept = CleanDownloadedList(sound, &view);
   const Text expected = kStart + L"\n" + kAddressLine + L"\n \n" + kEnd + L"\n";
   EXPECT_EQ(kept.list, expected);
-  EXPECT_EQ(steps.size(), 2u) << "one step per removal";
+  EXPECT_EQ(journal.size(), 2u) << "one step per removal";
 
-  steps.clear();
-  const CleanedList cut = CleanDownloadedList(L"junk\n" + sound, record);
+  journal.clear();
+  const CleanedList cut = CleanDownloadedList(L"junk\n" + sound, &view);
   EXPECT_EQ(cut.list, expected);
   EXPECT_EQ(cut.left_out, 1u);
-  ASSERT_EQ(steps.size(), 3u);
-  EXPECT_EQ(steps.back(), expected);
+  EXPECT_EQ(journal.size(), 3u);
+  EXPECT_EQ(view.working_copy, expected);
 }
 
 // The update as a whole on a hostile list: what reaches the file, the status and the console.

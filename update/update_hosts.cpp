@@ -46,8 +46,7 @@ void ApplyHostsList(UpdateServices services, UpdateView& view, const Text& list_
 CleanedList CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
   view.SetWorkingCopy(list_as_downloaded);
   // The cleaning the tests and the fuzzer check, each of its steps shown as it is done.
-  return CleanDownloadedList(list_as_downloaded,
-                             [&view](const Text& step) { view.SetWorkingCopy(step); });
+  return CleanDownloadedList(list_as_downloaded, &view);
 }
 
 void MergeAndFlush(HostsFileStore& hosts, CodePageEncoder& encoder, ProcessLauncher& launcher,
