@@ -14,6 +14,7 @@
 #include "resources/resource_ids.h"
 #include "update/constants.h"
 #include "update/hosts_block.h"
+#include "update/list_grammar.h"
 #include "update/backed_up_hosts_file.h"
 #include "update/update_hosts.h"
 
@@ -356,7 +357,7 @@ void MainWindow::StartUpdate() {
       [this, download](const BackgroundAction::Context& context) {
         try {
           Text list = DownloadHostsList(
-              download, RequireListMarkers, context.stop(), [this, &context](const Text& host) {
+              download, RequireUsableList, context.stop(), [this, &context](const Text& host) {
                 context.Post([this, status = DownloadingFrom(host)] { SetStatus(status); });
               });
           context.Post([this, list = std::move(list)] { PrepareWrite(list); });
@@ -391,14 +392,15 @@ void MainWindow::CommitWrite() {
   // The write and the flush wait on the disk and on a process start, so they run off this
   // thread too; closing the window waits for them rather than cut a write off.
   background_->Start(
-      [this, list = std::move(*cleaned_list_), &hosts = services_.commands.hosts,
+      [this, list = std::move(cleaned_list_->list), left_out = cleaned_list_->left_out,
+       &hosts = services_.commands.hosts,
        &backup = services_.commands.backup, &encoder = services_.commands.encoder,
        &launcher = services_.commands.launcher](const BackgroundAction::Context& context) {
         PostingView view(context, *this);
         // Every change of the hosts file first keeps what it replaces in the backup.
         BackedUpHostsFile backed_up(hosts, backup);
         if (context.RunToEnd([&] { MergeAndFlush(backed_up, encoder, launcher, view, list); })) {
-          view.SetStatus(Text(SuccessMessage));
+          view.SetStatus(UpdateSucceededText(left_out));
         }
       },
       [this] { EndUpdate(); });

@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "platform/text_decoder.h"
 #include "update/hosts_commands.h"
+#include "update/list_grammar.h"
 #include "update/update_view.h"
 
 namespace hostwick {
@@ -142,7 +143,7 @@ class MainWindow final : public UpdateView {
   // The status before the update began, shown again once the download is over.
   Text status_before_update_;
   // The list the update will write, between PrepareWrite and CommitWrite.
-  std::optional<Text> cleaned_list_;
+  std::optional<CleanedList> cleaned_list_;
 };
 
 // Runs the thread's message loop until the window is destroyed; returns the program's exit code.

@@ -281,7 +281,9 @@ void Wait(HWND main) {
     if (answered - asked > slowest) slowest = answered - asked;
     // A second update starts with the first one's message still showing; it has ended only
     // once Command1, disabled while an update runs, is enabled again.
-    if (*tip == SuccessMessage && IsWindowEnabled(controls.command1)) {
+    // The success message may be followed by a second line that counts the list's lines left
+    // out.
+    if (tip->starts_with(SuccessMessage) && IsWindowEnabled(controls.command1)) {
       outcome = "success";
       break;
     }

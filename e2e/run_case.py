@@ -1186,6 +1186,37 @@ def case_command_line_remove(sandbox):
     check_backup(sandbox, updated, "after a /remove without a block")
 
 
+HOSTILE_LIST = {"status": 200, "body_file": str(FIXTURES / "list.hostile.txt")}
+# What the update says after the hostile list: the success message, then that five lines of the
+# list were left out (one before its start marker, three between, one after its end marker).
+LEFT_OUT_FIVE = "\u5df2\u7565\u53bb\u5217\u8868\u4e2d\u7684 5 \u884c"
+
+
+def case_hostile_list(sandbox):
+    """A list with lines outside its markers, a foreign name, a private address and a folded
+    end marker: only its sound lines land in the block, the window and the console say how many
+    were left out, and /remove gives back the hosts file's bytes, after the window's update and
+    after the command line's."""
+    before = sandbox.read_hosts()
+    sandbox.serve(HOSTILE_LIST)
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", "read")
+    check(steps["wait"]["outcome"] == "success", "the update did not succeed: %s" % steps["wait"])
+    check(steps["read"]["tip"] == SUCCESS_MESSAGE + "\r\n" + LEFT_OUT_FIVE,
+          "tip: %r" % steps["read"]["tip"])
+    check(steps["read"]["text1"].encode("utf-8") == CLEANED, "Text1: %r" % steps["read"]["text1"])
+    check_hosts(sandbox, appended(before), "after the window's update")
+    close_and_expect_exit_zero(sandbox)
+    run_command(sandbox, "/remove", 0, re.escape(REMOVED_MESSAGE))
+    check_hosts(sandbox, before, "after /remove")
+
+    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE) + r"\r?" + re.escape(LEFT_OUT_FIVE))
+    check_hosts(sandbox, appended(before), "after /update")
+    run_command(sandbox, "/remove", 0, re.escape(REMOVED_MESSAGE))
+    check_hosts(sandbox, before, "after the second /remove")
+    check_list_requests(sandbox.requests(), 2)
+
+
 def case_command_line_restore(sandbox):
     """Two updates with different lists; /restore gives the first's bytes, again the second's."""
     original = sandbox.read_hosts()
@@ -1348,6 +1379,7 @@ CASES = {
     "lock-squatter": case_lock_squatter,
     "command-line-remove": case_command_line_remove,
     "command-line-restore": case_command_line_restore,
+    "hostile-list": case_hostile_list,
     "restore-without-backup": case_restore_without_backup,
     "command-line-404": case_command_line_404,
     "command-line-usage": case_command_line_usage,

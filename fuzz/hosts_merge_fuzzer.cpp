@@ -1,9 +1,11 @@
-// Holds RemoveAll, CleanHostsList, the block text the update shows, both forms of
-// MergeHostsBlock (on text and on bytes, copying and as a plan of runs) and the removal of the
+// Holds RemoveAll, CleanHostsList, the list grammar, the block text the update shows, both forms
+// of MergeHostsBlock (on text and on bytes, copying and as a plan of runs) and the removal of the
 // block to the reference model and to the invariants of the merge and the removal.
 //
 // The input is read as tokens rather than characters, so that markers, near-misses of them,
-// the removed texts and line breaks turn up far more often than random bytes would give.
+// the removed texts and line breaks turn up far more often than random bytes would give. It is
+// read a second time with tokens of hostile lists (addresses of every kind, names GitHub's and
+// not, control characters), for the grammar.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "fuzz/reference_model.h"
 #include "platform/failure.h"
 #include "update/hosts_block.h"
+#include "update/list_grammar.h"
 #include "update/remove_all.h"
 #include "update/remove_block.h"
 
@@ -247,6 +250,118 @@ void CheckShownBlock(const std::wstring& cleaned) {
   FUZZ_CHECK(plan.middle == std::string(shown.begin(), shown.end()));
 }
 
+// Texts a byte stands for when the input is read as a hostile list; the separator ends the
+// hosts text and begins the list.
+constexpr const wchar_t* kListTokens[] = {
+    L"# GitHub Host Start", L"# GitHub Host End", L"# GitHub Host E", L"nd", L"# Please Star:",
+    L"https://github.com/vantorel/github-hosts", L"\n", L"\r\n", L"\r", L" ", L"\t", L"#",
+    L"140.82.112.3", L"10.0.0.1", L"0.0.0.0", L"127.0.0.1", L"255.255.255.255", L"999.1.1.1",
+    L"01.2.3.4", L"172.31.1.1", L"100.64.0.1", L"192.88.99.1", L"2606:50c0:8000::153",
+    L"::1", L"::ffff:140.82.112.3", L"fe80::1", L"2001:db8::1", L"2002::1", L"1:2:3:4:5:6:7:8",
+    L"::", L":", L".", L"1", L"0", L"25", L"github.com", L"GitHub.COM", L"api.",
+    L"raw.githubusercontent.com", L"github-cloud.s3.amazonaws.com", L"a.github-x.s3.amazonaws.com",
+    L"evilgithub.com", L"github.com.evil", L"login.live.com", L"vscode.dev", L"a.vscode.dev",
+    L"github.global.ssl.fastly.net", L"-", L"a", L"ghcr.io", L"\x1B", L"\x7F", L"\x85", L"\v",
+    L"\uFEFF", L"\u4E2D", L"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+    nullptr,  // separator
+};
+constexpr std::size_t kListTokenCount = sizeof(kListTokens) / sizeof(kListTokens[0]);
+
+// The hosts text (ASCII tokens only, as bytes) and the list, read with kListTokens; byte 0xFF
+// stands for NUL in the list.
+struct HostileFields {
+  std::string hosts;
+  std::wstring list;
+};
+
+HostileFields DecodeHostile(const std::uint8_t* data, std::size_t size) {
+  HostileFields fields;
+  bool in_list = false;
+  for (std::size_t at = 0; at < size; ++at) {
+    if (data[at] == 0xFF && in_list) {
+      fields.list.push_back(L'\0');
+      continue;
+    }
+    const wchar_t* token = kListTokens[data[at] % kListTokenCount];
+    if (token == nullptr) {
+      in_list = true;
+      continue;
+    }
+    if (in_list) {
+      fields.list += token;
+    } else {
+      for (const wchar_t* c = token; *c != L'\0'; ++c) {
+        if (*c < 0x80) fields.hosts.push_back(static_cast<char>(*c));
+      }
+    }
+  }
+  return fields;
+}
+
+// The list's characters in a code page that knows only ASCII, as the fakes' encoder writes them.
+std::string InAsciiCodePage(const std::wstring& text) {
+  std::string bytes;
+  for (wchar_t c : text) bytes.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return bytes;
+}
+
+// The grammar against the model; then, for a hosts text without a block, that the first update
+// writes nothing of the list outside its block, only lines the model keeps inside it, and that
+// the block's removal gives back the text's bytes.
+void CheckGrammar(const std::string& hosts, const std::wstring& downloaded) {
+  const ref::GrammarOutcome expected = ref::ApplyListGrammar(ref::CleanHostsList(downloaded));
+  CleanedList cleaned;
+  bool refused = false;
+  try {
+    cleaned = CleanDownloadedList(downloaded);
+  } catch (const Failure& failure) {
+    FUZZ_CHECK(failure.number() == kInvalidArgument);
+    refused = true;
+  }
+  FUZZ_CHECK(refused == expected.refused);
+  bool download_refuses = false;
+  try {
+    RequireUsableList(downloaded);
+  } catch (const Failure&) {
+    download_refuses = true;
+  }
+  FUZZ_CHECK(download_refuses == refused);
+  if (refused) return;
+  FUZZ_CHECK(cleaned.list == expected.list);
+  FUZZ_CHECK(cleaned.left_out == expected.left_out);
+  // A list that already is what the grammar keeps comes back as it was, with nothing counted.
+  const CleanedList again = ApplyListGrammar(cleaned.list);
+  FUZZ_CHECK(again.list == cleaned.list && again.left_out == 0);
+
+  if (ref::FindFrom(hosts, ref::StartMarker<char>(), 0) != std::string::npos) return;
+  const std::string list = InAsciiCodePage(cleaned.list);
+  const ByteMergePlan append = PlanHostsMerge(hosts, list);
+  FUZZ_CHECK(append.mode == WriteMode::kAppend);
+  const std::string first = std::string(append.head) + append.middle + "\r\n";
+  const BlockRemoval removal = PlanBlockRemoval(first);
+  FUZZ_CHECK(std::string(removal.before) + std::string(removal.after) == hosts);
+  // The appended text is the start marker line, lines the model keeps, and the end marker line.
+  const std::string added = first.substr(hosts.size() + 2);
+  const std::string start = ref::StartMarker<char>();
+  const std::string end = ref::EndMarker<char>();
+  FUZZ_CHECK(added.compare(0, start.size(), start) == 0);
+  const std::size_t end_at = ref::FindFrom(added, end, start.size());
+  FUZZ_CHECK(end_at != std::string::npos);
+  const std::string after_end = added.substr(end_at + end.size());
+  FUZZ_CHECK(after_end == "\r\n" || after_end == "\n\r\n" || after_end == "\r\n\r\n");
+  std::wstring line;
+  for (std::size_t i = start.size(); i < end_at; ++i) {
+    if (added[i] == '\n') {
+      if (!line.empty() && line.back() == L'\r') line.pop_back();
+      FUZZ_CHECK(ref::ClassifyLine(line) != ref::LineKind::kLeftOut);
+      line.clear();
+    } else {
+      line.push_back(static_cast<wchar_t>(static_cast<unsigned char>(added[i])));
+    }
+  }
+  FUZZ_CHECK(line.empty());
+}
+
 template <class Char>
 void CheckAll(const std::basic_string<Char>& current, const std::basic_string<Char>& list,
               const std::basic_string<Char>& pattern) {
@@ -273,5 +388,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckRemoval(fields.narrow[1]);
   CheckRemovalUndoesAnUpdate(fields.narrow[0], fields.narrow[1], fields.narrow[2], size);
   CheckAll(fields.wide[0], fields.wide[1], fields.wide[2]);
+  CheckGrammar(fields.narrow[0], list);
+  const HostileFields hostile = DecodeHostile(data, size);
+  CheckGrammar(hostile.hosts, hostile.list);
   return 0;
 }

@@ -1,5 +1,9 @@
 #include "fuzz/reference_model.h"
 
+#include <cstdint>
+#include <cwchar>
+#include <vector>
+
 namespace hostwick::reference {
 namespace {
 
@@ -161,5 +165,257 @@ HOSTWICK_INSTANTIATE(char)
 HOSTWICK_INSTANTIATE(wchar_t)
 
 #undef HOSTWICK_INSTANTIATE
+
+}  // namespace hostwick::reference
+
+namespace hostwick::reference {
+namespace {
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+std::wstring WithoutBlanksAround(const std::wstring& text) {
+  std::size_t first = 0;
+  while (first < text.size() && IsBlank(text[first])) ++first;
+  std::size_t last = text.size();
+  while (last > first && IsBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::vector<std::wstring> SplitOn(const std::wstring& text, wchar_t separator) {
+  std::vector<std::wstring> parts(1);
+  for (wchar_t c : text) {
+    if (c == separator) {
+      parts.emplace_back();
+    } else {
+      parts.back().push_back(c);
+    }
+  }
+  return parts;
+}
+
+bool IsDecimal(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+bool IsHex(wchar_t c) {
+  return IsDecimal(c) || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F');
+}
+
+unsigned HexOf(wchar_t c) {
+  if (IsDecimal(c)) return static_cast<unsigned>(c - L'0');
+  if (c >= L'a' && c <= L'f') return static_cast<unsigned>(c - L'a' + 10);
+  return static_cast<unsigned>(c - L'A' + 10);
+}
+
+// Four decimal parts of 0 to 255, each "0" or without a leading zero.
+bool ReadIpv4(const std::wstring& text, std::uint32_t& value) {
+  const std::vector<std::wstring> parts = SplitOn(text, L'.');
+  if (parts.size() != 4) return false;
+  value = 0;
+  for (const std::wstring& part : parts) {
+    if (part.empty() || part.size() > 3) return false;
+    if (part.size() > 1 && part[0] == L'0') return false;
+    unsigned number = 0;
+    for (wchar_t c : part) {
+      if (!IsDecimal(c)) return false;
+      number = number * 10 + static_cast<unsigned>(c - L'0');
+    }
+    if (number > 255) return false;
+    value = value << 8 | number;
+  }
+  return true;
+}
+
+bool ReadGroups(const std::wstring& text, std::vector<unsigned>& groups) {
+  if (text.empty()) return true;
+  for (const std::wstring& group : SplitOn(text, L':')) {
+    if (group.empty() || group.size() > 4) return false;
+    unsigned value = 0;
+    for (wchar_t c : group) {
+      if (!IsHex(c)) return false;
+      value = value * 16 + HexOf(c);
+    }
+    groups.push_back(value);
+  }
+  return true;
+}
+
+// Eight groups, or fewer around one "::"; the last 32 bits may be written as dotted IPv4.
+bool ReadIpv6(std::wstring text, std::vector<unsigned>& groups) {
+  if (text.find(L'.') != std::wstring::npos) {
+    const std::size_t colon = text.rfind(L':');
+    if (colon == std::wstring::npos) return false;
+    std::uint32_t v4 = 0;
+    if (!ReadIpv4(text.substr(colon + 1), v4)) return false;
+    wchar_t hex[20];
+    std::swprintf(hex, 20, L"%x:%x", static_cast<unsigned>(v4 >> 16),
+                  static_cast<unsigned>(v4 & 0xffff));
+    text = text.substr(0, colon + 1) + hex;
+  }
+  const std::size_t gap = text.find(L"::");
+  if (gap == std::wstring::npos) {
+    return ReadGroups(text, groups) && groups.size() == 8;
+  }
+  if (text.find(L"::", gap + 1) != std::wstring::npos) return false;
+  std::vector<unsigned> left;
+  std::vector<unsigned> right;
+  if (!ReadGroups(text.substr(0, gap), left) || !ReadGroups(text.substr(gap + 2), right)) {
+    return false;
+  }
+  if (left.size() + right.size() > 7) return false;
+  groups = left;
+  groups.resize(8 - right.size(), 0);
+  groups.insert(groups.end(), right.begin(), right.end());
+  return true;
+}
+
+bool InV4(std::uint32_t value, std::uint32_t a, std::uint32_t b, std::uint32_t c, int bits) {
+  const std::uint32_t base = a << 24 | b << 16 | c << 8;
+  return (value >> (32 - bits)) == (base >> (32 - bits));
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+bool IsPublicAddress(const std::wstring& text) {
+  if (text.find(L':') == std::wstring::npos) {
+    std::uint32_t v = 0;
+    if (!ReadIpv4(text, v)) return false;
+    return !(InV4(v, 0, 0, 0, 8) || InV4(v, 10, 0, 0, 8) || InV4(v, 100, 64, 0, 10) ||
+             InV4(v, 127, 0, 0, 8) || InV4(v, 169, 254, 0, 16) || InV4(v, 172, 16, 0, 12) ||
+             InV4(v, 192, 0, 0, 24) || InV4(v, 192, 0, 2, 24) || InV4(v, 192, 88, 99, 24) ||
+             InV4(v, 192, 168, 0, 16) || InV4(v, 198, 18, 0, 15) ||
+             InV4(v, 198, 51, 100, 24) || InV4(v, 203, 0, 113, 24) || InV4(v, 224, 0, 0, 4) ||
+             InV4(v, 240, 0, 0, 4));
+  }
+  std::vector<unsigned> g;
+  if (!ReadIpv6(text, g)) return false;
+  // Global unicast is 2000::/3; inside it, IETF assignments (2001::/23), documentation
+  // (2001:db8::/32, 3fff::/20) and 6to4 (2002::/16) are not one public host.
+  if (g[0] < 0x2000 || g[0] > 0x3fff) return false;
+  if (g[0] == 0x2001 && g[1] < 0x200) return false;
+  if (g[0] == 0x2001 && g[1] == 0xdb8) return false;
+  if (g[0] == 0x2002) return false;
+  if (g[0] == 0x3fff && g[1] < 0x1000) return false;
+  return true;
+}
+
+bool IsGitHubName(const std::wstring& name) {
+  if (name.empty() || name.size() > 253) return false;
+  std::string lower;
+  for (wchar_t c : name) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+    const bool allowed = (c >= L'a' && c <= L'z') || IsDecimal(c) || c == L'-' || c == L'.';
+    if (!allowed) return false;
+    lower.push_back(static_cast<char>(c));
+  }
+  for (const std::wstring& label : SplitOn(std::wstring(lower.begin(), lower.end()), L'.')) {
+    if (label.empty() || label.size() > 63 || label.front() == L'-' || label.back() == L'-') {
+      return false;
+    }
+  }
+  const char* const domains[] = {"github.com",          "github.io",        "github.dev",
+                                 "github.blog",         "github.community", "githubstatus.com",
+                                 "githubusercontent.com", "githubassets.com", "githubapp.com",
+                                 "githubcopilot.com",   "ghcr.io"};
+  for (const char* domain : domains) {
+    if (lower == domain || EndsWith(lower, std::string(".") + domain)) return true;
+  }
+  for (const char* exact : {"github.global.ssl.fastly.net", "github.map.fastly.net", "vscode.dev"}) {
+    if (lower == exact) return true;
+  }
+  const std::string bucket_host = ".s3.amazonaws.com";
+  if (lower.rfind("github-", 0) == 0 && EndsWith(lower, bucket_host)) {
+    const std::string bucket = lower.substr(0, lower.size() - bucket_host.size());
+    return bucket.find('.') == std::string::npos;
+  }
+  return false;
+}
+
+LineKind ClassifyLine(const std::wstring& line) {
+  if (line.size() > 255) return LineKind::kLeftOut;
+  for (wchar_t c : line) {
+    if ((c < 0x20 && c != L'\t') || (c >= 0x7F && c <= 0x9F)) return LineKind::kLeftOut;
+  }
+  if (FindFrom(line, StartMarker<wchar_t>(), 0) != std::wstring::npos ||
+      FindFrom(line, EndMarker<wchar_t>(), 0) != std::wstring::npos) {
+    return LineKind::kLeftOut;
+  }
+  const std::wstring trimmed = WithoutBlanksAround(line);
+  if (trimmed.empty()) return LineKind::kBlank;
+  if (trimmed[0] == L'#') return LineKind::kComment;
+  for (wchar_t c : line) {
+    if (c != L'\t' && (c < 0x20 || c > 0x7E)) return LineKind::kLeftOut;
+  }
+  std::vector<std::wstring> fields;
+  for (std::wstring field : SplitOn(std::wstring(trimmed), L' ')) {
+    for (std::wstring part : SplitOn(field, L'\t')) {
+      if (!part.empty()) fields.push_back(part);
+    }
+  }
+  if (fields.size() < 2 || !IsPublicAddress(fields[0])) return LineKind::kLeftOut;
+  for (std::size_t i = 1; i < fields.size(); ++i) {
+    if (!IsGitHubName(fields[i])) return LineKind::kLeftOut;
+  }
+  return LineKind::kAddress;
+}
+
+GrammarOutcome ApplyListGrammar(const std::wstring& list) {
+  struct Line {
+    std::wstring content;
+    std::wstring line_break;
+  };
+  std::vector<Line> lines;
+  std::wstring content;
+  for (wchar_t c : list) {
+    if (c != L'\n') {
+      content.push_back(c);
+      continue;
+    }
+    std::wstring line_break = L"\n";
+    if (!content.empty() && content.back() == L'\r') {
+      content.pop_back();
+      line_break = L"\r\n";
+    }
+    lines.push_back({content, line_break});
+    content.clear();
+  }
+  if (!content.empty()) lines.push_back({content, L""});
+
+  const auto is_marker_line = [](std::wstring text, const std::wstring& marker, bool first) {
+    if (first && !text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+    return WithoutBlanksAround(text) == marker;
+  };
+
+  GrammarOutcome outcome;
+  enum { kBefore, kInside, kAfter } where = kBefore;
+  bool has_address = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (where == kBefore && is_marker_line(line.content, StartMarker<wchar_t>(), i == 0)) {
+      outcome.list += StartMarker<wchar_t>() + line.line_break;
+      where = kInside;
+    } else if (where == kInside && is_marker_line(line.content, EndMarker<wchar_t>(), false)) {
+      outcome.list += EndMarker<wchar_t>() + line.line_break;
+      where = kAfter;
+    } else if (where == kInside) {
+      const LineKind kind = ClassifyLine(line.content);
+      if (kind == LineKind::kLeftOut) {
+        ++outcome.left_out;
+      } else {
+        outcome.list += line.content + line.line_break;
+        if (kind == LineKind::kAddress) has_address = true;
+      }
+    } else if (!WithoutBlanksAround(line.content).empty()) {
+      ++outcome.left_out;
+    }
+  }
+  if (where != kAfter || !has_address) {
+    outcome = GrammarOutcome{};
+    outcome.refused = true;
+  }
+  return outcome;
+}
 
 }  // namespace hostwick::reference

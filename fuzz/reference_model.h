@@ -66,4 +66,38 @@ Outcome<Char> Merge(const std::basic_string<Char>& current, const std::basic_str
 template <class Char>
 Removal<Char> RemoveBlock(const std::basic_string<Char>& hosts);
 
+// What the list grammar makes of a cleaned list.
+struct GrammarOutcome {
+  bool refused = false;  // no start marker line, no end marker line after it, or no address line
+  std::wstring list;     // the start marker line, the lines kept, the end marker line
+  std::size_t left_out = 0;
+};
+
+// The kinds of line of the grammar.
+enum class LineKind { kBlank, kComment, kAddress, kLeftOut };
+
+// One line without its line break: left out when longer than 255 characters, holding a control
+// character other than tab (C0, DEL, C1) or either marker's text; else blank (spaces and tabs
+// only), a comment ('#' first after blanks), or an address line (printable ASCII and tabs, a
+// public unicast address, then one or more of GitHub's names), or left out.
+LineKind ClassifyLine(const std::wstring& line);
+
+// Whether `name` is a host name of GitHub's: a valid name (labels of 1 to 63 letters, digits
+// and inner hyphens, at most 253 characters, no final dot), in any letter case, that is or ends
+// in "." and one of GitHub's domains, is one of the exact names, or is one "github-" label
+// followed by ".s3.amazonaws.com".
+bool IsGitHubName(const std::wstring& name);
+
+// Whether `text` is a public unicast address: IPv4 in strict dotted decimal, or IPv6 in one of
+// its text forms, outside every range that is not one public host.
+bool IsPublicAddress(const std::wstring& text);
+
+// The lines of `list` (each ending at LF; a CR right before that LF belongs to the break) are
+// read in order: those before the first line that is the start marker alone (blanks around it
+// and, on the list's first line, U+FEFF before it aside) are dropped, those up to the next line
+// that is the end marker alone are kept or dropped by ClassifyLine, and the rest are dropped.
+// Marker lines are written as the marker and their own break. Every line dropped between the
+// markers counts, and every line before or after them that holds more than blanks.
+GrammarOutcome ApplyListGrammar(const std::wstring& list);
+
 }  // namespace hostwick::reference

@@ -8,11 +8,15 @@
 namespace hostwick {
 
 using internal::Plan;
-using internal::Quoted;
 
-Text CleanHostsList(TextView list) {
+Text CleanHostsList(TextView list) { return CleanHostsList(list, nullptr); }
+
+Text CleanHostsList(TextView list, UpdateView* view) {
   Text cleaned(list);
-  for (TextView removal : kListRemovals) cleaned = RemoveAll(cleaned, removal);
+  for (TextView removal : kListRemovals) {
+    cleaned = RemoveAll(cleaned, removal);
+    if (view) view->SetWorkingCopy(cleaned);
+  }
   return cleaned;
 }
 
@@ -20,20 +24,6 @@ Text HostsBlockText(TextView list) { return internal::BlockText<wchar_t>(list); 
 
 ByteMergePlan PlanHostsMerge(BytesView current, BytesView list) {
   return Plan<char>(current, list);
-}
-
-void RequireListMarkers(TextView list) {
-  const std::size_t start_at = list.find(BlockStartMarker);
-  if (start_at == list.npos) {
-    throw Failure(kInvalidArgument, L"The downloaded hosts list has no " +
-                                        Quoted(BlockStartMarker) +
-                                        L" marker; the hosts file was not changed.");
-  }
-  if (list.find(BlockEndMarker, start_at + BlockStartMarker.size()) == list.npos) {
-    throw Failure(kInvalidArgument, L"The downloaded hosts list has no " +
-                                        Quoted(BlockEndMarker) +
-                                        L" marker after its start; the hosts file was not changed.");
-  }
 }
 
 }  // namespace hostwick

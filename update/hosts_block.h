@@ -5,6 +5,7 @@
 
 #include "platform/text.h"
 #include "update/constants.h"
+#include "update/update_view.h"
 
 namespace hostwick {
 
@@ -34,6 +35,9 @@ inline constexpr TextView kListRemovals[] = {ProjectPageUrl, StarPrompt};
 
 // Returns the downloaded list with every text of kListRemovals removed, one after another.
 Text CleanHostsList(TextView list);
+
+// The same, writing the text after each removal into `view`'s working copy when `view` is given.
+Text CleanHostsList(TextView list, UpdateView* view);
 
 // The block a rewrite puts between the markers: `list` without any marker copy.
 Text HostsBlockText(TextView list);

@@ -7,6 +7,7 @@
 #include "update/flush_dns.h"
 #include "update/hosts_block.h"
 #include "update/hosts_file.h"
+#include "update/list_grammar.h"
 #include "update/remove_all.h"
 
 namespace hostwick {
@@ -33,26 +34,19 @@ void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateV
 
 void UpdateHosts(UpdateServices services, UpdateView& view, std::stop_token stop) {
   ApplyHostsList(services, view,
-                 DownloadHostsList(services.download, RequireListMarkers, std::move(stop)));
+                 DownloadHostsList(services.download, RequireUsableList, std::move(stop)));
 }
 
 void ApplyHostsList(UpdateServices services, UpdateView& view, const Text& list_as_downloaded) {
-  const Text list = CleanIntoWorkingCopy(view, list_as_downloaded);
-  MergeAndFlush(services.hosts, services.encoder, services.launcher, view, list);
-  view.SetStatus(Text(SuccessMessage));
+  const CleanedList cleaned = CleanIntoWorkingCopy(view, list_as_downloaded);
+  MergeAndFlush(services.hosts, services.encoder, services.launcher, view, cleaned.list);
+  view.SetStatus(UpdateSucceededText(cleaned.left_out));
 }
 
-Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
+CleanedList CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
   view.SetWorkingCopy(list_as_downloaded);
-
-  // CleanHostsList's removals, each written back into the working copy as it is done.
-  for (TextView removal : kListRemovals) {
-    view.SetWorkingCopy(RemoveAll(view.WorkingCopy(), removal));
-  }
-
-  Text list = view.WorkingCopy();
-  RequireListMarkers(list);
-  return list;
+  // The cleaning the tests and the fuzzer check, each of its steps shown as it is done.
+  return CleanDownloadedList(list_as_downloaded, &view);
 }
 
 void MergeAndFlush(HostsFileStore& hosts, CodePageEncoder& encoder, ProcessLauncher& launcher,

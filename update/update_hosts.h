@@ -6,6 +6,7 @@
 #include "platform/code_page_encoder.h"
 #include "platform/hosts_file_store.h"
 #include "platform/process_launcher.h"
+#include "update/list_grammar.h"
 #include "update/update_view.h"
 
 namespace hostwick {
@@ -31,9 +32,10 @@ void UpdateHosts(UpdateServices services, UpdateView& view, std::stop_token stop
 // MergeAndFlush and the success message, in one go.
 void ApplyHostsList(UpdateServices services, UpdateView& view, const Text& list);
 
-// ApplyHostsList's first steps, on the view's thread: the list into the working copy, cleaned
-// there and checked for its markers; returns the cleaned list.
-Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded);
+// ApplyHostsList's first steps, on the view's thread: the list into the working copy and
+// CleanDownloadedList's steps shown there; returns the cleaned list and how many of its lines
+// were left out. Throws as CleanDownloadedList does, before the hosts file is read.
+CleanedList CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded);
 
 // ApplyHostsList's steps after those, which wait on the disk and on a process start: the merge
 // into the hosts file (once more if another program changed it meanwhile) and the flush. `view`

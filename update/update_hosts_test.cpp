@@ -88,11 +88,13 @@ TEST_F(UpdateHostsTest, LaterUpdatesRewriteTheBlockInPlaceWithoutGrowth) {
 
 TEST_F(UpdateHostsTest, RewriteOfAFileNotEndingInALineBreakAddsCrLfOnce) {
   fake.hosts.content = "a\r\n# GitHub Host Start old # GitHub Host End";
-  fake.http.response = {200, "# GitHub Host Start\nnew\n# GitHub Host End"};
+  fake.http.response = {200, "# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End"};
   Run();
-  EXPECT_EQ(*fake.hosts.content, "a\r\n# GitHub Host Start\nnew\n# GitHub Host End\r\n");
+  EXPECT_EQ(*fake.hosts.content,
+            "a\r\n# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\r\n");
   Run();
-  EXPECT_EQ(*fake.hosts.content, "a\r\n# GitHub Host Start\nnew\n# GitHub Host End\r\n");
+  EXPECT_EQ(*fake.hosts.content,
+            "a\r\n# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\r\n");
 }
 
 TEST_F(UpdateHostsTest, MissingHostsFileIsCreatedAndReceivesTheList) {
@@ -107,21 +109,23 @@ TEST_F(UpdateHostsTest, BytesOutsideTheBlockSurviveInAnyEncoding) {
       "\xEF\xBB\xBF# \xE4\xB8\xAD\xE6\x96\x87 utf-8\r\n# \xD6\xD0\xCE\xC4 gbk\r\n# \xFF\x80\x81\r\n";
   const std::string after = "\r\n# \xD6\xD0 after\r\n# no final break \xB2";
   fake.hosts.content = before + "# GitHub Host Start\r\nold\r\n# GitHub Host End" + after;
-  fake.http.response = {200, "# GitHub Host Start\nnew\n# GitHub Host End\n"};
+  fake.http.response = {200, "# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\n"};
 
   Run();
 
-  EXPECT_EQ(*fake.hosts.content,
-            before + "# GitHub Host Start\nnew\n\n# GitHub Host End" + after + "\r\n");
+  EXPECT_EQ(*fake.hosts.content, before + "# GitHub Host Start\n1.2.3.4 github.com\n\n"
+                                          "# GitHub Host End" + after + "\r\n");
 }
 
 TEST_F(UpdateHostsTest, CharactersTheCodePageLacksAreWrittenAsQuestionMarks) {
   // The fake decoder widens bytes, so 0xE9 arrives as U+00E9, which the fake code page lacks.
   fake.hosts.content = "";
-  fake.http.response = {200, "# GitHub Host Start\n# caf\xE9\n# GitHub Host End\n"};
+  fake.http.response = {200, "# GitHub Host Start\n# caf\xE9\n1.2.3.4 github.com\n# GitHub Host End\n"};
   Run();
-  EXPECT_EQ(*fake.hosts.content, "\r\n# GitHub Host Start\n# caf?\n# GitHub Host End\n\r\n");
-  EXPECT_EQ(view.working_copy, L"# GitHub Host Start\n# caf\u00E9\n# GitHub Host End\n");
+  EXPECT_EQ(*fake.hosts.content,
+            "\r\n# GitHub Host Start\n# caf?\n1.2.3.4 github.com\n# GitHub Host End\n\r\n");
+  EXPECT_EQ(view.working_copy,
+            L"# GitHub Host Start\n# caf\u00E9\n1.2.3.4 github.com\n# GitHub Host End\n");
 }
 
 TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {

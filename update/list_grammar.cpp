@@ -1,0 +1,282 @@
+#include "update/list_grammar.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/failure.h"
+#include "platform/ip_address.h"
+#include "update/constants.h"
+#include "update/hosts_block.h"
+
+namespace hostwick {
+namespace {
+
+// How a name of the table admits host names.
+enum class NameMatch {
+  kItselfOrBelow,      // the name and every name under it
+  kItself,             // the name alone
+  kOneGitHubLabelBelow,  // one label beginning "github-" followed by the name
+};
+
+struct AllowedName {
+  std::string_view name;
+  NameMatch match;
+};
+
+// The one table of the names a list may point somewhere: GitHub's own domains, the CDN names
+// its pages load from, its web editor, and its storage buckets. Every name that GitHub's
+// published hosts lists carry falls under one of these.
+constexpr AllowedName kGitHubNames[] = {
+    {"github.com", NameMatch::kItselfOrBelow},
+    {"github.io", NameMatch::kItselfOrBelow},
+    {"github.dev", NameMatch::kItselfOrBelow},
+    {"github.blog", NameMatch::kItselfOrBelow},
+    {"github.community", NameMatch::kItselfOrBelow},
+    {"githubstatus.com", NameMatch::kItselfOrBelow},
+    {"githubusercontent.com", NameMatch::kItselfOrBelow},
+    {"githubassets.com", NameMatch::kItselfOrBelow},
+    {"githubapp.com", NameMatch::kItselfOrBelow},
+    {"githubcopilot.com", NameMatch::kItselfOrBelow},
+    {"ghcr.io", NameMatch::kItselfOrBelow},
+    {"github.global.ssl.fastly.net", NameMatch::kItself},
+    {"github.map.fastly.net", NameMatch::kItself},
+    {"vscode.dev", NameMatch::kItself},
+    {"s3.amazonaws.com", NameMatch::kOneGitHubLabelBelow},
+};
+
+constexpr std::string_view kGitHubBucketPrefix = "github-";
+
+// Shown on a second line after the success message: "已略去列表中的 N 行" (N lines of the list
+// were left out).
+constexpr TextView kLeftOutBefore = L"\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 ";
+constexpr TextView kLeftOutAfter = L" \u884C";
+
+bool IsBlankChar(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// C0 controls but tab, DEL and the C1 controls.
+bool IsControl(wchar_t c) {
+  return (c < 0x20 && c != L'\t') || (c >= 0x7F && c <= 0x9F);
+}
+
+TextView TrimBlanks(TextView text) {
+  while (!text.empty() && IsBlankChar(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlankChar(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Whether `label` is a valid host name label: 1 to 63 letters, digits and hyphens, neither
+// beginning nor ending with a hyphen. `label` is lower case already.
+bool IsValidLabel(std::string_view label) {
+  if (label.empty() || label.size() > 63) return false;
+  if (label.front() == '-' || label.back() == '-') return false;
+  for (char c : label) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+  }
+  return true;
+}
+
+bool IsBelow(std::string_view name, std::string_view domain) {
+  return name.size() > domain.size() + 1 && name.ends_with(domain) &&
+         name[name.size() - domain.size() - 1] == '.';
+}
+
+// Kept out of line: inlined into the loop over the table, it was unrolled once per name, which
+// cost the program 3 KB.
+[[gnu::noinline]] bool Admits(const AllowedName& allowed, std::string_view name) {
+  switch (allowed.match) {
+    case NameMatch::kItselfOrBelow:
+      return name == allowed.name || IsBelow(name, allowed.name);
+    case NameMatch::kItself:
+      return name == allowed.name;
+    case NameMatch::kOneGitHubLabelBelow: {
+      if (!IsBelow(name, allowed.name)) return false;
+      const std::string_view label = name.substr(0, name.size() - allowed.name.size() - 1);
+      return label.find('.') == label.npos && label.starts_with(kGitHubBucketPrefix);
+    }
+  }
+  return false;
+}
+
+// The fields of `line` between runs of spaces and tabs.
+template <class Each>
+void ForEachField(TextView line, Each each) {
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && IsBlankChar(line[at])) ++at;
+    if (at == line.size()) break;
+    std::size_t end = at;
+    while (end < line.size() && !IsBlankChar(line[end])) ++end;
+    if (!each(line.substr(at, end - at))) return;
+    at = end;
+  }
+}
+
+bool IsAddressLine(TextView line) {
+  for (wchar_t c : line) {
+    if (!(c == L'\t' || (c >= 0x20 && c < 0x7F))) return false;
+  }
+  int fields = 0;
+  bool sound = true;
+  ForEachField(line, [&](TextView field) {
+    if (fields++ == 0) {
+      // The longest text of an address: IPv6 with a dotted tail.
+      constexpr std::size_t kMaxAddressText = 45;
+      if (field.size() > kMaxAddressText) return sound = false;
+      char text[kMaxAddressText];
+      for (std::size_t i = 0; i < field.size(); ++i) text[i] = static_cast<char>(field[i]);
+      const std::optional<IpAddress> address = ParseIpAddress({text, field.size()});
+      sound = address && IsPublicUnicast(*address);
+    } else {
+      sound = IsGitHubName(field);
+    }
+    return sound;
+  });
+  return sound && fields >= 2;
+}
+
+// One line of a text: its content and the line break that ends it (CR LF, LF, or none at the
+// end of the text).
+struct Line {
+  TextView content;
+  TextView line_break;
+};
+
+// The line that begins at `at` in `text`; `at` must be inside it.
+Line LineAt(TextView text, std::size_t at) {
+  const std::size_t lf = text.find(L'\n', at);
+  if (lf == text.npos) return {text.substr(at), {}};
+  std::size_t content_end = lf;
+  if (content_end > at && text[content_end - 1] == L'\r') --content_end;
+  return {text.substr(at, content_end - at), text.substr(content_end, lf + 1 - content_end)};
+}
+
+bool IsMarkerLine(TextView content, TextView marker, bool first_of_list) {
+  if (first_of_list && !content.empty() && content.front() == L'\uFEFF') content.remove_prefix(1);
+  return TrimBlanks(content) == marker;
+}
+
+}  // namespace
+
+ListLineKind ClassifyListLine(TextView line) {
+  if (line.size() > kMaxListLineLength) return ListLineKind::kLeftOut;
+  for (wchar_t c : line) {
+    if (IsControl(c)) return ListLineKind::kLeftOut;
+  }
+  if (line.find(BlockStartMarker) != line.npos || line.find(BlockEndMarker) != line.npos) {
+    return ListLineKind::kLeftOut;
+  }
+  const TextView trimmed = TrimBlanks(line);
+  if (trimmed.empty()) return ListLineKind::kBlank;
+  if (trimmed.front() == L'#') return ListLineKind::kComment;
+  return IsAddressLine(line) ? ListLineKind::kAddress : ListLineKind::kLeftOut;
+}
+
+bool IsGitHubName(TextView name) {
+  constexpr std::size_t kMaxName = 253;
+  if (name.empty() || name.size() > kMaxName) return false;
+  char buffer[kMaxName];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    wchar_t c = name[i];
+    if (c >= L'A' && c <= L'Z') c = c - L'A' + L'a';
+    if (c > 0x7F) return false;
+    buffer[i] = static_cast<char>(c);
+  }
+  const std::string_view lower(buffer, name.size());
+  // Every label valid; a trailing dot (an empty last label) is refused with the rest.
+  std::size_t label_start = 0;
+  for (std::size_t i = 0; i <= lower.size(); ++i) {
+    if (i < lower.size() && lower[i] != '.') continue;
+    if (!IsValidLabel(lower.substr(label_start, i - label_start))) return false;
+    label_start = i + 1;
+  }
+  for (const AllowedName& allowed : kGitHubNames) {
+    if (Admits(allowed, lower)) return true;
+  }
+  return false;
+}
+
+CleanedList ApplyListGrammar(TextView list) {
+  CleanedList result;
+  const auto count_outside = [&](TextView content) {
+    if (!TrimBlanks(content).empty()) ++result.left_out;
+  };
+
+  // Up to and with the start marker line.
+  std::size_t at = 0;
+  bool started = false;
+  while (at < list.size()) {
+    const Line line = LineAt(list, at);
+    const bool is_start = IsMarkerLine(line.content, BlockStartMarker, at == 0);
+    at += line.content.size() + line.line_break.size();
+    if (is_start) {
+      result.list.append(BlockStartMarker).append(line.line_break);
+      started = true;
+      break;
+    }
+    count_outside(line.content);
+  }
+  if (!started) {
+    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host Start\" "
+                                    L"line; the hosts file was not changed.");
+  }
+
+  // The lines between, up to and with the end marker line.
+  bool ended = false;
+  bool has_address = false;
+  std::size_t inside_left_out = 0;
+  while (at < list.size()) {
+    const Line line = LineAt(list, at);
+    at += line.content.size() + line.line_break.size();
+    if (IsMarkerLine(line.content, BlockEndMarker, false)) {
+      result.list.append(BlockEndMarker).append(line.line_break);
+      ended = true;
+      break;
+    }
+    const ListLineKind kind = ClassifyListLine(line.content);
+    if (kind == ListLineKind::kLeftOut) {
+      ++inside_left_out;
+      continue;
+    }
+    has_address = has_address || kind == ListLineKind::kAddress;
+    result.list.append(line.content).append(line.line_break);
+  }
+  if (!ended) {
+    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host End\" "
+                                    L"line after its start; the hosts file was not changed.");
+  }
+  if (!has_address) {
+    throw Failure(kInvalidArgument,
+                  L"The downloaded hosts list has no line between its \"# GitHub Host Start\" "
+                  L"and \"# GitHub Host End\" lines that gives one of GitHub's names a public "
+                  L"address; the hosts file was not changed.");
+  }
+  result.left_out += inside_left_out;
+
+  // After the end marker line.
+  while (at < list.size()) {
+    const Line line = LineAt(list, at);
+    at += line.content.size() + line.line_break.size();
+    count_outside(line.content);
+  }
+  return result;
+}
+
+CleanedList CleanDownloadedList(TextView list, UpdateView* view) {
+  const Text cleaned = CleanHostsList(list, view);
+  CleanedList result = ApplyListGrammar(cleaned);
+  if (view && result.list != cleaned) view->SetWorkingCopy(result.list);
+  return result;
+}
+
+void RequireUsableList(TextView list) { CleanDownloadedList(list); }
+
+Text UpdateSucceededText(std::size_t left_out) {
+  Text text(SuccessMessage);
+  if (left_out != 0) {
+    text.append(L"\r\n").append(kLeftOutBefore).append(std::to_wstring(left_out)).append(kLeftOutAfter);
+  }
+  return text;
+}
+
+}  // namespace hostwick

@@ -1,0 +1,500 @@
+#include "update/list_grammar.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ip_address.h"
+#include "testing/failure_matchers.h"
+#include "testing/fake_platform.h"
+#include "update/constants.h"
+#include "update/fake_services.h"
+#include "update/fake_update_view.h"
+#include "update/hosts_commands.h"
+#include "update/update_hosts.h"
+
+namespace hostwick {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::FakePlatform;
+using testing::FakeUpdateView;
+using testing::ThrowsFailure;
+
+const Text kStart(BlockStartMarker);
+const Text kEnd(BlockEndMarker);
+
+struct LineCase {
+  const char* name;
+  Text line;
+  ListLineKind kind;
+};
+
+class ClassifyListLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(ClassifyListLineTest, KeepsOnlyBlanksCommentsAndPublicAddressesOfGitHubNames) {
+  EXPECT_EQ(ClassifyListLine(GetParam().line), GetParam().kind) << GetParam().name;
+}
+
+constexpr ListLineKind kBlank = ListLineKind::kBlank;
+constexpr ListLineKind kComment = ListLineKind::kComment;
+constexpr ListLineKind kAddress = ListLineKind::kAddress;
+constexpr ListLineKind kLeftOut = ListLineKind::kLeftOut;
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ClassifyListLineTest,
+    ::testing::Values(
+        // Blank lines, among them what the cleaning leaves where the star prompt stood.
+        LineCase{"empty", L"", kBlank}, LineCase{"prompt's leftover", L" ", kBlank},
+        LineCase{"tabs and spaces", L"\t  \t", kBlank},
+        // Comments, in any script.
+        LineCase{"hash alone", L"#", kComment},
+        LineCase{"update time", L"# Update time: 2021-05-20T08:00:00+08:00", kComment},
+        LineCase{"indented", L" \t# note", kComment},
+        LineCase{"chinese", L"# \u66F4\u65B0\u65F6\u95F4", kComment},
+        LineCase{"hash inside text", L"# a # b", kComment},
+        // Address lines as published lists write them.
+        LineCase{"aligned", L"140.82.112.3                  github.com", kAddress},
+        LineCase{"tab", L"185.199.108.133\traw.githubusercontent.com", kAddress},
+        LineCase{"blanks around", L"  140.82.112.3 github.com \t", kAddress},
+        LineCase{"several names", L"140.82.112.3 github.com gist.github.com api.github.com",
+                 kAddress},
+        LineCase{"letter case", L"140.82.112.3 GitHub.COM", kAddress},
+        LineCase{"ipv6", L"2606:50c0:8000::153 github.com", kAddress},
+        LineCase{"ipv6 long form", L"2606:50C0:8000:0:0:0:0:153 github.io", kAddress},
+        // Left out: addresses that are not one public host, or not an address.
+        LineCase{"unspecified", L"0.0.0.0 github.com", kLeftOut},
+        LineCase{"loopback", L"127.0.0.1 github.com", kLeftOut},
+        LineCase{"private", L"10.0.0.1 github.com", kLeftOut},
+        LineCase{"private 192.168", L"192.168.1.1 github.com", kLeftOut},
+        LineCase{"shared", L"100.64.0.1 github.com", kLeftOut},
+        LineCase{"link-local", L"169.254.1.1 github.com", kLeftOut},
+        LineCase{"multicast", L"224.0.0.1 github.com", kLeftOut},
+        LineCase{"broadcast", L"255.255.255.255 github.com", kLeftOut},
+        LineCase{"documentation", L"203.0.113.5 github.com", kLeftOut},
+        LineCase{"ipv6 loopback", L"::1 github.com", kLeftOut},
+        LineCase{"ipv6 unique local", L"fd00::1 github.com", kLeftOut},
+        LineCase{"ipv4-mapped", L"::ffff:10.0.0.1 github.com", kLeftOut},
+        LineCase{"out of range", L"999.1.1.1 github.com", kLeftOut},
+        LineCase{"leading zero", L"010.1.1.1 github.com", kLeftOut},
+        LineCase{"three parts", L"140.82.112 github.com", kLeftOut},
+        LineCase{"bracketed", L"[2606:50c0:8000::153] github.com", kLeftOut},
+        LineCase{"no name", L"140.82.112.3", kLeftOut},
+        LineCase{"no name but blanks", L"140.82.112.3  \t", kLeftOut},
+        LineCase{"name first", L"github.com 140.82.112.3", kLeftOut},
+        LineCase{"plain text", L"new entries", kLeftOut},
+        LineCase{"html", L"<html>hi</html>", kLeftOut},
+        // Left out: a name that is not GitHub's anywhere on the line.
+        LineCase{"foreign", L"6.6.6.6 login.microsoftonline.com", kLeftOut},
+        LineCase{"foreign after a good one", L"140.82.112.3 github.com login.live.com",
+                 kLeftOut},
+        LineCase{"look-alike suffix", L"140.82.112.3 evilgithub.com", kLeftOut},
+        LineCase{"github as a label", L"140.82.112.3 github.com.evil.example", kLeftOut},
+        LineCase{"other fastly name", L"140.82.112.3 evil.fastly.net", kLeftOut},
+        LineCase{"below an exact name", L"140.82.112.3 a.vscode.dev", kLeftOut},
+        LineCase{"bucket without prefix", L"140.82.112.3 evil.s3.amazonaws.com", kLeftOut},
+        LineCase{"bucket two labels deep", L"140.82.112.3 a.github-x.s3.amazonaws.com",
+                 kLeftOut},
+        LineCase{"bare bucket host", L"140.82.112.3 s3.amazonaws.com", kLeftOut},
+        LineCase{"trailing dot", L"140.82.112.3 github.com.", kLeftOut},
+        LineCase{"empty label", L"140.82.112.3 api..github.com", kLeftOut},
+        LineCase{"underscore", L"140.82.112.3 a_b.github.com", kLeftOut},
+        LineCase{"hyphen ends a label", L"140.82.112.3 a-.github.com", kLeftOut},
+        LineCase{"label of 64", L"140.82.112.3 " + Text(64, L'a') + L".github.com", kLeftOut},
+        LineCase{"wildcard", L"140.82.112.3 *.github.com", kLeftOut},
+        LineCase{"trailing comment", L"140.82.112.3 github.com # pinned", kLeftOut},
+        LineCase{"non-ascii name", L"140.82.112.3 g\u00EFthub.com", kLeftOut},
+        // Left out whatever else they hold: marker text, control characters, great length.
+        LineCase{"start marker in a comment", L"# x " + kStart, kLeftOut},
+        LineCase{"end marker folded", L"# GitHub Host E# GitHub Host Endnd", kLeftOut},
+        LineCase{"end marker after an address", L"140.82.112.3 github.com " + kEnd, kLeftOut},
+        LineCase{"nul", Text(L"# a\0b", 5), kLeftOut},
+        LineCase{"escape", L"# \x1B[31mred", kLeftOut},
+        LineCase{"bare cr", L"140.82.112.3 github.com\r6.6.6.6 login.live.com", kLeftOut},
+        LineCase{"bare cr in a blank", L" \r", kLeftOut},
+        LineCase{"vertical tab", L"140.82.112.3\vgithub.com", kLeftOut},
+        LineCase{"form feed", L"\f", kLeftOut},
+        LineCase{"del", L"# \x7F", kLeftOut},
+        LineCase{"c1 next line", L"# a\x85 6.6.6.6 login.live.com", kLeftOut},
+        LineCase{"longest kept comment", L"#" + Text(kMaxListLineLength - 1, L'x'), kComment},
+        LineCase{"comment one too long", L"#" + Text(kMaxListLineLength, L'x'), kLeftOut},
+        LineCase{"100,000 characters", L"#" + Text(100000, L'x'), kLeftOut}),
+    [](const auto& p) {
+      std::string name = p.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+TEST(IsGitHubNameTest, EveryNameThePublishedListsCarryPasses) {
+  const wchar_t* const names[] = {
+      L"alive.github.com", L"api.github.com", L"avatars.githubusercontent.com",
+      L"avatars0.githubusercontent.com", L"avatars5.githubusercontent.com",
+      L"camo.githubusercontent.com", L"central.github.com", L"cloud.githubusercontent.com",
+      L"codeload.github.com", L"collector.github.com", L"desktop.githubusercontent.com",
+      L"favicons.githubusercontent.com", L"gist.github.com", L"github-cloud.s3.amazonaws.com",
+      L"github-com.s3.amazonaws.com",
+      L"github-production-release-asset-2e65be.s3.amazonaws.com",
+      L"github-production-repository-file-5c1aeb.s3.amazonaws.com",
+      L"github-production-user-asset-6210df.s3.amazonaws.com", L"github.blog", L"github.com",
+      L"github.community", L"github.githubassets.com", L"github.global.ssl.fastly.net",
+      L"github.io", L"github.map.fastly.net", L"githubstatus.com", L"live.github.com",
+      L"media.githubusercontent.com", L"objects.githubusercontent.com",
+      L"pipelines.actions.githubusercontent.com", L"raw.githubusercontent.com",
+      L"user-images.githubusercontent.com", L"private-user-images.githubusercontent.com",
+      L"education.github.com", L"vscode.dev", L"github.dev", L"copilot-proxy.githubusercontent.com",
+      L"api.githubcopilot.com", L"ghcr.io", L"pkg-containers.githubusercontent.com",
+      L"origin-tracker.githubapp.com", L"www.githubstatus.com", L"docs.github.com",
+      L"old-7.github.com"};
+  for (const wchar_t* name : names) EXPECT_TRUE(IsGitHubName(name)) << name;
+}
+
+// A published list after the cleaning: what a sound list looks like.
+const Text kSoundList = kStart + L"\n\n140.82.112.3                  github.com\n"
+                                 L"185.199.108.133               raw.githubusercontent.com\n"
+                                 L"151.101.1.194                 github.global.ssl.fastly.net\n\n"
+                                 L"# Update time: 2021-05-20T08:00:00+08:00\n \n" + kEnd + L"\n";
+const Text kAddressLine = L"140.82.112.3 github.com";
+
+struct ListCase {
+  const char* name;
+  Text list;
+  Text kept;
+  std::size_t left_out;
+};
+
+class ApplyListGrammarTest : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(ApplyListGrammarTest, KeepsTheMarkersAndTheSoundLinesBetweenThem) {
+  const ListCase& c = GetParam();
+  const CleanedList cleaned = ApplyListGrammar(c.list);
+  EXPECT_EQ(cleaned.list, c.kept);
+  EXPECT_EQ(cleaned.left_out, c.left_out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ApplyListGrammarTest,
+    ::testing::Values(
+        ListCase{"sound_list_unchanged", kSoundList, kSoundList, 0},
+        ListCase{"crlf_and_no_final_break_unchanged",
+                 kStart + L"\r\n" + kAddressLine + L"\r\n" + kEnd,
+                 kStart + L"\r\n" + kAddressLine + L"\r\n" + kEnd, 0},
+        ListCase{"mixed_breaks_kept_as_they_are",
+                 kStart + L"\n" + kAddressLine + L"\r\n#\n" + kEnd + L"\r\n",
+                 kStart + L"\n" + kAddressLine + L"\r\n#\n" + kEnd + L"\r\n", 0},
+        ListCase{"lines_before_and_after_dropped_and_counted",
+                 L"6.6.6.6 login.microsoftonline.com\r\n# before\r\n\r\n" + kStart + L"\r\n" +
+                     kAddressLine + L"\r\n" + kEnd + L"\r\n6.6.6.6 login.live.com\r\n  \r\n",
+                 kStart + L"\r\n" + kAddressLine + L"\r\n" + kEnd + L"\r\n", 3},
+        ListCase{"bad_lines_between_dropped_with_their_breaks",
+                 kStart + L"\n10.0.0.1 github.com\n" + kAddressLine +
+                     L"\n6.6.6.6 login.live.com\n# GitHub Host E# GitHub Host Endnd\n" + kEnd +
+                     L"\n",
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 3},
+        ListCase{"bare_cr_line_dropped_whole",
+                 kStart + L"\n" + kAddressLine + L"\r6.6.6.6 login.live.com\n" + kAddressLine +
+                     L"\n" + kEnd,
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd, 1},
+        ListCase{"marker_lines_written_as_the_marker_alone",
+                 L"\uFEFF" + kStart + L" \t\n" + kAddressLine + L"\n\t" + kEnd + L" \n",
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 0},
+        ListCase{"first_end_line_ends_the_list",
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n" + kAddressLine + L"\n" +
+                     kEnd + L"\n",
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 2},
+        ListCase{"a_second_start_line_inside_is_left_out",
+                 kStart + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd,
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd, 1},
+        ListCase{"end_line_before_the_start_does_not_count",
+                 kEnd + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd,
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd, 1},
+        ListCase{"marker_text_inside_a_line_is_no_marker_line",
+                 L"x " + kStart + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd +
+                     L" y\n" + kEnd,
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd, 2}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct RefusedCase {
+  const char* name;
+  Text list;
+  const wchar_t* in_description;
+};
+
+class RefusedListTest : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedListTest, IsRefusedLikeAListWithoutMarkers) {
+  const RefusedCase& c = GetParam();
+  EXPECT_THAT([&] { ApplyListGrammar(c.list); },
+              ThrowsFailure(kInvalidArgument, HasSubstr(c.in_description)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, RefusedListTest,
+    ::testing::Values(
+        RefusedCase{"empty", L"", L"# GitHub Host Start"},
+        RefusedCase{"no_markers", L"<html>hi</html>", L"# GitHub Host Start"},
+        RefusedCase{"start_only_inside_a_line",
+                    L"#" + kStart + L"\n" + kAddressLine + L"\n" + kEnd, L"# GitHub Host Start"},
+        RefusedCase{"no_end_line", kStart + L"\n" + kAddressLine + L"\n", L"# GitHub Host End"},
+        RefusedCase{"end_only_inside_a_line", kStart + L"\n" + kAddressLine + L" " + kEnd,
+                    L"# GitHub Host End"},
+        RefusedCase{"end_before_start_only", kEnd + L"\n" + kStart + L"\n" + kAddressLine,
+                    L"# GitHub Host End"},
+        RefusedCase{"nothing_between", kStart + L"\n" + kEnd, L"public address"},
+        RefusedCase{"only_comments_and_blanks", kStart + L"\n# a\n\n \n" + kEnd,
+                    L"public address"},
+        RefusedCase{"only_bad_addresses",
+                    kStart + L"\n127.0.0.1 github.com\n6.6.6.6 login.live.com\n" + kEnd,
+                    L"public address"},
+        RefusedCase{"the_address_line_lies_outside",
+                    kAddressLine + L"\n" + kStart + L"\n# a\n" + kEnd + L"\n" + kAddressLine,
+                    L"public address"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(UpdateSucceededTextTest, SaysTheCountOnASecondLineOnlyWhenSomethingWasLeftOut) {
+  EXPECT_EQ(UpdateSucceededText(0), SuccessMessage);
+  EXPECT_EQ(UpdateSucceededText(3),
+            Text(SuccessMessage) + L"\r\n\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 3 \u884C");
+}
+
+TEST(CleanDownloadedListTest, ShowsEachRemovalThenTheGrammarsResultOnlyWhenItDiffers) {
+  const Text prompt = Text(StarPrompt) + L" " + Text(ProjectPageUrl);
+  const Text sound = kStart + L"\n" + kAddressLine + L"\n" + prompt + L"\n" + kEnd + L"\n";
+  testing::Journal journal;
+  FakeUpdateView view{journal};
+
+  const CleanedList kept = CleanDownloadedList(sound, &view);
+  const Text expected = kStart + L"\n" + kAddressLine + L"\n \n" + kEnd + L"\n";
+  EXPECT_EQ(kept.list, expected);
+  EXPECT_EQ(journal.size(), 2u) << "one step per removal";
+
+  journal.clear();
+  const CleanedList cut = CleanDownloadedList(L"junk\n" + sound, &view);
+  EXPECT_EQ(cut.list, expected);
+  EXPECT_EQ(cut.left_out, 1u);
+  EXPECT_EQ(journal.size(), 3u);
+  EXPECT_EQ(view.working_copy, expected);
+}
+
+// The update as a whole on a hostile list: what reaches the file, the status and the console.
+TEST(HostileListUpdateTest, WritesOnlyTheSoundLinesInsideTheBlockAndSaysHowManyWereLeftOut) {
+  FakePlatform fake;
+  FakeUpdateView view{fake.journal};
+  fake.hosts.content = "127.0.0.1 localhost\r\n";
+  fake.http.response = {200,
+                        "6.6.6.6 login.microsoftonline.com\n"
+                        "# GitHub Host Start\n"
+                        "140.82.112.3 github.com\n"
+                        "10.0.0.1 api.github.com\n"
+                        "6.6.6.6 login.microsoftonline.com\n"
+                        "# GitHub Host E# GitHub Host Endnd\n"
+                        "# Please Star: https://github.com/vantorel/github-hosts\n"
+                        "# GitHub Host End\n"
+                        "6.6.6.6 login.live.com\n"};
+
+  UpdateHosts(testing::UpdateServicesOf(fake), view);
+
+  EXPECT_EQ(*fake.hosts.content,
+            "127.0.0.1 localhost\r\n\r\n# GitHub Host Start\n140.82.112.3 github.com\n \n"
+            "# GitHub Host End\n\r\n");
+  EXPECT_EQ(view.status, UpdateSucceededText(5));
+  EXPECT_EQ(view.working_copy, L"# GitHub Host Start\n140.82.112.3 github.com\n \n"
+                               L"# GitHub Host End\n");
+}
+
+TEST(HostileListUpdateTest, AListWithNoAddressLineLeftIsNotTakenAndNothingIsWritten) {
+  FakePlatform fake;
+  FakeUpdateView view{fake.journal};
+  fake.hosts.content = "127.0.0.1 localhost\r\n";
+  view.working_copy = L"previous";
+  fake.http.response = {200, "# GitHub Host Start\n127.0.0.1 github.com\n# GitHub Host End\n"};
+
+  EXPECT_THAT([&] { UpdateHosts(testing::UpdateServicesOf(fake), view); },
+              ThrowsFailure(kInvalidArgument, HasSubstr(L"public address")));
+
+  // Refused as the download's answer, like a list without markers: the file is never read.
+  EXPECT_EQ(fake.journal.back(), "decode");
+  EXPECT_EQ(*fake.hosts.content, "127.0.0.1 localhost\r\n");
+  EXPECT_EQ(view.working_copy, L"previous");
+  EXPECT_EQ(view.status, L"");
+}
+
+// Lists made of lines a hostile mirror might send, in any order and with any line breaks.
+class HostileListGenerator {
+ public:
+  explicit HostileListGenerator(unsigned seed) : random_(seed) {}
+
+  Bytes List() {
+    Bytes list;
+    // Lines before the list's own start marker line, between it and its end marker line, and
+    // after; either marker line is sometimes missing or spoilt.
+    Lines(list, Pick(3));
+    if (Pick(8) != 0) list += MarkerLine("# GitHub Host Start");
+    Lines(list, Pick(8));
+    if (Pick(8) != 0) list += MarkerLine("# GitHub Host End");
+    Lines(list, Pick(3));
+    return list;
+  }
+
+  // `count` lines of one to three pieces each, address lines the likeliest.
+  void Lines(Bytes& list, int count) {
+    static const std::string_view kPieces[] = {
+        "# GitHub Host Start", "# GitHub Host End", " # GitHub Host Start\t",
+        "\xEF\xBB\xBF# GitHub Host Start", "# GitHub Host E# GitHub Host Endnd",
+        "x# GitHub Host Start", "# GitHub Host", "140.82.112.3 github.com",
+        "185.199.108.133\traw.githubusercontent.com", "2606:50c0:8000::153 GITHUB.com",
+        "140.82.112.3 github-cloud.s3.amazonaws.com", "6.6.6.6 login.microsoftonline.com",
+        "10.0.0.1 github.com", "0.0.0.0 github.com", "999.1.1.1 github.com",
+        "140.82.112.3 github.com evil.example", "::1 github.com", "# comment", "",
+        " ", "\t", "# Please Star:", "https://github.com/vantorel/github-hosts", "\x1B[2J",
+        std::string_view("\0", 1), "\r", "\x85", "\xE4\xB8\xAD", "#", "1.2.3.4",
+        "github.com", " ", "\f"};
+    for (int i = 0; i < count; ++i) {
+      if (Pick(3) == 0) {
+        list += kPieces[7 + Pick(4)];  // one of the sound address lines alone
+      } else {
+        const int parts = 1 + Pick(3);
+        for (int p = 0; p < parts; ++p) {
+          list += kPieces[Pick(std::size(kPieces))];
+          if (Pick(4) == 0) list += " ";
+        }
+      }
+      if (Pick(20) == 0) list += Bytes(300, 'x');
+      list += Break();
+    }
+  }
+
+  // A marker line, now and then with blanks around the marker or a line break that spoils it.
+  Bytes MarkerLine(std::string_view marker) {
+    Bytes line;
+    if (Pick(5) == 0) line += " ";
+    line += marker;
+    if (Pick(5) == 0) line += "\t";
+    return line + Break();
+  }
+
+  const char* Break() {
+    static const char* const kBreaks[] = {"\n", "\r\n", "\n", "\r\n", "\n", "\r\n", "\r", ""};
+    return kBreaks[Pick(std::size(kBreaks))];
+  }
+
+  Bytes Hosts() {
+    static const char* const kLines[] = {"127.0.0.1 localhost", "# mine", "", "\xD6\xD0",
+                                         "# GitHub Host End", "::1 localhost  "};
+    static const char* const kBreaks[] = {"\r\n", "\n"};
+    Bytes hosts;
+    const int lines = Pick(5);
+    for (int i = 0; i < lines; ++i) {
+      hosts += kLines[Pick(std::size(kLines))];
+      // The last line may end without a break.
+      if (i + 1 < lines || Pick(2) == 0) hosts += kBreaks[Pick(std::size(kBreaks))];
+    }
+    return hosts;
+  }
+
+ private:
+  int Pick(std::size_t n) {
+    return static_cast<int>(std::uniform_int_distribution<std::size_t>(0, n - 1)(random_));
+  }
+
+  std::mt19937 random_;
+};
+
+// Every line of `block` (the text between the markers, in the fake code page) is one a hosts
+// file may take, checked without the grammar's own code: no control character but tab, no
+// marker text, and blank, a comment, or a public address followed by the generator's GitHub
+// names only.
+void ExpectOnlySoundLines(BytesView block, const Bytes& list) {
+  std::size_t at = 0;
+  while (at <= block.size()) {
+    std::size_t lf = block.find('\n', at);
+    if (lf == block.npos) lf = block.size();
+    BytesView line = block.substr(at, lf - at);
+    at = lf + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const auto context = [&] { return "line \"" + std::string(line) + "\" of list\n" + list; };
+    for (unsigned char c : line) {
+      ASSERT_TRUE(c == '\t' || (c >= 0x20 && c != 0x7F)) << context();
+    }
+    ASSERT_EQ(line.find("# GitHub Host Start"), line.npos) << context();
+    ASSERT_EQ(line.find("# GitHub Host End"), line.npos) << context();
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == line.npos || line[first] == '#') continue;
+    std::vector<std::string> fields;
+    for (std::size_t f = first; f < line.size();) {
+      const std::size_t end = std::min(line.find_first_of(" \t", f), line.size());
+      fields.emplace_back(line.substr(f, end - f));
+      f = line.find_first_not_of(" \t", end);
+      if (f == line.npos) break;
+    }
+    ASSERT_GE(fields.size(), 2u) << context();
+    const std::optional<IpAddress> address = ParseIpAddress(fields[0]);
+    ASSERT_TRUE(address && IsPublicUnicast(*address)) << context();
+    // The GitHub names the generator writes; its other names are foreign.
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+      std::string name = fields[i];
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      EXPECT_TRUE(name == "github.com" || name == "raw.githubusercontent.com" ||
+                  name == "github-cloud.s3.amazonaws.com")
+          << context();
+    }
+  }
+}
+
+Text WidenBytes(BytesView bytes) {
+  Text text;
+  for (unsigned char c : bytes) text.push_back(static_cast<wchar_t>(c));
+  return text;
+}
+
+TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingLiesOutside) {
+  HostileListGenerator generate(20261224);
+  int updated = 0;
+  for (int round = 0; round < 2000; ++round) {
+    const Bytes original = generate.Hosts();
+    const Bytes list = generate.List();
+    FakePlatform fake;
+    FakeUpdateView view{fake.journal};
+    fake.hosts.content = original;
+    // The update's steps after the download, on the list as the fake decoder would give it: a
+    // download per list would start a thread per address, too slow under Wine for thousands.
+    try {
+      ApplyHostsList(testing::UpdateServicesOf(fake), view, WidenBytes(list));
+    } catch (const Failure& failure) {
+      // A refused list leaves the file as it was.
+      ASSERT_EQ(failure.number(), kInvalidArgument) << failure.what();
+      ASSERT_EQ(*fake.hosts.content, original) << list;
+      continue;
+    }
+    ++updated;
+    const Bytes after = *fake.hosts.content;
+    // The update added exactly one block at the end and changed nothing before it.
+    ASSERT_EQ(after.compare(0, original.size(), original), 0) << list;
+    const BytesView added = BytesView(after).substr(original.size());
+    const BytesView start = "\r\n# GitHub Host Start";
+    ASSERT_TRUE(added.starts_with(start)) << list;
+    const std::size_t end_at = added.find("# GitHub Host End");
+    ASSERT_NE(end_at, added.npos) << list;
+    ASSERT_EQ(added.find("# GitHub Host Start", start.size()), added.npos) << list;
+    const BytesView past_end = added.substr(end_at + BytesView("# GitHub Host End").size());
+    ASSERT_TRUE(past_end == "\r\n" || past_end == "\n\r\n" || past_end == "\r\n\r\n") << list;
+    ExpectOnlySoundLines(added.substr(start.size(), end_at - start.size()), list);
+
+    RemoveHostsBlock(testing::HostsServicesOf(fake), view);
+    ASSERT_EQ(*fake.hosts.content, original) << "list:\n" << list;
+  }
+  // The generator must reach both outcomes often for the property to say anything.
+  EXPECT_GT(updated, 200);
+  EXPECT_LT(updated, 1800);
+}
+
+}  // namespace
+}  // namespace hostwick
