@@ -26,17 +26,15 @@ namespace {
 constexpr const wchar_t* kNames[] = {L"github.com", L"api.github.com", L"a.b", L"x"};
 constexpr std::uint16_t kId = 0x1234;
 
-void CheckAddresses(const std::vector<Text>& addresses, DnsType type) {
-  std::set<Text> seen;
-  for (const Text& address : addresses) {
-    FUZZ_CHECK(seen.insert(address).second);
-    if (type == DnsType::kA) {
-      FUZZ_CHECK(address.find(L':') == Text::npos);
-      FUZZ_CHECK(address.size() >= 7 && address.size() <= 15);
-    } else {
-      FUZZ_CHECK(address.find(L':') != Text::npos);
-      FUZZ_CHECK(address.size() >= 2 && address.size() <= 39);
-    }
+void CheckAddresses(const std::vector<IpAddress>& addresses, DnsType type) {
+  std::set<std::string> seen;
+  for (const IpAddress& address : addresses) {
+    FUZZ_CHECK(address.family ==
+               (type == DnsType::kA ? IpAddress::Family::kV4 : IpAddress::Family::kV6));
+    // Distinct, and each one that reads back as itself.
+    const std::string text = FormatIpAddress(address);
+    FUZZ_CHECK(seen.insert(text).second);
+    FUZZ_CHECK(ParseIpAddress(text) == address);
   }
 }
 
