@@ -39,6 +39,7 @@ std::optional<AddressLine> ParseAddressLine(TextView line) {
       if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
     }
     parts.names.push_back(std::move(name));
+    parts.name_begins.push_back(begin);
   }
   if (parts.names.empty()) return std::nullopt;
   return parts;

@@ -16,6 +16,7 @@ struct AddressLine {
   std::size_t address_end = 0;    // one past its last
   IpAddress address;
   std::vector<Text> names;        // in order, ASCII letters in lower case
+  std::vector<std::size_t> name_begins;  // where each of them stands in the line, as written
 };
 
 // The parts of `line` (without its line break), or nullopt when it is not an address line: blank,
