@@ -65,17 +65,17 @@ class LineWriter {
   virtual void WriteLine(const Text& line) noexcept = 0;
 };
 
-// An update's working copy and status held in memory, for a run without a window.
+// A command's status held in memory, for a run without a window: the steps and the working
+// copy have no one to be shown to.
 class HeadlessUpdateView final : public UpdateView {
  public:
-  Text WorkingCopy() override { return working_copy_; }
-  void SetWorkingCopy(const Text& text) override { working_copy_ = text; }
+  void ShowStep(UpdateStep, const Text&) override {}
+  void SetWorkingCopy(const Text&) override {}
   void SetStatus(const Text& text) override { status_ = text; }
 
   const Text& status() const { return status_; }
 
  private:
-  Text working_copy_;
   Text status_;
 };
 

@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, Text1IsAnEditableMultiLineBoxWithAScrollBarAndRoomForABig
   EXPECT_EQ(static_cast<size_t>(GetWindowTextLengthW(text1)), pasted.size());
 }
 
-TEST_F(MainWindowTest, WorkingCopyComesBackFromText1ExactlyAsWritten) {
+TEST_F(MainWindowTest, Text1ShowsTheWorkingCopyExactlyAsWritten) {
   const struct {
     const char* name;
     std::wstring text;
@@ -277,7 +277,6 @@ TEST_F(MainWindowTest, WorkingCopyComesBackFromText1ExactlyAsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     window_.SetWorkingCopy(c.text);
-    EXPECT_EQ(window_.WorkingCopy(), c.text);
     EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), c.text);
   }
 }

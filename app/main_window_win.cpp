@@ -1,6 +1,7 @@
 #include "app/main_window_win.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,12 +11,8 @@
 #include "app/form1_texts.h"
 #include "app/open_search_page.h"
 #include "app/window_text_win.h"
-#include "download/download_hosts_list.h"
 #include "resources/resource_ids.h"
 #include "update/constants.h"
-#include "update/hosts_block.h"
-#include "update/backed_up_hosts_file.h"
-#include "update/update_hosts.h"
 
 namespace hostwick {
 namespace {
@@ -55,25 +52,27 @@ constexpr UINT kBackgroundPostedMessage = WM_APP + 1;
 // "正在下载：" and the host being asked.
 Text DownloadingFrom(const Text& host) { return L"\u6B63\u5728\u4E0B\u8F7D\uFF1A" + host; }
 
-// Hands each write to the window's thread, in order; reads give back what was last written.
+// The update's view on its own thread: hands each write to the window's thread, in order, and
+// runs the write of the hosts file so that closing the window waits for it.
 class PostingView final : public UpdateView {
  public:
   PostingView(const BackgroundAction::Context& context, UpdateView& window)
       : context_(context), window_(window) {}
 
-  Text WorkingCopy() override { return working_copy_; }
+  void ShowStep(UpdateStep step, const Text& detail) override {
+    context_.Post([&window = window_, step, detail] { window.ShowStep(step, detail); });
+  }
   void SetWorkingCopy(const Text& text) override {
-    working_copy_ = text;
     context_.Post([&window = window_, text] { window.SetWorkingCopy(text); });
   }
   void SetStatus(const Text& text) override {
     context_.Post([&window = window_, text] { window.SetStatus(text); });
   }
+  bool RunToEnd(const std::function<void()>& write) override { return context_.RunToEnd(write); }
 
  private:
   const BackgroundAction::Context& context_;
   UpdateView& window_;
-  Text working_copy_;
 };
 
 // Shows the wait cursor for as long as it lives.
@@ -163,15 +162,16 @@ bool MainWindow::PreTranslateMessage(MSG& message) {
   return hwnd_ && IsDialogMessageW(hwnd_, &message);
 }
 
-Text MainWindow::WorkingCopy() { return WindowText(text1_); }
+void MainWindow::ShowStep(UpdateStep step, const Text& detail) {
+  // The download names the address it asks; the steps after it are quick, and the label shows
+  // again what it showed before the update.
+  SetStatus(step == UpdateStep::kDownload && !detail.empty() ? DownloadingFrom(detail)
+                                                             : status_before_update_);
+}
 
 void MainWindow::SetWorkingCopy(const Text& text) {
-  // The update goes on with what the box holds, so a list the box could not take must stop it.
-  if (!SetWindowTextW(text1_, text.c_str())) {
-    const DWORD error = GetLastError();
-    throw Failure(static_cast<long>(error ? error : ERROR_NOT_ENOUGH_MEMORY),
-                  L"The list does not fit into the window's text box.");
-  }
+  // Only shown: the update goes on with its own copy of the list, whatever the box holds.
+  SetWindowTextW(text1_, text.c_str());
   UpdateWindow(text1_);
 }
 
@@ -350,19 +350,15 @@ void MainWindow::OnCommand(int id, int notification) {
 void MainWindow::StartUpdate() {
   // One update at a time: a click that arrives while one runs is not kept for later.
   if (updating()) return;
-  const DownloadServices download = services_.commands.download;
-  // The work only posts tasks that touch the window; it never touches it itself.
+  // The update runs on its own thread and only posts what touches the window. Closing the
+  // window drops what it posts later and cancels the download; a write of the hosts file under
+  // way is waited for (PostingView::RunToEnd).
   const bool started = background_->Start(
-      [this, download](const BackgroundAction::Context& context) {
+      [this, services = services_.commands](const BackgroundAction::Context& context) {
+        PostingView view(context, *this);
         try {
-          Text list = DownloadHostsList(
-              download, RequireListMarkers, context.stop(), [this, &context](const Text& host) {
-                context.Post([this, status = DownloadingFrom(host)] { SetStatus(status); });
-              });
-          context.Post([this, list = std::move(list)] { PrepareWrite(list); });
+          RunHostsCommand(HostsCommand::kUpdate, services, view, context.stop());
         } catch (...) {
-          // A cancelled download has no one left to tell.
-          if (context.stop().stop_requested()) return;
           // The window shows what it showed before the update, as it does after any failure.
           context.Post([this, error = std::current_exception()] {
             SetStatus(status_before_update_);
@@ -370,39 +366,11 @@ void MainWindow::StartUpdate() {
           });
         }
       },
-      [this] { CommitWrite(); });
+      [this] { EndUpdate(); });
   if (!started) return;
   status_before_update_ = WindowText(tip_);
   EnableWindow(command1_, FALSE);
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
-}
-
-void MainWindow::PrepareWrite(const Text& list) {
-  // From here on the writes are the update's own, in its order.
-  SetStatus(status_before_update_);
-  cleaned_list_ = CleanIntoWorkingCopy(*this, list);
-}
-
-void MainWindow::CommitWrite() {
-  if (!cleaned_list_) {
-    EndUpdate();
-    return;
-  }
-  // The write and the flush wait on the disk and on a process start, so they run off this
-  // thread too; closing the window waits for them rather than cut a write off.
-  background_->Start(
-      [this, list = std::move(*cleaned_list_), &hosts = services_.commands.hosts,
-       &backup = services_.commands.backup, &encoder = services_.commands.encoder,
-       &launcher = services_.commands.launcher](const BackgroundAction::Context& context) {
-        PostingView view(context, *this);
-        // Every change of the hosts file first keeps what it replaces in the backup.
-        BackedUpHostsFile backed_up(hosts, backup);
-        if (context.RunToEnd([&] { MergeAndFlush(backed_up, encoder, launcher, view, list); })) {
-          view.SetStatus(Text(SuccessMessage));
-        }
-      },
-      [this] { EndUpdate(); });
-  cleaned_list_.reset();
 }
 
 void MainWindow::EndUpdate() {

@@ -34,12 +34,11 @@ struct MainWindowServices {
 inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 
 // Form1, the program's only window: Command1 runs the update, Command2 opens GitHub's search,
-// Text1 holds the update's working copy and the label tip its status; the system menu can take
-// the latest change back or remove the block. The update's download runs on a thread of its own
-// while the window goes on answering; the update's working-copy writes run on the window's
-// thread once the list has arrived, and the write of the hosts file and the flush on a thread
-// again, handing their view writes back. Destroying the window ends the message loop, and
-// during a download cancels it; a failed action is reported and then destroys the window with
+// Text1 shows the update's working copy and the label tip its status; the system menu can take
+// the latest change back or remove the block. The update (RunHostsCommand, as on the command
+// line) runs on a thread of its own while the window goes on answering, and hands its view
+// writes to the window's thread. Destroying the window ends the message loop, and during a
+// download cancels it; a failed action is reported and then destroys the window with
 // kFailureExitCode.
 class MainWindow final : public UpdateView {
  public:
@@ -77,8 +76,9 @@ class MainWindow final : public UpdateView {
   // Whether an update has been started and has not yet ended.
   bool updating() const { return background_ && background_->running(); }
 
-  // UpdateView: Text1 is the working copy and tip the status. Each write is painted at once.
-  Text WorkingCopy() override;
+  // UpdateView: tip shows the step and the status, Text1 the working copy. Each write is painted
+  // at once.
+  void ShowStep(UpdateStep step, const Text& detail) override;
   void SetWorkingCopy(const Text& text) override;
   void SetStatus(const Text& text) override;
 
@@ -93,13 +93,8 @@ class MainWindow final : public UpdateView {
   // the work area of its monitor.
   void SizeAndCentre();
   void OnCommand(int id, int notification);
-  // Starts the download of the update on its own thread, unless an update is running.
+  // Starts the update on its own thread, unless an update is running.
   void StartUpdate();
-  // The update's steps after the download up to the write, on the window's thread.
-  void PrepareWrite(const Text& list);
-  // Starts the write and the flush on their own thread, or ends the update if nothing is to be
-  // written.
-  void CommitWrite();
   // Makes Command1 usable again.
   void EndUpdate();
   // Whether the pointer is over this window or one of its controls.
@@ -141,8 +136,6 @@ class MainWindow final : public UpdateView {
   std::optional<BackgroundAction> background_;
   // The status before the update began, shown again once the download is over.
   Text status_before_update_;
-  // The list the update will write, between PrepareWrite and CommitWrite.
-  std::optional<Text> cleaned_list_;
 };
 
 // Runs the thread's message loop until the window is destroyed; returns the program's exit code.

@@ -6,7 +6,6 @@
 #include "platform/http_client.h"
 #include "testing/fake_platform.h"
 #include "update/hosts_commands.h"
-#include "update/update_hosts.h"
 
 namespace hostwick::testing {
 
@@ -19,12 +18,6 @@ inline HostsServices HostsServicesOf(FakePlatform& fake, HttpClient& http) {
 
 inline HostsServices HostsServicesOf(FakePlatform& fake) {
   return HostsServicesOf(fake, fake.http);
-}
-
-// The update's services, on the hosts file without its backup.
-inline UpdateServices UpdateServicesOf(FakePlatform& fake) {
-  return {{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, fake.encoder,
-          fake.launcher};
 }
 
 }  // namespace hostwick::testing

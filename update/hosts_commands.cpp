@@ -1,6 +1,7 @@
 #include "update/hosts_commands.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/failure.h"
 #include "update/backed_up_hosts_file.h"
@@ -11,29 +12,13 @@
 #include "update/update_hosts.h"
 
 namespace hostwick {
-namespace {
 
-// Runs `change` once more when another program changed the hosts file between its read and its
-// replace, so that the other program's change is read again (and backed up) rather than lost;
-// a second change ends it, as for the update.
-template <class Change>
-void RetryOnceIfChanged(Change change) {
-  try {
-    change();
-  } catch (const HostsFileChanged&) {
-    change();
-  }
-}
-
-}  // namespace
-
-void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& view) {
+void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& view,
+                     std::stop_token stop) {
   switch (command) {
-    case HostsCommand::kUpdate: {
-      BackedUpHostsFile hosts(services.hosts, services.backup);
-      UpdateHosts({services.download, hosts, services.encoder, services.launcher}, view);
+    case HostsCommand::kUpdate:
+      UpdateHosts(services, view, std::move(stop));
       return;
-    }
     case HostsCommand::kRestore:
       RestoreHostsFile(services, view);
       return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stop_token>
+
 #include "download/download_services.h"
 #include "platform/code_page_encoder.h"
 #include "platform/hosts_file_store.h"
@@ -29,8 +31,24 @@ struct HostsServices {
 };
 
 // Runs `command` to its end: the hosts file changed, the DNS flush started and the success text
-// shown in `view`. A Failure ends it at the step where it happens.
-void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& view);
+// shown in `view`. A Failure ends it at the step where it happens. The window, the command line
+// and the daily task all run their commands through here; `stop` cancels an update's download
+// (UpdateHosts).
+void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& view,
+                     std::stop_token stop = {});
+
+// Runs `change`, a read of the hosts file and its replace, once more when another program
+// changed the file between the two, so that the other program's change is read again (and
+// backed up) rather than lost; a second change ends it with that HostsFileChanged. The one rule
+// for the update, the restore and the removal.
+template <class Change>
+void RetryOnceIfChanged(Change change) {
+  try {
+    change();
+  } catch (const HostsFileChanged&) {
+    change();
+  }
+}
 
 // Replaces the hosts file with the backup's bytes and keeps what it replaced as the new backup,
 // so that a second restore redoes; starts the DNS flush and shows RestoredMessage. Throws

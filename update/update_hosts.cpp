@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "download/download_hosts_list.h"
+#include "platform/failure.h"
+#include "update/backed_up_hosts_file.h"
 #include "update/constants.h"
 #include "update/flush_dns.h"
 #include "update/hosts_block.h"
@@ -29,43 +31,49 @@ void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateV
   }
 }
 
-}  // namespace
-
-void UpdateHosts(UpdateServices services, UpdateView& view, std::stop_token stop) {
-  ApplyHostsList(services, view,
-                 DownloadHostsList(services.download, RequireListMarkers, std::move(stop)));
+// The update's steps in their order, each taking what the one before it gave. A step added to
+// the update is one more line here, with its UpdateStep for the view to show.
+Text Download(const HostsServices& services, UpdateView& view, std::stop_token stop) {
+  view.ShowStep(UpdateStep::kDownload, {});
+  return DownloadHostsList(services.download, RequireListMarkers, std::move(stop),
+                           [&view](const Text& host) { view.ShowStep(UpdateStep::kDownload, host); });
 }
 
-void ApplyHostsList(UpdateServices services, UpdateView& view, const Text& list_as_downloaded) {
-  const Text list = CleanIntoWorkingCopy(view, list_as_downloaded);
-  MergeAndFlush(services.hosts, services.encoder, services.launcher, view, list);
+Text Clean(UpdateView& view, const Text& downloaded) {
+  view.ShowStep(UpdateStep::kClean, {});
+  return CleanIntoWorkingCopy(view, downloaded);
+}
+
+void Write(const HostsServices& services, UpdateView& view, const std::stop_token& stop,
+           const Text& list) {
+  view.ShowStep(UpdateStep::kWrite, {});
+  const bool written = !stop.stop_requested() && view.RunToEnd([&] {
+    // Every change of the hosts file first keeps what it replaces in the backup.
+    BackedUpHostsFile hosts(services.hosts, services.backup);
+    RetryOnceIfChanged([&] { MergeIntoHostsFile(hosts, services.encoder, view, list); });
+    FlushDnsCache(services.launcher);
+  });
+  if (!written) throw Failure(kCancelled, L"The update was cancelled before the hosts file was written.");
+}
+
+}  // namespace
+
+void UpdateHosts(HostsServices services, UpdateView& view, std::stop_token stop) {
+  const Text downloaded = Download(services, view, stop);
+  const Text list = Clean(view, downloaded);
+  Write(services, view, stop, list);
   view.SetStatus(Text(SuccessMessage));
 }
 
 Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
-  view.SetWorkingCopy(list_as_downloaded);
-
-  // CleanHostsList's removals, each written back into the working copy as it is done.
+  Text list = list_as_downloaded;
+  view.SetWorkingCopy(list);
   for (TextView removal : kListRemovals) {
-    view.SetWorkingCopy(RemoveAll(view.WorkingCopy(), removal));
+    list = RemoveAll(list, removal);
+    view.SetWorkingCopy(list);
   }
-
-  Text list = view.WorkingCopy();
   RequireListMarkers(list);
   return list;
-}
-
-void MergeAndFlush(HostsFileStore& hosts, CodePageEncoder& encoder, ProcessLauncher& launcher,
-                   UpdateView& view, const Text& list) {
-  // When another program changes the file between the read and the replace, its change is read
-  // and merged once more rather than overwritten; a second change ends the update.
-  try {
-    MergeIntoHostsFile(hosts, encoder, view, list);
-  } catch (const HostsFileChanged&) {
-    MergeIntoHostsFile(hosts, encoder, view, list);
-  }
-
-  FlushDnsCache(launcher);
 }
 
 }  // namespace hostwick
