@@ -5,6 +5,7 @@
 #include "daily/daily_update.h"
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "update/app_services.h"
 #include "update/hosts_commands.h"
 #include "update/update_view.h"
 
@@ -84,11 +85,11 @@ Text FailureLine(const Failure& failure);
 
 // Runs `command` without a window, writes its success text or its failure's line to `out` and
 // returns the exit code: kSuccessExitCode or kFailureExitCode.
-int RunCommandWithoutWindow(HostsCommand command, HostsServices services,
+int RunCommandWithoutWindow(HostsCommand command, const AppServices& services,
                             LineWriter& out) noexcept;
 
 // The same for "/daily on" or "/daily off".
-int RunDailySwitchWithoutWindow(DailySwitch which, DailyUpdateServices services,
+int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
                                 LineWriter& out) noexcept;
 
 }  // namespace hostwick

@@ -82,8 +82,7 @@ class DailyMenuWindow {
 
   testing::FakePlatform fake;
   RecordingFailureReport report;
-  MainWindow window{
-      {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session}}};
+  MainWindow window{testing::ServicesOf(fake), report};
 };
 
 TEST(DailyUpdateMenuTest, ComesLastInTheWindowMenuAfterTheItemsThatTakeAChangeBack) {

@@ -181,8 +181,7 @@ class ShownMainWindowTest : public ::testing::Test {
   testing::FakePlatform fake_;
   Http http_ = MakeHttp(fake_.http);
   RecordingFailureReport report_;
-  MainWindow window_{
-      {testing::HostsServicesOf(fake_, http_), report_, {fake_.tasks, fake_.installer, fake_.session}}};
+  MainWindow window_{testing::ServicesOf(fake_, {.http = &http_}), report_};
 };
 
 class MainWindowTest : public ShownMainWindowTest<ObservingHttpClient> {
@@ -438,10 +437,7 @@ TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   fake.http.response = {200, kListBody};
   HeldHostsFileStore hosts(fake.hosts);
   RecordingFailureReport report;
-  MainWindow window(
-      {{{fake.http, fake.decoder, fake.random, fake.clock}, hosts, fake.backup, fake.encoder,
-        fake.launcher},
-       report, {fake.tasks, fake.installer, fake.session}});
+  MainWindow window(testing::ServicesOf(fake, {.hosts = &hosts}), report);
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
@@ -524,8 +520,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     ObservingHttpClient http(fake.http);
     RecordingFailureReport report;
     c.arrange(fake, http);
-    MainWindow window(
-        {testing::HostsServicesOf(fake, http), report, {fake.tasks, fake.installer, fake.session}});
+    MainWindow window(testing::ServicesOf(fake, {.http = &http}), report);
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
@@ -632,10 +627,7 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   testing::FakePlatform fake;
   CursorNotingStore backup(fake.backup);
   RecordingFailureReport report;
-  MainWindow window(
-      {{{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, backup, fake.encoder,
-        fake.launcher},
-       report, {fake.tasks, fake.installer, fake.session}});
+  MainWindow window(testing::ServicesOf(fake, {.backup = &backup}), report);
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   fake.hosts.content = "127.0.0.1 localhost\r\n";
@@ -682,8 +674,7 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     fake.hosts.content = "127.0.0.1 localhost\r\n";
     fake.backup.content = c.backup;
     RecordingFailureReport report;
-    MainWindow window(
-        {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session}});
+    MainWindow window(testing::ServicesOf(fake), report);
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();

@@ -123,7 +123,8 @@ HFONT CreateTipFont(UINT dpi) {
 
 }  // namespace
 
-MainWindow::MainWindow(MainWindowServices services) : services_(services) {}
+MainWindow::MainWindow(const AppServices& services, FailureReport& failure_report)
+    : services_(services), failure_report_(failure_report) {}
 
 MainWindow::~MainWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
@@ -343,7 +344,7 @@ void MainWindow::OnCommand(int id, int notification) {
   if (id == kCommand1Id) {
     RunAction([this] { StartUpdate(); });
   } else if (id == kCommand2Id) {
-    RunAction([this] { OpenSearchPage(services_.commands.launcher); });
+    RunAction([this] { OpenSearchPage(services_.hosts.launcher); });
   }
 }
 
@@ -354,7 +355,7 @@ void MainWindow::StartUpdate() {
   // window drops what it posts later and cancels the download; a write of the hosts file under
   // way is waited for (PostingView::RunToEnd).
   const bool started = background_->Start(
-      [this, services = services_.commands](const BackgroundAction::Context& context) {
+      [this, services = services_](const BackgroundAction::Context& context) {
         PostingView view(context, *this);
         try {
           RunHostsCommand(HostsCommand::kUpdate, services, view, context.stop());
@@ -401,7 +402,7 @@ void MainWindow::UpdateSystemMenuItems() {
   if (!menu) return;
   // While an update runs, nothing else may change the file under it.
   const HostsCommandState state =
-      updating() ? HostsCommandState{} : ReadHostsCommandState(services_.commands);
+      updating() ? HostsCommandState{} : ReadHostsCommandState(services_.hosts);
   for (const SystemMenuItem& item : kSystemMenuItems) {
     EnableMenuItem(menu, item.id, MF_BYCOMMAND | (state.*item.enabled ? MF_ENABLED : MF_GRAYED));
   }
@@ -423,7 +424,7 @@ void MainWindow::RunCommand(HostsCommand command) {
   RunAction([this, command] {
     // Quick, but the window does not answer meanwhile: the pointer says so.
     ScopedWaitCursor wait_cursor;
-    RunHostsCommand(command, services_.commands, *this);
+    RunHostsCommand(command, services_, *this);
   });
 }
 
@@ -487,7 +488,7 @@ void MainWindow::RunAction(Action action) noexcept {
     failure.emplace(CurrentFailure());
   }
   if (!failure) return;
-  services_.failure_report.Show(hwnd_, *failure);
+  failure_report_.Show(hwnd_, *failure);
   exit_code_ = kFailureExitCode;
   DestroyWindow(hwnd_);
 }

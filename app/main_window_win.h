@@ -8,27 +8,12 @@
 #include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
-#include "daily/daily_update.h"
-#include "platform/clock.h"
-#include "platform/hosts_file_store.h"
-#include "platform/http_client.h"
-#include "platform/process_launcher.h"
-#include "platform/random_source.h"
 #include "platform/text.h"
-#include "platform/text_decoder.h"
+#include "update/app_services.h"
 #include "update/hosts_commands.h"
 #include "update/update_view.h"
 
 namespace hostwick {
-
-// Everything the window's actions reach outside the window. The download's services are used
-// on other threads and must outlive any request the window gives up on: the program keeps them
-// until its process ends.
-struct MainWindowServices {
-  HostsServices commands;  // the update, the restore and the removal, and Command2's launcher
-  FailureReport& failure_report;
-  DailyUpdateServices daily;
-};
 
 // The window class of Form1, by which a second start finds the running window.
 inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
@@ -51,7 +36,9 @@ class MainWindow final : public UpdateView {
   // the system keeps the low four bits of each for itself.
   static constexpr UINT kDailyUpdateCommand = 0x0120;
 
-  explicit MainWindow(MainWindowServices services);
+  // The window's actions reach the system through `services`; `failure_report` tells the user
+  // of a failed one. Both must outlive the window.
+  MainWindow(const AppServices& services, FailureReport& failure_report);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -121,7 +108,8 @@ class MainWindow final : public UpdateView {
   template <typename Action>
   void RunAction(Action action) noexcept;
 
-  MainWindowServices services_;
+  AppServices services_;
+  FailureReport& failure_report_;
   HWND hwnd_ = nullptr;
   HWND command1_ = nullptr;
   HWND text1_ = nullptr;

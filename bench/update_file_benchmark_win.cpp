@@ -101,7 +101,12 @@ void Update(const Text& path, const Bytes& list_utf8) {
   const std::unique_ptr<HostsFileStore> store = MakeWin32HostsFileStore(path);
   const std::unique_ptr<CodePageEncoder> encoder = MakeWin32CodePageEncoder();
   NoBackup backup;
-  UpdateHosts({{http, *decoder, random, clock}, *store, backup, *encoder, launcher}, view);
+  testing::FakeTaskScheduler tasks(journal);
+  testing::FakeProgramInstaller installer(journal);
+  testing::FakeUserSession session;
+  UpdateHosts({{http, *decoder, random, clock}, {*store, backup, *encoder, launcher},
+               {tasks, installer, session}},
+              view);
 }
 
 // Writes what the system still holds of the file at `path` to the disk.

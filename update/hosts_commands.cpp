@@ -13,22 +13,22 @@
 
 namespace hostwick {
 
-void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& view,
+void RunHostsCommand(HostsCommand command, const AppServices& services, UpdateView& view,
                      std::stop_token stop) {
   switch (command) {
     case HostsCommand::kUpdate:
       UpdateHosts(services, view, std::move(stop));
       return;
     case HostsCommand::kRestore:
-      RestoreHostsFile(services, view);
+      RestoreHostsFile(services.hosts, view);
       return;
     case HostsCommand::kRemoveBlock:
-      RemoveHostsBlock(services, view);
+      RemoveHostsBlock(services.hosts, view);
       return;
   }
 }
 
-void RestoreHostsFile(HostsServices services, UpdateView& view) {
+void RestoreHostsFile(const HostsServices& services, UpdateView& view) {
   BackedUpHostsFile hosts(services.hosts, services.backup);
   const std::optional<Bytes> backup = hosts.ReadBackup();
   if (!backup) {
@@ -44,7 +44,7 @@ void RestoreHostsFile(HostsServices services, UpdateView& view) {
   view.SetStatus(Text(RestoredMessage));
 }
 
-void RemoveHostsBlock(HostsServices services, UpdateView& view) {
+void RemoveHostsBlock(const HostsServices& services, UpdateView& view) {
   BackedUpHostsFile hosts(services.hosts, services.backup);
   RetryOnceIfChanged([&] {
     const Bytes current = hosts.ReadExisting().value_or(Bytes());
@@ -58,7 +58,7 @@ void RemoveHostsBlock(HostsServices services, UpdateView& view) {
   view.SetStatus(Text(RemovedMessage));
 }
 
-HostsCommandState ReadHostsCommandState(HostsServices services) noexcept {
+HostsCommandState ReadHostsCommandState(const HostsServices& services) noexcept {
   HostsCommandState state;
   try {
     state.can_restore = services.backup.ReadExisting().has_value();

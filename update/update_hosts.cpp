@@ -8,6 +8,7 @@
 #include "update/constants.h"
 #include "update/flush_dns.h"
 #include "update/hosts_block.h"
+#include "update/hosts_commands.h"
 #include "update/hosts_file.h"
 #include "update/remove_all.h"
 
@@ -33,9 +34,9 @@ void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateV
 
 // The update's steps in their order, each taking what the one before it gave. A step added to
 // the update is one more line here, with its UpdateStep for the view to show.
-Text Download(const HostsServices& services, UpdateView& view, std::stop_token stop) {
+Text Download(const DownloadServices& services, UpdateView& view, std::stop_token stop) {
   view.ShowStep(UpdateStep::kDownload, {});
-  return DownloadHostsList(services.download, RequireListMarkers, std::move(stop),
+  return DownloadHostsList(services, RequireListMarkers, std::move(stop),
                            [&view](const Text& host) { view.ShowStep(UpdateStep::kDownload, host); });
 }
 
@@ -58,10 +59,10 @@ void Write(const HostsServices& services, UpdateView& view, const std::stop_toke
 
 }  // namespace
 
-void UpdateHosts(HostsServices services, UpdateView& view, std::stop_token stop) {
-  const Text downloaded = Download(services, view, stop);
+void UpdateHosts(const AppServices& services, UpdateView& view, std::stop_token stop) {
+  const Text downloaded = Download(services.download, view, stop);
   const Text list = Clean(view, downloaded);
-  Write(services, view, stop, list);
+  Write(services.hosts, view, stop, list);
   view.SetStatus(Text(SuccessMessage));
 }
 

@@ -3,7 +3,7 @@
 #include <stop_token>
 
 #include "platform/text.h"
-#include "update/hosts_commands.h"
+#include "update/app_services.h"
 #include "update/update_view.h"
 
 namespace hostwick {
@@ -17,7 +17,7 @@ namespace hostwick {
 // fails before the hosts file is read): what ran before stays done and nothing after it runs.
 // Once `stop` is requested before the write, or the view gives the write up, it ends with
 // Failure(kCancelled) and the hosts file untouched.
-void UpdateHosts(HostsServices services, UpdateView& view, std::stop_token stop = {});
+void UpdateHosts(const AppServices& services, UpdateView& view, std::stop_token stop = {});
 
 // The update's cleaning step: the list into the working copy, each of kListRemovals taken out
 // of it in turn and the result written there again, then checked for its markers; returns the

@@ -42,7 +42,7 @@ const char kCleanListBytes[] =
 class UpdateHostsTest : public ::testing::Test {
  protected:
   void Run() {
-    UpdateHosts(testing::HostsServicesOf(fake), view);
+    UpdateHosts(testing::ServicesOf(fake), view);
   }
 
   FakePlatform fake;
@@ -148,7 +148,7 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
     platform.hosts.changes_by_another_program = c.changes;
     platform.http.response = {200, kList};
     const auto run = [&] {
-      UpdateHosts(testing::HostsServicesOf(platform), window);
+      UpdateHosts(testing::ServicesOf(platform), window);
     };
     if (c.succeeds) {
       run();
@@ -179,7 +179,7 @@ TEST_F(UpdateHostsTest, TheListFlowsAsDataNotThroughTheWorkingCopy) {
   } garbling;
   fake.hosts.content = "";
   fake.http.response = {200, kList};
-  UpdateHosts(testing::HostsServicesOf(fake), garbling);
+  UpdateHosts(testing::ServicesOf(fake), garbling);
   EXPECT_EQ(*fake.hosts.content, std::string("\r\n") + kCleanListBytes + "\r\n");
   EXPECT_EQ(garbling.writes, 3);
   EXPECT_EQ(garbling.status, SuccessMessage);
@@ -204,7 +204,7 @@ TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancell
         if (step == UpdateStep::kClean) stop.request_stop();
       };
     }
-    EXPECT_THAT([&] { UpdateHosts(testing::HostsServicesOf(platform), window, stop.get_token()); },
+    EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(platform), window, stop.get_token()); },
                 ThrowsFailure(kCancelled))
         << c.name;
     EXPECT_EQ(*platform.hosts.content, "# mine\r\n") << c.name;
@@ -266,7 +266,7 @@ TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
 
   EXPECT_THAT(
       [&] {
-        UpdateHosts(testing::HostsServicesOf(fake), view);
+        UpdateHosts(testing::ServicesOf(fake), view);
       },
       ThrowsFailure(c.number, HasSubstr(c.in_description)));
 
