@@ -49,7 +49,6 @@ class ObservingHttpClient final : public HttpClient {
  public:
   explicit ObservingHttpClient(HttpClient& inner) : inner_(inner) {}
 
-  using HttpClient::Get;
   HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
     if (throw_std_exception) throw std::runtime_error("vector too long");
     return inner_.Get(url, limits);

@@ -42,7 +42,9 @@ Text Download(const DownloadServices& services, UpdateView& view, std::stop_toke
 
 Text Clean(UpdateView& view, const Text& downloaded) {
   view.ShowStep(UpdateStep::kClean, {});
-  return CleanIntoWorkingCopy(view, downloaded);
+  Text list = CleanIntoWorkingCopy(view, downloaded);
+  RequireListMarkers(list);
+  return list;
 }
 
 void Write(const HostsServices& services, UpdateView& view, const std::stop_token& stop,
@@ -73,7 +75,6 @@ Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
     list = RemoveAll(list, removal);
     view.SetWorkingCopy(list);
   }
-  RequireListMarkers(list);
   return list;
 }
 

@@ -19,9 +19,9 @@ namespace hostwick {
 // Failure(kCancelled) and the hosts file untouched.
 void UpdateHosts(const AppServices& services, UpdateView& view, std::stop_token stop = {});
 
-// The update's cleaning step: the list into the working copy, each of kListRemovals taken out
-// of it in turn and the result written there again, then checked for its markers; returns the
-// cleaned list.
+// The update's cleaning: the list into the working copy, then each of kListRemovals taken out of
+// it in turn and the result written there again; returns the cleaned list. The update then
+// checks it for its markers.
 Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded);
 
 }  // namespace hostwick

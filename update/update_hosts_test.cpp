@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <stop_token>
 #include <utility>
 
+#include "download/hosts_list_addresses.h"
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
 #include "update/fake_services.h"
 #include "update/fake_update_view.h"
+#include "update/hosts_block.h"
 #include "update/constants.h"
 
 namespace hostwick {
@@ -212,6 +215,43 @@ TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancell
     EXPECT_TRUE(platform.launcher.launches.empty()) << c.name;
     EXPECT_EQ(window.status, L"") << c.name;
   }
+}
+
+const Text kStart(BlockStartMarker);
+const Text kEnd(BlockEndMarker);
+
+// The list as the update's cleaning leaves it, checking that the working copy shows each
+// removal in turn and ends with the result.
+Text Cleaned(const Text& list) {
+  FakePlatform fake;
+  FakeUpdateView view{fake.journal};
+  const Text cleaned = CleanIntoWorkingCopy(view, list);
+  EXPECT_EQ(fake.journal.size(), 1 + std::size(kListRemovals));
+  EXPECT_EQ(view.working_copy, cleaned);
+  return cleaned;
+}
+
+TEST(CleanIntoWorkingCopyTest, RemovesAddressThenPromptAndKeepsTheirLines) {
+  const Text list = L"# a\r\n" + Text(StarPrompt) + L" " + Text(ProjectPageUrl) + L"\r\n1.2.3.4 github.com\r\n";
+  EXPECT_EQ(Cleaned(list), L"# a\r\n \r\n1.2.3.4 github.com\r\n");
+}
+
+TEST(CleanIntoWorkingCopyTest, ListWithoutAddressOrPromptIsUnchanged) {
+  const Text list = kStart + L"\n140.82.114.4 github.com\n" + kEnd + L"\n";
+  EXPECT_EQ(Cleaned(list), list);
+}
+
+TEST(CleanIntoWorkingCopyTest, RemovesEveryOccurrenceNotJustTheFirst) {
+  const Text url(ProjectPageUrl);
+  const Text prompt(StarPrompt);
+  EXPECT_EQ(Cleaned(L"a" + url + L"b" + url + url + L"c"), L"abc");
+  EXPECT_EQ(Cleaned(prompt + L"1" + prompt + L"2"), L"12");
+}
+
+TEST(CleanIntoWorkingCopyTest, RemovesTheAddressFirstSoAPromptItSplitsIsRemovedToo) {
+  // "# Please" + address + " Star:" only forms the prompt once the address is gone.
+  const Text list = L"# Please" + Text(ProjectPageUrl) + L" Star:x";
+  EXPECT_EQ(Cleaned(list), L"x");
 }
 
 // What a failure at each step leaves: the file, the working copy and the status. An answer
