@@ -574,10 +574,10 @@ TEST_F(MainWindowTest, TheSystemMenuEndsWithASeparatorAndTheTwoItems) {
   EXPECT_EQ(OwnSystemMenuItems(window_.hwnd()),
             (std::vector<std::pair<UINT, std::wstring>>{
                 {0u, L""},
-                {MainWindow::kRestoreMenuId,
+                {SystemMenuId(SystemMenuAction::kRestore),
                  L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
-                {MainWindow::kRemoveBlockMenuId, L"\u79FB\u9664 GitHub \u533A\u5757"},
-                {MainWindow::kDailyUpdateCommand, L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"}}));
+                {SystemMenuId(SystemMenuAction::kRemoveBlock), L"\u79FB\u9664 GitHub \u533A\u5757"},
+                {SystemMenuId(SystemMenuAction::kDailyUpdate), L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"}}));
 }
 
 TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
@@ -598,8 +598,8 @@ TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
     SCOPED_TRACE(::testing::PrintToString(c.hosts) + " / " + ::testing::PrintToString(c.backup));
     fake_.hosts.content = c.hosts;
     fake_.backup.content = c.backup;
-    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), MainWindow::kRestoreMenuId), c.restore_greyed);
-    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), MainWindow::kRemoveBlockMenuId), c.remove_greyed);
+    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), SystemMenuId(SystemMenuAction::kRestore)), c.restore_greyed);
+    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), SystemMenuId(SystemMenuAction::kRemoveBlock)), c.remove_greyed);
     EXPECT_EQ(fake_.hosts.content, c.hosts) << "opening the menu changes no file";
   }
 }
@@ -640,16 +640,16 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   ASSERT_EQ(fake.backup.content, "127.0.0.1 localhost\r\n") << "the button's update keeps a backup";
 
   backup.cursors.clear();
-  SystemCommand(window.hwnd(), MainWindow::kRestoreMenuId);
+  SystemCommand(window.hwnd(), SystemMenuId(SystemMenuAction::kRestore));
   EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
   EXPECT_EQ(WindowText(tip), RestoredMessage);
   ASSERT_FALSE(backup.cursors.empty());
   EXPECT_EQ(backup.cursors.front(), LoadCursorW(nullptr, IDC_WAIT));
 
-  SystemCommand(window.hwnd(), MainWindow::kRestoreMenuId);
+  SystemCommand(window.hwnd(), SystemMenuId(SystemMenuAction::kRestore));
   EXPECT_EQ(fake.hosts.content, updated) << "a second restore redoes";
 
-  SystemCommand(window.hwnd(), MainWindow::kRemoveBlockMenuId);
+  SystemCommand(window.hwnd(), SystemMenuId(SystemMenuAction::kRemoveBlock));
   EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
   EXPECT_EQ(WindowText(tip), RemovedMessage);
 
@@ -666,8 +666,8 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     std::optional<Bytes> backup;
     long number;
   };
-  const Case cases[] = {{MainWindow::kRestoreMenuId, std::nullopt, kNoBackup},
-                        {MainWindow::kRemoveBlockMenuId, "old", kInvalidArgument}};
+  const Case cases[] = {{SystemMenuId(SystemMenuAction::kRestore), std::nullopt, kNoBackup},
+                        {SystemMenuId(SystemMenuAction::kRemoveBlock), "old", kInvalidArgument}};
   for (const Case& c : cases) {
     testing::FakePlatform fake;
     fake.hosts.content = "127.0.0.1 localhost\r\n";

@@ -8,6 +8,7 @@
 #include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
+#include "app/system_menu_win.h"
 #include "platform/text.h"
 #include "update/app_services.h"
 #include "update/hosts_commands.h"
@@ -29,13 +30,6 @@ class MainWindow final : public UpdateView {
  public:
   // Ids of the child controls.
   enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
-  // Ids of the items the window adds to its system menu; the system keeps the low four bits.
-  enum SystemMenuId : UINT { kRestoreMenuId = 0x0010, kRemoveBlockMenuId = 0x0020 };
-
-  // The system menu's "每天自动更新". Commands added to the window menu stay below 0xF000, and
-  // the system keeps the low four bits of each for itself.
-  static constexpr UINT kDailyUpdateCommand = 0x0120;
-
   // The window's actions reach the system through `services`; `failure_report` tells the user
   // of a failed one. Both must outlive the window.
   MainWindow(const AppServices& services, FailureReport& failure_report);
@@ -86,18 +80,16 @@ class MainWindow final : public UpdateView {
   void EndUpdate();
   // Whether the pointer is over this window or one of its controls.
   bool PointerIsOverWindow() const;
-  // Adds the window's own items to its system menu, after a separator: those that take a change
-  // back, then "每天自动更新".
-  void AddSystemMenuItems();
-  // Greys each of those items that could do nothing now, and all of them while an update runs.
+  // Greys each of the items that take a change back that could do nothing now, and both while
+  // an update runs.
   void UpdateSystemMenuItems();
-  // Runs the system menu item `id`; returns false when it is not one of the window's own.
-  bool OnSystemMenuItem(UINT id);
+  // Runs the window's own system menu item that does `action` (app/system_menu_win.h).
+  void OnSystemMenuItem(SystemMenuAction action);
   // Runs a restore or a removal of the block to its end, on the window's thread: both only read
   // and write the hosts file and its backup. Refused while an update runs.
   void RunCommand(HostsCommand command);
-  // Turns the daily update on or off when `command` is its item's; returns false otherwise.
-  bool OnDailyUpdateItem(UINT command);
+  // Turns the daily update on or off.
+  void ToggleDailyUpdateItem();
   // Shows the daily update as the Task Scheduler has it: checked when its task exists, and the
   // last run in the item's text. A scheduler that cannot be asked shows as off.
   void ShowDailyUpdateState();
@@ -111,14 +103,15 @@ class MainWindow final : public UpdateView {
   AppServices services_;
   FailureReport& failure_report_;
   HWND hwnd_ = nullptr;
-  HWND command1_ = nullptr;
-  HWND text1_ = nullptr;
-  HWND tip_ = nullptr;
-  HWND command2_ = nullptr;
+  // Form1's Command1, Text1, tip and Command2, by what each is for.
+  HWND update_button_ = nullptr;
+  HWND list_box_ = nullptr;  // the working copy of the list
+  HWND status_label_ = nullptr;
+  HWND search_button_ = nullptr;
   HWND last_focus_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   ScopedFont message_font_;
-  ScopedFont tip_font_;
+  ScopedFont status_font_;
   int exit_code_ = 0;
   // Made with the window, which it posts to.
   std::optional<BackgroundAction> background_;
