@@ -31,7 +31,7 @@ class MainWindow final : public UpdateView {
   // Ids of the child controls.
   enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
   // The window's actions reach the system through `services`; `failure_report` tells the user
-  // of a failed one. Both must outlive the window.
+  // of a failed one. What `services` refers to, and `failure_report`, must outlive the window.
   MainWindow(const AppServices& services, FailureReport& failure_report);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
