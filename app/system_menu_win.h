@@ -25,7 +25,8 @@ struct SystemMenuItem {
 // The window's own items, in their order after a separator at the end of its system menu.
 inline constexpr SystemMenuItem kSystemMenuItems[] = {
     // "恢复更新前的 hosts 文件"
-    {0x0010, SystemMenuAction::kRestore, L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
+    {0x0010, SystemMenuAction::kRestore,
+     L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
     // "移除 GitHub 区块"
     {0x0020, SystemMenuAction::kRemoveBlock, L"\u79FB\u9664 GitHub \u533A\u5757"},
     {0x0120, SystemMenuAction::kDailyUpdate, DailyUpdateMenuLabel},
