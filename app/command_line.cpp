@@ -85,12 +85,12 @@ int RunWritingOneLine(Run run, LineWriter& out) noexcept {
 
 }  // namespace
 
-int RunDailySwitchWithoutWindow(DailySwitch which, DailyUpdateServices services,
+int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
                                 LineWriter& out) noexcept {
-  return RunWritingOneLine([&] { return RunDailySwitch(which, services); }, out);
+  return RunWritingOneLine([&] { return RunDailySwitch(which, services.daily); }, out);
 }
 
-int RunCommandWithoutWindow(HostsCommand command, HostsServices services,
+int RunCommandWithoutWindow(HostsCommand command, const AppServices& services,
                             LineWriter& out) noexcept {
   return RunWritingOneLine(
       [&] {

@@ -139,7 +139,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     fake.http.failure = c.download_failure;
     RecordingLineWriter out;
     const int code = RunCommandWithoutWindow(
-        c.command, testing::HostsServicesOf(fake), out);
+        c.command, testing::ServicesOf(fake), out);
     EXPECT_EQ(code, c.exit_code);
     EXPECT_THAT(out.lines, ElementsAre(c.line));
   }
@@ -148,7 +148,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
 TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTheExitCode) {
   testing::FakePlatform fake;
   RecordingLineWriter out;
-  const DailyUpdateServices daily{fake.tasks, fake.installer, fake.session};
+  const AppServices daily = testing::ServicesOf(fake);
   EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOn, daily, out), kSuccessExitCode);
   EXPECT_TRUE(fake.installer.installed);
   EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOff, daily, out), kSuccessExitCode);

@@ -53,10 +53,10 @@ struct Platform {
   std::unique_ptr<ProgramInstaller> installer = MakeWin32ProgramInstaller();
   std::unique_ptr<UserSession> session = MakeWin32UserSession();
 
-  HostsServices commands() {
-    return {{http, decoder, random, clock}, *hosts, *backup, *encoder, *launcher};
-  }
-  DailyUpdateServices daily() { return {*scheduler, *installer, *session}; }
+  // The one bundle of them that the window and the command line are handed.
+  AppServices services{{http, decoder, random, clock},
+                       {*hosts, *backup, *encoder, *launcher},
+                       {*scheduler, *installer, *session}};
 };
 
 int RunWindow(HINSTANCE instance, int show) {
@@ -74,7 +74,7 @@ int RunWindow(HINSTANCE instance, int show) {
     }
 
     Platform platform;
-    MainWindow window({platform.commands(), failure_report, platform.daily()});
+    MainWindow window(platform.services, failure_report);
     if (!window.Create(instance)) {
       throw Failure(static_cast<long>(GetLastError()), L"The main window cannot be created.");
     }
@@ -99,7 +99,7 @@ int RunWithoutWindow(HostsCommand command) {
                     L"Close its window and try again.");
     }
     Platform platform;
-    return RunCommandWithoutWindow(command, platform.commands(), console);
+    return RunCommandWithoutWindow(command, platform.services, console);
   } catch (...) {
     console.WriteLine(FailureLine(CurrentFailure()));
     return kFailureExitCode;
@@ -111,7 +111,7 @@ int RunDailyWithoutWindow(DailySwitch which) {
   ParentConsole console;
   try {
     Platform platform;
-    return RunDailySwitchWithoutWindow(which, platform.daily(), console);
+    return RunDailySwitchWithoutWindow(which, platform.services, console);
   } catch (...) {
     console.WriteLine(FailureLine(CurrentFailure()));
     return kFailureExitCode;

@@ -1,5 +1,6 @@
-// Holds RemoveAll, CleanHostsList, the list grammar, the block text the update shows, both forms
-// of MergeHostsBlock (on text and on bytes, copying and as a plan of runs) and the removal of the
+// Holds RemoveAll, the update's cleaning (CleanHostsList), the list grammar, the block text the
+// update shows, both forms of MergeHostsBlock (on text and on bytes, copying and as a plan of
+// runs) and the removal of the
 // block to the reference model and to the invariants of the merge and the removal.
 //
 // The input is read as tokens rather than characters, so that markers, near-misses of them,
@@ -16,6 +17,7 @@
 
 #include "fuzz/reference_model.h"
 #include "platform/failure.h"
+#include "fuzz/merged_text.h"
 #include "update/hosts_block.h"
 #include "update/list_grammar.h"
 #include "update/remove_all.h"

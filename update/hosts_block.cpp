@@ -3,13 +3,10 @@
 #include "platform/failure.h"
 #include "update/constants.h"
 #include "update/hosts_block_plan.h"
-#include "update/remove_all.h"
 
 namespace hostwick {
 
 using internal::Plan;
-
-Text CleanHostsList(TextView list) { return CleanHostsList(list, nullptr); }
 
 Text CleanHostsList(TextView list, UpdateView* view) {
   Text cleaned(list);

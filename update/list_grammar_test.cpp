@@ -300,7 +300,7 @@ TEST(HostileListUpdateTest, WritesOnlyTheSoundLinesInsideTheBlockAndSaysHowManyW
                         "# GitHub Host End\n"
                         "6.6.6.6 login.live.com\n"};
 
-  UpdateHosts(testing::UpdateServicesOf(fake), view);
+  UpdateHosts(testing::ServicesOf(fake), view);
 
   EXPECT_EQ(*fake.hosts.content,
             "127.0.0.1 localhost\r\n\r\n# GitHub Host Start\n140.82.112.3 github.com\n \n"
@@ -317,7 +317,7 @@ TEST(HostileListUpdateTest, AListWithNoAddressLineLeftIsNotTakenAndNothingIsWrit
   view.working_copy = L"previous";
   fake.http.response = {200, "# GitHub Host Start\n127.0.0.1 github.com\n# GitHub Host End\n"};
 
-  EXPECT_THAT([&] { UpdateHosts(testing::UpdateServicesOf(fake), view); },
+  EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(fake), view); },
               ThrowsFailure(kInvalidArgument, HasSubstr(L"public address")));
 
   // Refused as the download's answer, like a list without markers: the file is never read.
@@ -467,7 +467,7 @@ TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingL
     // The update's steps after the download, on the list as the fake decoder would give it: a
     // download per list would start a thread per address, too slow under Wine for thousands.
     try {
-      ApplyHostsList(testing::UpdateServicesOf(fake), view, WidenBytes(list));
+      ApplyDownloadedList(testing::ServicesOf(fake), view, WidenBytes(list));
     } catch (const Failure& failure) {
       // A refused list leaves the file as it was.
       ASSERT_EQ(failure.number(), kInvalidArgument) << failure.what();
@@ -488,7 +488,7 @@ TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingL
     ASSERT_TRUE(past_end == "\r\n" || past_end == "\n\r\n" || past_end == "\r\n\r\n") << list;
     ExpectOnlySoundLines(added.substr(start.size(), end_at - start.size()), list);
 
-    RemoveHostsBlock(testing::HostsServicesOf(fake), view);
+    RemoveHostsBlock(testing::ServicesOf(fake).hosts, view);
     ASSERT_EQ(*fake.hosts.content, original) << "list:\n" << list;
   }
   // The generator must reach both outcomes often for the property to say anything.

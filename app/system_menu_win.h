@@ -1,0 +1,56 @@
+#pragma once
+
+#include <windows.h>
+
+#include "daily/daily_update.h"
+#include "platform/text.h"
+
+namespace hostwick {
+
+// What one of the window's own items in its system menu does.
+enum class SystemMenuAction {
+  kRestore,      // puts the backup back
+  kRemoveBlock,  // takes the block out of the hosts file
+  kDailyUpdate,  // turns the daily update on or off
+};
+
+// One of the window's own items in its system menu. Commands added to the window menu stay
+// below 0xF000, and the system keeps the low four bits of each for itself.
+struct SystemMenuItem {
+  UINT id;
+  SystemMenuAction action;
+  TextView text;  // the daily update's item adds its last run to this (DailyUpdateMenuText)
+};
+
+// The window's own items, in their order after a separator at the end of its system menu.
+inline constexpr SystemMenuItem kSystemMenuItems[] = {
+    // "恢复更新前的 hosts 文件"
+    {0x0010, SystemMenuAction::kRestore,
+     L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
+    // "移除 GitHub 区块"
+    {0x0020, SystemMenuAction::kRemoveBlock, L"\u79FB\u9664 GitHub \u533A\u5757"},
+    {0x0120, SystemMenuAction::kDailyUpdate, DailyUpdateMenuLabel},
+};
+
+// The id of the item that does `action`.
+constexpr UINT SystemMenuId(SystemMenuAction action) {
+  for (const SystemMenuItem& item : kSystemMenuItems) {
+    if (item.action == action) return item.id;
+  }
+  return 0;
+}
+
+// The item that a WM_SYSCOMMAND's `command` names, or null when it is not one of the window's
+// own.
+const SystemMenuItem* FindSystemMenuItem(WPARAM command);
+
+// Appends a separator and kSystemMenuItems, unchecked, to `window`'s system menu.
+void AddSystemMenuItems(HWND window);
+
+// Greys item `action` of `window`'s system menu, or makes it usable again.
+void EnableSystemMenuItem(HWND window, SystemMenuAction action, bool enabled);
+
+// Gives item `action` of `window`'s system menu `text`, with a check mark or without.
+void SetSystemMenuItem(HWND window, SystemMenuAction action, const Text& text, bool checked);
+
+}  // namespace hostwick
