@@ -47,6 +47,7 @@ FIXTURES = HERE / "fixtures"
 TOOLKIT = SOURCE / "testing" / "sandbox"
 sys.path.insert(0, str(TOOLKIT))
 import xvfb  # noqa: E402  (testing/sandbox/xvfb.py)
+import world  # noqa: E402  (testing/sandbox/world.py)
 
 LIST_PATH = "/gh/vantorel/github-hosts/hosts"
 # The addresses the list is asked at, in the program's order, each host on a loopback address
@@ -200,6 +201,7 @@ class Sandbox:
         self.xvfb = None
         self.servers = []
         self.server_of = {}
+        self.worlds = []
         self.hostwick = None
 
     # -- setup
@@ -320,6 +322,20 @@ class Sandbox:
             check(server.poll() is None, "the test server for %s did not start" % host)
             check(time.monotonic() < deadline, "the test server for %s did not get ready" % host)
             time.sleep(0.05)
+
+    def world(self, addresses=None, names=None, resolvers=None):
+        """Starts the addresses' TLS servers and the DNS resolvers of testing/sandbox/world.py
+        (see there for the description's form), with the test certificates; returns the
+        world, whose connections() and queries() tell what the program did. It stops with the
+        case."""
+        started = world.World(self.work / ("world-%d" % len(self.worlds)), self.base / "certs",
+                              addresses=addresses, names=names, resolvers=resolvers)
+        try:
+            started.start()
+        except world.WorldError as error:
+            raise CaseFailed(str(error))
+        self.worlds.append(started)
+        return started
 
     def log_of(self, host):
         return self.requests_log if host == "cdn.jsdelivr.net" else \
@@ -463,6 +479,8 @@ class Sandbox:
         if self.env:
             subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for started in self.worlds:
+            started.stop()
         # A prefix is large; the case's logs and files beside it are what is worth keeping.
         shutil.rmtree(self.prefix, ignore_errors=True)
         for process in (*self.servers, self.xvfb):
