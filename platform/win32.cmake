@@ -9,15 +9,20 @@ add_library(hostwick_win STATIC
   win32_process_launcher_win.cpp
   win32_program_installer_win.cpp
   win32_task_scheduler_win.cpp
-  win32_user_session_win.cpp)
+  win32_user_session_win.cpp
+  win32_dns_client_win.cpp
+  winsock_win.cpp)
 target_link_libraries(hostwick_win PUBLIC hostwick_platform wininet ole32 oleaut32 shell32 advapi32
-                                          bcrypt taskschd uuid)
+                                          bcrypt taskschd uuid ws2_32 iphlpapi)
 hostwick_warnings(hostwick_win)
 # Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
 # its limit.
 set_source_files_properties(wininet_http_client_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # Runs once a click, and waits on the Task Scheduler's service and the disk: built for size too.
+# Waits on the network too.
+set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp PROPERTIES
+                            COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 set_source_files_properties(win32_program_installer_win.cpp win32_task_scheduler_win.cpp
                             win32_user_session_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
@@ -80,6 +85,14 @@ hostwick_add_sandboxed_test(wininet_http_client_win_test_loopback
   wininet_http_client_win_test.sh 300
   $<TARGET_FILE:wininet_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/wininet_http_client_win_test.work)
+
+# The address probe's Win32 side against the small internet of testing/sandbox/world.py.
+hostwick_add_sandboxed_test_program(win32_dns_client_win_test)
+target_link_libraries(win32_dns_client_win_test PRIVATE hostwick_testing)
+hostwick_add_sandboxed_test(win32_dns_client_win_test_world world_win_test.sh 240
+  $<TARGET_FILE:win32_dns_client_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/win32_dns_client_win_test.work
+  ${CMAKE_CURRENT_SOURCE_DIR}/win32_dns_client_win_test.world.json)
 
 hostwick_add_sandboxed_test_program(win32_process_launcher_win_test)
 hostwick_add_sandboxed_test(win32_process_launcher_win_test_recorded

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/code_page_encoder.h"
+#include "platform/dns_client.h"
 #include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
 #include "platform/process_launcher.h"
@@ -47,5 +48,8 @@ Text DefaultInstallFolder();
 
 // The user of this process's token and the local clock.
 std::unique_ptr<UserSession> MakeWin32UserSession();
+
+// DNS over UDP through Winsock; the system's servers from GetAdaptersAddresses.
+std::unique_ptr<DnsClient> MakeWin32DnsClient();
 
 }  // namespace hostwick
