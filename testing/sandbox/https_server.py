@@ -44,6 +44,8 @@ REQUESTS.jsonl gets one JSON object per request, appended and flushed as it arri
   {"method": "GET", "path": "/list?rNum=42", "headers": [["Host", "..."], ...],
    "body_length": 0}
 body_length counts the request body's bytes (from Content-Length, or the chunked body).
+Over TLS, each handshake also logs the name the client sent (SNI; null when none):
+  {"server_name": "cdn.jsdelivr.net"}
 """
 
 import argparse
@@ -231,6 +233,13 @@ def main():
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
+
+        def log_server_name(connection, name, _context):
+            with server.log_lock:
+                server.log.write(json.dumps({"server_name": name}) + "\n")
+                server.log.flush()
+
+        context.sni_callback = log_server_name
         # The handshake happens on the first read, in the request's own thread, so a client
         # that stalls or rejects the certificate never holds up the others.
         server.socket = context.wrap_socket(server.socket, server_side=True,

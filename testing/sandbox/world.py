@@ -12,7 +12,7 @@ As a module (the end-to-end runner, or a test's own Python):
                   addresses={
                       "140.82.112.3": "serve",                            # github.pem, at once
                       "20.205.243.166": {"delay_ms": 400},                # serve, 400 ms late
-                      "140.82.112.4": {"certificate": "other-name"},      # another name's
+                      "140.82.112.4": {"certificate": "wrongname"},       # another name's
                       "20.205.243.168": "closed",                         # nothing listens
                       "140.82.113.3": "silent",                           # accepts, never answers
                       "140.82.114.3": "reset",                            # resets the ClientHello
@@ -34,9 +34,10 @@ Addresses. Each key is an IPv4 or IPv6 address, which start() puts on the loopba
 value is a behaviour name or an object {"behaviour", "certificate", "delay_ms"}:
   serve    accepts, waits delay_ms, then completes a TLS handshake (TLS 1.2 and 1.3 offered:
            Wine's Schannel speaks 1.2 only) with certificate CERTIFICATE.pem of CERT_DIR, sent
-           without its issuer: "github" (default, the test CA, the GitHub names), "other-name"
-           (other.example only), "expired", "stranger" (an untrusted CA's), "untrusted"
-           (self-signed); then reads until the client goes
+           without its issuer: "github" (default, the test CA, the GitHub names), "wrongname"
+           (other.example only), "expired" (2020 only), "stranger" (an untrusted CA's),
+           "untrusted" (self-signed), "server" (the download's names, 127.0.0.1); see
+           make_ca.sh; then reads until the client goes
   closed   nothing listens: a connection is refused
   silent   accepts and never reads or writes, until the client goes or the world stops
   reset    accepts, reads the ClientHello, then resets the connection (what a network that
@@ -527,7 +528,7 @@ def self_test(args):
             cls.world = World(work / "world", cls.certs, addresses={
                 "140.82.112.3": "serve",
                 "20.205.243.166": {"delay_ms": 300},
-                "140.82.112.4": {"certificate": "other-name"},
+                "140.82.112.4": {"certificate": "wrongname"},
                 "20.205.243.168": "closed",
                 "140.82.113.3": "silent",
                 "140.82.114.3": "reset",
