@@ -12,6 +12,7 @@ add_library(hostwick_win STATIC
   win32_task_scheduler_win.cpp
   win32_user_session_win.cpp
   win32_dns_client_win.cpp
+  schannel_address_prober_win.cpp
   winsock_win.cpp)
 target_link_libraries(hostwick_win PUBLIC hostwick_platform wininet secur32 crypt32 ws2_32 ole32
                                           oleaut32 shell32 advapi32 bcrypt taskschd uuid iphlpapi)
@@ -22,7 +23,8 @@ set_source_files_properties(wininet_http_client_win.cpp tls_connection_win.cpp P
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # Runs once a click, and waits on the Task Scheduler's service and the disk: built for size too.
 # Waits on the network too.
-set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp PROPERTIES
+set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp
+                            schannel_address_prober_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 set_source_files_properties(win32_program_installer_win.cpp win32_task_scheduler_win.cpp
                             win32_user_session_win.cpp PROPERTIES
@@ -100,6 +102,11 @@ hostwick_add_sandboxed_test(win32_dns_client_win_test_world world_win_test.sh 24
   $<TARGET_FILE:win32_dns_client_win_test> ${HOSTWICK_SANDBOX_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/win32_dns_client_win_test.work
   ${CMAKE_CURRENT_SOURCE_DIR}/win32_dns_client_win_test.world.json)
+hostwick_add_sandboxed_test_program(schannel_address_prober_win_test)
+hostwick_add_sandboxed_test(schannel_address_prober_win_test_world world_win_test.sh 240
+  $<TARGET_FILE:schannel_address_prober_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/schannel_address_prober_win_test.work
+  ${CMAKE_CURRENT_SOURCE_DIR}/schannel_address_prober_win_test.world.json)
 
 hostwick_add_sandboxed_test_program(win32_process_launcher_win_test)
 hostwick_add_sandboxed_test(win32_process_launcher_win_test_recorded

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "platform/address_prober.h"
 #include "platform/code_page_encoder.h"
 #include "platform/dns_client.h"
 #include "platform/hosts_file_store.h"
@@ -51,5 +52,9 @@ std::unique_ptr<UserSession> MakeWin32UserSession();
 
 // DNS over UDP through Winsock; the system's servers from GetAdaptersAddresses.
 std::unique_ptr<DnsClient> MakeWin32DnsClient();
+
+// Probes addresses with TLS over Winsock (platform/tls_connection.h): port 443, the name as SNI,
+// the chain verified in the system's store for the name.
+std::unique_ptr<AddressProber> MakeSchannelAddressProber();
 
 }  // namespace hostwick

@@ -3,7 +3,7 @@
 # testing/sandbox/world.py: the addresses, TLS servers and DNS resolvers that WORLD.json
 # describes, certificates from testing/sandbox/make_ca.sh made for this run, and a CA bundle that
 # trusts the test CA (not the "stranger" CA). The test program finds the certificates'
-# folder in HOSTWICK_TEST_CERTS (a Windows path).
+# folder in HOSTWICK_TEST_CERTS and the world's logs in HOSTWICK_TEST_WORLD (Windows paths).
 #
 # Usage: world_win_test.sh TEST_EXE SANDBOX_DIR WORK_DIR WORLD.json
 # Exits with the test's status, or 77 where private namespaces are not allowed.
@@ -18,7 +18,7 @@ if [ "${1:-}" = "--inside" ]; then
   trap 'kill "$world" 2>/dev/null || true; wait "$world" 2>/dev/null || true' EXIT
   for _ in $(seq 100); do [ -e "$work/world.ready" ] && break; sleep 0.1; done
   [ -e "$work/world.ready" ] || { echo "the world did not start" >&2; exit 1; }
-  export HOSTWICK_TEST_CERTS="Z:$work/certs"
+  export HOSTWICK_TEST_CERTS="Z:$work/certs" HOSTWICK_TEST_WORLD="Z:$work/world"
   status=0
   wine "$exe" || status=$?
   exit "$status"
