@@ -105,6 +105,25 @@ TEST_F(DnsClientTest, AnAddressWhereNobodyListensEndsBeforeTheLimit) {
   EXPECT_LT(Clock::now() - started, milliseconds(1000));
 }
 
+TEST_F(DnsClientTest, EveryServerAskedAtOnceEndsByOneDeadline) {
+  std::vector<Text> servers = client_->SystemServers();
+  servers.insert(servers.end(), std::begin(kPublicDnsServers), std::end(kPublicDnsServers));
+  std::vector<std::vector<Bytes>> answers(servers.size());
+  const auto started = Clock::now();
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < servers.size(); ++i) {
+      threads.emplace_back(
+          [&, i] { answers[i] = client_->Exchange(servers[i], both_, milliseconds(1000), {}); });
+    }
+  }
+  EXPECT_LT(Clock::now() - started, milliseconds(1300));
+  std::vector<std::size_t> counts;
+  for (const auto& of_server : answers) counts.push_back(Parsed(of_server).size());
+  // The system's, 223.5.5.5 and 119.29.29.29 answer both; 1.1.1.1 is silent.
+  EXPECT_THAT(counts, ElementsAre(2, 2, 2, 0));
+}
+
 TEST_F(DnsClientTest, NoIpAddressIsAnInvalidArgument) {
   EXPECT_THAT([&] { client_->Exchange(L"dns.example", both_, milliseconds(100), {}); },
               testing::ThrowsFailure(kInvalidArgument));
