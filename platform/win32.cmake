@@ -2,8 +2,8 @@
 
 add_library(hostwick_win STATIC
   win32_error_win.cpp
-  wininet_http_client_win.cpp
   tls_connection_win.cpp
+  winsock_http_client_win.cpp
   win32_text_decoder_win.cpp
   win32_code_page_encoder_win.cpp
   win32_hosts_file_store_win.cpp
@@ -11,12 +11,12 @@ add_library(hostwick_win STATIC
   win32_program_installer_win.cpp
   win32_task_scheduler_win.cpp
   win32_user_session_win.cpp)
-target_link_libraries(hostwick_win PUBLIC hostwick_platform wininet secur32 crypt32 ws2_32 ole32
+target_link_libraries(hostwick_win PUBLIC hostwick_platform winhttp secur32 crypt32 ws2_32 ole32
                                           oleaut32 shell32 advapi32 bcrypt taskschd uuid)
 hostwick_warnings(hostwick_win)
 # Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
 # its limit.
-set_source_files_properties(wininet_http_client_win.cpp tls_connection_win.cpp PROPERTIES
+set_source_files_properties(tls_connection_win.cpp winsock_http_client_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # Runs once a click, and waits on the Task Scheduler's service and the disk: built for size too.
 set_source_files_properties(win32_program_installer_win.cpp win32_task_scheduler_win.cpp
@@ -76,11 +76,11 @@ function(hostwick_add_sandboxed_test name script timeout)
   hostwick_needs_wine(${name})
 endfunction()
 
-hostwick_add_sandboxed_test_program(wininet_http_client_win_test)
-hostwick_add_sandboxed_test(wininet_http_client_win_test_loopback
-  wininet_http_client_win_test.sh 300
-  $<TARGET_FILE:wininet_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/wininet_http_client_win_test.work)
+hostwick_add_sandboxed_test_program(winsock_http_client_win_test)
+hostwick_add_sandboxed_test(winsock_http_client_win_test_loopback
+  winsock_http_client_win_test.sh 300
+  $<TARGET_FILE:winsock_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/winsock_http_client_win_test.work)
 
 hostwick_add_sandboxed_test_program(tls_connection_win_test)
 hostwick_add_sandboxed_test(tls_connection_win_test_loopback

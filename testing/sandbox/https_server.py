@@ -26,6 +26,10 @@ chunk_delay seconds between them. "headers" are added to the answer as given.
 "cut_after": N sends the headers for the whole body but only its first N bytes, then closes the
 connection: an answer that breaks off.
 "delay": SECONDS waits that long before answering.
+"endless_headers": true sends a status line and then header lines without end: headers that
+never finish; with "header_pause": SECONDS, one 1000-byte line at a time, that long apart.
+"close_delimited": true sends the body with neither a length nor chunks and closes the
+connection after it.
 "endless": true sends a chunked body of "body" (or "x" lines) again and again until the client
 goes: an answer without end.
 
@@ -111,6 +115,19 @@ class Handler(BaseHTTPRequestHandler):
         route = routes.get(path) or routes.get("*") or {"status": 404, "body": "no route\n"}
         if route.get("delay"):
             time.sleep(float(route["delay"]))
+        if route.get("endless_headers"):
+            self.close_connection = True
+            try:
+                self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+                line = b"X-Filler: " + b"h" * 988 + b"\r\n"
+                pause = float(route.get("header_pause", 0))
+                while True:
+                    self.wfile.write(line if pause else line * 64)
+                    self.wfile.flush()
+                    if pause:
+                        time.sleep(pause)
+            except OSError:
+                return
         if "body_file" in route:
             with open(route["body_file"], "rb") as f:
                 body = f.read()
@@ -122,6 +139,9 @@ class Handler(BaseHTTPRequestHandler):
         chunked = bool(route.get("chunked")) or bool(route.get("endless"))
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
+        elif route.get("close_delimited"):
+            self.close_connection = True
+            self.send_header("Connection", "close")
         else:
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
