@@ -259,7 +259,7 @@ class Sandbox:
             self.env["WINEDLLOVERRIDES"] + ";" + overrides)
 
     def loads(self):
-        """The lines the recording wininet.dll wrote, one per load."""
+        """The lines the recording stand-in DLL wrote, one per load."""
         if not self.load_log.exists():
             return []
         return self.load_log.read_text(encoding="utf-8").splitlines()
@@ -720,16 +720,16 @@ def case_read_only(sandbox):
 
 
 def case_planted_dll(sandbox):
-    """A wininet.dll beside a downloaded copy of the program, which is also its working
-    folder, is not loaded, though Wine is told to prefer a native wininet.dll, as Windows
+    """A winhttp.dll beside a downloaded copy of the program, which is also its working
+    folder, is not loaded, though Wine is told to prefer a native winhttp.dll, as Windows
     does; the update succeeds with the system's."""
     folder, exe = sandbox.downloads_folder()
-    shutil.copyfile(sandbox.planted_dll, folder / "wininet.dll")
-    sandbox.override_dlls("wininet=n,b")
+    shutil.copyfile(sandbox.planted_dll, folder / "winhttp.dll")
+    sandbox.override_dlls("winhttp=n,b")
     sandbox.serve(LIST)
     sandbox.start_hostwick(exe, cwd=folder)
     run_update(sandbox, appended(sandbox.read_hosts()), CLEANED)
-    check(sandbox.loads() == [], "the planted wininet.dll was loaded: %s" % sandbox.loads())
+    check(sandbox.loads() == [], "the planted winhttp.dll was loaded: %s" % sandbox.loads())
     close_and_expect_exit_zero(sandbox)
 
 
@@ -783,21 +783,24 @@ def case_second_start(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
-# A system32 whose wininet.dll is broken: what stands in its place (None: nothing), the
-# failure's number and a pattern its description must match. Wine is told to load only a
-# native wininet.dll, so it has no builtin to fall back on.
-BROKEN_WININET = {
-    "wininet-missing": (None, ERROR_MOD_NOT_FOUND, r"wininet\.dll"),
-    "wininet-without-functions": ("planted", ERROR_PROC_NOT_FOUND, r"wininet\.dll.*Internet"),
+# A system32 whose DLL of the download is broken: the DLL, what stands in its place (None:
+# nothing), the failure's number and a pattern its description must match. Wine is told to
+# load only a native DLL of that name, so it has no builtin to fall back on. winhttp.dll is the
+# first a request calls (the proxy settings), secur32.dll the secure channel after the connect.
+BROKEN_DLLS = {
+    "winhttp-missing": ("winhttp", None, ERROR_MOD_NOT_FOUND, r"winhttp\.dll"),
+    "winhttp-without-functions": ("winhttp", "planted", ERROR_PROC_NOT_FOUND,
+                                  r"winhttp\.dll.*WinHttp"),
+    "secur32-missing": ("secur32", None, ERROR_MOD_NOT_FOUND, r"secur32\.dll"),
 }
 
 
-def case_broken_wininet(sandbox, name):
+def case_broken_dll(sandbox, name):
     """A delay-loaded DLL or function that cannot be found ends the update in the failure
     report, which names the DLL, not in silence."""
-    stand_in, number, description = BROKEN_WININET[name]
-    sandbox.put_in_system32("wininet.dll", sandbox.planted_dll if stand_in else None)
-    sandbox.override_dlls("wininet=n")
+    dll, stand_in, number, description = BROKEN_DLLS[name]
+    sandbox.put_in_system32(dll + ".dll", sandbox.planted_dll if stand_in else None)
+    sandbox.override_dlls(dll + "=n")
     before = sandbox.read_hosts()
     sandbox.serve(LIST)
     sandbox.start_hostwick()
@@ -1208,8 +1211,8 @@ CASES.update({name: (lambda sandbox, n=name: case_mirror_after(sandbox, n))
               for name in MIRROR_AFTER})
 CASES.update({name: (lambda sandbox, n=name: case_bad_download(sandbox, n))
               for name in BAD_DOWNLOADS})
-CASES.update({name: (lambda sandbox, n=name: case_broken_wininet(sandbox, n))
-              for name in BROKEN_WININET})
+CASES.update({name: (lambda sandbox, n=name: case_broken_dll(sandbox, n))
+              for name in BROKEN_DLLS})
 
 
 # ----------------------------------------------------------------------------------------

@@ -31,14 +31,14 @@ endif()
 add_executable(record_launch ${PROJECT_SOURCE_DIR}/testing/record_launch.cpp)
 hostwick_windows_program(record_launch)
 
-# Stands in for wininet.dll in the end-to-end tests of the DLL search; see testing/record_load.cpp.
-add_library(record_load_wininet SHARED ${PROJECT_SOURCE_DIR}/testing/record_load.cpp)
+# Stands in for winhttp.dll in the end-to-end tests of the DLL search; see testing/record_load.cpp.
+add_library(record_load_winhttp SHARED ${PROJECT_SOURCE_DIR}/testing/record_load.cpp)
 # In a folder of its own: beside the test programs here, Wine would load it in place of its own.
-set_target_properties(record_load_wininet PROPERTIES OUTPUT_NAME wininet PREFIX ""
+set_target_properties(record_load_winhttp PROPERTIES OUTPUT_NAME winhttp PREFIX ""
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/record_load
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/record_load)
-target_link_options(record_load_wininet PRIVATE -static)
-hostwick_warnings(record_load_wininet)
+target_link_options(record_load_winhttp PRIVATE -static)
+hostwick_warnings(record_load_winhttp)
 
 # Runs under Wine through the cross-compiling emulator; needs nothing but a temporary folder.
 hostwick_add_test(platform_win_test

@@ -4,7 +4,7 @@
 Usage:
   https_server.py --routes ROUTES.json --log REQUESTS.jsonl [--port N] [--bind ADDR]
                   [--cert CERT.pem --key KEY.pem] [--ready-file FILE] [--lifetime SECONDS]
-                  [--mode serve|stall|full-backlog]
+                  [--mode serve|stall|full-backlog] [--log-server-names]
 
 --port 0 (the default) picks a free port. With --cert and --key the server speaks TLS.
 Once it listens, it prints one line "READY <port>" to stdout and, with --ready-file, writes the
@@ -48,7 +48,8 @@ REQUESTS.jsonl gets one JSON object per request, appended and flushed as it arri
   {"method": "GET", "path": "/list?rNum=42", "headers": [["Host", "..."], ...],
    "body_length": 0}
 body_length counts the request body's bytes (from Content-Length, or the chunked body).
-Over TLS, each handshake also logs the name the client sent (SNI; null when none):
+With --log-server-names, each TLS handshake also logs the name the client sent (SNI; null
+when none):
   {"server_name": "cdn.jsdelivr.net"}
 """
 
@@ -240,6 +241,7 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--ready-file")
+    parser.add_argument("--log-server-names", action="store_true")
     parser.add_argument("--lifetime", type=float, default=120)
     parser.add_argument("--mode", choices=["serve", "stall", "full-backlog"], default="serve")
     args = parser.parse_args()
@@ -259,7 +261,8 @@ def main():
                 server.log.write(json.dumps({"server_name": name}) + "\n")
                 server.log.flush()
 
-        context.sni_callback = log_server_name
+        if args.log_server_names:
+            context.sni_callback = log_server_name
         # The handshake happens on the first read, in the request's own thread, so a client
         # that stalls or rejects the certificate never holds up the others.
         server.socket = context.wrap_socket(server.socket, server_side=True,
