@@ -953,6 +953,58 @@ def case_endless_body(sandbox):
     check(0 < peak < 64 * 2**20, "peak working set %d bytes" % peak)
 
 
+# Header lines without end, as a hostile or broken server may send them.
+ENDLESS_HEADERS = {"status": 200, "endless_headers": True}
+# The most the program may hold at any moment of a run against such servers.
+MEMORY_BOUND = 200 * 2**20
+
+
+def check_memory(steps):
+    """The peak working set over the whole run, up to 15 s after its outcome, within bounds."""
+    check(steps["alive"]["process"], "the program ended before its memory could be read")
+    peak = steps["alive"]["peak_working_set"]
+    log("  peak working set %.1f MB" % (peak / 2**20))
+    check(0 < peak < MEMORY_BOUND, "peak working set %d bytes" % peak)
+
+
+def case_endless_headers_everywhere(sandbox):
+    """Every address answers with headers that never end: each is refused past 64 KB, the
+    report comes within 30 s and memory stays bounded, also 15 s later."""
+    before = sandbox.read_hosts()
+    for host in MIRRORS:
+        sandbox.serve(ENDLESS_HEADERS, host=host)
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", "alive:15000", "read", "dismiss",
+                          timeout_ms=40000)
+    report = steps["wait"]["report"]
+    check(report is not None, "no failure report came up: %s" % steps["wait"])
+    check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
+    for host in MIRRORS:
+        check(re.search(r"(?m)^%s: .*headers longer than 64 KB" % re.escape(host),
+                        report["text"]),
+              "the report has no line for %s: %r" % (host, report["text"]))
+    check_memory(steps)
+    check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
+    check_hosts(sandbox, before, "after the failure")
+
+
+def case_endless_headers_then_mirror(sandbox):
+    """The CDN sends headers without end while a mirror answers: the update succeeds with the
+    mirror's list, and memory stays bounded over the run and 15 s after it."""
+    before = sandbox.read_hosts()
+    sandbox.serve(ENDLESS_HEADERS, host="cdn.jsdelivr.net")
+    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", "read", "alive:15000")
+    check(steps["wait"]["outcome"] == "success", "the update did not succeed: %s" % steps["wait"])
+    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, appended(before), "after the update")
+    check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
+    check_memory(steps)
+    check_flush_launched(sandbox.wait_for_launches(1))
+    close_and_expect_exit_zero(sandbox)
+
+
 def case_two_quick_clicks(sandbox):
     """Two clicks in quick succession make one request and one write."""
     before = sandbox.read_hosts()
@@ -1191,6 +1243,8 @@ CASES = {
     "no-end-marker": case_no_end_marker,
     "read-only": case_read_only,
     "planted-dll": case_planted_dll,
+    "endless-headers-everywhere": case_endless_headers_everywhere,
+    "endless-headers-then-mirror": case_endless_headers_then_mirror,
     "planted-commands": case_planted_commands,
     "second-start": case_second_start,
     "command-line-remove": case_command_line_remove,
