@@ -237,6 +237,13 @@ std::mutex& VerificationMutex() {
   return mutex;
 }
 
+// "0x" and eight hexadecimal digits, as security status codes are written.
+Text Hex(unsigned long value) {
+  Text hex = L"0x00000000";
+  for (int i = 9; i >= 2; --i, value >>= 4) hex[i] = L"0123456789ABCDEF"[value & 15];
+  return hex;
+}
+
 Text TrustErrors(DWORD status) {
   struct Named {
     DWORD flag;
@@ -257,7 +264,7 @@ Text TrustErrors(DWORD status) {
     if (!words.empty()) words += L", ";
     words += name.words;
   }
-  if (words.empty()) words = L"its chain has faults (0x" + std::to_wstring(status) + L")";
+  if (words.empty()) words = L"its chain has faults (" + Hex(status) + L")";
   return words;
 }
 
@@ -307,13 +314,8 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
                               whose + L" has expired or is not yet valid.");
     default:
       throw ConnectionFailure(ConnectionOutcome::kUntrusted, kUntrustedNumber,
-                              whose + L" is not trusted (policy error 0x" +
-                                  [&] {
-                                    wchar_t hex[16];
-                                    std::swprintf(hex, 16, L"%08lX", status.dwError);
-                                    return Text(hex);
-                                  }() +
-                                  L").");
+                              whose + L" is not trusted (policy error " +
+                                  Hex(status.dwError) + L").");
   }
   const DWORD trust = chain.Get()->TrustStatus.dwErrorStatus;
   if (trust != CERT_TRUST_NO_ERROR) {
@@ -325,11 +327,6 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
   }
 }
 
-Text StatusText(SECURITY_STATUS status) {
-  wchar_t hex[16];
-  std::swprintf(hex, 16, L"0x%08lX", static_cast<unsigned long>(status));
-  return hex;
-}
 
 class TlsStream final : public ByteStream {
  public:
@@ -484,7 +481,7 @@ class TlsStream final : public ByteStream {
   ConnectionFailure ChannelFailure(SECURITY_STATUS status, TextView what) const {
     return ConnectionFailure(ConnectionOutcome::kOther, kChannelErrorNumber,
                              L"The secure connection with " + tcp_->peer() + L" for " + host_ +
-                                 L" " + Text(what) + L" (security status " + StatusText(status) +
+                                 L" " + Text(what) + L" (security status " + Hex(static_cast<unsigned long>(status)) +
                                  L").");
   }
 

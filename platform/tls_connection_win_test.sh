@@ -26,7 +26,7 @@ if [ "${1:-}" = "--inside" ]; then
       "${tls[@]+"${tls[@]}"}" "$@" >/dev/null &
     pids+=($!)
   }
-  serve good 9443 server
+  serve good 9443 server --log-server-names
   serve wrongname 9444 wrongname
   serve stranger 9445 stranger
   serve selfsigned 9446 untrusted

@@ -2,8 +2,8 @@
 
 add_library(hostwick_win STATIC
   win32_error_win.cpp
-  wininet_http_client_win.cpp
   tls_connection_win.cpp
+  winsock_http_client_win.cpp
   win32_text_decoder_win.cpp
   win32_code_page_encoder_win.cpp
   win32_hosts_file_store_win.cpp
@@ -14,18 +14,18 @@ add_library(hostwick_win STATIC
   win32_dns_client_win.cpp
   schannel_address_prober_win.cpp
   winsock_win.cpp)
-target_link_libraries(hostwick_win PUBLIC hostwick_platform wininet secur32 crypt32 ws2_32 ole32
+target_link_libraries(hostwick_win PUBLIC hostwick_platform winhttp secur32 crypt32 ws2_32 ole32
                                           oleaut32 shell32 advapi32 bcrypt taskschd uuid iphlpapi)
 hostwick_warnings(hostwick_win)
 # Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
 # its limit.
-set_source_files_properties(wininet_http_client_win.cpp tls_connection_win.cpp PROPERTIES
+set_source_files_properties(tls_connection_win.cpp winsock_http_client_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
-# Runs once a click, and waits on the Task Scheduler's service and the disk: built for size too.
-# Waits on the network too.
+# The address probe's parts wait on the network too.
 set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp
                             schannel_address_prober_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+# Runs once a click, and waits on the Task Scheduler's service and the disk: built for size too.
 set_source_files_properties(win32_program_installer_win.cpp win32_task_scheduler_win.cpp
                             win32_user_session_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
@@ -38,14 +38,14 @@ endif()
 add_executable(record_launch ${PROJECT_SOURCE_DIR}/testing/record_launch.cpp)
 hostwick_windows_program(record_launch)
 
-# Stands in for wininet.dll in the end-to-end tests of the DLL search; see testing/record_load.cpp.
-add_library(record_load_wininet SHARED ${PROJECT_SOURCE_DIR}/testing/record_load.cpp)
+# Stands in for winhttp.dll in the end-to-end tests of the DLL search; see testing/record_load.cpp.
+add_library(record_load_winhttp SHARED ${PROJECT_SOURCE_DIR}/testing/record_load.cpp)
 # In a folder of its own: beside the test programs here, Wine would load it in place of its own.
-set_target_properties(record_load_wininet PROPERTIES OUTPUT_NAME wininet PREFIX ""
+set_target_properties(record_load_winhttp PROPERTIES OUTPUT_NAME winhttp PREFIX ""
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/record_load
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/record_load)
-target_link_options(record_load_wininet PRIVATE -static)
-hostwick_warnings(record_load_wininet)
+target_link_options(record_load_winhttp PRIVATE -static)
+hostwick_warnings(record_load_winhttp)
 
 # Runs under Wine through the cross-compiling emulator; needs nothing but a temporary folder.
 hostwick_add_test(platform_win_test
@@ -83,11 +83,11 @@ function(hostwick_add_sandboxed_test name script timeout)
   hostwick_needs_wine(${name})
 endfunction()
 
-hostwick_add_sandboxed_test_program(wininet_http_client_win_test)
-hostwick_add_sandboxed_test(wininet_http_client_win_test_loopback
-  wininet_http_client_win_test.sh 300
-  $<TARGET_FILE:wininet_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/wininet_http_client_win_test.work)
+hostwick_add_sandboxed_test_program(winsock_http_client_win_test)
+hostwick_add_sandboxed_test(winsock_http_client_win_test_loopback
+  winsock_http_client_win_test.sh 300
+  $<TARGET_FILE:winsock_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/winsock_http_client_win_test.work)
 
 hostwick_add_sandboxed_test_program(tls_connection_win_test)
 hostwick_add_sandboxed_test(tls_connection_win_test_loopback

@@ -19,8 +19,9 @@
 
 namespace hostwick {
 
-// A WinINet client that uses the system's proxy settings and checks certificates.
-std::unique_ptr<HttpClient> MakeWinInetHttpClient();
+// An HTTP/1.1 client over Winsock and Schannel that uses the system's proxy settings, checks
+// certificates, bounds the answer's headers to 64 KB and ends within a moment of its stop.
+std::unique_ptr<HttpClient> MakeWinsockHttpClient();
 
 // A decoder built on MultiByteToWideChar.
 std::unique_ptr<TextDecoder> MakeWin32TextDecoder();
