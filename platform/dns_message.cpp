@@ -169,8 +169,8 @@ Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type) {
   return query;
 }
 
-std::optional<std::vector<Text>> ParseDnsResponse(BytesView message, std::uint16_t id,
-                                                  TextView name, DnsType type) {
+std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::uint16_t id,
+                                                       TextView name, DnsType type) {
   const std::optional<std::string> asked = WireReadyName(name);
   if (!asked || message.size() < kHeaderSize) return std::nullopt;
   Reader reader(message);
@@ -197,7 +197,7 @@ std::optional<std::vector<Text>> ParseDnsResponse(BytesView message, std::uint16
       question_class != kClassIn) {
     return std::nullopt;
   }
-  if (rcode == 3) return std::vector<Text>{};
+  if (rcode == 3) return std::vector<IpAddress>{};
 
   std::vector<Record> records;
   for (std::uint16_t i = 0; i < answers; ++i) {
@@ -239,59 +239,18 @@ std::optional<std::vector<Text>> ParseDnsResponse(BytesView message, std::uint16
     chain.push_back(next->target);
   }
 
-  std::vector<Text> addresses;
+  std::vector<IpAddress> addresses;
   for (const Record& record : records) {
     if (record.type != static_cast<std::uint16_t>(type)) continue;
     if (std::find(chain.begin(), chain.end(), record.owner) == chain.end()) continue;
-    Text address = FormatIpAddress(record.address);
+    IpAddress address;
+    address.family = type == DnsType::kA ? IpAddress::Family::kV4 : IpAddress::Family::kV6;
+    std::copy(record.address.begin(), record.address.end(), address.bytes.begin());
     if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
-      addresses.push_back(std::move(address));
+      addresses.push_back(address);
     }
   }
   return addresses;
-}
-
-Text FormatIpAddress(BytesView bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[i])); };
-  Text text;
-  if (bytes.size() == 4) {
-    for (std::size_t i = 0; i < 4; ++i) {
-      if (i > 0) text.push_back(L'.');
-      text += std::to_wstring(byte(i));
-    }
-    return text;
-  }
-  if (bytes.size() != 16) return text;
-  unsigned groups[8];
-  for (std::size_t i = 0; i < 8; ++i) groups[i] = byte(2 * i) << 8 | byte(2 * i + 1);
-  // RFC 5952: the longest run of two or more zero groups, the first of equal ones, becomes "::".
-  std::size_t best_at = 8, best_length = 1;
-  for (std::size_t i = 0; i < 8;) {
-    std::size_t j = i;
-    while (j < 8 && groups[j] == 0) ++j;
-    if (j - i > best_length) {
-      best_at = i;
-      best_length = j - i;
-    }
-    i = j == i ? i + 1 : j;
-  }
-  constexpr wchar_t kHex[] = L"0123456789abcdef";
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (i == best_at) {
-      text += L"::";
-      i += best_length - 1;
-      continue;
-    }
-    if (!text.empty() && text.back() != L':') text.push_back(L':');
-    bool leading = true;
-    for (int shift = 12; shift >= 0; shift -= 4) {
-      const unsigned digit = groups[i] >> shift & 0xF;
-      if (leading && digit == 0 && shift > 0) continue;
-      leading = false;
-      text.push_back(kHex[digit]);
-    }
-  }
-  return text;
 }
 
 }  // namespace hostwick

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ip_address.h"
 #include "platform/text.h"
 
 namespace hostwick {
@@ -23,16 +24,12 @@ enum class DnsType : std::uint16_t { kA = 1, kAaaa = 28 };
 // character outside letters, digits, '-' and '_'.
 Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type);
 
-// The addresses a response gives for the query BuildDnsQuery(id, name, type) made, as texts
-// (dotted decimal, or IPv6 as RFC 5952 writes it), in the order of the answer, without
-// repeats. Empty for a response that answers without addresses (no such name, no records of
+// The addresses a response gives for the query BuildDnsQuery(id, name, type) made, in the
+// order of the answer, without repeats. Empty for a response that answers without addresses (no such name, no records of
 // the type). nullopt for anything that is not a well-formed response to that very query: another
 // id or question, a truncated or malformed message, a pointer that loops or leaves the message,
 // an error code other than "no such name".
-std::optional<std::vector<Text>> ParseDnsResponse(BytesView message, std::uint16_t id,
-                                                  TextView name, DnsType type);
-
-// `bytes` (4 or 16 of them) as an address text the way ParseDnsResponse writes it.
-Text FormatIpAddress(BytesView bytes);
+std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::uint16_t id,
+                                                       TextView name, DnsType type);
 
 }  // namespace hostwick

@@ -79,8 +79,15 @@ TEST(BuildDnsQuery, RefusesNamesDnsCannotCarry) {
 struct AcceptedCase {
   const char* what;
   Bytes message;
-  std::vector<Text> addresses;
+  std::vector<std::string> addresses;
 };
+
+// The addresses as their texts, for comparing.
+std::vector<std::string> Texts(const std::vector<IpAddress>& addresses) {
+  std::vector<std::string> texts;
+  for (const IpAddress& address : addresses) texts.push_back(FormatIpAddress(address));
+  return texts;
+}
 
 // The question's name again by a pointer, as servers write answers.
 const Bytes kOwner = Pointer(kQuestionName);
@@ -90,29 +97,29 @@ constexpr unsigned kFirstData = 12 + 12 + 4 + 2 + 2 + 2 + 4 + 2;
 
 TEST(ParseDnsResponse, TakesTheAddressesOfTheNameAndItsChain) {
   const AcceptedCase cases[] = {
-      {"one address", Response(1, Record(kOwner, 1, V4(140, 82, 112, 3))), {L"140.82.112.3"}},
+      {"one address", Response(1, Record(kOwner, 1, V4(140, 82, 112, 3))), {"140.82.112.3"}},
       {"several, in order, repeats once",
        Response(3, Record(kOwner, 1, V4(20, 205, 243, 166)) + Record(kOwner, 1, V4(140, 82, 112, 4)) +
                        Record(kOwner, 1, V4(20, 205, 243, 166))),
-       {L"20.205.243.166", L"140.82.112.4"}},
+       {"20.205.243.166", "140.82.112.4"}},
       {"owner written out in other letter case",
-       Response(1, Record(Wire("GitHub.COM"), 1, V4(1, 2, 3, 4))), {L"1.2.3.4"}},
+       Response(1, Record(Wire("GitHub.COM"), 1, V4(1, 2, 3, 4))), {"1.2.3.4"}},
       {"through a CNAME chain, compressed into the message",
        Response(3, Record(kOwner, 5, Wire("edge.example.net")) +
                        Record(Pointer(kFirstData), 5, Bytes("\x03" "cdn", 4) + Pointer(kFirstData + 5)) +
                        Record(Bytes("\x03" "cdn", 4) + Pointer(kFirstData + 5), 1, V4(5, 6, 7, 8))),
-       {L"5.6.7.8"}},
+       {"5.6.7.8"}},
       {"the chain's records in any order",
        Response(2, Record(Wire("alias.example"), 1, V4(9, 9, 9, 9)) +
                        Record(kOwner, 5, Wire("alias.example"))),
-       {L"9.9.9.9"}},
+       {"9.9.9.9"}},
       {"a name outside the chain is not taken",
        Response(2, Record(Wire("evil.example"), 1, V4(6, 6, 6, 6)) + Record(kOwner, 1, V4(1, 1, 1, 1))),
-       {L"1.1.1.1"}},
+       {"1.1.1.1"}},
       {"another type is skipped (AAAA in an A answer, TXT)",
        Response(3, Record(kOwner, 28, Bytes(16, '\1')) + Record(kOwner, 16, Bytes("\x02hi", 3)) +
                        Record(kOwner, 1, V4(2, 2, 2, 2))),
-       {L"2.2.2.2"}},
+       {"2.2.2.2"}},
       {"another class is skipped", Response(1, Record(kOwner, 1, V4(3, 3, 3, 3), 3)), {}},
       {"no such name", Response(0, {}, 0x8183), {}},
       {"no records", Response(0, {}), {}},
@@ -123,15 +130,15 @@ TEST(ParseDnsResponse, TakesTheAddressesOfTheNameAndItsChain) {
   for (const AcceptedCase& test : cases) {
     const auto parsed = ParseDnsResponse(test.message, kId, L"github.com", DnsType::kA);
     ASSERT_TRUE(parsed.has_value()) << test.what;
-    EXPECT_EQ(*parsed, test.addresses) << test.what;
+    EXPECT_EQ(Texts(*parsed), test.addresses) << test.what;
   }
 }
 
-TEST(ParseDnsResponse, TakesIpv6AnswersAsRfc5952Writes) {
+TEST(ParseDnsResponse, TakesIpv6Answers) {
   const Bytes address("\x20\x01\x0d\xb8\0\0\0\0\0\x01\0\0\0\0\0\x01", 16);
   const Bytes message = Response(1, Record(kOwner, 28, address), 0x8180, "github.com", 28);
-  EXPECT_THAT(*ParseDnsResponse(message, kId, L"github.com", DnsType::kAaaa),
-              ElementsAre(L"2001:db8::1:0:0:1"));
+  EXPECT_THAT(Texts(*ParseDnsResponse(message, kId, L"github.com", DnsType::kAaaa)),
+              ElementsAre("2001:db8::1:0:0:1"));
 }
 
 TEST(ParseDnsResponse, RefusesWhatIsNotAnAnswerToTheQuery) {
@@ -178,7 +185,8 @@ TEST(ParseDnsResponse, RefusesWhatIsNotAnAnswerToTheQuery) {
         << test.what;
   }
   // The good message itself is accepted, so each case above fails for its own fault.
-  EXPECT_THAT(*ParseDnsResponse(good, kId, L"github.com", DnsType::kA), ElementsAre(L"1.2.3.4"));
+  EXPECT_THAT(Texts(*ParseDnsResponse(good, kId, L"github.com", DnsType::kA)),
+              ElementsAre("1.2.3.4"));
 }
 
 TEST(ParseDnsResponse, ReadsWhatBuildDnsQueryAsks) {
@@ -187,28 +195,9 @@ TEST(ParseDnsResponse, ReadsWhatBuildDnsQueryAsks) {
   answer[3] = '\x80';
   answer[7] = 1;
   answer += Record(kOwner, 1, V4(185, 199, 108, 133));
-  EXPECT_THAT(*ParseDnsResponse(answer, 7, L"raw.githubusercontent.com", DnsType::kA),
-              ElementsAre(L"185.199.108.133"));
+  EXPECT_THAT(Texts(*ParseDnsResponse(answer, 7, L"raw.githubusercontent.com", DnsType::kA)),
+              ElementsAre("185.199.108.133"));
   EXPECT_THAT(*ParseDnsResponse(Response(0, {}), kId, L"github.com", DnsType::kA), IsEmpty());
-}
-
-TEST(FormatIpAddress, WritesIpv6AsRfc5952Says) {
-  const struct {
-    Bytes bytes;
-    const wchar_t* text;
-  } cases[] = {
-      {Bytes(16, '\0'), L"::"},
-      {Bytes(15, '\0') + "\x01", L"::1"},
-      {Bytes("\x20\x01\x0d\xb8", 4) + Bytes(12, '\0'), L"2001:db8::"},
-      // One zero group stays a 0; of two equal runs the first is shortened.
-      {Bytes("\x20\x01\x0d\xb8\0\0\0\x01\0\x01\0\x01\0\x01\0\x01", 16), L"2001:db8:0:1:1:1:1:1"},
-      {Bytes("\x20\x01\0\0\0\0\0\x01\0\0\0\0\0\x01\0\x01", 16), L"2001::1:0:0:1:1"},
-      {Bytes("\x26\x06\x50\xc0\x80\0\0\0\0\0\0\0\0\0\x01\x54", 16), L"2606:50c0:8000::154"},
-      {Bytes("\xab\xcd\x0a\xbc\x00\xab\x00\x0a\xff\xff\xff\xff\xff\xff\xff\xff", 16),
-       L"abcd:abc:ab:a:ffff:ffff:ffff:ffff"},
-      {V4(255, 0, 10, 1), L"255.0.10.1"},
-  };
-  for (const auto& test : cases) EXPECT_EQ(FormatIpAddress(test.bytes), test.text);
 }
 
 }  // namespace

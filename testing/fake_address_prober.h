@@ -1,0 +1,125 @@
+#pragma once
+
+// A stand-in for the address prober: each (host, address) answers as the test set it up, at
+// once, after a real delay, or only when the test lets it go (as a probe stuck in the system
+// would, deaf to its stop). It counts how many probes run at once and whether the warm-up ran
+// alone, before every probe.
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/address_prober.h"
+
+namespace hostwick::testing {
+
+class FakeAddressProber final : public AddressProber {
+ public:
+  struct Behaviour {
+    ProbeOutcome outcome;
+    std::chrono::milliseconds delay{0};  // real time before the outcome
+    bool hang = false;                   // returns only after Release (or its stop, unless deaf)
+    bool deaf = false;                   // a hanging probe that ignores its stop
+  };
+
+  // Verified in `ms` milliseconds.
+  static Behaviour Verified(long ms, std::chrono::milliseconds delay = {}) {
+    return Behaviour{ProbeOutcome{std::chrono::milliseconds(ms), ProbeFailureKind::kOther, 0},
+                     delay, false, false};
+  }
+  static Behaviour Failed(ProbeFailureKind kind, long number = 1) {
+    return Behaviour{ProbeOutcome{std::nullopt, kind, number}, {}, false, false};
+  }
+  static Behaviour Hangs(bool deaf = false) {
+    return Behaviour{ProbeOutcome{std::nullopt, ProbeFailureKind::kOther, 1}, {}, true, deaf};
+  }
+
+  void Set(const Text& host, const Text& address, Behaviour behaviour) {
+    const std::lock_guard lock(mutex_);
+    behaviours_[{host, address}] = behaviour;
+  }
+
+  void WarmUp(const ProbeRequest& sample) override {
+    std::unique_lock lock(mutex_);
+    ++warm_ups_;
+    warm_up_alone_ = warm_up_alone_ && in_flight_ == 0 && probes_ == 0;
+    warm_up_samples_.push_back(sample.host + L" " + sample.address);
+    if (hang_warm_up) {
+      changed_.wait(lock, [&] { return released_; });
+    }
+  }
+
+  ProbeOutcome Probe(const ProbeRequest& request) override {
+    std::unique_lock lock(mutex_);
+    ++probes_;
+    ++in_flight_;
+    max_in_flight_ = std::max(max_in_flight_, in_flight_);
+    requests_.push_back(request);
+    changed_.notify_all();
+    const auto found = behaviours_.find({request.host, request.address});
+    const Behaviour behaviour = found == behaviours_.end()
+                                    ? Failed(ProbeFailureKind::kRefused, 10061)
+                                    : found->second;
+    if (behaviour.hang) {
+      const std::stop_token stop = behaviour.deaf ? std::stop_token() : request.stop;
+      changed_.wait(lock, stop, [&] { return released_; });
+    } else if (behaviour.delay.count() > 0) {
+      lock.unlock();
+      std::this_thread::sleep_for(behaviour.delay);
+      lock.lock();
+    }
+    --in_flight_;
+    ++returned_;
+    changed_.notify_all();
+    return behaviour.outcome;
+  }
+
+  // Lets every hanging probe and warm-up return.
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+  // Waits (ten real seconds at most) until `count` probes have started; false if they did not.
+  bool WaitForProbes(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return probes_ >= count; });
+  }
+
+  // Waits (ten real seconds at most) until `count` probes have returned.
+  bool WaitForReturns(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return returned_ >= count; });
+  }
+
+  int probes() { const std::lock_guard lock(mutex_); return probes_; }
+  int max_in_flight() { const std::lock_guard lock(mutex_); return max_in_flight_; }
+  int warm_ups() { const std::lock_guard lock(mutex_); return warm_ups_; }
+  bool warm_up_alone() { const std::lock_guard lock(mutex_); return warm_up_alone_; }
+  std::vector<Text> warm_up_samples() { const std::lock_guard lock(mutex_); return warm_up_samples_; }
+  std::vector<ProbeRequest> requests() { const std::lock_guard lock(mutex_); return requests_; }
+
+  bool hang_warm_up = false;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::map<std::pair<Text, Text>, Behaviour> behaviours_;
+  std::vector<ProbeRequest> requests_;
+  std::vector<Text> warm_up_samples_;
+  int probes_ = 0;
+  int returned_ = 0;
+  int in_flight_ = 0;
+  int max_in_flight_ = 0;
+  int warm_ups_ = 0;
+  bool warm_up_alone_ = true;
+  bool released_ = false;
+};
+
+}  // namespace hostwick::testing

@@ -1,0 +1,118 @@
+#pragma once
+
+// A stand-in for the DNS exchange: each server answers every A or AAAA query it is sent with the
+// addresses the test gave it for the name, or stays silent until its stop, or fails; it can also
+// add datagrams of its own (forged, garbage) to what it hands back.
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dns_client.h"
+#include "platform/failure.h"
+#include "platform/ip_address.h"
+
+namespace hostwick::testing {
+
+class FakeDnsClient final : public DnsClient {
+ public:
+  struct Server {
+    std::map<std::string, std::vector<std::string>> records;  // name → address texts
+    bool silent = false;      // hands back nothing until its stop or its limit
+    bool fails = false;       // throws: nothing could be sent
+    std::vector<Bytes> extra;  // handed back besides the answers
+  };
+
+  std::vector<Text> SystemServers() override { return system_servers; }
+
+  std::vector<Bytes> Exchange(const Text& server, std::span<const Bytes> queries,
+                              std::chrono::milliseconds limit, std::stop_token stop) override {
+    std::unique_lock lock(mutex_);
+    asked_.push_back(server);
+    limits_.push_back(limit);
+    const Server behaviour = servers[server];
+    if (behaviour.fails) throw Failure(10065, L"unreachable");
+    if (behaviour.silent) {
+      ++waiting_;
+      changed_.notify_all();
+      changed_.wait(lock, stop, [] { return false; });
+      --waiting_;
+      changed_.notify_all();
+      return {};
+    }
+    std::vector<Bytes> datagrams;
+    for (const Bytes& query : queries) datagrams.push_back(AnswerTo(query, behaviour));
+    for (const Bytes& extra : behaviour.extra) datagrams.push_back(extra);
+    return datagrams;
+  }
+
+  // Waits (ten real seconds at most) until no silent exchange is waiting any more.
+  bool WaitUntilNoneWaits() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ == 0; });
+  }
+
+  // Waits until `count` silent exchanges are waiting.
+  bool WaitForWaiting(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= count; });
+  }
+
+  // The answer a server gives to `query`: the query turned into a response, with one record per
+  // address of the asked type, each owned by the question's name through a pointer.
+  static Bytes AnswerTo(const Bytes& query, const Server& server) {
+    Bytes answer = query;
+    answer[2] = static_cast<char>(0x81);
+    answer[3] = static_cast<char>(0x80);
+    // The question's name, read back from its labels.
+    std::string name;
+    std::size_t at = 12;
+    while (answer[at] != 0) {
+      if (!name.empty()) name.push_back('.');
+      name.append(answer, at + 1, static_cast<std::size_t>(answer[at]));
+      at += 1 + static_cast<std::size_t>(answer[at]);
+    }
+    const bool v6 = answer[at + 2] == 28;
+    int count = 0;
+    const auto found = server.records.find(name);
+    if (found != server.records.end()) {
+      for (const std::string& text : found->second) {
+        const std::optional<IpAddress> address = ParseIpAddress(text);
+        if (!address || (address->family == IpAddress::Family::kV6) != v6) continue;
+        const std::size_t size = v6 ? 16 : 4;
+        answer += Bytes("\xC0\x0C", 2);
+        answer += Bytes{'\0', static_cast<char>(v6 ? 28 : 1), '\0', '\1', '\0', '\0', '\0', '\x3c',
+                        '\0', static_cast<char>(size)};
+        answer.append(reinterpret_cast<const char*>(address->bytes.data()), size);
+        ++count;
+      }
+    }
+    answer[7] = static_cast<char>(count);
+    return answer;
+  }
+
+  // The servers asked so far, and the limit each exchange was given.
+  std::vector<Text> asked() {
+    const std::lock_guard lock(mutex_);
+    return asked_;
+  }
+  std::vector<std::chrono::milliseconds> limits() {
+    const std::lock_guard lock(mutex_);
+    return limits_;
+  }
+
+  std::vector<Text> system_servers;
+  std::map<Text, Server> servers;  // set before any exchange
+
+ private:
+  std::vector<Text> asked_;
+  std::vector<std::chrono::milliseconds> limits_;
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  int waiting_ = 0;
+};
+
+}  // namespace hostwick::testing

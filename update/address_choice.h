@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/address_prober.h"
+#include "update/address_candidates.h"
+
+namespace hostwick {
+
+// A candidate and what its probe found.
+struct ProbedCandidate {
+  Candidate candidate;
+  ProbeOutcome outcome;
+};
+
+// All that was learnt about one name, and the address chosen for it.
+struct NameResult {
+  Text name;
+  // The first is the incumbent: the list's own address in an update, the file's in a check.
+  std::vector<ProbedCandidate> candidates;
+  // The candidate to pin, by ChooseAddress; nullopt when none verified, and the name's line then
+  // stays as it is.
+  std::optional<std::size_t> chosen;
+
+  // Whether the chosen address is another than the incumbent.
+  bool replaced() const { return chosen && *chosen != 0; }
+  // Whether some candidate verified.
+  bool verified() const { return chosen.has_value(); }
+};
+
+// Whether a verified handshake of `challenger` is worth leaving `incumbent`'s for: at least 20 %
+// and at least 10 ms faster, so that the noise between two probes of equal addresses never
+// moves a name back and forth from one update to the next.
+bool ClearlyFaster(std::chrono::milliseconds challenger, std::chrono::milliseconds incumbent);
+
+// The candidate to pin among `candidates` (the first of them the incumbent): the verified one
+// with the shortest handshake, the earliest of equal ones, except that a verified incumbent
+// stays unless that one is ClearlyFaster. nullopt when none verified.
+std::optional<std::size_t> ChooseAddress(std::span<const ProbedCandidate> candidates);
+
+}  // namespace hostwick

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <stop_token>
+#include <vector>
+
+#include "platform/address_prober.h"
+#include "platform/clock.h"
+#include "platform/text.h"
+
+namespace hostwick {
+
+// One address to prove for one name.
+struct ProbeTarget {
+  Text host;
+  Text address;
+};
+
+// What bounds the probing step.
+struct ProbePolicy {
+  std::size_t at_once = 16;                    // probes running at the same time, at most
+  std::chrono::milliseconds probe_limit{2000};  // each probe's own limit
+  std::chrono::milliseconds step_limit{3000};   // the whole step's, the warm-up included
+};
+
+// Told, on the calling thread before any probe starts, how many addresses the step checks.
+using ProbeProgress = std::function<void(std::size_t addresses)>;
+
+// Probes every target: the prober's warm-up first, alone, with the first target as its sample,
+// then the probes, at most `policy.at_once` at a time, each on a thread of its own. Returns one
+// outcome per target, in their order, by `policy.step_limit` after the call at the latest: a
+// probe that has not finished by then counts as timed out (number kNoAnswerInTime). Throws
+// Failure(kCancelled) soon after `stop` is requested. Probes still running when it returns are
+// asked to stop and never waited for; they touch only state they share ownership of and
+// `prober`, which must outlive them.
+std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock,
+                                         std::span<const ProbeTarget> targets,
+                                         const ProbePolicy& policy, std::stop_token stop,
+                                         const ProbeProgress& progress = {});
+
+}  // namespace hostwick

@@ -1,0 +1,58 @@
+#include "update/probe_report.h"
+
+#include <algorithm>
+
+namespace hostwick {
+namespace {
+
+bool IsPageName(TextView name) {
+  return std::find(std::begin(kPageNames), std::end(kPageNames), name) != std::end(kPageNames);
+}
+
+}  // namespace
+
+ProbeSummary Summarize(std::span<const NameResult> results) {
+  ProbeSummary summary;
+  bool any_verified = false;
+  for (TextView page : kPageNames) {
+    const auto result = std::find_if(results.begin(), results.end(),
+                                     [&](const NameResult& r) { return r.name == page; });
+    if (result != results.end() && !result->verified()) summary.failed_page_names.emplace_back(page);
+  }
+  for (const NameResult& result : results) {
+    summary.addresses += result.candidates.size();
+    any_verified = any_verified || result.verified();
+    if (result.replaced()) ++summary.replaced;
+    if (!result.verified() && !IsPageName(result.name)) summary.unverified_names.push_back(result.name);
+  }
+  if (!any_verified && summary.addresses > 0) {
+    summary.verdict = ProbeVerdict::kNoDirectConnection;
+  } else if (!summary.failed_page_names.empty()) {
+    summary.verdict = ProbeVerdict::kPageNamesFailed;
+  }
+  return summary;
+}
+
+std::vector<CheckRow> CheckRows(std::span<const NameResult> results) {
+  std::vector<CheckRow> rows;
+  for (const NameResult& result : results) {
+    if (result.candidates.empty()) continue;
+    const ProbedCandidate& incumbent = result.candidates.front();
+    CheckRow row{result.name, incumbent.candidate.address, incumbent.outcome, std::nullopt,
+                 std::nullopt};
+    if (result.replaced()) {
+      const ProbedCandidate& better = result.candidates[*result.chosen];
+      row.better = better.candidate.address;
+      row.better_handshake = better.outcome.handshake;
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+bool EveryNameVerified(std::span<const CheckRow> rows) {
+  return std::all_of(rows.begin(), rows.end(),
+                     [](const CheckRow& row) { return row.outcome.verified(); });
+}
+
+}  // namespace hostwick

@@ -1,0 +1,108 @@
+#include "update/probe_report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace hostwick {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using std::chrono::milliseconds;
+
+IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
+
+ProbedCandidate Verified(const char* address, long ms) {
+  return {Candidate{Ip(address), CandidateSource::kList}, ProbeOutcome{milliseconds(ms)}};
+}
+ProbedCandidate Failed(const char* address, ProbeFailureKind kind) {
+  return {Candidate{Ip(address), CandidateSource::kDns}, ProbeOutcome{std::nullopt, kind, 1}};
+}
+
+// A name with its candidates, chosen by the update's rule.
+NameResult Name(const wchar_t* name, std::vector<ProbedCandidate> candidates) {
+  NameResult result{name, std::move(candidates), std::nullopt};
+  result.chosen = ChooseAddress(result.candidates);
+  return result;
+}
+
+TEST(Summarize, SaysSuccessOnlyWhenEveryPageNameTheListNamesVerified) {
+  const auto dead = [](const wchar_t* name) {
+    return Name(name, {Failed("140.82.112.3", ProbeFailureKind::kTimedOut)});
+  };
+  const auto alive = [](const wchar_t* name) { return Name(name, {Verified("140.82.112.3", 50)}); };
+  const struct {
+    const char* what;
+    std::vector<NameResult> results;
+    ProbeVerdict verdict;
+    std::vector<Text> failed_pages;
+    std::vector<Text> unverified;
+  } cases[] = {
+      {"all verified", {alive(L"github.com"), alive(L"api.github.com"), alive(L"gist.github.com")},
+       ProbeVerdict::kPagesVerified, {}, {}},
+      {"a page name the list lacks does not count",
+       {alive(L"github.com")}, ProbeVerdict::kPagesVerified, {}, {}},
+      {"another name failing does not cry wolf",
+       {alive(L"github.com"), dead(L"github.map.fastly.net"), dead(L"collector.github.com")},
+       ProbeVerdict::kPagesVerified, {}, {L"github.map.fastly.net", L"collector.github.com"}},
+      {"page names failing, named in the page order",
+       {dead(L"api.github.com"), alive(L"gist.github.com"), dead(L"github.com"),
+        dead(L"codeload.github.com")},
+       ProbeVerdict::kPageNamesFailed, {L"github.com", L"api.github.com"}, {L"codeload.github.com"}},
+      {"every probe failed",
+       {dead(L"github.com"), dead(L"gist.github.com")},
+       ProbeVerdict::kNoDirectConnection, {L"github.com"}, {L"gist.github.com"}},
+  };
+  for (const auto& test : cases) {
+    const ProbeSummary summary = Summarize(test.results);
+    EXPECT_EQ(summary.verdict, test.verdict) << test.what;
+    EXPECT_EQ(summary.failed_page_names, test.failed_pages) << test.what;
+    EXPECT_EQ(summary.unverified_names, test.unverified) << test.what;
+  }
+}
+
+TEST(Summarize, CountsTheAddressesAndTheReplacedNames) {
+  const std::vector<NameResult> results{
+      Name(L"github.com", {Verified("140.82.112.3", 257), Verified("20.205.243.166", 95)}),
+      Name(L"api.github.com", {Verified("140.82.112.6", 90), Verified("20.205.243.168", 85)}),
+      Name(L"raw.githubusercontent.com",
+           {Failed("185.199.108.133", ProbeFailureKind::kReset),
+            Failed("185.199.109.133", ProbeFailureKind::kWrongCertificate)})};
+  const ProbeSummary summary = Summarize(results);
+  EXPECT_EQ(summary.addresses, 6u);
+  EXPECT_EQ(summary.replaced, 1u);
+  EXPECT_THAT(summary.failed_page_names, ElementsAre(L"raw.githubusercontent.com"));
+}
+
+TEST(CheckRows, GivesEachNameItsFileAddressItsProbeAndABetterOne) {
+  const std::vector<NameResult> results{
+      Name(L"github.com", {Verified("140.82.112.3", 257), Verified("20.205.243.166", 95)}),
+      Name(L"api.github.com", {Verified("140.82.112.6", 90), Verified("20.205.243.168", 85)}),
+      Name(L"raw.githubusercontent.com",
+           {Failed("185.199.108.133", ProbeFailureKind::kRefused), Verified("185.199.110.133", 300)}),
+      Name(L"gist.github.com", {Failed("140.82.112.4", ProbeFailureKind::kWrongCertificate)})};
+  const std::vector<CheckRow> rows = CheckRows(results);
+  ASSERT_EQ(rows.size(), 4u);
+
+  EXPECT_EQ(rows[0].name, L"github.com");
+  EXPECT_EQ(rows[0].address, Ip("140.82.112.3"));
+  EXPECT_EQ(rows[0].outcome.handshake, milliseconds(257));
+  EXPECT_EQ(rows[0].better, Ip("20.205.243.166"));
+  EXPECT_EQ(rows[0].better_handshake, milliseconds(95));
+  // Faster, but not clearly: no better address.
+  EXPECT_EQ(rows[1].better, std::nullopt);
+  // The file's address failed: any verified one is better, however slow.
+  EXPECT_EQ(rows[2].outcome.failure, ProbeFailureKind::kRefused);
+  EXPECT_EQ(rows[2].better, Ip("185.199.110.133"));
+  EXPECT_EQ(rows[3].outcome.failure, ProbeFailureKind::kWrongCertificate);
+  EXPECT_EQ(rows[3].better, std::nullopt);
+
+  EXPECT_FALSE(EveryNameVerified(rows));
+  EXPECT_TRUE(EveryNameVerified(std::span(rows).first(2)));
+  EXPECT_THAT(CheckRows({}), IsEmpty());
+}
+
+}  // namespace
+}  // namespace hostwick

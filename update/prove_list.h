@@ -1,0 +1,59 @@
+#pragma once
+
+#include <chrono>
+#include <stop_token>
+#include <vector>
+
+#include "platform/address_prober.h"
+#include "platform/clock.h"
+#include "platform/dns_client.h"
+#include "platform/random_source.h"
+#include "update/address_choice.h"
+#include "update/probe_addresses.h"
+#include "update/probe_report.h"
+
+namespace hostwick {
+
+// What proving addresses reaches outside itself. The prober and the DNS client must outlive
+// every probe and exchange, which are never waited for once given up: in the program they live
+// as long as it does.
+struct ProbeServices {
+  AddressProber& prober;
+  DnsClient& dns;
+  Clock& clock;
+  RandomSource& random;
+};
+
+// What bounds a proof: DNS gets at most `dns_limit`, then the probes the rest of
+// `probes.step_limit`, so that the whole proof ends within that.
+struct ProofPolicy {
+  std::chrono::milliseconds dns_limit{1000};
+  ProbePolicy probes;
+};
+
+// A list with each name pinned to its proven address.
+struct ProvenList {
+  Text list;  // what to write: `list` through PinAddresses
+  std::vector<NameResult> names;
+  ProbeSummary summary;
+};
+
+// The text between the markers of the hosts file's `content`, each byte outside ASCII as '?'
+// (an address line is ASCII); empty when there is no whole block.
+Text CurrentBlockText(BytesView content);
+
+// Probes the candidates of each name of `first` (its addresses the incumbents) and, besides
+// them, its address in `also` and DNS's answers (CollectCandidates), and chooses for each
+// (ChooseAddress). Throws Failure(kCancelled) soon after `stop` is requested.
+std::vector<NameResult> ProbeNames(ProbeServices services, TextView first, TextView also,
+                                   const ProofPolicy& policy, std::stop_token stop,
+                                   const ProbeProgress& progress = {});
+
+// The update's proof of the cleaned `list`, with the current block's addresses as candidates
+// too: ProbeNames, then the list with the chosen addresses pinned. A name with no verified
+// candidate keeps its line as it is, so when nothing verified the list comes back unchanged.
+ProvenList ProveList(ProbeServices services, TextView list, TextView current_block,
+                     const ProofPolicy& policy, std::stop_token stop,
+                     const ProbeProgress& progress = {});
+
+}  // namespace hostwick
