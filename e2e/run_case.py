@@ -323,13 +323,13 @@ class Sandbox:
             check(time.monotonic() < deadline, "the test server for %s did not get ready" % host)
             time.sleep(0.05)
 
-    def world(self, addresses=None, names=None, resolvers=None):
+    def world(self, **description):
         """Starts the addresses' TLS servers and the DNS resolvers of testing/sandbox/world.py
-        (see there for the description's form), with the test certificates; returns the
-        world, whose connections() and queries() tell what the program did. It stops with the
-        case."""
+        (see there for the description: addresses=, names=, resolvers=, system_resolver=), with
+        the test certificates; returns the world, whose connections() and queries() tell what
+        the program did. It stops with the case."""
         started = world.World(self.work / ("world-%d" % len(self.worlds)), self.base / "certs",
-                              addresses=addresses, names=names, resolvers=resolvers)
+                              **description)
         try:
             started.start()
         except world.WorldError as error:

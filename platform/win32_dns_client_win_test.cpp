@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -42,7 +43,12 @@ class DnsClientTest : public ::testing::Test {
     for (const Bytes& answer : answers) {
       for (const auto& [id, type] : {std::pair{kAId, DnsType::kA}, {kAaaaId, DnsType::kAaaa}}) {
         if (auto addresses = ParseDnsResponse(answer, id, L"github.com", type)) {
-          parsed.push_back(*addresses);
+          std::vector<Text> texts;
+          for (const IpAddress& address : *addresses) {
+            const std::string text = FormatIpAddress(address);
+            texts.emplace_back(text.begin(), text.end());
+          }
+          parsed.push_back(texts);
         }
       }
     }
