@@ -5,9 +5,9 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(windows_dlls advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll
-    ole32.dll oleaut32.dll shell32.dll shlwapi.dll user32.dll userenv.dll version.dll
-    wininet.dll ws2_32.dll)
+set(windows_dlls advapi32.dll bcrypt.dll comctl32.dll comdlg32.dll crypt32.dll gdi32.dll
+    kernel32.dll msvcrt.dll ole32.dll oleaut32.dll secur32.dll shell32.dll shlwapi.dll user32.dll
+    userenv.dll version.dll winhttp.dll ws2_32.dll)
 
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

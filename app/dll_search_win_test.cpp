@@ -1,15 +1,15 @@
-// dll_search_win_test.exe MODE: restricts its DLL search as MODE says, then calls into wininet,
+// dll_search_win_test.exe MODE: restricts its DLL search as MODE says, then calls into winhttp,
 // which it delay-loads as Hostwick.exe does. dll_search_win_test.sh runs it beside a planted
-// wininet.dll; the modes are
+// winhttp.dll; the modes are
 //   system-call   RestrictDllSearchToSystemFolder, as the program does
 //   full-path     the path of systems without SetDefaultDllDirectories: the delay-load hook
-//                 loads wininet.dll by its full path in the system folder
+//                 loads winhttp.dll by its full path in the system folder
 //   unrestricted  nothing, to show that the planted DLL is found when nothing stops it
-// Exit code: 0 wininet worked, 1 it failed (the failure is printed), 2 usage.
+// Exit code: 0 winhttp worked, 1 it failed (the failure is printed), 2 usage.
 
 #include <windows.h>
 
-#include <wininet.h>
+#include <winhttp.h>
 
 #include <cstdio>
 #include <string>
@@ -28,13 +28,13 @@ int wmain(int argc, wchar_t** argv) {
       std::fputs("usage: dll_search_win_test system-call|full-path|unrestricted\n", stderr);
       return 2;
     }
-    HINTERNET internet =
-        ::InternetOpenW(L"Hostwick test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-    if (!internet) {
-      std::fprintf(stderr, "InternetOpenW failed: %lu\n", ::GetLastError());
+    HINTERNET session =
+        ::WinHttpOpen(L"Hostwick test", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0);
+    if (!session) {
+      std::fprintf(stderr, "WinHttpOpen failed: %lu\n", ::GetLastError());
       return 1;
     }
-    ::InternetCloseHandle(internet);
+    ::WinHttpCloseHandle(session);
     return 0;
   } catch (const hostwick::Failure& failure) {
     std::fprintf(stderr, "%ld: %s\n", failure.number(), failure.what());

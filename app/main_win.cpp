@@ -39,7 +39,7 @@ constexpr long kAnotherHostwickRuns = 170;
 // The real things the program works on. Requests the program gives up on are left to end on
 // their own, so what they use lives until the process ends: those are never destroyed.
 struct Platform {
-  HttpClient& http = *MakeWinInetHttpClient().release();
+  HttpClient& http = *MakeWinsockHttpClient().release();
   TextDecoder& decoder = *MakeWin32TextDecoder().release();
   RandomSource& random = *MakeClockSeededRandom().release();
   Clock& clock = *MakeSteadyClock().release();

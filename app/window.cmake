@@ -28,7 +28,7 @@ if(TARGET hostwick_win)
   # Showing the window needs none of these; loading them up front added about 25 ms (over a
   # tenth) to start-up under Wine. Each now loads at the first call into it.
   include(${PROJECT_SOURCE_DIR}/cmake/HostwickDelayLoad.cmake)
-  hostwick_delay_load(hostwick wininet ole32 oleaut32 shell32 bcrypt)
+  hostwick_delay_load(hostwick winhttp ws2_32 secur32 crypt32 ole32 oleaut32 shell32 bcrypt)
   # The load-configuration directory (see load_config_win.cpp), which this toolchain's linker
   # does not write; the tool runs on the build machine, so a cross build makes it with the
   # machine's own compiler.
@@ -74,15 +74,15 @@ if(HOSTWICK_BUILD_TESTS)
     target_compile_definitions(resources_test PRIVATE UNICODE _UNICODE)
     add_dependencies(resources_test hostwick)
 
-    # Where the DLL search finds a wininet.dll planted beside the program, in each of its modes.
-    if(TARGET record_load_wininet)
+    # Where the DLL search finds a winhttp.dll planted beside the program, in each of its modes.
+    if(TARGET record_load_winhttp)
       add_executable(dll_search_win_test dll_search_win_test.cpp dll_search_win.cpp)
       hostwick_windows_program(dll_search_win_test)
       target_link_libraries(dll_search_win_test PRIVATE hostwick_app hostwick_win)
-      hostwick_delay_load(dll_search_win_test wininet)
+      hostwick_delay_load(dll_search_win_test winhttp)
       add_test(NAME dll_search_win_test_planted
                COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dll_search_win_test.sh
-                       $<TARGET_FILE:dll_search_win_test> $<TARGET_FILE:record_load_wininet>
+                       $<TARGET_FILE:dll_search_win_test> $<TARGET_FILE:record_load_winhttp>
                        ${CMAKE_CURRENT_BINARY_DIR}/dll_search_win_test.work)
       set_tests_properties(dll_search_win_test_planted PROPERTIES TIMEOUT 300 LABELS window)
     endif()

@@ -16,7 +16,8 @@
 //                   does, and wait until tip changes or a failure report comes up; reports it
 //   read            report the texts of tip and Text1
 //   dismiss         press the failure report's OK button and wait until it is gone
-//   alive:MS        wait MS milliseconds, then report whether the window and its process remain
+//   alive:MS        wait MS milliseconds, then report whether the window and its process remain,
+//                   and the process's peak working set until then
 //   minimize        minimise the main window and wait until it is
 //   front           report whether the main window is minimised and whether it is in front
 //   close           ask the main window to close
@@ -345,7 +346,8 @@ void Alive(HWND main, DWORD wait_ms) {
   if (process) CloseHandle(process);
   const bool shown = IsWindow(main) && IsWindowVisible(main);
   Emit(std::string("{\"step\":\"alive\",\"ok\":true,\"window\":") + (shown ? "true" : "false") +
-       ",\"process\":" + (running ? "true" : "false") + "}");
+       ",\"process\":" + (running ? "true" : "false") + ",\"peak_working_set\":" +
+       std::to_string(running ? PeakWorkingSet(main) : 0) + "}");
 }
 
 void Swap(const std::wstring& path) {

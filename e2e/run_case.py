@@ -47,6 +47,7 @@ FIXTURES = HERE / "fixtures"
 TOOLKIT = SOURCE / "testing" / "sandbox"
 sys.path.insert(0, str(TOOLKIT))
 import xvfb  # noqa: E402  (testing/sandbox/xvfb.py)
+import world  # noqa: E402  (testing/sandbox/world.py)
 
 LIST_PATH = "/gh/vantorel/github-hosts/hosts"
 # The addresses the list is asked at, in the program's order, each host on a loopback address
@@ -206,6 +207,7 @@ class Sandbox:
         self.xvfb = None
         self.servers = []
         self.server_of = {}
+        self.worlds = []
         self.hostwick = None
 
     # -- setup
@@ -260,7 +262,7 @@ class Sandbox:
             self.env["WINEDLLOVERRIDES"] + ";" + overrides)
 
     def loads(self):
-        """The lines the recording wininet.dll wrote, one per load."""
+        """The lines the recording stand-in DLL wrote, one per load."""
         if not self.load_log.exists():
             return []
         return self.load_log.read_text(encoding="utf-8").splitlines()
@@ -321,6 +323,20 @@ class Sandbox:
             check(server.poll() is None, "the test server for %s did not start" % host)
             check(time.monotonic() < deadline, "the test server for %s did not get ready" % host)
             time.sleep(0.05)
+
+    def world(self, **description):
+        """Starts the addresses' TLS servers and the DNS resolvers of testing/sandbox/world.py
+        (see there for the description: addresses=, names=, resolvers=, system_resolver=), with
+        the test certificates; returns the world, whose connections() and queries() tell what
+        the program did. It stops with the case."""
+        started = world.World(self.work / ("world-%d" % len(self.worlds)), self.base / "certs",
+                              **description)
+        try:
+            started.start()
+        except world.WorldError as error:
+            raise CaseFailed(str(error))
+        self.worlds.append(started)
+        return started
 
     def log_of(self, host):
         return self.requests_log if host == "cdn.jsdelivr.net" else \
@@ -469,6 +485,8 @@ class Sandbox:
         if self.env:
             subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for started in self.worlds:
+            started.stop()
         # A prefix is large; the case's logs and files beside it are what is worth keeping.
         shutil.rmtree(self.prefix, ignore_errors=True)
         for process in (*self.servers, self.xvfb):
@@ -777,16 +795,16 @@ def case_read_only(sandbox):
 
 
 def case_planted_dll(sandbox):
-    """A wininet.dll beside a downloaded copy of the program, which is also its working
-    folder, is not loaded, though Wine is told to prefer a native wininet.dll, as Windows
+    """A winhttp.dll beside a downloaded copy of the program, which is also its working
+    folder, is not loaded, though Wine is told to prefer a native winhttp.dll, as Windows
     does; the update succeeds with the system's."""
     folder, exe = sandbox.downloads_folder()
-    shutil.copyfile(sandbox.planted_dll, folder / "wininet.dll")
-    sandbox.override_dlls("wininet=n,b")
+    shutil.copyfile(sandbox.planted_dll, folder / "winhttp.dll")
+    sandbox.override_dlls("winhttp=n,b")
     sandbox.serve(LIST)
     sandbox.start_hostwick(exe, cwd=folder)
     run_update(sandbox, appended(sandbox.read_hosts()), CLEANED)
-    check(sandbox.loads() == [], "the planted wininet.dll was loaded: %s" % sandbox.loads())
+    check(sandbox.loads() == [], "the planted winhttp.dll was loaded: %s" % sandbox.loads())
     close_and_expect_exit_zero(sandbox)
 
 
@@ -907,21 +925,24 @@ def case_second_start(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
-# A system32 whose wininet.dll is broken: what stands in its place (None: nothing), the
-# failure's number and a pattern its description must match. Wine is told to load only a
-# native wininet.dll, so it has no builtin to fall back on.
-BROKEN_WININET = {
-    "wininet-missing": (None, ERROR_MOD_NOT_FOUND, r"wininet\.dll"),
-    "wininet-without-functions": ("planted", ERROR_PROC_NOT_FOUND, r"wininet\.dll.*Internet"),
+# A system32 whose DLL of the download is broken: the DLL, what stands in its place (None:
+# nothing), the failure's number and a pattern its description must match. Wine is told to
+# load only a native DLL of that name, so it has no builtin to fall back on. winhttp.dll is the
+# first a request calls (the proxy settings), secur32.dll the secure channel after the connect.
+BROKEN_DLLS = {
+    "winhttp-missing": ("winhttp", None, ERROR_MOD_NOT_FOUND, r"winhttp\.dll"),
+    "winhttp-without-functions": ("winhttp", "planted", ERROR_PROC_NOT_FOUND,
+                                  r"winhttp\.dll.*WinHttp"),
+    "secur32-missing": ("secur32", None, ERROR_MOD_NOT_FOUND, r"secur32\.dll"),
 }
 
 
-def case_broken_wininet(sandbox, name):
+def case_broken_dll(sandbox, name):
     """A delay-loaded DLL or function that cannot be found ends the update in the failure
     report, which names the DLL, not in silence."""
-    stand_in, number, description = BROKEN_WININET[name]
-    sandbox.put_in_system32("wininet.dll", sandbox.planted_dll if stand_in else None)
-    sandbox.override_dlls("wininet=n")
+    dll, stand_in, number, description = BROKEN_DLLS[name]
+    sandbox.put_in_system32(dll + ".dll", sandbox.planted_dll if stand_in else None)
+    sandbox.override_dlls(dll + "=n")
     before = sandbox.read_hosts()
     sandbox.serve(LIST)
     sandbox.start_hostwick()
@@ -1101,6 +1122,58 @@ def case_endless_body(sandbox):
     peak = steps["wait"]["peak_working_set"]
     log("  peak working set %.1f MB" % (peak / 2**20))
     check(0 < peak < 64 * 2**20, "peak working set %d bytes" % peak)
+
+
+# Header lines without end, as a hostile or broken server may send them.
+ENDLESS_HEADERS = {"status": 200, "endless_headers": True}
+# The most the program may hold at any moment of a run against such servers.
+MEMORY_BOUND = 200 * 2**20
+
+
+def check_memory(steps):
+    """The peak working set over the whole run, up to 15 s after its outcome, within bounds."""
+    check(steps["alive"]["process"], "the program ended before its memory could be read")
+    peak = steps["alive"]["peak_working_set"]
+    log("  peak working set %.1f MB" % (peak / 2**20))
+    check(0 < peak < MEMORY_BOUND, "peak working set %d bytes" % peak)
+
+
+def case_endless_headers_everywhere(sandbox):
+    """Every address answers with headers that never end: each is refused past 64 KB, the
+    report comes within 30 s and memory stays bounded, also 15 s later."""
+    before = sandbox.read_hosts()
+    for host in MIRRORS:
+        sandbox.serve(ENDLESS_HEADERS, host=host)
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", "alive:15000", "read", "dismiss",
+                          timeout_ms=40000)
+    report = steps["wait"]["report"]
+    check(report is not None, "no failure report came up: %s" % steps["wait"])
+    check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
+    for host in MIRRORS:
+        check(re.search(r"(?m)^%s: .*headers longer than 64 KB" % re.escape(host),
+                        report["text"]),
+              "the report has no line for %s: %r" % (host, report["text"]))
+    check_memory(steps)
+    check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
+    check_hosts(sandbox, before, "after the failure")
+
+
+def case_endless_headers_then_mirror(sandbox):
+    """The CDN sends headers without end while a mirror answers: the update succeeds with the
+    mirror's list, and memory stays bounded over the run and 15 s after it."""
+    before = sandbox.read_hosts()
+    sandbox.serve(ENDLESS_HEADERS, host="cdn.jsdelivr.net")
+    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", "read", "alive:15000")
+    check(steps["wait"]["outcome"] == "success", "the update did not succeed: %s" % steps["wait"])
+    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, appended(before), "after the update")
+    check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
+    check_memory(steps)
+    check_flush_launched(sandbox.wait_for_launches(1))
+    close_and_expect_exit_zero(sandbox)
 
 
 def case_two_quick_clicks(sandbox):
@@ -1373,6 +1446,8 @@ CASES = {
     "no-end-marker": case_no_end_marker,
     "read-only": case_read_only,
     "planted-dll": case_planted_dll,
+    "endless-headers-everywhere": case_endless_headers_everywhere,
+    "endless-headers-then-mirror": case_endless_headers_then_mirror,
     "planted-commands": case_planted_commands,
     "user-environment": case_user_environment,
     "second-start": case_second_start,
@@ -1397,8 +1472,8 @@ CASES.update({name: (lambda sandbox, n=name: case_mirror_after(sandbox, n))
               for name in MIRROR_AFTER})
 CASES.update({name: (lambda sandbox, n=name: case_bad_download(sandbox, n))
               for name in BAD_DOWNLOADS})
-CASES.update({name: (lambda sandbox, n=name: case_broken_wininet(sandbox, n))
-              for name in BROKEN_WININET})
+CASES.update({name: (lambda sandbox, n=name: case_broken_dll(sandbox, n))
+              for name in BROKEN_DLLS})
 
 
 # ----------------------------------------------------------------------------------------

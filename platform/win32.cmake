@@ -3,20 +3,28 @@
 add_library(hostwick_win STATIC
   atomic_file_win.cpp
   win32_error_win.cpp
-  wininet_http_client_win.cpp
+  tls_connection_win.cpp
+  winsock_http_client_win.cpp
   win32_text_decoder_win.cpp
   win32_code_page_encoder_win.cpp
   win32_hosts_file_store_win.cpp
   win32_process_launcher_win.cpp
   win32_program_installer_win.cpp
   win32_task_scheduler_win.cpp
-  win32_user_session_win.cpp)
-target_link_libraries(hostwick_win PUBLIC hostwick_platform wininet ole32 oleaut32 shell32 advapi32
-                                          bcrypt taskschd uuid)
+  win32_user_session_win.cpp
+  win32_dns_client_win.cpp
+  schannel_address_prober_win.cpp
+  winsock_win.cpp)
+target_link_libraries(hostwick_win PUBLIC hostwick_platform winhttp secur32 crypt32 ws2_32 ole32
+                                          oleaut32 shell32 advapi32 bcrypt taskschd uuid iphlpapi)
 hostwick_warnings(hostwick_win)
 # Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
 # its limit.
-set_source_files_properties(wininet_http_client_win.cpp PROPERTIES
+set_source_files_properties(tls_connection_win.cpp winsock_http_client_win.cpp PROPERTIES
+                            COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+# The address probe's parts wait on the network too.
+set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp
+                            schannel_address_prober_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # Runs once a click, and waits on the Task Scheduler's service, the disk or a new process: built
 # for size too.
@@ -32,14 +40,14 @@ endif()
 add_executable(record_launch ${PROJECT_SOURCE_DIR}/testing/record_launch.cpp)
 hostwick_windows_program(record_launch)
 
-# Stands in for wininet.dll in the end-to-end tests of the DLL search; see testing/record_load.cpp.
-add_library(record_load_wininet SHARED ${PROJECT_SOURCE_DIR}/testing/record_load.cpp)
+# Stands in for winhttp.dll in the end-to-end tests of the DLL search; see testing/record_load.cpp.
+add_library(record_load_winhttp SHARED ${PROJECT_SOURCE_DIR}/testing/record_load.cpp)
 # In a folder of its own: beside the test programs here, Wine would load it in place of its own.
-set_target_properties(record_load_wininet PROPERTIES OUTPUT_NAME wininet PREFIX ""
+set_target_properties(record_load_winhttp PROPERTIES OUTPUT_NAME winhttp PREFIX ""
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/record_load
                       ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/record_load)
-target_link_options(record_load_wininet PRIVATE -static)
-hostwick_warnings(record_load_wininet)
+target_link_options(record_load_winhttp PRIVATE -static)
+hostwick_warnings(record_load_winhttp)
 
 # Runs under Wine through the cross-compiling emulator; needs nothing but a temporary folder.
 hostwick_add_test(platform_win_test
@@ -77,11 +85,30 @@ function(hostwick_add_sandboxed_test name script timeout)
   hostwick_needs_wine(${name})
 endfunction()
 
-hostwick_add_sandboxed_test_program(wininet_http_client_win_test)
-hostwick_add_sandboxed_test(wininet_http_client_win_test_loopback
-  wininet_http_client_win_test.sh 300
-  $<TARGET_FILE:wininet_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/wininet_http_client_win_test.work)
+hostwick_add_sandboxed_test_program(winsock_http_client_win_test)
+hostwick_add_sandboxed_test(winsock_http_client_win_test_loopback
+  winsock_http_client_win_test.sh 300
+  $<TARGET_FILE:winsock_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/winsock_http_client_win_test.work)
+
+hostwick_add_sandboxed_test_program(tls_connection_win_test)
+hostwick_add_sandboxed_test(tls_connection_win_test_loopback
+  tls_connection_win_test.sh 240
+  $<TARGET_FILE:tls_connection_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/tls_connection_win_test.work)
+
+# The address probe's Win32 side against the small internet of testing/sandbox/world.py.
+hostwick_add_sandboxed_test_program(win32_dns_client_win_test)
+target_link_libraries(win32_dns_client_win_test PRIVATE hostwick_testing)
+hostwick_add_sandboxed_test(win32_dns_client_win_test_world world_win_test.sh 240
+  $<TARGET_FILE:win32_dns_client_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/win32_dns_client_win_test.work
+  ${CMAKE_CURRENT_SOURCE_DIR}/win32_dns_client_win_test.world.json)
+hostwick_add_sandboxed_test_program(schannel_address_prober_win_test)
+hostwick_add_sandboxed_test(schannel_address_prober_win_test_world world_win_test.sh 240
+  $<TARGET_FILE:schannel_address_prober_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/schannel_address_prober_win_test.work
+  ${CMAKE_CURRENT_SOURCE_DIR}/schannel_address_prober_win_test.world.json)
 
 hostwick_add_sandboxed_test_program(win32_process_launcher_win_test)
 hostwick_add_sandboxed_test(win32_process_launcher_win_test_recorded

@@ -6,7 +6,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/address_prober.h"
 #include "platform/code_page_encoder.h"
+#include "platform/dns_client.h"
 #include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
 #include "platform/process_launcher.h"
@@ -18,8 +20,9 @@
 
 namespace hostwick {
 
-// A WinINet client that uses the system's proxy settings and checks certificates.
-std::unique_ptr<HttpClient> MakeWinInetHttpClient();
+// An HTTP/1.1 client over Winsock and Schannel that uses the system's proxy settings, checks
+// certificates, bounds the answer's headers to 64 KB and ends within a moment of its stop.
+std::unique_ptr<HttpClient> MakeWinsockHttpClient();
 
 // A decoder built on MultiByteToWideChar.
 std::unique_ptr<TextDecoder> MakeWin32TextDecoder();
@@ -56,5 +59,12 @@ Text DefaultInstallFolder();
 
 // The user of this process's token and the local clock.
 std::unique_ptr<UserSession> MakeWin32UserSession();
+
+// DNS over UDP through Winsock; the system's servers from GetAdaptersAddresses.
+std::unique_ptr<DnsClient> MakeWin32DnsClient();
+
+// Probes addresses with TLS over Winsock (platform/tls_connection.h): port 443, the name as SNI,
+// the chain verified in the system's store for the name.
+std::unique_ptr<AddressProber> MakeSchannelAddressProber();
 
 }  // namespace hostwick

@@ -4,7 +4,7 @@
 Usage:
   https_server.py --routes ROUTES.json --log REQUESTS.jsonl [--port N] [--bind ADDR]
                   [--cert CERT.pem --key KEY.pem] [--ready-file FILE] [--lifetime SECONDS]
-                  [--mode serve|stall|full-backlog]
+                  [--mode serve|stall|full-backlog] [--log-server-names]
 
 --port 0 (the default) picks a free port. With --cert and --key the server speaks TLS.
 Once it listens, it prints one line "READY <port>" to stdout and, with --ready-file, writes the
@@ -26,6 +26,10 @@ chunk_delay seconds between them. "headers" are added to the answer as given.
 "cut_after": N sends the headers for the whole body but only its first N bytes, then closes the
 connection: an answer that breaks off.
 "delay": SECONDS waits that long before answering.
+"endless_headers": true sends a status line and then header lines without end: headers that
+never finish; with "header_pause": SECONDS, one 1000-byte line at a time, that long apart.
+"close_delimited": true sends the body with neither a length nor chunks and closes the
+connection after it.
 "endless": true sends a chunked body of "body" (or "x" lines) again and again until the client
 goes: an answer without end.
 
@@ -44,6 +48,9 @@ REQUESTS.jsonl gets one JSON object per request, appended and flushed as it arri
   {"method": "GET", "path": "/list?rNum=42", "headers": [["Host", "..."], ...],
    "body_length": 0}
 body_length counts the request body's bytes (from Content-Length, or the chunked body).
+With --log-server-names, each TLS handshake also logs the name the client sent (SNI; null
+when none):
+  {"server_name": "cdn.jsdelivr.net"}
 """
 
 import argparse
@@ -109,6 +116,19 @@ class Handler(BaseHTTPRequestHandler):
         route = routes.get(path) or routes.get("*") or {"status": 404, "body": "no route\n"}
         if route.get("delay"):
             time.sleep(float(route["delay"]))
+        if route.get("endless_headers"):
+            self.close_connection = True
+            try:
+                self.wfile.write(b"HTTP/1.1 200 OK\r\n")
+                line = b"X-Filler: " + b"h" * 988 + b"\r\n"
+                pause = float(route.get("header_pause", 0))
+                while True:
+                    self.wfile.write(line if pause else line * 64)
+                    self.wfile.flush()
+                    if pause:
+                        time.sleep(pause)
+            except OSError:
+                return
         if "body_file" in route:
             with open(route["body_file"], "rb") as f:
                 body = f.read()
@@ -120,6 +140,9 @@ class Handler(BaseHTTPRequestHandler):
         chunked = bool(route.get("chunked")) or bool(route.get("endless"))
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
+        elif route.get("close_delimited"):
+            self.close_connection = True
+            self.send_header("Connection", "close")
         else:
             self.send_header("Content-Length", str(len(body)))
         self.end_headers()
@@ -218,6 +241,7 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--ready-file")
+    parser.add_argument("--log-server-names", action="store_true")
     parser.add_argument("--lifetime", type=float, default=120)
     parser.add_argument("--mode", choices=["serve", "stall", "full-backlog"], default="serve")
     args = parser.parse_args()
@@ -231,6 +255,14 @@ def main():
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
+
+        def log_server_name(connection, name, _context):
+            with server.log_lock:
+                server.log.write(json.dumps({"server_name": name}) + "\n")
+                server.log.flush()
+
+        if args.log_server_names:
+            context.sni_callback = log_server_name
         # The handshake happens on the first read, in the request's own thread, so a client
         # that stalls or rejects the certificate never holds up the others.
         server.socket = context.wrap_socket(server.socket, server_side=True,

@@ -12,6 +12,14 @@
 #                               raw.githubusercontent.com)
 #   untrusted.pem, untrusted.key  a self-signed certificate for the same names, which no bundle
 #                               trusts: the "untrusted certificate" case
+#   wrongname.pem, wrongname.key  issued by the test authority for other.example only
+#   expired.pem, expired.key    issued by the test authority for the server's names, valid only
+#                               in 2020
+#   stranger.pem, stranger.key  issued for the server's names by another authority that no
+#                               bundle trusts and whose certificate is not kept: a server sending
+#                               it sends its leaf alone (a partial chain)
+#   github.pem, github.key      issued by the test authority for the GitHub names of
+#                               GITHUB_NAMES below: the servers of testing/sandbox/world.py
 # Existing files are replaced. Needs openssl; takes a second or two.
 set -euo pipefail
 
@@ -48,5 +56,53 @@ openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 \
   -keyout untrusted.key -out untrusted.pem -subj "/CN=127.0.0.1" \
   -addext "subjectAltName=$names" -addext "extendedKeyUsage=serverAuth" 2>/dev/null
 
+issue() {  # basename subject-alt-names [openssl x509 options...]
+  local name=$1 alt=$2
+  shift 2
+  sed "s/^subjectAltName=.*/subjectAltName=$alt/" server.ext >"$name.ext"
+  openssl req -newkey rsa:2048 -nodes -sha256 -keyout "$name.key" -out "$name.csr" \
+    -subj "/CN=$name" 2>/dev/null
+  openssl x509 -req -in "$name.csr" -sha256 -days 30 -extfile "$name.ext" -out "$name.pem" "$@" \
+    2>/dev/null
+  rm -f "$name.csr" "$name.ext"
+}
+issue wrongname "DNS:other.example" -CA ca.pem -CAkey ca.key -CAcreateserial
+
+# The names a GitHub page needs, and the others of the test lists.
+GITHUB_NAMES="DNS:github.com,DNS:api.github.com,DNS:github.githubassets.com"
+GITHUB_NAMES+=",DNS:avatars.githubusercontent.com,DNS:raw.githubusercontent.com"
+GITHUB_NAMES+=",DNS:github.global.ssl.fastly.net,DNS:gist.github.com,DNS:codeload.github.com"
+GITHUB_NAMES+=",DNS:objects.githubusercontent.com,DNS:collector.github.com"
+issue github "$GITHUB_NAMES" -CA ca.pem -CAkey ca.key -CAcreateserial
+
+openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 \
+  -keyout stranger-ca.key -out stranger-ca.pem -subj "/CN=Nobody's CA" \
+  -addext "basicConstraints=critical,CA:TRUE" \
+  -addext "keyUsage=critical,keyCertSign,cRLSign" 2>/dev/null
+issue stranger "$names" -CA stranger-ca.pem -CAkey stranger-ca.key -CAcreateserial
+rm -f stranger-ca.pem stranger-ca.key stranger-ca.srl
+
+# x509 -req cannot date a certificate in the past; the ca command can.
+mkdir -p ca-issued
+: >ca-index.txt
+echo 01 >ca-serial
+cat >ca.cnf <<CNF
+[ca]
+default_ca = test
+[test]
+database = ca-index.txt
+new_certs_dir = ca-issued
+serial = ca-serial
+default_md = sha256
+policy = anything
+[anything]
+commonName = supplied
+CNF
+openssl req -newkey rsa:2048 -nodes -sha256 -keyout expired.key -out expired.csr \
+  -subj "/CN=expired" 2>/dev/null
+openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in expired.csr -out expired.pem \
+  -startdate 200101000000Z -enddate 201231000000Z -extfile server.ext -notext 2>/dev/null
+rm -rf ca-issued ca-index.txt* ca-serial* ca.cnf expired.csr
+
 rm -f server.csr server.ext ca.srl
-openssl verify -CAfile ca.pem server.pem >/dev/null
+openssl verify -CAfile ca.pem server.pem github.pem >/dev/null

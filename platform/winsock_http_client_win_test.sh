@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs wininet_http_client_win_test.exe under Wine against loopback HTTP and HTTPS servers, in a
+# Runs winsock_http_client_win_test.exe under Wine against loopback HTTP and HTTPS servers, in a
 # private network namespace whose CA bundle also trusts a CA made for this run and whose hosts
 # file points the certificate's names at the loopback.
 #
-# Usage: wininet_http_client_win_test.sh TEST_EXE SANDBOX_DIR WORK_DIR
+# Usage: winsock_http_client_win_test.sh TEST_EXE SANDBOX_DIR WORK_DIR
 # Exits with the test's status, or 77 where private namespaces are not allowed.
 set -euo pipefail
 
@@ -76,6 +76,13 @@ routes = {
     "/big": {"status": 200, "body_file": work + "/big.bin", "chunked": True,
              "chunk_size": 100000, "chunk_delay": 0.002},
     "/endless": {"status": 200, "endless": True},
+    "/cut-chunks": {"status": 200, "body_file": work + "/big.bin", "chunked": True,
+                    "cut_after": 100000},
+    "/until-close": {"status": 200, "body": "# GitHub Host Start\r\n# GitHub Host End",
+                     "close_delimited": True},
+    "/loop": {"status": 302, "headers": {"Location": "loop?again=1"}},
+    "/endless-headers": {"status": 200, "endless_headers": True},
+    "/slow-headers": {"status": 200, "endless_headers": True, "header_pause": 0.05},
 }
 with open(work + "/routes.json", "w") as f:
     json.dump(routes, f)

@@ -1,4 +1,4 @@
-// Runs against the loopback servers that wininet_http_client_win_test.sh starts in a private
+// Runs against the loopback servers that winsock_http_client_win_test.sh starts in a private
 // network namespace; the script passes their addresses and request logs in the environment.
 
 #include <windows.h>
@@ -71,11 +71,11 @@ class HttpClientTest : public ::testing::TestWithParam<Server> {
   void SetUp() override {
     base_ = Environment(GetParam().url_variable);
     log_ = Environment(GetParam().log_variable);
-    if (base_.empty()) GTEST_SKIP() << "run by wininet_http_client_win_test.sh";
+    if (base_.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   }
 
   HttpResponse Get(const std::string& path) {
-    return MakeWinInetHttpClient()->Get(Widen(base_ + path), {});
+    return MakeWinsockHttpClient()->Get(Widen(base_ + path), {});
   }
 
   std::string base_;
@@ -125,16 +125,50 @@ TEST_P(HttpClientTest, SeveralMegabytesArrivingInPiecesComeBackWhole) {
   EXPECT_TRUE(response.body == expected);
 }
 
-// Only an announced length shows that a body broke off: WinINet reports a chunked body whose
-// connection closes early as complete, and offers no way to tell.
-TEST_P(HttpClientTest, AnAnswerThatBreaksOffBeforeItsLengthIsAFailure) {
-  try {
-    const HttpResponse response = Get("/cut?rNum=10");
-    ADD_FAILURE() << response.body.size() << " bytes of a broken answer came back as a body";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), 12030) << failure.what();
-    EXPECT_TRUE(HasWords(failure.description())) << failure.what();
+// Half a list would be merged as if it were the whole: a body that ends before its announced
+// length or its last chunk is a failure.
+TEST_P(HttpClientTest, AnAnswerThatBreaksOffBeforeItsEndIsAFailure) {
+  for (const char* path : {"/cut?rNum=10", "/cut-chunks?rNum=13"}) {
+    SCOPED_TRACE(path);
+    try {
+      const HttpResponse response = Get(path);
+      ADD_FAILURE() << response.body.size() << " bytes of a broken answer came back as a body";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), 12030) << failure.what();
+      EXPECT_TRUE(HasWords(failure.description())) << failure.what();
+    }
   }
+}
+
+TEST_P(HttpClientTest, ABodyWithoutLengthEndsWhereTheConnectionCloses) {
+  const HttpResponse response = Get("/until-close?rNum=14");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, "# GitHub Host Start\r\n# GitHub Host End");
+}
+
+// Headers without end are refused once they pass 64 KB, quickly, having held no more than that.
+TEST_P(HttpClientTest, HeadersPastTheirLimitAreRefused) {
+  const auto begun = std::chrono::steady_clock::now();
+  try {
+    const HttpResponse response = Get("/endless-headers?rNum=15");
+    ADD_FAILURE() << "answered " << response.status;
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), kAnswerTooLarge) << failure.what();
+    EXPECT_NE(failure.description().find(L"64 KB"), Text::npos) << failure.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+}
+
+TEST_P(HttpClientTest, ARedirectLoopEndsAfterAFewHops) {
+  try {
+    const HttpResponse response = Get("/loop?rNum=16");
+    ADD_FAILURE() << "answered " << response.status;
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), 12156) << failure.what();
+  }
+  const size_t hops = LoggedRequests(log_, "/loop?again=1").size();
+  EXPECT_GE(hops, 2u);
+  EXPECT_LE(hops, 10u);
 }
 
 // An answer without end is refused once it passes the limit, having held no more than that.
@@ -147,8 +181,8 @@ TEST_P(HttpClientTest, BodiesPastTheLimitAreRefusedAsSoonAsTheyPassIt) {
     SCOPED_TRACE(c.path);
     const auto begun = std::chrono::steady_clock::now();
     try {
-      const HttpResponse response =
-          MakeWinInetHttpClient()->Get(Widen(base_ + c.path), HttpRequestLimits{{}, c.max_body, 0});
+      const HttpResponse response = MakeWinsockHttpClient()->Get(
+          Widen(base_ + c.path), HttpRequestLimits{{}, c.max_body, 0});
       ADD_FAILURE() << response.body.size() << " bytes came back";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), kAnswerTooLarge) << failure.what();
@@ -172,9 +206,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Runs `url` and expects a Failure whose number is one of `numbers`, explained in words.
 void ExpectFailure(const std::string& url, std::initializer_list<long> numbers) {
-  if (url.empty()) GTEST_SKIP() << "run by wininet_http_client_win_test.sh";
+  if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   try {
-    const HttpResponse response = MakeWinInetHttpClient()->Get(Widen(url), {});
+    const HttpResponse response = MakeWinsockHttpClient()->Get(Widen(url), {});
     ADD_FAILURE() << url << " answered " << response.status;
   } catch (const Failure& failure) {
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), failure.number()), numbers.end())
@@ -193,9 +227,9 @@ TEST(HttpClientFailureTest, HttpsRedirectToHttpIsRefusedNotFollowed) {
 // The refused address is named in the message without the control characters it came with.
 TEST(HttpClientFailureTest, ARedirectsControlCharactersDoNotReachTheMessage) {
   const std::string https = Environment("HOSTWICK_TEST_HTTPS_URL");
-  if (https.empty()) GTEST_SKIP() << "run by wininet_http_client_win_test.sh";
+  if (https.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   try {
-    MakeWinInetHttpClient()->Get(Widen(https + "/to-http-escaped?rNum=8"));
+    MakeWinsockHttpClient()->Get(Widen(https + "/to-http-escaped?rNum=8"), {});
     ADD_FAILURE() << "the redirect to http was followed";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), 12040) << failure.what();
@@ -218,28 +252,31 @@ TEST(HttpClientFailureTest, ConnectionRefusedIsAFailure) {
   ExpectFailure(Environment("HOSTWICK_TEST_REFUSED_URL"), {12029});
 }
 
-// A request to a host that never answers, on a thread of its own as the download runs it, and
-// stopped from the test's thread after a while.
+// A request that gets nowhere, on a thread of its own as the download runs it, stopped from the
+// test's thread after a while: the stop returns at once and the request's thread ends within 2 s.
 class StoppedRequestTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(StoppedRequestTest, AStopReturnsAtOnceAndTheRequestEndsCancelledIfAtAll) {
-  const std::string url = Environment(GetParam());
-  if (url.empty()) GTEST_SKIP() << "run by wininet_http_client_win_test.sh";
-  // Shared with the request's thread, which may outlive this test: it is never joined.
+TEST_P(StoppedRequestTest, AStopEndsTheRequestWithinTwoSeconds) {
+  std::string url = Environment(GetParam());
+  if (std::string(GetParam()) == "slow-headers") {
+    url = Environment("HOSTWICK_TEST_HTTPS_URL");
+    if (!url.empty()) url += "/slow-headers?rNum=17";
+  }
+  if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   struct Outcome {
     std::atomic<bool> ended{false};
     std::atomic<long> number{0};
   };
   auto outcome = std::make_shared<Outcome>();
   std::stop_source stop;
-  std::thread([outcome, token = stop.get_token(), address = Widen(url)] {
+  std::thread request([outcome, token = stop.get_token(), address = Widen(url)] {
     try {
-      MakeWinInetHttpClient()->Get(address, HttpRequestLimits{token, 2u << 20, 1000});
+      MakeWinsockHttpClient()->Get(address, HttpRequestLimits{token, 2u << 20, 60000});
     } catch (const Failure& failure) {
       outcome->number = failure.number();
     }
     outcome->ended = true;
-  }).detach();
+  });
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_FALSE(outcome->ended) << "the host answered after all: " << outcome->number;
 
@@ -247,24 +284,43 @@ TEST_P(StoppedRequestTest, AStopReturnsAtOnceAndTheRequestEndsCancelledIfAtAll) 
   stop.request_stop();
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1))
       << "stopping held the stopping thread";
-  // Where the system lets the call go, it ends as cancelled; where it does not (a stalled TLS
-  // handshake under Wine), it is simply left behind.
-  for (int i = 0; i < 30 && !outcome->ended; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  while (!outcome->ended && std::chrono::steady_clock::now() - begun < std::chrono::seconds(2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (outcome->ended) {
-    EXPECT_TRUE(outcome->number == 12017 || outcome->number == 12002) << outcome->number;
+  ASSERT_TRUE(outcome->ended) << "the request went on after its stop";
+  request.join();
+  EXPECT_EQ(outcome->number, 12017);
+}
+
+// With a time limit and no stop, each such request ends at its limit.
+TEST_P(StoppedRequestTest, TheTimeLimitEndsTheRequest) {
+  std::string url = Environment(GetParam());
+  if (std::string(GetParam()) == "slow-headers") {
+    url = Environment("HOSTWICK_TEST_HTTPS_URL");
+    if (!url.empty()) url += "/slow-headers?rNum=18";
   }
-  std::printf("[ INFO     ] %s: the request %s within 3 s of the stop\n", GetParam(),
-              outcome->ended ? "ended" : "did not end");
+  if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
+  const auto begun = std::chrono::steady_clock::now();
+  try {
+    MakeWinsockHttpClient()->Get(Widen(url), HttpRequestLimits{{}, 2u << 20, 1000});
+    ADD_FAILURE() << "answered";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), kNoAnswerInTime) << failure.what();
+    EXPECT_TRUE(HasWords(failure.description())) << failure.what();
+  }
+  const auto took = std::chrono::steady_clock::now() - begun;
+  EXPECT_GE(took, std::chrono::milliseconds(990));
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, StoppedRequestTest,
-                         ::testing::Values("HOSTWICK_TEST_STALLED_URL", "HOSTWICK_TEST_DROPPING_URL"),
+                         ::testing::Values("HOSTWICK_TEST_STALLED_URL",
+                                           "HOSTWICK_TEST_DROPPING_URL", "slow-headers"),
                          [](const auto& p) {
-                           return std::string(p.param) == "HOSTWICK_TEST_STALLED_URL"
-                                      ? std::string("AcceptsAndNeverAnswers")
-                                      : std::string("DropsConnectionAttempts");
+                           const std::string name = p.param;
+                           return name == "HOSTWICK_TEST_STALLED_URL"    ? "AcceptsAndNeverAnswers"
+                                  : name == "HOSTWICK_TEST_DROPPING_URL" ? "DropsConnectionAttempts"
+                                                                         : "SendsHeadersSlowly";
                          });
 
 TEST(HttpClientFailureTest, UnresolvableNameIsAFailure) {

@@ -1,0 +1,102 @@
+#include <winsock2.h>
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "platform/address_prober.h"
+#include "platform/failure.h"
+#include "platform/tls_connection.h"
+#include "platform/win32_platform.h"
+
+namespace hostwick {
+namespace {
+
+constexpr unsigned short kHttpsPort = 443;
+// The TLS layer numbers its faults as WinINet does; this is its number for an expired
+// certificate, the one untrusted kind told apart below.
+constexpr long kExpiredNumber = 12037;
+
+// The kind and the system's own code (ProbeFailureKindOf's) for a failed TLS probe.
+ProbeOutcome FailureOutcome(ConnectionOutcome outcome, long number) {
+  ProbeOutcome failed;
+  switch (outcome) {
+    case ConnectionOutcome::kRefused:
+      failed.failure = ProbeFailureKind::kRefused;
+      failed.number = WSAECONNREFUSED;
+      break;
+    case ConnectionOutcome::kTimedOut:
+      failed.failure = ProbeFailureKind::kTimedOut;
+      failed.number = WSAETIMEDOUT;
+      break;
+    case ConnectionOutcome::kReset:
+      failed.failure = ProbeFailureKind::kReset;
+      failed.number = WSAECONNRESET;
+      break;
+    case ConnectionOutcome::kWrongName:
+      failed.failure = ProbeFailureKind::kWrongCertificate;
+      failed.number = static_cast<long>(CERT_E_CN_NO_MATCH);
+      break;
+    case ConnectionOutcome::kUntrusted:
+      failed.failure = ProbeFailureKind::kUntrustedCertificate;
+      failed.number = static_cast<long>(number == kExpiredNumber ? CERT_E_EXPIRED
+                                                                 : CERT_E_UNTRUSTEDROOT);
+      break;
+    case ConnectionOutcome::kStopped:
+      // The step gave up on it: its limit passed or the window closed.
+      failed.failure = ProbeFailureKind::kTimedOut;
+      failed.number = 0;
+      break;
+    case ConnectionOutcome::kConnected:
+    case ConnectionOutcome::kOther:
+      failed.failure = ProbeFailureKind::kOther;
+      failed.number = number;
+      break;
+  }
+  return failed;
+}
+
+class SchannelAddressProber final : public AddressProber {
+ public:
+  void WarmUp(const ProbeRequest&) override {
+    // Loading the root store once is what makes later parallel verifications quick; it needs
+    // no server.
+    try {
+      WarmUpCertificateVerification();
+    } catch (...) {
+      // Only a warm-up: the probes verify anyway.
+    }
+  }
+
+  ProbeOutcome Probe(const ProbeRequest& request) override {
+    try {
+      const std::optional<IpAddress> address = ParseIpAddress(request.address);
+      if (!address) return FailureOutcome(ConnectionOutcome::kOther, kInvalidArgument);
+      const ConnectionLimits limits{std::chrono::steady_clock::now() + request.limit,
+                                    request.stop};
+      TlsProbe probe = ProbeTls(*address, kHttpsPort, request.host, limits);
+      // Only the proof is wanted, not the connection.
+      probe.stream.reset();
+      if (probe.outcome != ConnectionOutcome::kConnected) {
+        return FailureOutcome(probe.outcome, probe.number);
+      }
+      ProbeOutcome verified;
+      verified.handshake = std::chrono::ceil<std::chrono::milliseconds>(probe.handshake);
+      return verified;
+    } catch (const Failure& failure) {
+      return FailureOutcome(ConnectionOutcome::kOther, failure.number());
+    } catch (...) {
+      return FailureOutcome(ConnectionOutcome::kOther, 0);
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<AddressProber> MakeSchannelAddressProber() {
+  return std::make_unique<SchannelAddressProber>();
+}
+
+}  // namespace hostwick

@@ -1,0 +1,690 @@
+#!/usr/bin/env python3
+"""A small internet inside a private network namespace: public addresses on its loopback
+device, each with a TLS server of its own on port 443 that behaves as a case says, and DNS
+resolvers that answer each name as the case says.
+
+Only ever run inside a namespace that enter.sh --net made (start() refuses to run anywhere
+else): it puts addresses on the loopback device and mounts over /etc/resolv.conf.
+
+As a module (the end-to-end runner, or a test's own Python):
+
+    world = World(work=WORK_DIR, certs=CERT_DIR,       # CERT_DIR made by make_ca.sh
+                  addresses={
+                      "140.82.112.3": "serve",                            # github.pem, at once
+                      "20.205.243.166": {"delay_ms": 400},                # serve, 400 ms late
+                      "140.82.112.4": {"certificate": "wrongname"},       # another name's
+                      "20.205.243.168": "closed",                         # nothing listens
+                      "140.82.113.3": "silent",                           # accepts, never answers
+                      "140.82.114.3": "reset",                            # resets the ClientHello
+                  },
+                  names={"github.com": ["20.205.243.166", "2606:50c0:8000::154"]},
+                  resolvers={"1.1.1.1": "silent"})
+    with world:            # start() ... stop()
+        ...run the program...
+        world.connections("140.82.112.3")   # [{"address", "sni", "handshake", "at"}, ...]
+        world.queries()                     # [{"server", "name", "type", ...}, ...]
+
+As a program, for shell scripts: world.py serve DESCRIPTION.json --certs DIR --work DIR
+[--ready-file FILE] starts the world of DESCRIPTION.json ({"addresses": ..., "names": ...,
+"resolvers": ..., "system_resolver": ...}, the keyword arguments above), writes FILE once
+everything listens, and runs until SIGTERM/SIGINT. world.py self-test runs the self-test in a
+namespace of its own (exits 77 where namespaces are not allowed).
+
+Addresses. Each key is an IPv4 or IPv6 address, which start() puts on the loopback device; each
+value is a behaviour name or an object {"behaviour", "certificate", "delay_ms"}:
+  serve    accepts, waits delay_ms, then completes a TLS handshake (TLS 1.2 and 1.3 offered:
+           Wine's Schannel speaks 1.2 only) with certificate CERTIFICATE.pem of CERT_DIR, sent
+           without its issuer: "github" (default, the test CA, the GitHub names), "wrongname"
+           (other.example only), "expired" (2020 only), "stranger" (an untrusted CA's),
+           "untrusted" (self-signed), "server" (the download's names, 127.0.0.1); see
+           make_ca.sh; then reads until the client goes
+  closed   nothing listens: a connection is refused
+  silent   accepts and never reads or writes, until the client goes or the world stops
+  reset    accepts, reads the ClientHello, then resets the connection (what a network that
+           filters by the name sent does)
+  drop     a listener whose queue is full: the kernel drops each SYN, so connecting times out
+The log of connections (also WORK/world-connections.jsonl) says which name each client sent
+("sni") and whether the handshake ended ("done", "failed: ...", or "none" when the behaviour
+never starts one).
+
+DNS. `names` maps a name (any letter case) to the addresses the resolvers answer for it: the
+IPv4 ones for type A, the IPv6 ones for AAAA, in the given order, TTL 60. A name not in it gets
+NXDOMAIN; a type other than A and AAAA gets an empty answer. The resolvers listen on UDP port 53
+of 223.5.5.5, 119.29.29.29, 1.1.1.1 and of SYSTEM_RESOLVER (default 192.168.53.1), which
+/etc/resolv.conf, as Wine reads it, names as the only nameserver. `resolvers` maps any of those
+addresses to a behaviour name or an object {"behaviour", "delay_ms", "names"}:
+  answer   (default) answers after delay_ms, from its own address and port, with its own
+           "names" when given, else the world's
+  silent   never answers
+  decoys   first answers three times with the decoy address 6.6.6.6 (A) or 2001:db8:dead::6
+           (AAAA), from the right address but the wrong id, from another address (its last
+           number plus one, also on the loopback device) and from the right address but port
+           5353; then, 50 ms later, the real answer
+Each query is logged (WORK/world-queries.jsonl): server, client, id, name, type.
+"""
+
+import argparse
+import ipaddress
+import json
+import os
+import signal
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+RESOLVERS = ("223.5.5.5", "119.29.29.29", "1.1.1.1")
+SYSTEM_RESOLVER = "192.168.53.1"
+DECOY_A = "6.6.6.6"
+DECOY_AAAA = "2001:db8:dead::6"
+TLS_BEHAVIOURS = ("serve", "closed", "silent", "reset", "drop")
+DNS_BEHAVIOURS = ("answer", "silent", "decoys")
+TYPE_A, TYPE_AAAA = 1, 28
+HERE = Path(__file__).resolve().parent
+
+
+class WorldError(Exception):
+    pass
+
+
+def _in_private_namespaces():
+    """Whether this process's network and mount namespaces are not those it was started from:
+    an ancestor process lives in others (enter.sh makes no PID namespace, so its caller is
+    one), and the network has no device but the loopback."""
+    def namespaces(pid):
+        return tuple(os.readlink("/proc/%s/ns/%s" % (pid, kind)) for kind in ("net", "mnt"))
+
+    try:
+        own = namespaces("self")
+        links = subprocess.run(["ip", "-o", "link", "show"], capture_output=True, text=True,
+                               check=True).stdout.splitlines()
+        if [line.split(":")[1].strip() for line in links] != ["lo"]:
+            return False
+        pid = os.getppid()
+        while pid > 1:
+            theirs = namespaces(pid)
+            if theirs[0] != own[0] and theirs[1] != own[1]:
+                return True
+            with open("/proc/%d/stat" % pid) as f:
+                pid = int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, ValueError, subprocess.CalledProcessError):
+        pass
+    return False
+
+
+def _family(address):
+    return socket.AF_INET6 if ipaddress.ip_address(address).version == 6 else socket.AF_INET
+
+
+def _next_address(address):
+    return str(ipaddress.ip_address(address) + 1)
+
+
+# ------------------------------------------------------------------------------------------
+# DNS messages
+
+
+def _read_name(message, offset):
+    labels = []
+    while True:
+        length = message[offset]
+        if length & 0xC0:
+            raise ValueError("a compressed name in a question")
+        offset += 1
+        if length == 0:
+            return ".".join(labels), offset
+        labels.append(message[offset:offset + length].decode("ascii", "replace"))
+        offset += length
+
+
+def parse_query(message):
+    """(id, name, type, the question's bytes) of a query with one question."""
+    if len(message) < 12:
+        raise ValueError("shorter than a header")
+    query_id, _flags, questions = struct.unpack("!HHH", message[:6])
+    if questions != 1:
+        raise ValueError("%d questions" % questions)
+    name, end = _read_name(message, 12)
+    query_type, _class = struct.unpack("!HH", message[end:end + 4])
+    return query_id, name, query_type, message[12:end + 4]
+
+
+def build_answer(query_id, question, query_type, addresses, known):
+    """A response to the question: its records of `addresses` of the asked type, or NXDOMAIN
+    when the name is not `known`."""
+    family = {TYPE_A: socket.AF_INET, TYPE_AAAA: socket.AF_INET6}.get(query_type)
+    records = b""
+    count = 0
+    for address in addresses if known and family else ():
+        if _family(address) != family:
+            continue
+        data = socket.inet_pton(family, address)
+        # The name as a pointer to the question's, at offset 12.
+        records += struct.pack("!HHHIH", 0xC00C, query_type, 1, 60, len(data)) + data
+        count += 1
+    flags = 0x8180 | (0 if known else 3)  # response, recursion desired and available
+    return struct.pack("!HHHHHH", query_id, flags, 1, count, 0, 0) + question + records
+
+
+# ------------------------------------------------------------------------------------------
+
+
+class World:
+    def __init__(self, work, certs, addresses=None, names=None, resolvers=None,
+                 system_resolver=SYSTEM_RESOLVER):
+        self.work = Path(work)
+        self.certs = Path(certs)
+        self.addresses = {address: self._tls_entry(address, value)
+                          for address, value in (addresses or {}).items()}
+        self.names = {name.lower().rstrip("."): list(values)
+                      for name, values in (names or {}).items()}
+        self.system_resolver = system_resolver
+        servers = list(RESOLVERS) + ([system_resolver] if system_resolver else [])
+        self.resolvers = {server: self._dns_entry(server, (resolvers or {}).get(server))
+                          for server in servers}
+        unknown = set(resolvers or {}) - set(servers)
+        if unknown:
+            raise WorldError("no resolver listens at %s" % ", ".join(sorted(unknown)))
+        self._stop = threading.Event()
+        self._threads = []
+        self._sockets = []
+        self._lock = threading.Lock()
+        self._connections = []
+        self._queries = []
+        self._added = []
+        self._mounted = None
+        self._contexts = {}
+
+    @staticmethod
+    def _tls_entry(address, value):
+        entry = {"behaviour": value} if isinstance(value, str) else dict(value or {})
+        entry.setdefault("behaviour", "serve")
+        entry.setdefault("certificate", "github")
+        entry.setdefault("delay_ms", 0)
+        if entry["behaviour"] not in TLS_BEHAVIOURS:
+            raise WorldError("%s: no behaviour %r" % (address, entry["behaviour"]))
+        ipaddress.ip_address(address)
+        return entry
+
+    @staticmethod
+    def _dns_entry(server, value):
+        entry = {"behaviour": value} if isinstance(value, str) else dict(value or {})
+        entry.setdefault("behaviour", "answer")
+        entry.setdefault("delay_ms", 0)
+        if entry["behaviour"] not in DNS_BEHAVIOURS:
+            raise WorldError("resolver %s: no behaviour %r" % (server, entry["behaviour"]))
+        if "names" in entry:
+            entry["names"] = {n.lower().rstrip("."): list(v) for n, v in entry["names"].items()}
+        return entry
+
+    # -- the logs
+
+    def connections(self, address=None):
+        """The TLS connections so far, of `address` or of all."""
+        with self._lock:
+            return [dict(c) for c in self._connections if address in (None, c["address"])]
+
+    def queries(self, server=None):
+        """The DNS queries so far, to `server` or to any."""
+        with self._lock:
+            return [dict(q) for q in self._queries if server in (None, q["server"])]
+
+    def _log(self, kind, entry):
+        with self._lock:
+            (self._connections if kind == "connections" else self._queries).append(entry)
+            with open(self.work / ("world-%s.jsonl" % kind), "a", encoding="utf-8") as f:
+                f.write(json.dumps(entry) + "\n")
+
+    # -- start and stop
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+    def start(self):
+        """Puts the addresses on the loopback device, mounts the resolv.conf, and starts every
+        server; returns once all of them listen."""
+        if not _in_private_namespaces():
+            raise WorldError("not inside a private network and mount namespace (enter.sh --net)")
+        self.work.mkdir(parents=True, exist_ok=True)
+        try:
+            subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+            needed = list(self.addresses) + list(self.resolvers)
+            needed += [_next_address(s) for s, e in self.resolvers.items()
+                       if e["behaviour"] == "decoys"]
+            for address in dict.fromkeys(needed):
+                self._add_address(address)
+            if self.system_resolver:
+                self._mount_resolv_conf()
+            for address, entry in self.addresses.items():
+                self._start_tls(address, entry)
+            for server, entry in self.resolvers.items():
+                self._start_dns(server, entry)
+        except BaseException:
+            self.stop()
+            raise
+
+    def stop(self):
+        """Stops every server and takes back what start() changed."""
+        self._stop.set()
+        # Shut down first: that, unlike close, wakes a thread blocked in accept or recv.
+        for s in self._sockets:
+            for end in (lambda: s.shutdown(socket.SHUT_RDWR), s.close):
+                try:
+                    end()
+                except OSError:
+                    pass
+        for thread in self._threads:
+            thread.join(timeout=5)
+        self._threads.clear()
+        self._sockets.clear()
+        if self._mounted:
+            subprocess.run(["umount", self._mounted], check=False)
+            self._mounted = None
+        for address in self._added:
+            subprocess.run(["ip", "addr", "del", self._with_prefix(address), "dev", "lo"],
+                           check=False, stderr=subprocess.DEVNULL)
+        self._added.clear()
+
+    @staticmethod
+    def _with_prefix(address):
+        return address + ("/128" if _family(address) == socket.AF_INET6 else "/32")
+
+    def _add_address(self, address):
+        if _family(address) == socket.AF_INET6:
+            subprocess.run(["sysctl", "-q", "-w", "net.ipv6.conf.lo.disable_ipv6=0"],
+                           check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        command = ["ip", "addr", "add", self._with_prefix(address), "dev", "lo"]
+        if _family(address) == socket.AF_INET6:
+            command.append("nodad")
+        run = subprocess.run(command, stderr=subprocess.PIPE, text=True)
+        if run.returncode != 0 and "File exists" not in run.stderr:
+            raise WorldError("could not put %s on lo: %s" % (address, run.stderr.strip()))
+        if run.returncode == 0:
+            self._added.append(address)
+
+    def _mount_resolv_conf(self):
+        conf = self.work / "resolv.conf"
+        conf.write_text("nameserver %s\n" % self.system_resolver)
+        # A link (to systemd's, say) is followed: the mount covers the file it names.
+        target = os.path.realpath("/etc/resolv.conf")
+        if not os.path.exists(target):
+            raise WorldError("/etc/resolv.conf names %s, which does not exist" % target)
+        subprocess.run(["mount", "--bind", str(conf), target], check=True)
+        self._mounted = target
+
+    def _thread(self, target, *args):
+        thread = threading.Thread(target=target, args=args, daemon=True)
+        thread.start()
+        self._threads.append(thread)
+
+    # -- TLS
+
+    def _context(self, certificate):
+        if certificate not in self._contexts:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.minimum_version = ssl.TLSVersion.TLSv1_2
+            context.load_cert_chain(self.certs / (certificate + ".pem"),
+                                    self.certs / (certificate + ".key"))
+            self._contexts[certificate] = context
+        return self._contexts[certificate]
+
+    def _start_tls(self, address, entry):
+        behaviour = entry["behaviour"]
+        if behaviour == "closed":
+            return
+        listener = socket.socket(_family(address), socket.SOCK_STREAM)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind((address, 443))
+        self._sockets.append(listener)
+        if behaviour == "drop":
+            listener.listen(0)
+            # Two connections of its own fill the queue of a listener that never accepts.
+            for _ in range(2):
+                filler = socket.socket(_family(address), socket.SOCK_STREAM)
+                filler.setblocking(False)
+                try:
+                    filler.connect((address, 443))
+                except BlockingIOError:
+                    pass
+                self._sockets.append(filler)
+            return
+        listener.listen(64)
+        context = self._context(entry["certificate"]) if behaviour == "serve" else None
+        self._thread(self._accept, listener, address, entry, context)
+
+    def _accept(self, listener, address, entry, context):
+        while not self._stop.is_set():
+            try:
+                connection, peer = listener.accept()
+            except OSError:
+                return
+            self._sockets.append(connection)
+            self._thread(self._handle, connection, peer, address, entry, context)
+
+    def _handle(self, connection, peer, address, entry, context):
+        record = {"address": address, "client": peer[0], "behaviour": entry["behaviour"],
+                  "sni": None, "handshake": "none", "at": time.time()}
+        try:
+            if entry["behaviour"] == "silent":
+                # What arrives is taken and never answered, until the client goes.
+                connection.settimeout(0.2)
+                while not self._stop.is_set():
+                    try:
+                        if not connection.recv(1 << 16):
+                            break
+                    except socket.timeout:
+                        pass
+            elif entry["behaviour"] == "reset":
+                connection.settimeout(5)
+                hello = connection.recv(1 << 16)
+                record["sni"] = _sni_of_client_hello(hello)
+                # Linger 0: close sends a reset, not a FIN.
+                connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                      struct.pack("ii", 1, 0))
+            else:
+                self._stop.wait(entry["delay_ms"] / 1000)
+                connection.settimeout(10)
+                # The name the client sent, read from its ClientHello before the handshake
+                # takes it: a context's SNI callback would not say which connection it served.
+                hello = connection.recv(1 << 16, socket.MSG_PEEK)
+                record["sni"] = _sni_of_client_hello(hello)
+                tls = context.wrap_socket(connection, server_side=True,
+                                          do_handshake_on_connect=False)
+                self._sockets.append(tls)
+                try:
+                    tls.do_handshake()
+                    record["handshake"] = "done"
+                    while not self._stop.is_set() and tls.recv(1 << 16):
+                        pass
+                except (ssl.SSLError, OSError) as error:
+                    if record["handshake"] != "done":
+                        record["handshake"] = "failed: %s" % error
+        except OSError:
+            pass
+        finally:
+            self._log("connections", record)
+            try:
+                connection.close()
+            except OSError:
+                pass
+
+    # -- DNS
+
+    def _start_dns(self, server, entry):
+        sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        sock.bind((server, 53))
+        self._sockets.append(sock)
+        decoys = []
+        if entry["behaviour"] == "decoys":
+            for source in ((_next_address(server), 53), (server, 5353)):
+                decoy = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+                decoy.bind(source)
+                self._sockets.append(decoy)
+                decoys.append(decoy)
+        self._thread(self._serve_dns, sock, server, entry, decoys)
+
+    def _serve_dns(self, sock, server, entry, decoys):
+        names = entry.get("names", self.names)
+        while not self._stop.is_set():
+            try:
+                message, client = sock.recvfrom(4096)
+            except OSError:
+                return
+            try:
+                query_id, name, query_type, question = parse_query(message)
+            except (ValueError, IndexError, struct.error):
+                continue
+            key = name.lower().rstrip(".")
+            self._log("queries", {"server": server, "client": list(client), "id": query_id,
+                                  "name": name, "type": query_type, "at": time.time()})
+            behaviour = entry["behaviour"]
+            if behaviour == "silent":
+                continue
+            answer = build_answer(query_id, question, query_type, names.get(key, []),
+                                  key in names)
+            if behaviour == "decoys":
+                fake = build_answer(query_id, question, query_type, [DECOY_A, DECOY_AAAA], True)
+                wrong_id = struct.pack("!H", query_id ^ 0x5A5A) + fake[2:]
+                try:
+                    sock.sendto(wrong_id, client)
+                    for decoy in decoys:
+                        decoy.sendto(fake, client)
+                except OSError:
+                    pass
+                self._stop.wait(0.05)
+            delay = entry["delay_ms"] / 1000
+            if delay:
+                self._stop.wait(delay)
+            try:
+                sock.sendto(answer, client)
+            except OSError:
+                return
+
+
+def _sni_of_client_hello(data):
+    """The server name of a TLS ClientHello record, or None."""
+    try:
+        if len(data) < 43 or data[0] != 22 or data[5] != 1:
+            return None
+        offset = 9 + 2 + 32  # record and handshake headers, version, random
+        offset += 1 + data[offset]  # session id
+        offset += 2 + struct.unpack("!H", data[offset:offset + 2])[0]  # cipher suites
+        offset += 1 + data[offset]  # compression methods
+        end = offset + 2 + struct.unpack("!H", data[offset:offset + 2])[0]
+        offset += 2
+        while offset + 4 <= end:
+            kind, length = struct.unpack("!HH", data[offset:offset + 4])
+            offset += 4
+            if kind == 0:  # server_name: list length, type 0, name length, name
+                name_length = struct.unpack("!H", data[offset + 3:offset + 5])[0]
+                return data[offset + 5:offset + 5 + name_length].decode("ascii", "replace")
+            offset += length
+    except (IndexError, struct.error):
+        pass
+    return None
+
+
+# ------------------------------------------------------------------------------------------
+# The program
+
+
+def serve(args):
+    with open(args.description, encoding="utf-8") as f:
+        description = json.load(f)
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    with World(args.work, args.certs, **description):
+        if args.ready_file:
+            partial = args.ready_file + ".partial"
+            Path(partial).write_text("ready\n")
+            os.replace(partial, args.ready_file)
+        print("READY", flush=True)
+        stop.wait(args.lifetime)
+    return 0
+
+
+def self_test(args):
+    """Checks each behaviour with Python's own clients; run inside enter.sh --net."""
+    import unittest
+
+    class WorldTest(unittest.TestCase):
+        @classmethod
+        def setUpClass(cls):
+            cls.temp = tempfile.TemporaryDirectory()
+            work = Path(cls.temp.name)
+            subprocess.run(["bash", str(HERE / "make_ca.sh"), str(work / "certs")], check=True)
+            cls.certs = work / "certs"
+            cls.world = World(work / "world", cls.certs, addresses={
+                "140.82.112.3": "serve",
+                "20.205.243.166": {"delay_ms": 300},
+                "140.82.112.4": {"certificate": "wrongname"},
+                "20.205.243.168": "closed",
+                "140.82.113.3": "silent",
+                "140.82.114.3": "reset",
+                "140.82.115.3": "drop",
+                "2606:50c0:8000::154": "serve",
+            }, names={"GitHub.com": ["140.82.112.3", "2606:50c0:8000::154", "20.205.243.166"]},
+                resolvers={"1.1.1.1": "silent", "119.29.29.29": "decoys",
+                           "223.5.5.5": {"names": {"github.com": ["20.205.243.168"]}}})
+            cls.world.start()
+
+        @classmethod
+        def tearDownClass(cls):
+            cls.world.stop()
+            cls.temp.cleanup()
+
+        def handshake(self, address, name="github.com", timeout=3):
+            context = ssl.create_default_context(cafile=str(self.certs / "ca.pem"))
+            started = time.monotonic()
+            with socket.create_connection((address, 443), timeout=timeout) as raw:
+                with context.wrap_socket(raw, server_hostname=name) as tls:
+                    return tls.version(), time.monotonic() - started
+
+        def test_serve_sends_a_certificate_for_the_name_and_logs_it(self):
+            version, _ = self.handshake("140.82.112.3", "api.github.com")
+            self.assertIn(version, ("TLSv1.2", "TLSv1.3"))
+            self.handshake("2606:50c0:8000::154")
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline and not self.world.connections("140.82.112.3"):
+                time.sleep(0.05)
+            [record] = [c for c in self.world.connections("140.82.112.3")
+                        if c["sni"] == "api.github.com"]
+            self.assertEqual(record["handshake"], "done")
+
+        def test_tls_1_2_alone_is_served(self):
+            context = ssl.create_default_context(cafile=str(self.certs / "ca.pem"))
+            context.maximum_version = ssl.TLSVersion.TLSv1_2
+            with socket.create_connection(("140.82.112.3", 443), timeout=3) as raw:
+                with context.wrap_socket(raw, server_hostname="github.com") as tls:
+                    self.assertEqual(tls.version(), "TLSv1.2")
+
+        def test_delay_holds_the_handshake_back(self):
+            _, took = self.handshake("20.205.243.166")
+            self.assertGreaterEqual(took, 0.3)
+
+        def test_other_name_fails_the_name_check(self):
+            with self.assertRaises(ssl.SSLCertVerificationError) as caught:
+                self.handshake("140.82.112.4")
+            self.assertIn("mismatch", str(caught.exception))
+
+        def test_closed_refuses(self):
+            with self.assertRaises(ConnectionRefusedError):
+                self.handshake("20.205.243.168")
+
+        def test_silent_never_answers(self):
+            with self.assertRaises(socket.timeout):
+                self.handshake("140.82.113.3", timeout=0.5)
+
+        def test_drop_lets_connecting_time_out(self):
+            with self.assertRaises(socket.timeout):
+                socket.create_connection(("140.82.115.3", 443), timeout=0.5)
+
+        def test_reset_resets_the_client_hello(self):
+            with self.assertRaises(ConnectionResetError):
+                self.handshake("140.82.114.3")
+
+        def ask(self, server, name, query_type, query_id=0x1234, timeout=1):
+            question = b"".join(bytes([len(p)]) + p.encode() for p in name.split(".")) + b"\0"
+            query = struct.pack("!HHHHHH", query_id, 0x0100, 1, 0, 0, 0) + question + \
+                struct.pack("!HH", query_type, 1)
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+                sock.settimeout(timeout)
+                sock.sendto(query, (server, 53))
+                answers = []
+                while True:
+                    try:
+                        data, source = sock.recvfrom(4096)
+                    except socket.timeout:
+                        return answers
+                    answers.append((source, _parse_answer(data)))
+                    if source == (server, 53) and data[:2] == query[:2]:
+                        return answers
+
+        def test_resolvers_answer_by_type_and_the_unknown_with_nxdomain(self):
+            for server in (SYSTEM_RESOLVER, "223.5.5.5"):
+                self.assertTrue(self.ask(server, "github.com", TYPE_A))
+            [(_, a)] = self.ask(SYSTEM_RESOLVER, "github.com", TYPE_A)
+            self.assertEqual(a, (0x1234, 0, ["140.82.112.3", "20.205.243.166"]))
+            [(_, aaaa)] = self.ask(SYSTEM_RESOLVER, "GITHUB.COM", TYPE_AAAA)
+            self.assertEqual(aaaa, (0x1234, 0, ["2606:50c0:8000::154"]))
+            [(_, own)] = self.ask("223.5.5.5", "github.com", TYPE_A)
+            self.assertEqual(own[2], ["20.205.243.168"])
+            [(_, missing)] = self.ask(SYSTEM_RESOLVER, "nowhere.example", TYPE_A)
+            self.assertEqual(missing, (0x1234, 3, []))
+            self.assertEqual(self.ask("1.1.1.1", "github.com", TYPE_A, timeout=0.3), [])
+            self.assertIn({"server": "1.1.1.1", "name": "github.com", "type": TYPE_A},
+                          [{k: q[k] for k in ("server", "name", "type")}
+                           for q in self.world.queries()])
+
+        def test_decoys_come_first_from_wrong_ids_addresses_and_ports(self):
+            answers = self.ask("119.29.29.29", "github.com", TYPE_A)
+            self.assertEqual(len(answers), 4)
+            decoys, (source, real) = answers[:3], answers[3]
+            self.assertEqual(sorted((s, m[0] == 0x1234) for s, m in decoys), sorted([
+                (("119.29.29.29", 53), False), (("119.29.29.30", 53), True),
+                (("119.29.29.29", 5353), True)]))
+            self.assertTrue(all(m[2] == [DECOY_A] for _, m in decoys))
+            self.assertEqual((source, real[2]),
+                             (("119.29.29.29", 53), ["140.82.112.3", "20.205.243.166"]))
+
+        def test_resolv_conf_names_the_system_resolver(self):
+            with open("/etc/resolv.conf") as f:
+                self.assertEqual(f.read(), "nameserver %s\n" % SYSTEM_RESOLVER)
+
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(WorldTest)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+def _parse_answer(data):
+    """(id, rcode, addresses) of a response; for the self-test."""
+    query_id, flags, questions, count = struct.unpack("!HHHH", data[:8])
+    offset = 12
+    for _ in range(questions):
+        _, offset = _read_name(data, offset)
+        offset += 4
+    addresses = []
+    for _ in range(count):
+        offset += 2  # a pointer to the question's name
+        kind, _, _, length = struct.unpack("!HHIH", data[offset:offset + 10])
+        offset += 10
+        family = socket.AF_INET if kind == TYPE_A else socket.AF_INET6
+        addresses.append(socket.inet_ntop(family, data[offset:offset + length]))
+        offset += length
+    return query_id, flags & 0xF, addresses
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    commands = parser.add_subparsers(dest="command", required=True)
+    serving = commands.add_parser("serve")
+    serving.add_argument("description")
+    serving.add_argument("--certs", required=True)
+    serving.add_argument("--work", required=True)
+    serving.add_argument("--ready-file")
+    serving.add_argument("--lifetime", type=float, default=300)
+    testing = commands.add_parser("self-test")
+    testing.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.command == "serve":
+        return serve(args)
+    if not args.inside:
+        return subprocess.run(["bash", str(HERE / "enter.sh"), "--net", "--",
+                               sys.executable, str(Path(__file__).resolve()), "self-test",
+                               "--inside"]).returncode
+    return self_test(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
