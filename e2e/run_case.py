@@ -1384,7 +1384,7 @@ def main():
             parser.error("unknown case %r; the cases are: %s" % (args.name, ", ".join(CASES)))
         if not args.inside:
             return enter_sandbox(args, [
-                args.command, *([args.name] if args.name else []),
+                args.command, *([args.name] if args.name else []), "--runs", str(args.runs),
                 *(option for name in PATH_ARGUMENTS if getattr(args, name)
                   for option in ("--" + name.replace("_", "-"), getattr(args, name)))])
         signal.signal(signal.SIGTERM, interrupt)

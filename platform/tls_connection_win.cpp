@@ -198,6 +198,8 @@ class TcpStream final : public ByteStream {
 
   void Send(const char* data, size_t size, const ConnectionLimits& limits) override {
     while (size > 0) {
+      if (limits.stop.stop_requested()) throw Cancelled();
+      if (Clock::now() >= limits.deadline) throw TimedOut(peer_, L"sending");
       const int piece = static_cast<int>(std::min<size_t>(size, 1 << 20));
       const int sent = ::send(socket_.Get(), data, piece, 0);
       if (sent == SOCKET_ERROR) {
@@ -213,7 +215,10 @@ class TcpStream final : public ByteStream {
 
   size_t Receive(char* buffer, size_t capacity, const ConnectionLimits& limits) override {
     for (;;) {
+      // Looked at before every call too, not only while waiting: a peer that always has more
+      // to send would otherwise never let either end the stream.
       if (limits.stop.stop_requested()) throw Cancelled();
+      if (Clock::now() >= limits.deadline) throw TimedOut(peer_, L"receiving");
       const int piece = static_cast<int>(std::min<size_t>(capacity, 1 << 20));
       const int got = ::recv(socket_.Get(), buffer, piece, 0);
       if (got >= 0) return static_cast<size_t>(got);

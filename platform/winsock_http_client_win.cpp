@@ -457,7 +457,9 @@ class AnswerReader {
   Head ReadHead() {
     for (;;) {
       size_t end;
-      while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+      size_t searched = 0;  // each byte is looked at about once, however the head arrives
+      while ((end = buffer_.find("\r\n\r\n", searched)) == std::string::npos) {
+        searched = buffer_.size() < 3 ? 0 : buffer_.size() - 3;
         if (buffer_.size() > kMaxHeaderBytes) throw HeadersTooLarge();
         if (!Fill()) {
           throw Failure(kInvalidResponseNumber,
