@@ -36,6 +36,7 @@ import re
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import time
@@ -1005,6 +1006,45 @@ def case_endless_headers_then_mirror(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
+def connection_settings(proxy):
+    """The user's DefaultConnectionSettings as Internet Options writes it: version 0x46, a
+    counter, the flags (direct | proxy), then the proxy, the bypass list and the PAC address,
+    each as its length and its bytes."""
+    name = proxy.encode("ascii")
+    return (struct.pack("<III", 0x46, 0, 3) + struct.pack("<I", len(name)) + name +
+            struct.pack("<II", 0, 0) + bytes(32))
+
+
+def case_system_proxy(sandbox):
+    """With a proxy in the user's Internet settings the list is fetched through it: one
+    CONNECT to the CDN's name and port, TLS checked end to end, and the update succeeds."""
+    proxy_log = sandbox.work / "proxy.jsonl"
+    ready = sandbox.work / "proxy.ready"
+    sandbox.servers.append(subprocess.Popen(
+        [sys.executable, str(TOOLKIT / "connect_proxy.py"), "--bind", "127.0.0.9", "--port",
+         "3128", "--log", str(proxy_log), "--ready-file", str(ready), "--lifetime", "300"],
+        stdout=subprocess.DEVNULL))
+    deadline = time.monotonic() + 15
+    while not ready.exists():
+        check(time.monotonic() < deadline, "the proxy did not get ready")
+        time.sleep(0.05)
+    subprocess.run(["wine", "reg", "add",
+                    r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+                    r"\Connections", "/v", "DefaultConnectionSettings", "/t", "REG_BINARY",
+                    "/d", connection_settings("127.0.0.9:3128").hex(), "/f"],
+                   env=sandbox.env, check=True, timeout=60, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    run_update(sandbox, appended(before), CLEANED)
+    tunnels = [json.loads(line) for line in proxy_log.read_text().splitlines()]
+    check(tunnels == [{"method": "CONNECT", "target": "cdn.jsdelivr.net:443"}],
+          "the proxy saw %s" % tunnels)
+    check_flush_launched(sandbox.wait_for_launches(1))
+    close_and_expect_exit_zero(sandbox)
+
+
 def case_two_quick_clicks(sandbox):
     """Two clicks in quick succession make one request and one write."""
     before = sandbox.read_hosts()
@@ -1245,6 +1285,7 @@ CASES = {
     "planted-dll": case_planted_dll,
     "endless-headers-everywhere": case_endless_headers_everywhere,
     "endless-headers-then-mirror": case_endless_headers_then_mirror,
+    "system-proxy": case_system_proxy,
     "planted-commands": case_planted_commands,
     "second-start": case_second_start,
     "command-line-remove": case_command_line_remove,
