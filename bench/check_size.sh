@@ -4,7 +4,7 @@
 # with their code built for size. 432 KB until the program's own HTTP client replaced WinINet,
 # whose calls cannot be ended or bounded: HTTP/1.1 with chunked bodies, URLs and redirects, the
 # system's proxy and PAC, Schannel's handshake and records and the certificate check take about
-# 40 KB more than the WinINet calls did, built for size.)
+# 44 KB more than the WinINet calls did, built for size.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
