@@ -354,6 +354,7 @@ class TlsStream final : public ByteStream {
 
     Text target = host_;
     bool first = true;
+    int asked_for_certificate = 0;
     for (;;) {
       SecBuffer in[2] = {};
       in[0].BufferType = SECBUFFER_TOKEN;
@@ -375,6 +376,11 @@ class TlsStream final : public ByteStream {
         ReadMore(limits, L"in the secure handshake");
         continue;
       }
+      if (status == SEC_I_INCOMPLETE_CREDENTIALS && !first && ++asked_for_certificate < 3) {
+        // The server asks for a certificate of the client's, which has none to give: the same
+        // input again goes on without one.
+        continue;
+      }
       if (out[0].cbBuffer > 0 && out[0].pvBuffer) {
         tcp_->Send(static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer, limits);
       }
@@ -387,7 +393,7 @@ class TlsStream final : public ByteStream {
       }
       first = false;
       if (status == SEC_E_OK) break;
-      if (status == SEC_I_CONTINUE_NEEDED || status == SEC_I_INCOMPLETE_CREDENTIALS) {
+      if (status == SEC_I_CONTINUE_NEEDED) {
         if (incoming_.empty()) ReadMore(limits, L"in the secure handshake");
         continue;
       }
