@@ -141,6 +141,7 @@ HttpHead HttpAnswerReader::ParseHead(const std::string& head) {
   }
   HttpHead parsed;
   parsed.status = std::stol(head.substr(9, 3));
+  if (parsed.status < 100) throw Malformed(L"a status below 100");
   size_t at = head.find("\r\n") + 2;
   while (at < head.size()) {
     const size_t end = head.find("\r\n", at);

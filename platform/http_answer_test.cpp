@@ -89,6 +89,7 @@ TEST(HttpAnswerReaderTest, BrokenOrOversizedAnswersAreFailures) {
   } cases[] = {
       {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", 100, 12152},
       {"no status", "HTTP/1.1 OK\r\n\r\n", 100, 12152},
+      {"status below 100", "HTTP/1.1 000 OK\r\nContent-Length: 0\r\n\r\n", 100, 12152},
       {"head cut off", "HTTP/1.1 200 OK\r\nContent-Le", 100, 12152},
       {"head past 64 KB", long_head, 100, kAnswerTooLarge},
       {"length cut off", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", 100, 12030},
