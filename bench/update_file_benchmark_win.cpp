@@ -85,6 +85,7 @@ class NoBackup final : public HostsFileStore {
   std::optional<Bytes> ReadExisting() override { return std::nullopt; }
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView>) override {}
+  void Remove() override {}
 };
 
 // Runs the whole update with the real store and decoder; the download, the backup and the DNS

@@ -192,4 +192,14 @@ bool IsPublicUnicast(const IpAddress& address) {
   return true;
 }
 
+std::optional<IpAddress> ParseIpAddress(std::wstring_view text) {
+  std::string narrow;
+  narrow.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c <= 0 || c > 0x7F) return std::nullopt;
+    narrow.push_back(static_cast<char>(c));
+  }
+  return ParseIpAddress(std::string_view(narrow));
+}
+
 }  // namespace hostwick

@@ -24,6 +24,9 @@ struct IpAddress {
 // of its text forms (groups, one "::", a dotted IPv4 tail) without a zone or a prefix length.
 std::optional<IpAddress> ParseIpAddress(std::string_view text);
 
+// The same for wide text: anything outside ASCII is no address.
+std::optional<IpAddress> ParseIpAddress(std::wstring_view text);
+
 // The canonical text of `address`: dotted decimal, or IPv6 as RFC 5952 writes it (lower case,
 // the longest run of two or more zero groups shortened to "::", IPv4-mapped ones with a dotted
 // tail).

@@ -124,8 +124,8 @@ void StartWinsock() {
 
 Text AddressText(const IpAddress& address, unsigned short port) {
   wchar_t text[INET6_ADDRSTRLEN] = {};
-  ::InetNtopW(address.v6 ? AF_INET6 : AF_INET, address.bytes.data(), text, INET6_ADDRSTRLEN);
-  return address.v6 ? L"[" + Text(text) + L"]:" + std::to_wstring(port)
+  ::InetNtopW(address.family == IpAddress::Family::kV6 ? AF_INET6 : AF_INET, address.bytes.data(), text, INET6_ADDRSTRLEN);
+  return address.family == IpAddress::Family::kV6 ? L"[" + Text(text) + L"]:" + std::to_wstring(port)
                     : Text(text) + L":" + std::to_wstring(port);
 }
 
@@ -198,6 +198,8 @@ class TcpStream final : public ByteStream {
 
   void Send(const char* data, size_t size, const ConnectionLimits& limits) override {
     while (size > 0) {
+      if (limits.stop.stop_requested()) throw Cancelled();
+      if (Clock::now() >= limits.deadline) throw TimedOut(peer_, L"sending");
       const int piece = static_cast<int>(std::min<size_t>(size, 1 << 20));
       const int sent = ::send(socket_.Get(), data, piece, 0);
       if (sent == SOCKET_ERROR) {
@@ -213,7 +215,10 @@ class TcpStream final : public ByteStream {
 
   size_t Receive(char* buffer, size_t capacity, const ConnectionLimits& limits) override {
     for (;;) {
+      // Looked at before every call too, not only while waiting: a peer that always has more
+      // to send would otherwise never let either end the stream.
       if (limits.stop.stop_requested()) throw Cancelled();
+      if (Clock::now() >= limits.deadline) throw TimedOut(peer_, L"receiving");
       const int piece = static_cast<int>(std::min<size_t>(capacity, 1 << 20));
       const int got = ::recv(socket_.Get(), buffer, piece, 0);
       if (got >= 0) return static_cast<size_t>(got);
@@ -349,6 +354,7 @@ class TlsStream final : public ByteStream {
 
     Text target = host_;
     bool first = true;
+    int asked_for_certificate = 0;
     for (;;) {
       SecBuffer in[2] = {};
       in[0].BufferType = SECBUFFER_TOKEN;
@@ -370,6 +376,11 @@ class TlsStream final : public ByteStream {
         ReadMore(limits, L"in the secure handshake");
         continue;
       }
+      if (status == SEC_I_INCOMPLETE_CREDENTIALS && !first && ++asked_for_certificate < 3) {
+        // The server asks for a certificate of the client's, which has none to give: the same
+        // input again goes on without one.
+        continue;
+      }
       if (out[0].cbBuffer > 0 && out[0].pvBuffer) {
         tcp_->Send(static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer, limits);
       }
@@ -382,7 +393,7 @@ class TlsStream final : public ByteStream {
       }
       first = false;
       if (status == SEC_E_OK) break;
-      if (status == SEC_I_CONTINUE_NEEDED || status == SEC_I_INCOMPLETE_CREDENTIALS) {
+      if (status == SEC_I_CONTINUE_NEEDED) {
         if (incoming_.empty()) ReadMore(limits, L"in the secure handshake");
         continue;
       }
@@ -528,14 +539,6 @@ std::unique_ptr<TlsStream> Handshake(std::unique_ptr<ByteStream> plain, const Te
 
 }  // namespace
 
-std::optional<IpAddress> ParseIpAddress(TextView text) {
-  const Text copy(text);
-  IpAddress address;
-  if (::InetPtonW(AF_INET, copy.c_str(), address.bytes.data()) == 1) return address;
-  address.v6 = true;
-  if (::InetPtonW(AF_INET6, copy.c_str(), address.bytes.data()) == 1) return address;
-  return std::nullopt;
-}
 
 std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short port,
                                        const ConnectionLimits& limits) {
@@ -544,7 +547,7 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
   if (limits.stop.stop_requested()) throw Cancelled();
   sockaddr_storage storage{};
   int length = 0;
-  if (address.v6) {
+  if (address.family == IpAddress::Family::kV6) {
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
     v6->sin6_family = AF_INET6;
     v6->sin6_port = ::htons(port);
