@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <wininet.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <cwctype>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -201,54 +204,76 @@ TEST(HttpClientFailureTest, ConnectionRefusedIsAFailure) {
   ExpectFailure(Environment("HOSTWICK_TEST_REFUSED_URL"), {12029});
 }
 
-// A request to a host that never answers, on a thread of its own as the download runs it, and
-// stopped from the test's thread after a while.
-class StoppedRequestTest : public ::testing::TestWithParam<const char*> {};
+// A host that holds the connection, the files by which its server says that it holds one and
+// is told to let go (see wininet_http_client_win_test.sh), and the test's name.
+struct HeldHost {
+  const char* url_variable;
+  const char* underway_variable;
+  const char* release_variable;
+  const char* name;
+};
 
-TEST_P(StoppedRequestTest, AStopReturnsAtOnceAndTheRequestEndsCancelledIfAtAll) {
-  const std::string url = Environment(GetParam());
+bool WaitForFile(const std::string& path, std::chrono::milliseconds limit) {
+  const Text wide = Widen(path);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (::GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A request to a host that never answers, on a thread of its own as the download runs it, and
+// stopped from the test's thread once the host holds it.
+class StoppedRequestTest : public ::testing::TestWithParam<HeldHost> {};
+
+TEST_P(StoppedRequestTest, AStopReturnsAtOnceAndTheRequestEndsCancelled) {
+  const std::string url = Environment(GetParam().url_variable);
   if (url.empty()) GTEST_SKIP() << "run by wininet_http_client_win_test.sh";
-  // Shared with the request's thread, which may outlive this test: it is never joined.
+  // Shared with the request's thread, which outlives this test if the request never ends.
   struct Outcome {
-    std::atomic<bool> ended{false};
     std::atomic<long> number{0};
+    std::promise<void> ended;
   };
   auto outcome = std::make_shared<Outcome>();
+  std::future<void> ended = outcome->ended.get_future();
   std::stop_source stop;
+  // Long enough that nothing but the stop can end the request in this test.
+  constexpr unsigned kTimeoutMs = 120000;
   std::thread([outcome, token = stop.get_token(), address = Widen(url)] {
     try {
-      MakeWinInetHttpClient()->Get(address, HttpRequestLimits{token, 2u << 20, 1000});
+      MakeWinInetHttpClient()->Get(address, HttpRequestLimits{token, 2u << 20, kTimeoutMs});
     } catch (const Failure& failure) {
       outcome->number = failure.number();
     }
-    outcome->ended = true;
+    outcome->ended.set_value();
   }).detach();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_FALSE(outcome->ended) << "the host answered after all: " << outcome->number;
+  ASSERT_TRUE(WaitForFile(Environment(GetParam().underway_variable), std::chrono::seconds(20)))
+      << "the host never got the request";
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+      << "the host answered after all: " << outcome->number;
 
   const auto begun = std::chrono::steady_clock::now();
   stop.request_stop();
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1))
       << "stopping held the stopping thread";
-  // Where the system lets the call go, it ends as cancelled; where it does not (a stalled TLS
-  // handshake under Wine), it is simply left behind.
-  for (int i = 0; i < 30 && !outcome->ended; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  if (outcome->ended) {
-    EXPECT_TRUE(outcome->number == 12017 || outcome->number == 12002) << outcome->number;
-  }
-  std::printf("[ INFO     ] %s: the request %s within 3 s of the stop\n", GetParam(),
-              outcome->ended ? "ended" : "did not end");
+  // Where the system lets the blocked call go at the stop, the request has ended already;
+  // where it does not (Wine, in a stalled handshake or a connect whose SYNs are dropped), the
+  // host now lets the connection fail, and the call returns. Either way it must end as
+  // cancelled, not with the connection's own failure nor with an answer.
+  std::ofstream(Environment(GetParam().release_variable)) << "go\n";
+  ASSERT_EQ(ended.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "the request did not end once the host let go";
+  EXPECT_EQ(outcome->number, ERROR_INTERNET_OPERATION_CANCELLED) << outcome->number;
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, StoppedRequestTest,
-                         ::testing::Values("HOSTWICK_TEST_STALLED_URL", "HOSTWICK_TEST_DROPPING_URL"),
-                         [](const auto& p) {
-                           return std::string(p.param) == "HOSTWICK_TEST_STALLED_URL"
-                                      ? std::string("AcceptsAndNeverAnswers")
-                                      : std::string("DropsConnectionAttempts");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, StoppedRequestTest,
+    ::testing::Values(HeldHost{"HOSTWICK_TEST_STALLED_URL", "HOSTWICK_TEST_STALLED_UNDERWAY",
+                               "HOSTWICK_TEST_STALLED_RELEASE", "AcceptsAndNeverAnswers"},
+                      HeldHost{"HOSTWICK_TEST_DROPPING_URL", "HOSTWICK_TEST_DROPPING_UNDERWAY",
+                               "HOSTWICK_TEST_DROPPING_RELEASE", "DropsConnectionAttempts"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(HttpClientFailureTest, UnresolvableNameIsAFailure) {
   const bool sandboxed = !Environment("HOSTWICK_TEST_HTTP_URL").empty();
