@@ -92,6 +92,11 @@ hostwick_add_sandboxed_test(platform_win_test_full_disk
   $<TARGET_FILE:platform_win_test> ${HOSTWICK_SANDBOX_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/platform_win_test_full_disk.work)
 
+hostwick_add_sandboxed_test(platform_win_test_flush_before_move
+  win32_hosts_file_store_flush_test.sh 150
+  $<TARGET_FILE:platform_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/platform_win_test_flush_before_move.work)
+
 # The Task Scheduler of the prefix the tests run in, and the installer in temporary folders.
 hostwick_add_test(win32_task_scheduler_win_test
                   SOURCES win32_task_scheduler_win_test.cpp

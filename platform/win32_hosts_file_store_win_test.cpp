@@ -35,6 +35,8 @@ constexpr wchar_t kChildPathVariable[] = L"HOSTWICK_STORE_CHILD_PATH";
 constexpr wchar_t kChildSemaphoreVariable[] = L"HOSTWICK_STORE_CHILD_SEMAPHORE";
 // A folder on a nearly full disk, given by the script that mounts one.
 constexpr char kFullDiskVariable[] = "HOSTWICK_TEST_FULL_DISK_DIR";
+// A folder where one replace runs under strace, given by the script that traces it.
+constexpr char kTracedVariable[] = "HOSTWICK_TEST_TRACED_DIR";
 
 void RemoveFolder(const Text& folder) {
   for (const Text& name : testing::NamesIn(folder)) {
@@ -491,6 +493,20 @@ TEST(StoreFullDiskTest, FullDiskIsAFailureAndLeavesTheFileAsItWas) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0], L"hosts");
   ::DeleteFileW(path.c_str());
+}
+
+// One replace, whose system calls win32_hosts_file_store_flush_test.sh traces: the new file must
+// reach the disk before it is moved over the hosts file.
+TEST(StoreTracedTest, OneReplace) {
+  const char* folder_value = std::getenv(kTracedVariable);
+  if (!folder_value || !*folder_value) {
+    GTEST_SKIP() << kTracedVariable << " is unset; the traced case runs from its script";
+  }
+  const Text folder(folder_value, folder_value + std::strlen(folder_value));
+  const Text path = folder + L"\\hosts";
+  WriteRaw(path, "127.0.0.1 localhost\r\n");
+  MakeWin32HostsFileStore(path)->ReplaceAll("127.0.0.1 localhost\r\n140.82.112.3 github.com\r\n");
+  EXPECT_EQ(ReadRaw(path), "127.0.0.1 localhost\r\n140.82.112.3 github.com\r\n");
 }
 
 }  // namespace
