@@ -38,6 +38,13 @@ StartRequest ParseCommandLine(std::span<const Text> arguments) {
   return usage;
 }
 
+Text SwitchArgument(HostsCommand command) {
+  for (const CommandSwitch& known : kCommandSwitches) {
+    if (known.command == command) return L"/" + Text(known.name);
+  }
+  return {};
+}
+
 Text UsageText() { return Text(kUsageText); }
 
 Text FailureLine(const Failure& failure) {

@@ -23,6 +23,9 @@ inline constexpr CommandSwitch kCommandSwitches[] = {
     {L"restore", HostsCommand::kRestore},
 };
 
+// The argument that runs `command` without a window: "/" and its switch's name.
+Text SwitchArgument(HostsCommand command);
+
 // What the program was started to do.
 struct StartRequest {
   enum class Kind {

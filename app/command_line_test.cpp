@@ -43,6 +43,17 @@ TEST(ParseCommandLineTest, KnowsTheThreeSwitchesInAnyCaseWithSlashOrDash) {
   }
 }
 
+// The daily task passes SwitchArgument(kUpdate); tasks registered before keep "/update".
+TEST(SwitchArgumentTest, IsReadBackAsItsCommandAndTheUpdatesStaysAsTasksHaveIt) {
+  for (HostsCommand command :
+       {HostsCommand::kUpdate, HostsCommand::kRemoveBlock, HostsCommand::kRestore}) {
+    const StartRequest request = ParseCommandLine(std::vector<Text>{SwitchArgument(command)});
+    EXPECT_EQ(request.kind, Kind::kCommand);
+    EXPECT_EQ(request.command, command);
+  }
+  EXPECT_EQ(SwitchArgument(HostsCommand::kUpdate), L"/update");
+}
+
 TEST(ParseCommandLineTest, AnythingElseAsksForTheUsageText) {
   const std::vector<Text> cases[] = {
       {L"/bogus"}, {L"update"},  {L"/"},         {L"-"},         {L""},
@@ -125,10 +136,10 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
       {"remove", HostsCommand::kRemoveBlock, true, std::nullopt, kSuccessExitCode,
        Text(RemovedMessage)},
       {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt, kFailureExitCode,
-       Text(L"Error 5: The hosts file has no \"# GitHub Host Start\" block, so there is nothing "
+       Text(L"Error " + std::to_wstring(kInvalidArgument) + L": The hosts file has no \"# GitHub Host Start\" block, so there is nothing "
             L"to remove.")},
       {"restore_without_backup", HostsCommand::kRestore, false, std::nullopt, kFailureExitCode,
-       Text(L"Error 2: There is no backup of the hosts file yet, so there is nothing to restore; "
+       Text(L"Error " + std::to_wstring(kNoBackup) + L": There is no backup of the hosts file yet, so there is nothing to restore; "
             L"the hosts file was not changed.")},
   };
   for (const Case& c : cases) {
@@ -148,7 +159,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
 TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTheExitCode) {
   testing::FakePlatform fake;
   RecordingLineWriter out;
-  const DailyUpdateServices daily{fake.tasks, fake.installer, fake.session};
+  const DailyUpdateServices daily{fake.tasks, fake.installer, fake.session, L"/update"};
   EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOn, daily, out), kSuccessExitCode);
   EXPECT_TRUE(fake.installer.installed);
   EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOff, daily, out), kSuccessExitCode);

@@ -83,7 +83,7 @@ class DailyMenuWindow {
   testing::FakePlatform fake;
   RecordingFailureReport report;
   MainWindow window{
-      {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session}}};
+      {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session, L"/update"}}};
 };
 
 TEST(DailyUpdateMenuTest, ComesLastInTheWindowMenuAfterTheItemsThatTakeAChangeBack) {

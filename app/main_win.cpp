@@ -33,9 +33,6 @@ void __verbose_terminate_handler() { std::abort(); }
 namespace hostwick {
 namespace {
 
-// Win32's ERROR_BUSY, for a command started while another Hostwick runs.
-constexpr long kAnotherHostwickRuns = 170;
-
 // The real things the program works on. Requests the program gives up on are left to end on
 // their own, so what they use lives until the process ends: those are never destroyed.
 struct Platform {
@@ -56,7 +53,10 @@ struct Platform {
   HostsServices commands() {
     return {{http, decoder, random, clock}, *hosts, *backup, *encoder, *launcher};
   }
-  DailyUpdateServices daily() { return {*scheduler, *installer, *session}; }
+  // The daily task runs the update as the command line reads it.
+  const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
+
+  DailyUpdateServices daily() { return {*scheduler, *installer, *session, update_argument}; }
 };
 
 int RunWindow(HINSTANCE instance, int show) {

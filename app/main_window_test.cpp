@@ -182,7 +182,7 @@ class ShownMainWindowTest : public ::testing::Test {
   Http http_ = MakeHttp(fake_.http);
   RecordingFailureReport report_;
   MainWindow window_{
-      {testing::HostsServicesOf(fake_, http_), report_, {fake_.tasks, fake_.installer, fake_.session}}};
+      {testing::HostsServicesOf(fake_, http_), report_, {fake_.tasks, fake_.installer, fake_.session, L"/update"}}};
 };
 
 class MainWindowTest : public ShownMainWindowTest<ObservingHttpClient> {
@@ -476,7 +476,7 @@ TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   MainWindow window(
       {{{fake.http, fake.decoder, fake.random, fake.clock}, hosts, fake.backup, fake.encoder,
         fake.launcher},
-       report, {fake.tasks, fake.installer, fake.session}});
+       report, {fake.tasks, fake.installer, fake.session, L"/update"}});
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   DestroyWatch destroy;
@@ -565,7 +565,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     RecordingFailureReport report;
     c.arrange(fake, http);
     MainWindow window(
-        {testing::HostsServicesOf(fake, http), report, {fake.tasks, fake.installer, fake.session}});
+        {testing::HostsServicesOf(fake, http), report, {fake.tasks, fake.installer, fake.session, L"/update"}});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
@@ -675,7 +675,7 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   MainWindow window(
       {{{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, backup, fake.encoder,
         fake.launcher},
-       report, {fake.tasks, fake.installer, fake.session}});
+       report, {fake.tasks, fake.installer, fake.session, L"/update"}});
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   fake.hosts.content = "127.0.0.1 localhost\r\n";
@@ -723,7 +723,7 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     fake.backup.content = c.backup;
     RecordingFailureReport report;
     MainWindow window(
-        {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session}});
+        {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session, L"/update"}});
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();

@@ -8,6 +8,7 @@
 #include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
+#include "app/system_menu_ids.h"
 #include "daily/daily_update.h"
 #include "platform/clock.h"
 #include "platform/hosts_file_store.h"
@@ -45,12 +46,14 @@ class MainWindow final : public UpdateView {
  public:
   // Ids of the child controls.
   enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
-  // Ids of the items the window adds to its system menu; the system keeps the low four bits.
-  enum SystemMenuId : UINT { kRestoreMenuId = 0x0010, kRemoveBlockMenuId = 0x0020 };
+  // Ids of the items the window adds to its system menu (app/system_menu_ids.h).
+  enum SystemMenuId : UINT {
+    kRestoreMenuId = hostwick::kRestoreMenuId,
+    kRemoveBlockMenuId = hostwick::kRemoveBlockMenuId,
+  };
 
-  // The system menu's "每天自动更新". Commands added to the window menu stay below 0xF000, and
-  // the system keeps the low four bits of each for itself.
-  static constexpr UINT kDailyUpdateCommand = 0x0120;
+  // The system menu's "每天自动更新".
+  static constexpr UINT kDailyUpdateCommand = kDailyUpdateMenuId;
 
   explicit MainWindow(MainWindowServices services);
   ~MainWindow() override;

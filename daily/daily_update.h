@@ -23,6 +23,9 @@ struct DailyUpdateServices {
   TaskScheduler& scheduler;
   ProgramInstaller& installer;
   UserSession& session;
+  // What the task passes to the program to run the update: its switch, from the program's
+  // table of switches (app/command_line.h).
+  TextView update_arguments;
 };
 
 // The daily update as the Task Scheduler has it; the program keeps no state of its own.

@@ -70,7 +70,7 @@ Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t 
                                        L" KB, far larger than any hosts list");
   }
   // An error page decoded as the list would be merged into the hosts file.
-  if (response.status < 200 || response.status > 299) {
+  if (!response.Succeeded()) {
     throw Failure(response.status, L"HTTP " + std::to_wstring(response.status));
   }
   Text list = BytesToBstr(decoder, response.body, L"UTF-8");

@@ -11,7 +11,7 @@ Text GetBody(DownloadServices services, TextView Url) {
   const Text address = RequestAddress(Url, CacheBustingNumber(services.random.NextSingle()));
   const HttpResponse response = services.http.Get(address);
   // An error page decoded as the list would be merged into the hosts file.
-  if (response.status < 200 || response.status > 299) {
+  if (!response.Succeeded()) {
     throw Failure(response.status, L"The server answered HTTP status " +
                                        std::to_wstring(response.status) + L" for " + address +
                                        L"; the hosts file was not changed.");

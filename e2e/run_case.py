@@ -40,24 +40,25 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+from urllib.parse import urlsplit
 
 HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent
 FIXTURES = HERE / "fixtures"
 TOOLKIT = SOURCE / "testing" / "sandbox"
 sys.path.insert(0, str(TOOLKIT))
+import program_facts  # noqa: E402  (testing/sandbox/program_facts.py)
 import xvfb  # noqa: E402  (testing/sandbox/xvfb.py)
 
-LIST_PATH = "/gh/vantorel/github-hosts/hosts"
-# The addresses the list is asked at, in the program's order, each host on a loopback address
-# of its own, where a case may start a server of its own: host -> (address, path).
+# The addresses the list is asked at, in the program's order (download/hosts_list_addresses.h),
+# each host on a loopback address of its own, where a case may start a server of its own:
+# host -> (address, path).
 MIRRORS = {
-    "cdn.jsdelivr.net": ("127.0.0.1", LIST_PATH),
-    "fastly.jsdelivr.net": ("127.0.0.2", LIST_PATH),
-    "gcore.jsdelivr.net": ("127.0.0.3", LIST_PATH),
-    "testingcf.jsdelivr.net": ("127.0.0.4", LIST_PATH),
-    "raw.githubusercontent.com": ("127.0.0.5", "/vantorel/github-hosts/HEAD/hosts"),
+    urlsplit(url).hostname: ("127.0.0.%d" % number, urlsplit(url).path)
+    for number, url in enumerate(program_facts.list_addresses(), start=1)
 }
+# The address asked first, and the one asked once it fails.
+CDN, SECOND_MIRROR = list(MIRRORS)[:2]
 SANDBOX_HOSTS = (b"127.0.0.1 localhost\n127.0.0.1 github.com\n" + b"".join(
     b"%s %s\n" % (address.encode(), host.encode()) for host, (address, _) in MIRRORS.items()))
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
@@ -69,15 +70,19 @@ SW_SHOWNORMAL = 1
 SW_SHOWMINIMIZED = 2
 STARTF_USESHOWWINDOW = 1
 ERROR_ACCESS_DENIED = 5
-ERROR_CANT_ACCESS_FILE = 1920  # the program's number for a link where its copy would go
+ERROR_CANT_ACCESS_FILE = 1920  # Win32's, which the program gives for a link where its copy would go
+# The program's own failure numbers (platform/failure_numbers.h).
+FAILURE = program_facts.failure_numbers()
+# The window's own system menu items, after a separator at the menu's end, and their ids
+# (app/system_menu_ids.h).
+MENU = program_facts.menu_ids()
 # The window menu's 每天自动更新, and what the label says after turning it on and off.
-DAILY_COMMAND = 0x0120
+DAILY_COMMAND = MENU["kDailyUpdateMenuId"]
 DAILY_ON = "\u5df2\u5f00\u542f\u6bcf\u5929\u81ea\u52a8\u66f4\u65b0"
 DAILY_OFF = "\u5df2\u5173\u95ed\u6bcf\u5929\u81ea\u52a8\u66f4\u65b0"
-INVALID_ARGUMENT = 5  # the program's own number for input it cannot work with
-NO_BACKUP = 2  # ERROR_FILE_NOT_FOUND, for a restore without a backup
-# The window's own system menu items, after a separator at the menu's end, and their ids.
-RESTORE_MENU_ID, REMOVE_MENU_ID = 0x10, 0x20
+INVALID_ARGUMENT = FAILURE["kInvalidArgument"]  # input the program cannot work with
+NO_BACKUP = FAILURE["kNoBackup"]  # a restore without a backup
+RESTORE_MENU_ID, REMOVE_MENU_ID = MENU["kRestoreMenuId"], MENU["kRemoveBlockMenuId"]
 # 每天自动更新 comes last, after them.
 RESTORE_KEYS, REMOVE_KEYS = "end,up,up,return", "end,up,return"
 WAIT_MS = 20000  # the driver's bound on every single wait
@@ -278,7 +283,7 @@ class Sandbox:
     def read_backup(self):
         return self.backup_path.read_bytes() if self.backup_path.exists() else None
 
-    def stop_server(self, host="cdn.jsdelivr.net"):
+    def stop_server(self, host=CDN):
         """Stops the test server for `host`, so that another can take its place."""
         server = self.server_of.pop(host, None)
         if server and server.poll() is None:
@@ -296,7 +301,7 @@ class Sandbox:
         """Where Wine's Task Scheduler keeps the tasks of the folder \\Hostwick, one file each."""
         return self.prefix / "drive_c" / "windows" / "system32" / "tasks" / "Hostwick"
 
-    def serve(self, answer, certificate="server", host="cdn.jsdelivr.net", mode="serve"):
+    def serve(self, answer, certificate="server", host=CDN, mode="serve"):
         """Starts a test server for `host` on its loopback address, port 443, with `answer` for
         the list's path there; `mode` "stall" or "full-backlog" makes one that never answers."""
         address, path = MIRRORS[host]
@@ -322,10 +327,10 @@ class Sandbox:
             time.sleep(0.05)
 
     def log_of(self, host):
-        return self.requests_log if host == "cdn.jsdelivr.net" else \
+        return self.requests_log if host == CDN else \
             self.work / ("requests-%s.jsonl" % host)
 
-    def requests(self, host="cdn.jsdelivr.net"):
+    def requests(self, host=CDN):
         log_path = self.log_of(host)
         if not log_path.exists():
             return []
@@ -480,7 +485,7 @@ class Sandbox:
 # What every case checks
 
 
-def check_list_requests(requests, count, host="cdn.jsdelivr.net"):
+def check_list_requests(requests, count, host=CDN):
     check(len(requests) == count, "the server for %s saw %d requests, not %d: %s"
           % (host, len(requests), count, requests))
     for request in requests:
@@ -678,9 +683,9 @@ def case_launches(sandbox):
 # number and a pattern its description must match.
 BAD_DOWNLOADS = {
     "http-404": ({"status": 404, "body": "Not Found"}, "server", 404,
-                 r"cdn\.jsdelivr\.net: HTTP 404"),
+                 re.escape(CDN) + r": HTTP 404"),
     "http-500": ({"status": 500, "body": "Internal Server Error"}, "server", 500,
-                 r"cdn\.jsdelivr\.net: HTTP 500"),
+                 re.escape(CDN) + r": HTTP 500"),
     "no-markers": ({"status": 200, "body_file": str(FIXTURES / "list.no-markers.txt")},
                    "server", INVALID_ARGUMENT, r"GitHub Host Start"),
     "untrusted-certificate": (LIST, "untrusted", 12045, r"certificat"),
@@ -893,12 +898,12 @@ def case_mirror_after(sandbox, name):
     with a query of its own, and the window answers throughout."""
     answer, mode, cdn_requests, within_ms = MIRROR_AFTER[name]
     before = sandbox.read_hosts()
-    sandbox.serve(answer, host="cdn.jsdelivr.net", mode=mode)
-    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    sandbox.serve(answer, host=CDN, mode=mode)
+    sandbox.serve(LIST, host=SECOND_MIRROR)
     sandbox.start_hostwick()
     steps = run_update(sandbox, appended(before), CLEANED, requests=cdn_requests)
     check(steps["wait"]["ms"] < within_ms, "the mirror's list took %d ms" % steps["wait"]["ms"])
-    check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
+    check_list_requests(sandbox.requests(SECOND_MIRROR), 1, SECOND_MIRROR)
     check_flush_launched(sandbox.wait_for_launches(1))
     close_and_expect_exit_zero(sandbox)
 
@@ -923,7 +928,7 @@ def case_close_during_stall(sandbox):
     """Closed while the CDN stalls, the program is gone within 3 s, with exit code 0, the hosts
     file untouched and nothing started."""
     before = sandbox.read_hosts()
-    sandbox.serve(None, host="cdn.jsdelivr.net", mode="stall")
+    sandbox.serve(None, host=CDN, mode="stall")
     sandbox.start_hostwick()
     steps = sandbox.drive("find", "click:Command1", "alive:1500", "close")
     check(steps["alive"]["window"] and steps["alive"]["process"],
@@ -941,9 +946,10 @@ def case_close_during_stall(sandbox):
 def case_endless_body(sandbox):
     """An answer without end is refused at 2 MiB: the report within 30 s, memory bounded."""
     before = sandbox.read_hosts()
-    sandbox.serve({"status": 200, "endless": True}, host="cdn.jsdelivr.net")
+    sandbox.serve({"status": 200, "endless": True}, host=CDN)
     sandbox.start_hostwick()
-    steps = expect_failure_report(sandbox, before, 223, r"cdn\.jsdelivr\.net: .*larger than")
+    steps = expect_failure_report(sandbox, before, FAILURE["kAnswerTooLarge"],
+                                  re.escape(CDN) + r": .*larger than")
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
     peak = steps["wait"]["peak_working_set"]
     log("  peak working set %.1f MB" % (peak / 2**20))
@@ -953,7 +959,7 @@ def case_endless_body(sandbox):
 def case_two_quick_clicks(sandbox):
     """Two clicks in quick succession make one request and one write."""
     before = sandbox.read_hosts()
-    sandbox.serve(dict(LIST, delay=1.5), host="cdn.jsdelivr.net")
+    sandbox.serve(dict(LIST, delay=1.5), host=CDN)
     sandbox.start_hostwick()
     steps = run_update(sandbox, appended(before), CLEANED, requests=1, clicks=2)
     check_flush_launched(sandbox.wait_for_launches(1))
@@ -1066,7 +1072,7 @@ def case_command_line_404(sandbox):
     """/update against a 404 shows nothing, with or without a console, and changes nothing."""
     before = sandbox.read_hosts()
     sandbox.serve({"status": 404, "body": "Not Found"})
-    run_command(sandbox, "/update", 1, r"Error 404: .*cdn\.jsdelivr\.net: HTTP 404 .*")
+    run_command(sandbox, "/update", 1, r"Error 404: .*" + re.escape(CDN) + r": HTTP 404 .*")
     run_command(sandbox, "/update", 1, console=False)
     check_hosts(sandbox, before, "after /update against a 404")
     check(sandbox.read_backup() is None, "a backup appeared")
@@ -1100,7 +1106,7 @@ def case_command_line_encoding(sandbox):
     check(output == REMOVED_MESSAGE.encode("gbk") + b"\r\n", "the output was %r" % output)
     step = sandbox.drive("run-piped:/remove", env={"LC_ALL": "zh_CN.UTF-8"})["run"]
     output = bytes.fromhex(step["output_hex"])
-    check(step["exit_code"] == 1 and re.fullmatch(rb"Error 5: [^\r\n]+\r\n", output),
+    check(step["exit_code"] == 1 and re.fullmatch(rb"Error %d: [^\r\n]+\r\n" % INVALID_ARGUMENT, output),
           "a failed /remove wrote %r and exited with %d" % (output, step["exit_code"]))
 
 
@@ -1110,7 +1116,8 @@ def case_command_line_beside_window(sandbox):
     sandbox.serve(LIST)
     sandbox.start_hostwick()
     sandbox.drive("find")
-    run_command(sandbox, "/update", 1, r"Error 170: Another Hostwick is running.*")
+    run_command(sandbox, "/update", 1,
+                r"Error %d: Another Hostwick is running.*" % FAILURE["kAnotherHostwickRuns"])
     check_hosts(sandbox, before, "after /update beside the window")
     check_list_requests(sandbox.requests(), 0)
     steps = sandbox.drive("find", "alive:500")
@@ -1257,13 +1264,13 @@ def bench(sandbox, runs):
             close_and_expect_exit_zero(sandbox)
         return times
 
-    sandbox.serve(LIST, host="cdn.jsdelivr.net")
-    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    sandbox.serve(LIST, host=CDN)
+    sandbox.serve(LIST, host=SECOND_MIRROR)
     healthy = timed_updates()
     cdn = sandbox.servers.pop(0)
     cdn.terminate()
     cdn.wait(timeout=10)
-    sandbox.serve(None, host="cdn.jsdelivr.net", mode="stall")
+    sandbox.serve(None, host=CDN, mode="stall")
     stalled = timed_updates()
     print("click to success, median of %d runs: CDN healthy %d ms, CDN stalled %d ms "
           "(runs: %s; %s)" % (runs, statistics.median(healthy), statistics.median(stalled),

@@ -8,9 +8,6 @@
 
 namespace hostwick {
 
-// Win32's ERROR_FILE_NOT_FOUND, the number of a restore without a backup.
-inline constexpr long kNoBackup = 2;
-
 // What the program can do to the hosts file, from the window or from the command line.
 enum class HostsCommand {
   kUpdate,       // merge the downloaded list into the hosts file
