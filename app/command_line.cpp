@@ -47,42 +47,18 @@ Text SwitchArgument(HostsCommand command) {
 
 Text UsageText() { return Text(kUsageText); }
 
-Text FailureLine(const Failure& failure) {
-  Text line = L"Error ";
-  line += std::to_wstring(failure.number());
-  line += L": ";
-  // A description may hold line breaks of its own; the console gets one line, each break and
-  // the blanks around it made one blank.
-  bool broken = false;
-  for (wchar_t c : failure.description()) {
-    if (c == L'\r' || c == L'\n') {
-      broken = true;
-      continue;
-    }
-    if (broken) {
-      if (c == L' ') continue;
-      line.erase(line.find_last_not_of(L' ') + 1);
-      line += L' ';
-      broken = false;
-    }
-    line += c;
-  }
-  line.erase(line.find_last_not_of(L' ') + 1);
-  return line;
-}
-
 namespace {
 
 // Runs `run`, which returns the success text, and writes its one line: that text, or the
 // failure's.
 template <class Run>
-int RunWritingOneLine(Run run, LineWriter& out) noexcept {
+int RunWritingOneLine(Run run, LineWriter& out, SystemWords words) noexcept {
   try {
     out.WriteLine(run());
     return kSuccessExitCode;
   } catch (...) {
     try {
-      out.WriteLine(FailureLine(CurrentFailure()));
+      out.WriteLine(FailureLine(CurrentFailure(), words));
     } catch (...) {
       // Not even the line could be built; the exit code still says the command failed.
     }
@@ -93,19 +69,19 @@ int RunWritingOneLine(Run run, LineWriter& out) noexcept {
 }  // namespace
 
 int RunDailySwitchWithoutWindow(DailySwitch which, DailyUpdateServices services,
-                                LineWriter& out) noexcept {
-  return RunWritingOneLine([&] { return RunDailySwitch(which, services); }, out);
+                                LineWriter& out, SystemWords words) noexcept {
+  return RunWritingOneLine([&] { return RunDailySwitch(which, services); }, out, words);
 }
 
-int RunCommandWithoutWindow(HostsCommand command, HostsServices services,
-                            LineWriter& out) noexcept {
+int RunCommandWithoutWindow(HostsCommand command, HostsServices services, LineWriter& out,
+                            SystemWords words) noexcept {
   return RunWritingOneLine(
       [&] {
         HeadlessUpdateView view;
         RunHostsCommand(command, services, view);
         return view.status();
       },
-      out);
+      out, words);
 }
 
 }  // namespace hostwick

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/failure_text.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -20,11 +21,11 @@ class FailureReport {
   virtual void Show(HWND owner, const Failure& failure) noexcept = 0;
 };
 
-// The message box's text: the failure's number, a blank line, its description.
-Text FailureReportText(const Failure& failure);
+// The system's own words for `code` (FormatMessageW), for FailureReportText and FailureLine.
+Text SystemWordsOf(long code);
 
 // Shows the failure in a message box owned by the window, with the error icon and the program's
-// name as its title.
+// name as its title; its text is FailureReportText with the system's words.
 class MessageBoxFailureReport final : public FailureReport {
  public:
   void Show(HWND owner, const Failure& failure) noexcept override;

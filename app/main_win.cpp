@@ -99,9 +99,9 @@ int RunWithoutWindow(HostsCommand command) {
                     L"Close its window and try again.");
     }
     Platform platform;
-    return RunCommandWithoutWindow(command, platform.commands(), console);
+    return RunCommandWithoutWindow(command, platform.commands(), console, SystemWordsOf);
   } catch (...) {
-    console.WriteLine(FailureLine(CurrentFailure()));
+    console.WriteLine(FailureLine(CurrentFailure(), SystemWordsOf));
     return kFailureExitCode;
   }
 }
@@ -111,9 +111,9 @@ int RunDailyWithoutWindow(DailySwitch which) {
   ParentConsole console;
   try {
     Platform platform;
-    return RunDailySwitchWithoutWindow(which, platform.daily(), console);
+    return RunDailySwitchWithoutWindow(which, platform.daily(), console, SystemWordsOf);
   } catch (...) {
-    console.WriteLine(FailureLine(CurrentFailure()));
+    console.WriteLine(FailureLine(CurrentFailure(), SystemWordsOf));
     return kFailureExitCode;
   }
 }
@@ -145,7 +145,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   } catch (const hostwick::Failure& failure) {
     if (request.kind == StartRequest::Kind::kCommand ||
         request.kind == StartRequest::Kind::kDaily) {
-      hostwick::ParentConsole().WriteLine(hostwick::FailureLine(failure));
+      hostwick::ParentConsole().WriteLine(hostwick::FailureLine(failure, hostwick::SystemWordsOf));
     } else {
       hostwick::MessageBoxFailureReport().Show(nullptr, failure);
     }

@@ -716,7 +716,7 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     long number;
   };
   const Case cases[] = {{MainWindow::kRestoreMenuId, std::nullopt, kNoBackup},
-                        {MainWindow::kRemoveBlockMenuId, "old", kInvalidArgument}};
+                        {MainWindow::kRemoveBlockMenuId, "old", kNoBlock}};
   for (const Case& c : cases) {
     testing::FakePlatform fake;
     fake.hosts.content = "127.0.0.1 localhost\r\n";

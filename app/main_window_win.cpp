@@ -7,7 +7,7 @@
 #include "app/current_failure.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
-#include "app/form1_texts.h"
+#include "app/texts.h"
 #include "app/open_search_page.h"
 #include "app/window_text_win.h"
 #include "download/download_hosts_list.h"
@@ -33,12 +33,10 @@ struct SystemMenuItem {
   bool HostsCommandState::*enabled;  // which part of the files' state enables the item
 };
 constexpr SystemMenuItem kSystemMenuItems[] = {
-    // "恢复更新前的 hosts 文件"
-    {MainWindow::kRestoreMenuId, L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6",
-     HostsCommand::kRestore, &HostsCommandState::can_restore},
-    // "移除 GitHub 区块"
-    {MainWindow::kRemoveBlockMenuId, L"\u79FB\u9664 GitHub \u533A\u5757",
-     HostsCommand::kRemoveBlock, &HostsCommandState::can_remove},
+    {MainWindow::kRestoreMenuId, kRestoreMenuText, HostsCommand::kRestore,
+     &HostsCommandState::can_restore},
+    {MainWindow::kRemoveBlockMenuId, kRemoveBlockMenuText, HostsCommand::kRemoveBlock,
+     &HostsCommandState::can_remove},
 };
 
 // Sent to itself once shown, so that asking the Task Scheduler does not delay the first paint.

@@ -915,7 +915,7 @@ def case_every_address_stalled(sandbox):
     for host in MIRRORS:
         sandbox.serve(None, host=host, mode="stall")
     sandbox.start_hostwick()
-    steps = expect_failure_report(sandbox, before, 12002, r"no answer within 10 s",
+    steps = expect_failure_report(sandbox, before, FAILURE["kNoAnswerInTime"], r"no answer within 10 s",
                                   timeout_ms=40000)
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
     text = steps["wait"]["report"]["text"]

@@ -12,4 +12,15 @@ Failure::Failure(long number, Text description)
   }
 }
 
+Failure::Failure(long number, Text description, std::vector<Failure> causes)
+    : Failure(number, std::move(description)) {
+  causes_ = std::move(causes);
+}
+
+Failure Failure::About(Text subject) const {
+  Failure about = *this;
+  about.subject_ = std::move(subject);
+  return about;
+}
+
 }  // namespace hostwick

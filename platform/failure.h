@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/failure_numbers.h"
 #include "platform/text.h"
@@ -9,10 +10,14 @@
 namespace hostwick {
 
 // The one kind of failure: a number and a description that a person can read.
-// Every action lets it propagate to the failure report unhandled.
+// Every action lets it propagate to the failure report unhandled, which words it from the
+// number (app/texts.h); the description goes to logs and test output.
 class Failure : public std::exception {
  public:
   Failure(long number, Text description);
+  // A failure made of the failures of several tries, each with what it concerns as its subject
+  // (the host of each address the list was asked at).
+  Failure(long number, Text description, std::vector<Failure> causes);
 
   // The failure's number: an HTTP status, a Win32 or WinINet error code, an HRESULT, or one of
   // the program's own (platform/failure_numbers.h).
@@ -25,10 +30,20 @@ class Failure : public std::exception {
   // and test output.
   const char* what() const noexcept override { return narrow_.c_str(); }
 
+  // What the failure concerns, as data (a host name); empty when the action says it.
+  const Text& subject() const noexcept { return subject_; }
+  // This failure with `subject` as what it concerns.
+  Failure About(Text subject) const;
+
+  // The tries this failure is made of, in the order they were made; empty for a single one.
+  const std::vector<Failure>& causes() const noexcept { return causes_; }
+
  private:
   long number_;
   Text description_;
   std::string narrow_;
+  Text subject_;
+  std::vector<Failure> causes_;
 };
 
 }  // namespace hostwick

@@ -10,7 +10,7 @@
 
 namespace hostwick {
 
-// Input the operation cannot work with: a list or hosts file without its markers, a text that
+// Input the operation cannot work with: a downloaded list without its markers, a text that
 // cannot be encoded or decoded, a malformed task definition.
 inline constexpr long kInvalidArgument = 0x20000001;
 // Work that was stopped because the person no longer wants it.
@@ -29,11 +29,17 @@ inline constexpr long kNoBackup = 0x20000007;
 inline constexpr long kOutOfMemory = 0x20000008;
 // An exception that is not a Failure: a fault of the program itself.
 inline constexpr long kInternalError = 0x20000009;
+// A removal from a hosts file that has no "# GitHub Host Start" block.
+inline constexpr long kNoBlock = 0x2000000A;
+// A hosts file whose "# GitHub Host Start" has no "# GitHub Host End" after it, so that its
+// block can be neither replaced nor removed.
+inline constexpr long kBlockWithoutEnd = 0x2000000B;
 
 // Every number above, for the checks that they differ from each other and from the system's.
 inline constexpr long kOwnFailureNumbers[] = {
     kInvalidArgument, kCancelled,  kAnswerTooLarge, kNoAnswerInTime, kHostsFileChanged,
-    kAnotherHostwickRuns, kNoBackup, kOutOfMemory,  kInternalError,
+    kAnotherHostwickRuns, kNoBackup, kOutOfMemory,  kInternalError,   kNoBlock,
+    kBlockWithoutEnd,
 };
 
 }  // namespace hostwick

@@ -78,17 +78,28 @@ Text FormatSystemMessage(DWORD code) {
   if (length != 0 && buffer) message.assign(buffer, length);
   if (buffer) ::LocalFree(buffer);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.')) {
+                              message.back() == L' ')) {
     message.pop_back();
   }
-  if (!message.empty()) message.push_back(L'.');
   return message;
+}
+
+// Whether `text` ends a sentence already, in either script.
+bool EndsSentence(const Text& text) {
+  if (text.empty()) return false;
+  const wchar_t last = text.back();
+  return last == L'.' || last == L'!' || last == L'?' || last == L'\u3002' ||
+         last == L'\uFF01' || last == L'\uFF1F';
 }
 
 }  // namespace
 
+Text SystemDescription(DWORD code) { return FormatSystemMessage(code); }
+
 Text ErrorDescription(DWORD code) {
   Text message = FormatSystemMessage(code);
+  // A full stop only where the system's own words lack one: never "。." after Chinese.
+  if (!message.empty() && !EndsSentence(message)) message.push_back(L'.');
   if (!message.empty()) return message;
   const TextView built_in = BuiltInDescription(code);
   if (!built_in.empty()) return Text(built_in);

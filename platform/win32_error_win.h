@@ -13,6 +13,10 @@ namespace hostwick {
 // text for the common network codes the system has no message for; never empty.
 Text ErrorDescription(DWORD code);
 
+// The system's own words for `code`, in the user's language, as FormatMessageW gives them
+// (wininet.dll's messages for 12000-12999) without their line break; empty when it has none.
+Text SystemDescription(DWORD code);
+
 // A Failure carrying `code` and `context` followed by the code's description.
 Failure ErrorFailure(DWORD code, TextView context);
 

@@ -39,7 +39,7 @@ Text CleanHostsList(TextView list);
 Text HostsBlockText(TextView list);
 
 // Merges `list` into the block of `current`, or appends it when `current` has no block; throws
-// Failure(kInvalidArgument) when the block has no end marker.
+// Failure(kBlockWithoutEnd) when the block has no end marker.
 MergeOutcome MergeHostsBlock(TextView current, TextView list);
 
 // As above on bytes. The markers are ASCII and '#' is never a trail byte of a Windows
@@ -62,7 +62,7 @@ struct BasicMergePlan {
 using ByteMergePlan = BasicMergePlan<char>;
 
 // Decides as the byte MergeHostsBlock does, without building the new text; `current` must
-// outlive the plan. Throws Failure(kInvalidArgument) when the block has no end marker.
+// outlive the plan. Throws Failure(kBlockWithoutEnd) when the block has no end marker.
 ByteMergePlan PlanHostsMerge(BytesView current, BytesView list);
 
 // Throws Failure(kInvalidArgument) unless `list` holds the start marker and an end marker

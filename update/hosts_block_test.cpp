@@ -116,9 +116,9 @@ struct MissingEndCase {
 
 class MergeMissingEndTest : public ::testing::TestWithParam<MissingEndCase> {};
 
-TEST_P(MergeMissingEndTest, FailsAsInvalidArgumentNamingTheEndMarker) {
+TEST_P(MergeMissingEndTest, FailsAsBlockWithoutEndNamingTheEndMarker) {
   EXPECT_THAT([] { MergeHostsBlock(GetParam().current, L"list"); },
-              ThrowsFailure(kInvalidArgument, HasSubstr(kEnd)));
+              ThrowsFailure(kBlockWithoutEnd, HasSubstr(kEnd)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlanHostsMergeTest, MissingEndMarkerThrows) {
   EXPECT_THAT([] { PlanHostsMerge("a# GitHub Host Start\r\nold", "new"); },
-              ThrowsFailure(kInvalidArgument, HasSubstr(kEnd)));
+              ThrowsFailure(kBlockWithoutEnd, HasSubstr(kEnd)));
 }
 
 struct ListMarkersCase {

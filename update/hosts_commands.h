@@ -35,7 +35,8 @@ void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& v
 void RestoreHostsFile(HostsServices services, UpdateView& view);
 
 // Takes the first block out of the hosts file, starts the DNS flush and shows RemovedMessage.
-// Throws Failure(kInvalidArgument) when the file has no block, or no end marker after its start.
+// Throws Failure(kNoBlock) when the file has no block, Failure(kBlockWithoutEnd) when it has no
+// end marker after its start.
 void RemoveHostsBlock(HostsServices services, UpdateView& view);
 
 // Which commands can do anything now, for the window's menu.
