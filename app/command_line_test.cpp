@@ -199,9 +199,10 @@ TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTh
   EXPECT_EQ(run(DailySwitch::kOn), kFailureExitCode);
   EXPECT_FALSE(fake.installer.installed);
   EXPECT_THAT(out.lines, ElementsAre(Text(DailyUpdateOnMessage), Text(DailyUpdateOffMessage),
-                                     // 错误 5：操作没有完成。 Access is denied.
+                                     // 错误 5：操作没有完成。 \Hostwick\Daily update：Access...
                                      LineStart(5) + L"\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210"
-                                                    L"\u3002 Access is denied."));
+                                                    L"\u3002 \\Hostwick\\Daily update\uFF1A"
+                                                    L"Access is denied."));
 }
 
 }  // namespace

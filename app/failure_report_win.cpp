@@ -3,15 +3,13 @@
 #include <string>
 
 #include "app/texts.h"
-#include "platform/win32_error_win.h"
 
 namespace hostwick {
 
-Text SystemWordsOf(long code) { return SystemDescription(static_cast<DWORD>(code)); }
 
 void MessageBoxFailureReport::Show(HWND owner, const Failure& failure) noexcept {
   try {
-    MessageBoxW(owner, FailureReportText(failure, SystemWordsOf).c_str(), kProgramName,
+    MessageBoxW(owner, FailureReportText(failure, words_).c_str(), kProgramName,
                 MB_OK | MB_ICONERROR);
   } catch (...) {
     // Not even the text could be built; a bare box still tells the user the action failed.

@@ -21,14 +21,16 @@ class FailureReport {
   virtual void Show(HWND owner, const Failure& failure) noexcept = 0;
 };
 
-// The system's own words for `code` (FormatMessageW), for FailureReportText and FailureLine.
-Text SystemWordsOf(long code);
 
 // Shows the failure in a message box owned by the window, with the error icon and the program's
 // name as its title; its text is FailureReportText with the system's words.
 class MessageBoxFailureReport final : public FailureReport {
  public:
+  explicit MessageBoxFailureReport(SystemWords words) : words_(words) {}
   void Show(HWND owner, const Failure& failure) noexcept override;
+
+ private:
+  SystemWords words_;
 };
 
 }  // namespace hostwick

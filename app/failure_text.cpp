@@ -29,18 +29,21 @@ Text WordsOf(long code, SystemWords words) {
   return {};
 }
 
-// The reason on a try's line: the program's own words for its own numbers and for an HTTP
-// status, else the system's; the bare number when nobody has words for it. A try's number in
-// 100-599 is the status its answer had: the download's tries fail with no Win32 code there.
+// The reason of a failure: the program's own words for its own numbers and for an HTTP status,
+// else the system's, the bare number when nobody has words for it; after what it concerns.
 Text ReasonOf(const Failure& failure, SystemWords words) {
   const long number = failure.number();
+  Text said;
   for (const OwnAddressReason& own : kOwnAddressReasons) {
-    if (own.number == number) return own.reason;
+    if (own.number == number) said = own.reason;
   }
-  if (const wchar_t* sentence = OwnSentence(number)) return sentence;
-  if (number >= 100 && number <= 599) return kHttpStatusReason + std::to_wstring(number);
-  Text said = WordsOf(number, words);
-  return said.empty() ? kErrorPrefix + std::to_wstring(number) : said;
+  if (said.empty()) {
+    if (const wchar_t* sentence = OwnSentence(number)) said = sentence;
+  }
+  if (said.empty() && failure.http_status()) said = kHttpStatusReason + std::to_wstring(number);
+  if (said.empty()) said = WordsOf(number, words);
+  if (said.empty()) said = kErrorPrefix + std::to_wstring(number);
+  return failure.subject().empty() ? said : failure.subject() + kLineSeparator + said;
 }
 
 // The sentence, then the lines under it.
@@ -48,9 +51,7 @@ std::vector<Text> Lines(const Failure& failure, SystemWords words) {
   std::vector<Text> lines;
   if (!failure.causes().empty()) {
     lines.push_back(kDownloadFailedSentence);
-    for (const Failure& cause : failure.causes()) {
-      lines.push_back(cause.subject() + kLineSeparator + ReasonOf(cause, words));
-    }
+    for (const Failure& cause : failure.causes()) lines.push_back(ReasonOf(cause, words));
     return lines;
   }
   if (const wchar_t* sentence = OwnSentence(failure.number())) {
@@ -58,13 +59,11 @@ std::vector<Text> Lines(const Failure& failure, SystemWords words) {
     return lines;
   }
   lines.push_back(kActionFailedSentence);
-  const long number = failure.number();
-  Text said = WordsOf(number, words);
-  if (!failure.subject().empty()) {
-    if (said.empty()) said = kErrorPrefix + std::to_wstring(number);
-    said = failure.subject() + kLineSeparator + said;
+  // The number stands above already; a line of it alone would say nothing more.
+  if (failure.http_status() || !failure.subject().empty() ||
+      !WordsOf(failure.number(), words).empty()) {
+    lines.push_back(ReasonOf(failure, words));
   }
-  if (!said.empty()) lines.push_back(std::move(said));
   return lines;
 }
 

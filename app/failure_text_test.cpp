@@ -29,13 +29,18 @@ Failure EveryAddressFailed() {
   std::vector<Failure> causes = {
       Failure(12007, L"The download of https://cdn.jsdelivr.net/gh/x/hosts?rNum=3628 failed")
           .About(L"cdn.jsdelivr.net"),
-      Failure(404, L"HTTP 404").About(L"fastly.jsdelivr.net"),
+      Failure::HttpStatus(404, L"HTTP 404").About(L"fastly.jsdelivr.net"),
       Failure(kNoAnswerInTime, L"no answer within 10 s").About(L"gcore.jsdelivr.net"),
       Failure(kAnswerTooLarge, L"the answer is larger than 2048 KB").About(L"testingcf.jsdelivr.net"),
       Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host Start\"")
           .About(L"raw.githubusercontent.com"),
       Failure(12157, L"The download failed").About(L"a.example"),  // no words: the program's
       Failure(12999, L"The download failed").About(L"b.example"),  // nobody's: the number
+      // A code of the system in the statuses' range is not taken for one; a library the try
+      // needed, and could not have, stands before the system's words.
+      Failure(127, L"The system library wininet.dll has no function InternetOpenW")
+          .About(L"wininet.dll InternetOpenW")
+          .About(L"c.example"),
   };
   return Failure(12007, L"The hosts list could not be downloaded ... rNum=3628", std::move(causes));
 }
@@ -64,7 +69,10 @@ TEST(FailureReportTextTest, ADownloadReadsAsItsNumberOneSentenceAndOneShortLineP
             // a.example：安全通道出错。
             L"a.example\uFF1A\u5B89\u5168\u901A\u9053\u51FA\u9519\u3002\r\n"
             // b.example：错误 12999
-            L"b.example\uFF1A\u9519\u8BEF 12999");
+            L"b.example\uFF1A\u9519\u8BEF 12999\r\n"
+            // c.example：wininet.dll InternetOpenW：找不到指定的程序。
+            L"c.example\uFF1Awininet.dll InternetOpenW\uFF1A\u627E\u4E0D\u5230\u6307\u5B9A"
+            L"\u7684\u7A0B\u5E8F\u3002");
   EXPECT_THAT(text, Not(HasSubstr(L"https://")));
   EXPECT_THAT(text, Not(HasSubstr(L"rNum")));
   EXPECT_THAT(text, Not(HasSubstr(L"\u3002.")));
@@ -115,7 +123,7 @@ TEST(FailureLineTest, IsTheReportOnOneLine) {
   EXPECT_THAT(line, ::testing::StartsWith(
                         L"\u9519\u8BEF 12007\uFF1A\u65E0\u6CD5\u4ECE\u4EFB\u4F55\u5730\u5740"));
   EXPECT_THAT(line, HasSubstr(L"\u3002 cdn.jsdelivr.net\uFF1A"));
-  EXPECT_THAT(line, ::testing::EndsWith(L"b.example\uFF1A\u9519\u8BEF 12999"));
+  EXPECT_THAT(line, HasSubstr(L" b.example\uFF1A\u9519\u8BEF 12999 c.example\uFF1A"));
   EXPECT_THAT(line, Not(HasSubstr(L"  ")));
   EXPECT_EQ(FailureLine(Failure(5, L"x"), ChineseSystemWords),
             L"\u9519\u8BEF 5\uFF1A\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210\u3002 "

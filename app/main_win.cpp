@@ -18,6 +18,7 @@
 #include "app/main_window_win.h"
 #include "app/parent_console_win.h"
 #include "app/single_instance_win.h"
+#include "platform/win32_error_win.h"
 #include "platform/clock.h"
 #include "platform/random_source.h"
 #include "platform/win32_platform.h"
@@ -64,7 +65,7 @@ int RunWindow(HINSTANCE instance, int show) {
   INITCOMMONCONTROLSEX common_controls{sizeof(common_controls), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&common_controls);
 
-  MessageBoxFailureReport failure_report;
+  MessageBoxFailureReport failure_report(SystemDescription);
   try {
     // One window at a time, so that two updates never write the hosts file at once.
     const ScopedHandle single_instance = ClaimSingleInstance();
@@ -99,9 +100,9 @@ int RunWithoutWindow(HostsCommand command) {
                     L"Close its window and try again.");
     }
     Platform platform;
-    return RunCommandWithoutWindow(command, platform.commands(), console, SystemWordsOf);
+    return RunCommandWithoutWindow(command, platform.commands(), console, SystemDescription);
   } catch (...) {
-    console.WriteLine(FailureLine(CurrentFailure(), SystemWordsOf));
+    console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));
     return kFailureExitCode;
   }
 }
@@ -111,9 +112,9 @@ int RunDailyWithoutWindow(DailySwitch which) {
   ParentConsole console;
   try {
     Platform platform;
-    return RunDailySwitchWithoutWindow(which, platform.daily(), console, SystemWordsOf);
+    return RunDailySwitchWithoutWindow(which, platform.daily(), console, SystemDescription);
   } catch (...) {
-    console.WriteLine(FailureLine(CurrentFailure(), SystemWordsOf));
+    console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));
     return kFailureExitCode;
   }
 }
@@ -145,9 +146,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   } catch (const hostwick::Failure& failure) {
     if (request.kind == StartRequest::Kind::kCommand ||
         request.kind == StartRequest::Kind::kDaily) {
-      hostwick::ParentConsole().WriteLine(hostwick::FailureLine(failure, hostwick::SystemWordsOf));
+      hostwick::ParentConsole().WriteLine(hostwick::FailureLine(failure, hostwick::SystemDescription));
     } else {
-      hostwick::MessageBoxFailureReport().Show(nullptr, failure);
+      hostwick::MessageBoxFailureReport(hostwick::SystemDescription).Show(nullptr, failure);
     }
     return hostwick::kFailureExitCode;
   }

@@ -112,14 +112,33 @@ std::optional<DailySwitch> ParseDailySwitch(TextView word) {
   return std::nullopt;
 }
 
+namespace {
+
+// Runs `step`; a failure that names nothing it concerns is said to concern the task.
+template <class Step>
+Text ConcerningTheTask(Step step) {
+  try {
+    return step();
+  } catch (const Failure& failure) {
+    if (!failure.subject().empty()) throw;
+    throw failure.About(Text(DailyTaskFolder) + L"\\" + Text(DailyTaskName));
+  }
+}
+
+}  // namespace
+
 Text RunDailySwitch(DailySwitch which, DailyUpdateServices services) {
-  return which == DailySwitch::kOn ? TurnOnDailyUpdate(services) : TurnOffDailyUpdate(services);
+  return ConcerningTheTask([&] {
+    return which == DailySwitch::kOn ? TurnOnDailyUpdate(services) : TurnOffDailyUpdate(services);
+  });
 }
 
 Text ToggleDailyUpdate(DailyUpdateServices services) {
-  const DailyUpdateState state = ReadDailyUpdate(services);
-  if (state.on && state.runs_installed_copy) return TurnOffDailyUpdate(services);
-  return TurnOnDailyUpdate(services);
+  return ConcerningTheTask([&] {
+    const DailyUpdateState state = ReadDailyUpdate(services);
+    if (state.on && state.runs_installed_copy) return TurnOffDailyUpdate(services);
+    return TurnOnDailyUpdate(services);
+  });
 }
 
 }  // namespace hostwick

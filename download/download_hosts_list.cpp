@@ -71,7 +71,7 @@ Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t 
   }
   // An error page decoded as the list would be merged into the hosts file.
   if (!response.Succeeded()) {
-    throw Failure(response.status, L"HTTP " + std::to_wstring(response.status));
+    throw Failure::HttpStatus(response.status, L"HTTP " + std::to_wstring(response.status));
   }
   Text list = BytesToBstr(decoder, response.body, L"UTF-8");
   check(list);

@@ -12,7 +12,7 @@ Text GetBody(DownloadServices services, TextView Url) {
   const HttpResponse response = services.http.Get(address);
   // An error page decoded as the list would be merged into the hosts file.
   if (!response.Succeeded()) {
-    throw Failure(response.status, L"The server answered HTTP status " +
+    throw Failure::HttpStatus(response.status, L"The server answered HTTP status " +
                                        std::to_wstring(response.status) + L" for " + address +
                                        L"; the hosts file was not changed.");
   }

@@ -71,8 +71,21 @@ SW_SHOWMINIMIZED = 2
 STARTF_USESHOWWINDOW = 1
 ERROR_ACCESS_DENIED = 5
 ERROR_CANT_ACCESS_FILE = 1920  # Win32's, which the program gives for a link where its copy would go
-# The program's own failure numbers (platform/failure_numbers.h).
+# The program's own failure numbers (platform/failure_numbers.h), and its texts (app/texts.h):
+# the report's sentence for each own number, and the reason on an address's line.
 FAILURE = program_facts.failure_numbers()
+TEXT = program_facts.texts()
+OWN_SENTENCE = program_facts.own_sentences()
+ADDRESS_REASON = program_facts.address_reasons()
+# "错误 <number>：" at the start of a console line.
+ERROR_LINE = TEXT["kErrorPrefix"] + "%d" + TEXT["kLineSeparator"]
+
+
+def address_line(host, reason):
+    """The pattern of the report's whole line for `host`, failed for `reason` (a pattern)."""
+    return "(?m)^" + re.escape(host + TEXT["kLineSeparator"]) + reason + r"\r?$"
+
+
 # The window's own system menu items, after a separator at the menu's end, and their ids
 # (app/system_menu_ids.h).
 MENU = program_facts.menu_ids()
@@ -683,12 +696,13 @@ def case_launches(sandbox):
 # number and a pattern its description must match.
 BAD_DOWNLOADS = {
     "http-404": ({"status": 404, "body": "Not Found"}, "server", 404,
-                 re.escape(CDN) + r": HTTP 404"),
+                 address_line(CDN, re.escape(TEXT["kHttpStatusReason"] + "404"))),
     "http-500": ({"status": 500, "body": "Internal Server Error"}, "server", 500,
-                 re.escape(CDN) + r": HTTP 500"),
+                 address_line(CDN, re.escape(TEXT["kHttpStatusReason"] + "500"))),
     "no-markers": ({"status": 200, "body_file": str(FIXTURES / "list.no-markers.txt")},
                    "server", INVALID_ARGUMENT, r"GitHub Host Start"),
-    "untrusted-certificate": (LIST, "untrusted", 12045, r"certificat"),
+    # The system's words, or the program's where wininet.dll has none (as under Wine).
+    "untrusted-certificate": (LIST, "untrusted", 12045, address_line(CDN, r".*(certificat|证书).*")),
     "no-server": (None, None, 12029, r"connect"),
 }
 
@@ -710,7 +724,8 @@ def case_no_end_marker(sandbox):
     sandbox.hosts_path.write_bytes(before)
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    expect_failure_report(sandbox, before, INVALID_ARGUMENT, r"GitHub Host End")
+    expect_failure_report(sandbox, before, FAILURE["kBlockWithoutEnd"],
+                          re.escape(OWN_SENTENCE[FAILURE["kBlockWithoutEnd"]]))
     check_list_requests(sandbox.requests(), 1)
 
 
@@ -720,7 +735,9 @@ def case_read_only(sandbox):
     sandbox.hosts_path.chmod(0o444)  # how Wine shows FILE_ATTRIBUTE_READONLY
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    expect_failure_report(sandbox, before, ERROR_ACCESS_DENIED, r"read-only")
+    # The program refuses a read-only file with Win32's own code, so the system's words follow.
+    expect_failure_report(sandbox, before, ERROR_ACCESS_DENIED,
+                          re.escape(TEXT["kActionFailedSentence"]) + r"\r\n\S")
     check(sandbox.hosts_path.stat().st_mode & 0o777 == 0o444, "the file's mode was changed")
 
 
@@ -841,7 +858,9 @@ def case_daily_reparse_point(sandbox):
     check(report["owned_by_main"], "the report is not owned by the window: %s" % report)
     check(re.search(r"(?<![0-9])%d(?![0-9])" % ERROR_CANT_ACCESS_FILE, report["text"]),
           "the report does not give the number %d: %r" % (ERROR_CANT_ACCESS_FILE, report["text"]))
-    check("reparse point" in report["text"], "the report does not say why: %r" % report["text"])
+    check(re.search(r"(?m)^C:\\Program Files\\Hostwick(\\Hostwick\.exe)?" +
+                    re.escape(TEXT["kLineSeparator"]), report["text"]),
+          "the report does not name the link: %r" % report["text"])
     check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
     check(sandbox.install_folder.is_symlink(), "the link was replaced")
     check([p.name for p in elsewhere.iterdir()] == ["Hostwick.exe"] and
@@ -863,7 +882,8 @@ def case_daily_command_line(sandbox):
     check_daily_off(sandbox)
     run_command(sandbox, "/daily off", 0, re.escape(DAILY_OFF))
     check_daily_off(sandbox)
-    run_command(sandbox, "/daily sometimes", 2, r"Usage: .*/daily on \| /daily off.*")
+    run_command(sandbox, "/daily sometimes", 2,
+                re.escape(TEXT["kUsageText"][:3]) + r".*/daily on \| /daily off.*")
     check_daily_off(sandbox)
     check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
 
@@ -876,8 +896,10 @@ def case_daily_no_scheduler(sandbox):
     steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "dismiss")
     report = steps["syscommand"]["report"]
     check(report is not None, "no failure report came up")
-    check(re.search(r"Task Scheduler", report["text"]), "report: %r" % report["text"])
-    check(re.search(r"Error -?[0-9]+", report["text"]), "no number in %r" % report["text"])
+    check(re.search(r"(?m)^\\Hostwick\\Daily update" + re.escape(TEXT["kLineSeparator"]),
+                    report["text"]), "report: %r" % report["text"])
+    check(re.search(re.escape(TEXT["kErrorPrefix"]) + r"-?[0-9]+", report["text"]),
+          "no number in %r" % report["text"])
     check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
     check_daily_off(sandbox)
 
@@ -915,12 +937,13 @@ def case_every_address_stalled(sandbox):
     for host in MIRRORS:
         sandbox.serve(None, host=host, mode="stall")
     sandbox.start_hostwick()
-    steps = expect_failure_report(sandbox, before, FAILURE["kNoAnswerInTime"], r"no answer within 10 s",
-                                  timeout_ms=40000)
+    steps = expect_failure_report(sandbox, before, FAILURE["kNoAnswerInTime"],
+                                  re.escape(TEXT["kDownloadFailedSentence"]), timeout_ms=40000)
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
     text = steps["wait"]["report"]["text"]
     for host in MIRRORS:
-        check(re.search(r"(?m)^%s: no answer" % re.escape(host), text),
+        check(re.search(address_line(host, re.escape(ADDRESS_REASON[FAILURE["kNoAnswerInTime"]])),
+                        text),
               "the report has no line for %s: %r" % (host, text))
 
 
@@ -949,7 +972,8 @@ def case_endless_body(sandbox):
     sandbox.serve({"status": 200, "endless": True}, host=CDN)
     sandbox.start_hostwick()
     steps = expect_failure_report(sandbox, before, FAILURE["kAnswerTooLarge"],
-                                  re.escape(CDN) + r": .*larger than")
+                                  address_line(CDN, re.escape(
+                                      ADDRESS_REASON[FAILURE["kAnswerTooLarge"]])))
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
     peak = steps["wait"]["peak_working_set"]
     log("  peak working set %.1f MB" % (peak / 2**20))
@@ -1032,8 +1056,8 @@ def case_command_line_remove(sandbox):
     check_hosts(sandbox, before, "after /remove")
     check_backup(sandbox, updated, "after /remove")
     expect_flushes(sandbox, 2)
-    run_command(sandbox, "-remove", 1, r"Error %d: .*no \"# GitHub Host Start\" block.*"
-                % INVALID_ARGUMENT)
+    run_command(sandbox, "-remove", 1,
+                re.escape(ERROR_LINE % FAILURE["kNoBlock"] + OWN_SENTENCE[FAILURE["kNoBlock"]]))
     check_hosts(sandbox, before, "after a /remove without a block")
     check_backup(sandbox, updated, "after a /remove without a block")
 
@@ -1062,7 +1086,8 @@ def case_command_line_restore(sandbox):
 
 def case_restore_without_backup(sandbox):
     before = sandbox.read_hosts()
-    run_command(sandbox, "/restore", 1, r"Error %d: There is no backup .*" % NO_BACKUP)
+    run_command(sandbox, "/restore", 1,
+                re.escape(ERROR_LINE % NO_BACKUP + OWN_SENTENCE[NO_BACKUP]))
     check_hosts(sandbox, before, "after /restore without a backup")
     check(sandbox.read_backup() is None, "a backup appeared")
     expect_flushes(sandbox, 0)
@@ -1072,7 +1097,9 @@ def case_command_line_404(sandbox):
     """/update against a 404 shows nothing, with or without a console, and changes nothing."""
     before = sandbox.read_hosts()
     sandbox.serve({"status": 404, "body": "Not Found"})
-    run_command(sandbox, "/update", 1, r"Error 404: .*" + re.escape(CDN) + r": HTTP 404 .*")
+    run_command(sandbox, "/update", 1,
+                re.escape(ERROR_LINE % 404 + TEXT["kDownloadFailedSentence"]) + " .*" +
+                re.escape(CDN + TEXT["kLineSeparator"] + TEXT["kHttpStatusReason"] + "404 ") + ".*")
     run_command(sandbox, "/update", 1, console=False)
     check_hosts(sandbox, before, "after /update against a 404")
     check(sandbox.read_backup() is None, "a backup appeared")
@@ -1083,7 +1110,7 @@ def case_command_line_404(sandbox):
 def case_command_line_usage(sandbox):
     """An unknown switch: the usage text in the console, or in a message box without one."""
     before = sandbox.read_hosts()
-    usage = r"Usage: Hostwick\.exe \[/update \| /remove \| /restore \| /daily on \| /daily off\].*"
+    usage = re.escape(TEXT["kUsageText"].split("\r\n")[0]) + ".*"
     step = run_command(sandbox, "/bogus", 2, usage)
     step = sandbox.drive("run-detached:/update extra")["run"]
     check(step["exit_code"] == 2, "exit code %d for two arguments" % step["exit_code"])
@@ -1106,7 +1133,9 @@ def case_command_line_encoding(sandbox):
     check(output == REMOVED_MESSAGE.encode("gbk") + b"\r\n", "the output was %r" % output)
     step = sandbox.drive("run-piped:/remove", env={"LC_ALL": "zh_CN.UTF-8"})["run"]
     output = bytes.fromhex(step["output_hex"])
-    check(step["exit_code"] == 1 and re.fullmatch(rb"Error %d: [^\r\n]+\r\n" % INVALID_ARGUMENT, output),
+    check(step["exit_code"] == 1 and
+          re.fullmatch(re.escape((ERROR_LINE % FAILURE["kNoBlock"]).encode("gbk")) + rb"[^\r\n]+\r\n",
+                       output),
           "a failed /remove wrote %r and exited with %d" % (output, step["exit_code"]))
 
 
@@ -1116,8 +1145,8 @@ def case_command_line_beside_window(sandbox):
     sandbox.serve(LIST)
     sandbox.start_hostwick()
     sandbox.drive("find")
-    run_command(sandbox, "/update", 1,
-                r"Error %d: Another Hostwick is running.*" % FAILURE["kAnotherHostwickRuns"])
+    run_command(sandbox, "/update", 1, re.escape(
+        ERROR_LINE % FAILURE["kAnotherHostwickRuns"] + OWN_SENTENCE[FAILURE["kAnotherHostwickRuns"]]))
     check_hosts(sandbox, before, "after /update beside the window")
     check_list_requests(sandbox.requests(), 0)
     steps = sandbox.drive("find", "alive:500")
@@ -1177,7 +1206,7 @@ def case_system_menu_failure(sandbox):
     report = steps["syscommand"]["report"]
     check(report is not None and report["owned_by_main"], "no owned failure report: %s" % steps)
     check(re.search(r"(?<![0-9])%d(?![0-9])" % NO_BACKUP, report["text"]) and
-          "no backup" in report["text"], "the report: %r" % report["text"])
+          OWN_SENTENCE[NO_BACKUP] in report["text"], "the report: %r" % report["text"])
     check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
     check_hosts(sandbox, before, "after the failed restore")
 

@@ -17,9 +17,15 @@ Failure::Failure(long number, Text description, std::vector<Failure> causes)
   causes_ = std::move(causes);
 }
 
-Failure Failure::About(Text subject) const {
+Failure Failure::HttpStatus(long status, Text description) {
+  Failure failure(status, std::move(description));
+  failure.http_status_ = true;
+  return failure;
+}
+
+Failure Failure::About(TextView subject) const {
   Failure about = *this;
-  about.subject_ = std::move(subject);
+  about.subject_ = subject_.empty() ? Text(subject) : Text(subject) + L"\uFF1A" + subject_;
   return about;
 }
 

@@ -30,10 +30,17 @@ class Failure : public std::exception {
   // and test output.
   const char* what() const noexcept override { return narrow_.c_str(); }
 
-  // What the failure concerns, as data (a host name); empty when the action says it.
+  // A failure whose number is the HTTP status of an answer, not a code of the system (the two
+  // share the numbers 100-599).
+  static Failure HttpStatus(long status, Text description);
+  // Whether the number is an answer's HTTP status.
+  bool http_status() const noexcept { return http_status_; }
+
+  // What the failure concerns, as data: a host name, a path, a library; empty when the action
+  // says it. Nested subjects read from the outermost in, each followed by "：".
   const Text& subject() const noexcept { return subject_; }
-  // This failure with `subject` as what it concerns.
-  Failure About(Text subject) const;
+  // This failure with `subject` as what it concerns, before any subject it had.
+  Failure About(TextView subject) const;
 
   // The tries this failure is made of, in the order they were made; empty for a single one.
   const std::vector<Failure>& causes() const noexcept { return causes_; }
@@ -44,6 +51,7 @@ class Failure : public std::exception {
   std::string narrow_;
   Text subject_;
   std::vector<Failure> causes_;
+  bool http_status_ = false;
 };
 
 }  // namespace hostwick

@@ -21,6 +21,8 @@ set_source_files_properties(wininet_http_client_win.cpp PROPERTIES
 set_source_files_properties(win32_program_installer_win.cpp win32_task_scheduler_win.cpp
                             win32_user_session_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+# Runs once a failure, and the failure ends the action: built for size too.
+set_source_files_properties(win32_error_win.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(NOT HOSTWICK_BUILD_TESTS)
   return()

@@ -44,25 +44,6 @@ static_assert(kInvalidArgument != ERROR_ACCESS_DENIED && kNoBackup != ERROR_FILE
               kInternalError != ERROR_INTERNAL_ERROR && kAnswerTooLarge != ERROR_FILE_TOO_LARGE &&
               kNoAnswerInTime != ERROR_INTERNET_TIMEOUT);
 
-// Wine and stripped-down systems ship wininet.dll without its message table; without these, a
-// failed download would be reported as a bare number.
-TextView BuiltInDescription(DWORD code) {
-  switch (code) {
-    case 12002: return L"The operation timed out.";
-    case 12007: return L"The server name or address could not be resolved.";
-    case 12029: return L"A connection with the server could not be established.";
-    case 12030: return L"The connection with the server was terminated abnormally.";
-    case 12031: return L"The connection with the server was reset.";
-    case 12037: return L"The server's certificate has expired or is not yet valid.";
-    case 12038: return L"The server's certificate does not match the host name.";
-    case 12045: return L"The server's certificate was issued by an authority that is not trusted.";
-    case 12152: return L"The server returned an invalid or unrecognized response.";
-    case 12157: return L"An error occurred in the secure channel support.";
-    case 12175: return L"A security error occurred while setting up the secure channel.";
-    default: return {};
-  }
-}
-
 Text FormatSystemMessage(DWORD code) {
   DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
   HMODULE source = nullptr;
@@ -94,15 +75,15 @@ bool EndsSentence(const Text& text) {
 
 }  // namespace
 
-Text SystemDescription(DWORD code) { return FormatSystemMessage(code); }
+Text SystemDescription(long code) { return FormatSystemMessage(static_cast<DWORD>(code)); }
 
 Text ErrorDescription(DWORD code) {
   Text message = FormatSystemMessage(code);
   // A full stop only where the system's own words lack one: never "。." after Chinese.
   if (!message.empty() && !EndsSentence(message)) message.push_back(L'.');
   if (!message.empty()) return message;
-  const TextView built_in = BuiltInDescription(code);
-  if (!built_in.empty()) return Text(built_in);
+  // Where wininet.dll has no message table (Wine, stripped-down systems), the failure report
+  // has words of its own for the common codes (app/texts.h); logs and tests get the number.
   return L"Error " + std::to_wstring(code) + L" (the system has no description for it).";
 }
 

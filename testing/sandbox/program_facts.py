@@ -5,6 +5,9 @@ sandbox keep no copies that could drift from the program:
   failure_numbers()   platform/failure_numbers.h: {"kInvalidArgument": 0x20000001, ...}
   menu_ids()          app/system_menu_ids.h: {"kRestoreMenuId": 0x10, ...}
   list_addresses()    download/hosts_list_addresses.h: the list's URLs, in the program's order
+  texts()             app/texts.h: {"kUsageText": "用法：...", ...}
+  own_sentences()     app/texts.h: the report's sentence for each own number, by the number
+  address_reasons()   app/texts.h: the reason on an address's line for own numbers, by number
 
 Run as a program, it prints one of them for a shell script:
 
@@ -53,6 +56,42 @@ def list_addresses():
     if not addresses:
         raise RuntimeError("no addresses found in download/hosts_list_addresses.h")
     return addresses
+
+
+# Adjacent wide literals: L"..." L"...", with escapes.
+_LITERALS = r'(?:L"(?:[^"\\]|\\.)*"\s*)+'
+_ESCAPES = {"r": "\r", "n": "\n", '"': '"', "\\": "\\"}
+
+
+def _wide(literals):
+    """The text of adjacent L"..." literals, their escapes resolved."""
+    text = "".join(re.findall(r'L"((?:[^"\\]|\\.)*)"', literals))
+    return re.sub(r"\\u([0-9A-Fa-f]{4})|\\(.)",
+                  lambda m: chr(int(m.group(1), 16)) if m.group(1) else _ESCAPES[m.group(2)],
+                  text)
+
+
+def texts():
+    found = {name: _wide(body) for name, body in re.findall(
+        r"inline constexpr wchar_t (\w+)\[\] =\s*(%s);" % _LITERALS, _read("app/texts.h"))}
+    if not found:
+        raise RuntimeError("no texts found in app/texts.h")
+    return found
+
+
+def _table(name):
+    body = re.search(r"%s\[\] = \{(.*?)\n\};" % name, _read("app/texts.h"), re.S).group(1)
+    numbers = failure_numbers()
+    return {numbers[key]: _wide(literals)
+            for key, literals in re.findall(r"\{(k\w+),\s*(%s)\}" % _LITERALS, body)}
+
+
+def own_sentences():
+    return _table("kOwnFailureSentences")
+
+
+def address_reasons():
+    return _table("kOwnAddressReasons")
 
 
 def list_hosts():
