@@ -68,12 +68,12 @@ int RunWritingOneLine(Run run, LineWriter& out, SystemWords words) noexcept {
 
 }  // namespace
 
-int RunDailySwitchWithoutWindow(DailySwitch which, DailyUpdateServices services,
+int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
                                 LineWriter& out, SystemWords words) noexcept {
-  return RunWritingOneLine([&] { return RunDailySwitch(which, services); }, out, words);
+  return RunWritingOneLine([&] { return RunDailySwitch(which, services.daily); }, out, words);
 }
 
-int RunCommandWithoutWindow(HostsCommand command, HostsServices services, LineWriter& out,
+int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept {
   return RunWritingOneLine(
       [&] {

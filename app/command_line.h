@@ -7,6 +7,7 @@
 #include "daily/daily_update.h"
 #include "platform/failure.h"
 #include "platform/text.h"
+#include "update/app_services.h"
 #include "update/hosts_commands.h"
 #include "update/update_view.h"
 
@@ -56,28 +57,28 @@ class LineWriter {
   virtual void WriteLine(const Text& line) noexcept = 0;
 };
 
-// An update's working copy and status held in memory, for a run without a window.
+// A command's status held in memory, for a run without a window: the steps and the working
+// copy have no one to be shown to.
 class HeadlessUpdateView final : public UpdateView {
  public:
-  Text WorkingCopy() override { return working_copy_; }
-  void SetWorkingCopy(const Text& text) override { working_copy_ = text; }
+  void ShowStep(UpdateStep, const Text&) override {}
+  void SetWorkingCopy(const Text&) override {}
   void SetStatus(const Text& text) override { status_ = text; }
 
   const Text& status() const { return status_; }
 
  private:
-  Text working_copy_;
   Text status_;
 };
 
 // Runs `command` without a window, writes its success text or its failure's line (FailureLine,
 // with the system's `words`) to `out` and returns the exit code: kSuccessExitCode or
 // kFailureExitCode.
-int RunCommandWithoutWindow(HostsCommand command, HostsServices services, LineWriter& out,
+int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept;
 
 // The same for "/daily on" or "/daily off".
-int RunDailySwitchWithoutWindow(DailySwitch which, DailyUpdateServices services,
+int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
                                 LineWriter& out, SystemWords words) noexcept;
 
 }  // namespace hostwick

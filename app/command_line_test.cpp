@@ -177,8 +177,8 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     fake.http.response = {200, "# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\n"};
     fake.http.failure = c.download_failure;
     RecordingLineWriter out;
-    const int code = RunCommandWithoutWindow(c.command, testing::HostsServicesOf(fake), out,
-                                             SystemWordsForTests);
+    const int code =
+        RunCommandWithoutWindow(c.command, testing::ServicesOf(fake), out, SystemWordsForTests);
     EXPECT_EQ(code, c.exit_code);
     EXPECT_THAT(out.lines, ElementsAre(c.line));
   }
@@ -187,9 +187,9 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
 TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTheExitCode) {
   testing::FakePlatform fake;
   RecordingLineWriter out;
-  const DailyUpdateServices daily{fake.tasks, fake.installer, fake.session, L"/update"};
+  const AppServices services = testing::ServicesOf(fake);
   const auto run = [&](DailySwitch which) {
-    return RunDailySwitchWithoutWindow(which, daily, out, SystemWordsForTests);
+    return RunDailySwitchWithoutWindow(which, services, out, SystemWordsForTests);
   };
   EXPECT_EQ(run(DailySwitch::kOn), kSuccessExitCode);
   EXPECT_TRUE(fake.installer.installed);

@@ -40,7 +40,7 @@ Item DailyItem(HWND window) {
   info.fMask = MIIM_STRING | MIIM_STATE;
   info.dwTypeData = text;
   info.cch = 256;
-  if (!menu || !GetMenuItemInfoW(menu, MainWindow::kDailyUpdateCommand, FALSE, &info)) return item;
+  if (!menu || !GetMenuItemInfoW(menu, SystemMenuId(SystemMenuAction::kDailyUpdate), FALSE, &info)) return item;
   item.found = true;
   item.text = text;
   item.checked = (info.fState & MFS_CHECKED) != 0;
@@ -75,7 +75,7 @@ class DailyMenuWindow {
   }
 
   void Click() {
-    SendMessageW(window.hwnd(), WM_SYSCOMMAND, MainWindow::kDailyUpdateCommand, 0);
+    SendMessageW(window.hwnd(), WM_SYSCOMMAND, SystemMenuId(SystemMenuAction::kDailyUpdate), 0);
   }
   Item item() { return DailyItem(window.hwnd()); }
   Text tip() { return TextOf(window.control(MainWindow::kTipId)); }
@@ -83,8 +83,7 @@ class DailyMenuWindow {
 
   testing::FakePlatform fake;
   RecordingFailureReport report;
-  MainWindow window{
-      {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session, L"/update"}}};
+  MainWindow window{testing::ServicesOf(fake), report};
 };
 
 TEST(DailyUpdateMenuTest, ComesLastInTheWindowMenuAfterTheItemsThatTakeAChangeBack) {
@@ -92,8 +91,8 @@ TEST(DailyUpdateMenuTest, ComesLastInTheWindowMenuAfterTheItemsThatTakeAChangeBa
   HMENU menu = GetSystemMenu(w.window.hwnd(), FALSE);
   const int count = GetMenuItemCount(menu);
   ASSERT_GE(count, 2);
-  EXPECT_EQ(GetMenuItemID(menu, count - 1), MainWindow::kDailyUpdateCommand);
-  EXPECT_EQ(GetMenuItemID(menu, count - 2), MainWindow::kRemoveBlockMenuId);
+  EXPECT_EQ(GetMenuItemID(menu, count - 1), SystemMenuId(SystemMenuAction::kDailyUpdate));
+  EXPECT_EQ(GetMenuItemID(menu, count - 2), SystemMenuId(SystemMenuAction::kRemoveBlock));
 }
 
 TEST(DailyUpdateMenuTest, ShowsTheTaskAsTheSchedulerHasItWhenTheWindowOpens) {

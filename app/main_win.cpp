@@ -51,13 +51,13 @@ struct Platform {
   std::unique_ptr<ProgramInstaller> installer = MakeWin32ProgramInstaller();
   std::unique_ptr<UserSession> session = MakeWin32UserSession();
 
-  HostsServices commands() {
-    return {{http, decoder, random, clock}, *hosts, *backup, *encoder, *launcher};
-  }
   // The daily task runs the update as the command line reads it.
   const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
 
-  DailyUpdateServices daily() { return {*scheduler, *installer, *session, update_argument}; }
+  // The one bundle of them that the window and the command line are handed.
+  AppServices services{{http, decoder, random, clock},
+                       {*hosts, *backup, *encoder, *launcher},
+                       {*scheduler, *installer, *session, update_argument}};
 };
 
 int RunWindow(HINSTANCE instance, int show) {
@@ -75,7 +75,7 @@ int RunWindow(HINSTANCE instance, int show) {
     }
 
     Platform platform;
-    MainWindow window({platform.commands(), failure_report, platform.daily()});
+    MainWindow window(platform.services, failure_report);
     if (!window.Create(instance)) {
       throw Failure(static_cast<long>(GetLastError()), L"The main window cannot be created.");
     }
@@ -100,7 +100,7 @@ int RunWithoutWindow(HostsCommand command) {
                     L"Close its window and try again.");
     }
     Platform platform;
-    return RunCommandWithoutWindow(command, platform.commands(), console, SystemDescription);
+    return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);
   } catch (...) {
     console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));
     return kFailureExitCode;
@@ -112,7 +112,7 @@ int RunDailyWithoutWindow(DailySwitch which) {
   ParentConsole console;
   try {
     Platform platform;
-    return RunDailySwitchWithoutWindow(which, platform.daily(), console, SystemDescription);
+    return RunDailySwitchWithoutWindow(which, platform.services, console, SystemDescription);
   } catch (...) {
     console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));
     return kFailureExitCode;
@@ -146,7 +146,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   } catch (const hostwick::Failure& failure) {
     if (request.kind == StartRequest::Kind::kCommand ||
         request.kind == StartRequest::Kind::kDaily) {
-      hostwick::ParentConsole().WriteLine(hostwick::FailureLine(failure, hostwick::SystemDescription));
+      hostwick::ParentConsole().WriteLine(
+          hostwick::FailureLine(failure, hostwick::SystemDescription));
     } else {
       hostwick::MessageBoxFailureReport(hostwick::SystemDescription).Show(nullptr, failure);
     }

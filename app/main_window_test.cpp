@@ -49,7 +49,6 @@ class ObservingHttpClient final : public HttpClient {
  public:
   explicit ObservingHttpClient(HttpClient& inner) : inner_(inner) {}
 
-  using HttpClient::Get;
   HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
     if (throw_std_exception) throw std::runtime_error("vector too long");
     return inner_.Get(url, limits);
@@ -181,8 +180,7 @@ class ShownMainWindowTest : public ::testing::Test {
   testing::FakePlatform fake_;
   Http http_ = MakeHttp(fake_.http);
   RecordingFailureReport report_;
-  MainWindow window_{
-      {testing::HostsServicesOf(fake_, http_), report_, {fake_.tasks, fake_.installer, fake_.session, L"/update"}}};
+  MainWindow window_{testing::ServicesOf(fake_, {.http = &http_}), report_};
 };
 
 class MainWindowTest : public ShownMainWindowTest<ObservingHttpClient> {
@@ -263,7 +261,7 @@ TEST_F(MainWindowTest, Text1IsAnEditableMultiLineBoxWithAScrollBarAndRoomForABig
   EXPECT_EQ(static_cast<size_t>(GetWindowTextLengthW(text1)), pasted.size());
 }
 
-TEST_F(MainWindowTest, WorkingCopyComesBackFromText1ExactlyAsWritten) {
+TEST_F(MainWindowTest, Text1ShowsTheWorkingCopyExactlyAsWritten) {
   const struct {
     const char* name;
     std::wstring text;
@@ -277,7 +275,6 @@ TEST_F(MainWindowTest, WorkingCopyComesBackFromText1ExactlyAsWritten) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     window_.SetWorkingCopy(c.text);
-    EXPECT_EQ(window_.WorkingCopy(), c.text);
     EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), c.text);
   }
 }
@@ -473,10 +470,7 @@ TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   fake.http.response = {200, kListBody};
   HeldHostsFileStore hosts(fake.hosts);
   RecordingFailureReport report;
-  MainWindow window(
-      {{{fake.http, fake.decoder, fake.random, fake.clock}, hosts, fake.backup, fake.encoder,
-        fake.launcher},
-       report, {fake.tasks, fake.installer, fake.session, L"/update"}});
+  MainWindow window(testing::ServicesOf(fake, {.hosts = &hosts}), report);
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   DestroyWatch destroy;
@@ -564,8 +558,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     ObservingHttpClient http(fake.http);
     RecordingFailureReport report;
     c.arrange(fake, http);
-    MainWindow window(
-        {testing::HostsServicesOf(fake, http), report, {fake.tasks, fake.installer, fake.session, L"/update"}});
+    MainWindow window(testing::ServicesOf(fake, {.http = &http}), report);
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
@@ -620,10 +613,10 @@ TEST_F(MainWindowTest, TheSystemMenuEndsWithASeparatorAndTheTwoItems) {
   EXPECT_EQ(OwnSystemMenuItems(window_.hwnd()),
             (std::vector<std::pair<UINT, std::wstring>>{
                 {0u, L""},
-                {MainWindow::kRestoreMenuId,
+                {SystemMenuId(SystemMenuAction::kRestore),
                  L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
-                {MainWindow::kRemoveBlockMenuId, L"\u79FB\u9664 GitHub \u533A\u5757"},
-                {MainWindow::kDailyUpdateCommand, L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"}}));
+                {SystemMenuId(SystemMenuAction::kRemoveBlock), L"\u79FB\u9664 GitHub \u533A\u5757"},
+                {SystemMenuId(SystemMenuAction::kDailyUpdate), L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"}}));
 }
 
 TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
@@ -644,8 +637,8 @@ TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
     SCOPED_TRACE(::testing::PrintToString(c.hosts) + " / " + ::testing::PrintToString(c.backup));
     fake_.hosts.content = c.hosts;
     fake_.backup.content = c.backup;
-    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), MainWindow::kRestoreMenuId), c.restore_greyed);
-    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), MainWindow::kRemoveBlockMenuId), c.remove_greyed);
+    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), SystemMenuId(SystemMenuAction::kRestore)), c.restore_greyed);
+    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), SystemMenuId(SystemMenuAction::kRemoveBlock)), c.remove_greyed);
     EXPECT_EQ(fake_.hosts.content, c.hosts) << "opening the menu changes no file";
   }
 }
@@ -672,10 +665,7 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   testing::FakePlatform fake;
   CursorNotingStore backup(fake.backup);
   RecordingFailureReport report;
-  MainWindow window(
-      {{{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, backup, fake.encoder,
-        fake.launcher},
-       report, {fake.tasks, fake.installer, fake.session, L"/update"}});
+  MainWindow window(testing::ServicesOf(fake, {.backup = &backup}), report);
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   fake.hosts.content = "127.0.0.1 localhost\r\n";
@@ -689,16 +679,16 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   ASSERT_EQ(fake.backup.content, "127.0.0.1 localhost\r\n") << "the button's update keeps a backup";
 
   backup.cursors.clear();
-  SystemCommand(window.hwnd(), MainWindow::kRestoreMenuId);
+  SystemCommand(window.hwnd(), SystemMenuId(SystemMenuAction::kRestore));
   EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
   EXPECT_EQ(WindowText(tip), RestoredMessage);
   ASSERT_FALSE(backup.cursors.empty());
   EXPECT_EQ(backup.cursors.front(), LoadCursorW(nullptr, IDC_WAIT));
 
-  SystemCommand(window.hwnd(), MainWindow::kRestoreMenuId);
+  SystemCommand(window.hwnd(), SystemMenuId(SystemMenuAction::kRestore));
   EXPECT_EQ(fake.hosts.content, updated) << "a second restore redoes";
 
-  SystemCommand(window.hwnd(), MainWindow::kRemoveBlockMenuId);
+  SystemCommand(window.hwnd(), SystemMenuId(SystemMenuAction::kRemoveBlock));
   EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
   EXPECT_EQ(WindowText(tip), RemovedMessage);
 
@@ -715,15 +705,14 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     std::optional<Bytes> backup;
     long number;
   };
-  const Case cases[] = {{MainWindow::kRestoreMenuId, std::nullopt, kNoBackup},
-                        {MainWindow::kRemoveBlockMenuId, "old", kNoBlock}};
+  const Case cases[] = {{SystemMenuId(SystemMenuAction::kRestore), std::nullopt, kNoBackup},
+                        {SystemMenuId(SystemMenuAction::kRemoveBlock), "old", kNoBlock}};
   for (const Case& c : cases) {
     testing::FakePlatform fake;
     fake.hosts.content = "127.0.0.1 localhost\r\n";
     fake.backup.content = c.backup;
     RecordingFailureReport report;
-    MainWindow window(
-        {testing::HostsServicesOf(fake), report, {fake.tasks, fake.installer, fake.session, L"/update"}});
+    MainWindow window(testing::ServicesOf(fake), report);
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();

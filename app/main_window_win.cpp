@@ -1,6 +1,7 @@
 #include "app/main_window_win.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,12 +11,8 @@
 #include "app/texts.h"
 #include "app/open_search_page.h"
 #include "app/window_text_win.h"
-#include "download/download_hosts_list.h"
 #include "resources/resource_ids.h"
 #include "update/constants.h"
-#include "update/hosts_block.h"
-#include "update/backed_up_hosts_file.h"
-#include "update/update_hosts.h"
 
 namespace hostwick {
 namespace {
@@ -24,20 +21,6 @@ constexpr const wchar_t* kClassName = kMainWindowClassName;
 // "宋体", SimSun by its Chinese name, as the label asks for it.
 constexpr wchar_t kTipFontFace[] = L"\u5B8B\u4F53";
 constexpr COLORREF kTipColour = RGB(0, 128, 0);
-
-// The items the window adds to its system menu, in this order after a separator.
-struct SystemMenuItem {
-  UINT id;
-  const wchar_t* text;
-  HostsCommand command;
-  bool HostsCommandState::*enabled;  // which part of the files' state enables the item
-};
-constexpr SystemMenuItem kSystemMenuItems[] = {
-    {MainWindow::kRestoreMenuId, kRestoreMenuText, HostsCommand::kRestore,
-     &HostsCommandState::can_restore},
-    {MainWindow::kRemoveBlockMenuId, kRemoveBlockMenuText, HostsCommand::kRemoveBlock,
-     &HostsCommandState::can_remove},
-};
 
 // Sent to itself once shown, so that asking the Task Scheduler does not delay the first paint.
 constexpr UINT kReadDailyUpdateMessage = WM_APP + 2;
@@ -53,25 +36,27 @@ constexpr UINT kBackgroundPostedMessage = WM_APP + 1;
 // "正在下载：" and the host being asked.
 Text DownloadingFrom(const Text& host) { return L"\u6B63\u5728\u4E0B\u8F7D\uFF1A" + host; }
 
-// Hands each write to the window's thread, in order; reads give back what was last written.
+// The update's view on its own thread: hands each write to the window's thread, in order, and
+// runs the write of the hosts file so that closing the window waits for it.
 class PostingView final : public UpdateView {
  public:
   PostingView(const BackgroundAction::Context& context, UpdateView& window)
       : context_(context), window_(window) {}
 
-  Text WorkingCopy() override { return working_copy_; }
+  void ShowStep(UpdateStep step, const Text& detail) override {
+    context_.Post([&window = window_, step, detail] { window.ShowStep(step, detail); });
+  }
   void SetWorkingCopy(const Text& text) override {
-    working_copy_ = text;
     context_.Post([&window = window_, text] { window.SetWorkingCopy(text); });
   }
   void SetStatus(const Text& text) override {
     context_.Post([&window = window_, text] { window.SetStatus(text); });
   }
+  bool RunToEnd(const std::function<void()>& write) override { return context_.RunToEnd(write); }
 
  private:
   const BackgroundAction::Context& context_;
   UpdateView& window_;
-  Text working_copy_;
 };
 
 // Shows the wait cursor for as long as it lives.
@@ -122,7 +107,8 @@ HFONT CreateTipFont(UINT dpi) {
 
 }  // namespace
 
-MainWindow::MainWindow(MainWindowServices services) : services_(services) {}
+MainWindow::MainWindow(const AppServices& services, FailureReport& failure_report)
+    : services_(services), failure_report_(failure_report) {}
 
 MainWindow::~MainWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
@@ -139,20 +125,20 @@ bool MainWindow::Create(HINSTANCE instance) {
 void MainWindow::Show(int show) {
   ShowWindow(hwnd_, show);
   UpdateWindow(hwnd_);
-  SetFocus(command1_);
+  SetFocus(update_button_);
   PostMessageW(hwnd_, kReadDailyUpdateMessage, 0, 0);
 }
 
 HWND MainWindow::control(ControlId id) const {
   switch (id) {
     case kCommand1Id:
-      return command1_;
+      return update_button_;
     case kText1Id:
-      return text1_;
+      return list_box_;
     case kTipId:
-      return tip_;
+      return status_label_;
     case kCommand2Id:
-      return command2_;
+      return search_button_;
   }
   return nullptr;
 }
@@ -161,21 +147,22 @@ bool MainWindow::PreTranslateMessage(MSG& message) {
   return hwnd_ && IsDialogMessageW(hwnd_, &message);
 }
 
-Text MainWindow::WorkingCopy() { return WindowText(text1_); }
+void MainWindow::ShowStep(UpdateStep step, const Text& detail) {
+  // The download names the address it asks; the steps after it are quick, and the label shows
+  // again what it showed before the update.
+  SetStatus(step == UpdateStep::kDownload && !detail.empty() ? DownloadingFrom(detail)
+                                                             : status_before_update_);
+}
 
 void MainWindow::SetWorkingCopy(const Text& text) {
-  // The update goes on with what the box holds, so a list the box could not take must stop it.
-  if (!SetWindowTextW(text1_, text.c_str())) {
-    const DWORD error = GetLastError();
-    throw Failure(static_cast<long>(error ? error : ERROR_NOT_ENOUGH_MEMORY),
-                  L"The list does not fit into the window's text box.");
-  }
-  UpdateWindow(text1_);
+  // Only shown: the update goes on with its own copy of the list, whatever the box holds.
+  SetWindowTextW(list_box_, text.c_str());
+  UpdateWindow(list_box_);
 }
 
 void MainWindow::SetStatus(const Text& text) {
-  SetWindowTextW(tip_, text.c_str());
-  UpdateWindow(tip_);
+  SetWindowTextW(status_label_, text.c_str());
+  UpdateWindow(status_label_);
 }
 
 LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -197,7 +184,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       dpi_ = DpiForWindow(hwnd_);
       background_.emplace(hwnd_, kBackgroundPostedMessage);
       if (!CreateControls()) return -1;
-      AddSystemMenuItems();
+      AddSystemMenuItems(hwnd_);
       LayOut(dpi_);
       SizeAndCentre();
       return 0;
@@ -227,8 +214,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return DefWindowProcW(hwnd_, message, wparam, lparam);
 
     case WM_SYSCOMMAND:
-      if (OnSystemMenuItem(static_cast<UINT>(wparam & 0xFFF0)) ||
-          OnDailyUpdateItem(static_cast<UINT>(wparam & 0xFFF0))) {
+      if (const SystemMenuItem* item = FindSystemMenuItem(wparam)) {
+        OnSystemMenuItem(item->action);
         return 0;
       }
       return DefWindowProcW(hwnd_, message, wparam, lparam);
@@ -250,7 +237,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         HWND focus = GetFocus();
         if (focus && IsChild(hwnd_, focus)) last_focus_ = focus;
       } else if (!HIWORD(wparam)) {
-        SetFocus(last_focus_ ? last_focus_ : command1_);
+        SetFocus(last_focus_ ? last_focus_ : update_button_);
       }
       return 0;
 
@@ -273,7 +260,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_NCDESTROY: {
       HWND hwnd = hwnd_;
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      hwnd_ = command1_ = text1_ = tip_ = command2_ = last_focus_ = nullptr;
+      hwnd_ = update_button_ = list_box_ = status_label_ = search_button_ = last_focus_ = nullptr;
       return DefWindowProcW(hwnd, message, wparam, lparam);
     }
 
@@ -291,15 +278,15 @@ bool MainWindow::CreateControls() {
                            nullptr);
   };
   // Creation order is the tab order.
-  command1_ = create(L"BUTTON", kCommand1Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kCommand1Id);
-  text1_ = create(L"EDIT", L"",
+  update_button_ = create(L"BUTTON", kCommand1Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kCommand1Id);
+  list_box_ = create(L"EDIT", L"",
                   WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN,
                   WS_EX_CLIENTEDGE, kText1Id);
-  tip_ = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, kTipId);
-  command2_ = create(L"BUTTON", kCommand2Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kCommand2Id);
-  if (!command1_ || !text1_ || !tip_ || !command2_) return false;
+  status_label_ = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, kTipId);
+  search_button_ = create(L"BUTTON", kCommand2Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kCommand2Id);
+  if (!update_button_ || !list_box_ || !status_label_ || !search_button_) return false;
   // The default limit of 30000 characters would cut what the user types or pastes.
-  SendMessageW(text1_, EM_SETLIMITTEXT, 0, 0);
+  SendMessageW(list_box_, EM_SETLIMITTEXT, 0, 0);
   return true;
 }
 
@@ -307,20 +294,20 @@ void MainWindow::LayOut(UINT dpi) {
   dpi_ = dpi;
   const LOGFONTW message_font = MessageFontForDpi(dpi);
   ScopedFont new_message_font(CreateFontIndirectW(&message_font));
-  ScopedFont new_tip_font(CreateTipFont(dpi));
+  ScopedFont new_status_font(CreateTipFont(dpi));
 
-  Place(command1_, kCommand1Twips, dpi);
-  Place(text1_, kText1Twips, dpi);
-  Place(tip_, kTipTwips, dpi);
-  Place(command2_, kCommand2Twips, dpi);
+  Place(update_button_, kCommand1Twips, dpi);
+  Place(list_box_, kText1Twips, dpi);
+  Place(status_label_, kTipTwips, dpi);
+  Place(search_button_, kCommand2Twips, dpi);
 
-  for (HWND control : {command1_, text1_, command2_}) {
+  for (HWND control : {update_button_, list_box_, search_button_}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(new_message_font.Get()), TRUE);
   }
-  SendMessageW(tip_, WM_SETFONT, reinterpret_cast<WPARAM>(new_tip_font.Get()), TRUE);
+  SendMessageW(status_label_, WM_SETFONT, reinterpret_cast<WPARAM>(new_status_font.Get()), TRUE);
   // The old fonts go only now that no control uses them any more.
   message_font_ = std::move(new_message_font);
-  tip_font_ = std::move(new_tip_font);
+  status_font_ = std::move(new_status_font);
 }
 
 void MainWindow::SizeAndCentre() {
@@ -341,26 +328,22 @@ void MainWindow::OnCommand(int id, int notification) {
   if (id == kCommand1Id) {
     RunAction([this] { StartUpdate(); });
   } else if (id == kCommand2Id) {
-    RunAction([this] { OpenSearchPage(services_.commands.launcher); });
+    RunAction([this] { OpenSearchPage(services_.hosts.launcher); });
   }
 }
 
 void MainWindow::StartUpdate() {
   // One update at a time: a click that arrives while one runs is not kept for later.
   if (updating()) return;
-  const DownloadServices download = services_.commands.download;
-  // The work only posts tasks that touch the window; it never touches it itself.
+  // The update runs on its own thread and only posts what touches the window. Closing the
+  // window drops what it posts later and cancels the download; a write of the hosts file under
+  // way is waited for (PostingView::RunToEnd).
   const bool started = background_->Start(
-      [this, download](const BackgroundAction::Context& context) {
+      [this, services = services_](const BackgroundAction::Context& context) {
+        PostingView view(context, *this);
         try {
-          Text list = DownloadHostsList(
-              download, RequireListMarkers, context.stop(), [this, &context](const Text& host) {
-                context.Post([this, status = DownloadingFrom(host)] { SetStatus(status); });
-              });
-          context.Post([this, list = std::move(list)] { PrepareWrite(list); });
+          RunHostsCommand(HostsCommand::kUpdate, services, view, context.stop());
         } catch (...) {
-          // A cancelled download has no one left to tell.
-          if (context.stop().stop_requested()) return;
           // The window shows what it showed before the update, as it does after any failure.
           context.Post([this, error = std::current_exception()] {
             SetStatus(status_before_update_);
@@ -368,43 +351,15 @@ void MainWindow::StartUpdate() {
           });
         }
       },
-      [this] { CommitWrite(); });
+      [this] { EndUpdate(); });
   if (!started) return;
-  status_before_update_ = WindowText(tip_);
-  EnableWindow(command1_, FALSE);
+  status_before_update_ = WindowText(status_label_);
+  EnableWindow(update_button_, FALSE);
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
 }
 
-void MainWindow::PrepareWrite(const Text& list) {
-  // From here on the writes are the update's own, in its order.
-  SetStatus(status_before_update_);
-  cleaned_list_ = CleanIntoWorkingCopy(*this, list);
-}
-
-void MainWindow::CommitWrite() {
-  if (!cleaned_list_) {
-    EndUpdate();
-    return;
-  }
-  // The write and the flush wait on the disk and on a process start, so they run off this
-  // thread too; closing the window waits for them rather than cut a write off.
-  background_->Start(
-      [this, list = std::move(*cleaned_list_), &hosts = services_.commands.hosts,
-       &backup = services_.commands.backup, &encoder = services_.commands.encoder,
-       &launcher = services_.commands.launcher](const BackgroundAction::Context& context) {
-        PostingView view(context, *this);
-        // Every change of the hosts file first keeps what it replaces in the backup.
-        BackedUpHostsFile backed_up(hosts, backup);
-        if (context.RunToEnd([&] { MergeAndFlush(backed_up, encoder, launcher, view, list); })) {
-          view.SetStatus(Text(SuccessMessage));
-        }
-      },
-      [this] { EndUpdate(); });
-  cleaned_list_.reset();
-}
-
 void MainWindow::EndUpdate() {
-  EnableWindow(command1_, TRUE);
+  EnableWindow(update_button_, TRUE);
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
@@ -415,36 +370,26 @@ bool MainWindow::PointerIsOverWindow() const {
   return under && (under == hwnd_ || IsChild(hwnd_, under));
 }
 
-void MainWindow::AddSystemMenuItems() {
-  HMENU menu = GetSystemMenu(hwnd_, FALSE);
-  if (!menu) return;
-  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-  for (const SystemMenuItem& item : kSystemMenuItems) {
-    AppendMenuW(menu, MF_STRING, item.id, item.text);
-  }
-  AppendMenuW(menu, MF_STRING | MF_UNCHECKED, kDailyUpdateCommand,
-              Text(DailyUpdateMenuLabel).c_str());
-}
-
 void MainWindow::UpdateSystemMenuItems() {
-  HMENU menu = GetSystemMenu(hwnd_, FALSE);
-  if (!menu) return;
   // While an update runs, nothing else may change the file under it.
   const HostsCommandState state =
-      updating() ? HostsCommandState{} : ReadHostsCommandState(services_.commands);
-  for (const SystemMenuItem& item : kSystemMenuItems) {
-    EnableMenuItem(menu, item.id, MF_BYCOMMAND | (state.*item.enabled ? MF_ENABLED : MF_GRAYED));
-  }
+      updating() ? HostsCommandState{} : ReadHostsCommandState(services_.hosts);
+  EnableSystemMenuItem(hwnd_, SystemMenuAction::kRestore, state.can_restore);
+  EnableSystemMenuItem(hwnd_, SystemMenuAction::kRemoveBlock, state.can_remove);
 }
 
-bool MainWindow::OnSystemMenuItem(UINT id) {
-  for (const SystemMenuItem& item : kSystemMenuItems) {
-    if (item.id == id) {
-      RunCommand(item.command);
-      return true;
-    }
+void MainWindow::OnSystemMenuItem(SystemMenuAction action) {
+  switch (action) {
+    case SystemMenuAction::kRestore:
+      RunCommand(HostsCommand::kRestore);
+      return;
+    case SystemMenuAction::kRemoveBlock:
+      RunCommand(HostsCommand::kRemoveBlock);
+      return;
+    case SystemMenuAction::kDailyUpdate:
+      ToggleDailyUpdateItem();
+      return;
   }
-  return false;
 }
 
 void MainWindow::RunCommand(HostsCommand command) {
@@ -453,12 +398,11 @@ void MainWindow::RunCommand(HostsCommand command) {
   RunAction([this, command] {
     // Quick, but the window does not answer meanwhile: the pointer says so.
     ScopedWaitCursor wait_cursor;
-    RunHostsCommand(command, services_.commands, *this);
+    RunHostsCommand(command, services_, *this);
   });
 }
 
-bool MainWindow::OnDailyUpdateItem(UINT command) {
-  if (command != kDailyUpdateCommand) return false;
+void MainWindow::ToggleDailyUpdateItem() {
   // A copy of a megabyte or two and a few calls to the Task Scheduler's service: short, and
   // done here, under the wait cursor.
   RunAction([this] {
@@ -467,7 +411,6 @@ bool MainWindow::OnDailyUpdateItem(UINT command) {
   });
   // After a failure the window is gone.
   if (hwnd_) ShowDailyUpdateState();
-  return true;
 }
 
 void MainWindow::ShowDailyUpdateState() {
@@ -478,15 +421,7 @@ void MainWindow::ShowDailyUpdateState() {
     // Shown as off: a click then tries to turn it on, and reports why it cannot.
     state = DailyUpdateState();
   }
-  HMENU menu = GetSystemMenu(hwnd_, FALSE);
-  if (!menu) return;
-  Text text = DailyUpdateMenuText(state);
-  MENUITEMINFOW item{};
-  item.cbSize = sizeof(item);
-  item.fMask = MIIM_STRING | MIIM_STATE;
-  item.fState = state.on ? MFS_CHECKED : MFS_UNCHECKED;
-  item.dwTypeData = text.data();
-  SetMenuItemInfoW(menu, kDailyUpdateCommand, FALSE, &item);
+  SetSystemMenuItem(hwnd_, SystemMenuAction::kDailyUpdate, DailyUpdateMenuText(state), state.on);
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
@@ -496,7 +431,7 @@ void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
 }
 
 LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
-  if (control != tip_) {
+  if (control != status_label_) {
     return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                           reinterpret_cast<LPARAM>(control));
   }
@@ -517,7 +452,7 @@ void MainWindow::RunAction(Action action) noexcept {
     failure.emplace(CurrentFailure());
   }
   if (!failure) return;
-  services_.failure_report.Show(hwnd_, *failure);
+  failure_report_.Show(hwnd_, *failure);
   exit_code_ = kFailureExitCode;
   DestroyWindow(hwnd_);
 }

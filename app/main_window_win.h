@@ -8,54 +8,31 @@
 #include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
-#include "app/system_menu_ids.h"
-#include "daily/daily_update.h"
-#include "platform/clock.h"
-#include "platform/hosts_file_store.h"
-#include "platform/http_client.h"
-#include "platform/process_launcher.h"
-#include "platform/random_source.h"
+#include "app/system_menu_win.h"
 #include "platform/text.h"
-#include "platform/text_decoder.h"
+#include "update/app_services.h"
 #include "update/hosts_commands.h"
 #include "update/update_view.h"
 
 namespace hostwick {
 
-// Everything the window's actions reach outside the window. The download's services are used
-// on other threads and must outlive any request the window gives up on: the program keeps them
-// until its process ends.
-struct MainWindowServices {
-  HostsServices commands;  // the update, the restore and the removal, and Command2's launcher
-  FailureReport& failure_report;
-  DailyUpdateServices daily;
-};
-
 // The window class of Form1, by which a second start finds the running window.
 inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 
 // Form1, the program's only window: Command1 runs the update, Command2 opens GitHub's search,
-// Text1 holds the update's working copy and the label tip its status; the system menu can take
-// the latest change back or remove the block. The update's download runs on a thread of its own
-// while the window goes on answering; the update's working-copy writes run on the window's
-// thread once the list has arrived, and the write of the hosts file and the flush on a thread
-// again, handing their view writes back. Destroying the window ends the message loop, and
-// during a download cancels it; a failed action is reported and then destroys the window with
+// Text1 shows the update's working copy and the label tip its status; the system menu can take
+// the latest change back or remove the block. The update (RunHostsCommand, as on the command
+// line) runs on a thread of its own while the window goes on answering, and hands its view
+// writes to the window's thread. Destroying the window ends the message loop, and during a
+// download cancels it; a failed action is reported and then destroys the window with
 // kFailureExitCode.
 class MainWindow final : public UpdateView {
  public:
   // Ids of the child controls.
   enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
-  // Ids of the items the window adds to its system menu (app/system_menu_ids.h).
-  enum SystemMenuId : UINT {
-    kRestoreMenuId = hostwick::kRestoreMenuId,
-    kRemoveBlockMenuId = hostwick::kRemoveBlockMenuId,
-  };
-
-  // The system menu's "每天自动更新".
-  static constexpr UINT kDailyUpdateCommand = kDailyUpdateMenuId;
-
-  explicit MainWindow(MainWindowServices services);
+  // The window's actions reach the system through `services`; `failure_report` tells the user
+  // of a failed one. What `services` refers to, and `failure_report`, must outlive the window.
+  MainWindow(const AppServices& services, FailureReport& failure_report);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
@@ -80,8 +57,9 @@ class MainWindow final : public UpdateView {
   // Whether an update has been started and has not yet ended.
   bool updating() const { return background_ && background_->running(); }
 
-  // UpdateView: Text1 is the working copy and tip the status. Each write is painted at once.
-  Text WorkingCopy() override;
+  // UpdateView: tip shows the step and the status, Text1 the working copy. Each write is painted
+  // at once.
+  void ShowStep(UpdateStep step, const Text& detail) override;
   void SetWorkingCopy(const Text& text) override;
   void SetStatus(const Text& text) override;
 
@@ -96,29 +74,22 @@ class MainWindow final : public UpdateView {
   // the work area of its monitor.
   void SizeAndCentre();
   void OnCommand(int id, int notification);
-  // Starts the download of the update on its own thread, unless an update is running.
+  // Starts the update on its own thread, unless an update is running.
   void StartUpdate();
-  // The update's steps after the download up to the write, on the window's thread.
-  void PrepareWrite(const Text& list);
-  // Starts the write and the flush on their own thread, or ends the update if nothing is to be
-  // written.
-  void CommitWrite();
   // Makes Command1 usable again.
   void EndUpdate();
   // Whether the pointer is over this window or one of its controls.
   bool PointerIsOverWindow() const;
-  // Adds the window's own items to its system menu, after a separator: those that take a change
-  // back, then "每天自动更新".
-  void AddSystemMenuItems();
-  // Greys each of those items that could do nothing now, and all of them while an update runs.
+  // Greys each of the items that take a change back that could do nothing now, and both while
+  // an update runs.
   void UpdateSystemMenuItems();
-  // Runs the system menu item `id`; returns false when it is not one of the window's own.
-  bool OnSystemMenuItem(UINT id);
+  // Runs the window's own system menu item that does `action` (app/system_menu_win.h).
+  void OnSystemMenuItem(SystemMenuAction action);
   // Runs a restore or a removal of the block to its end, on the window's thread: both only read
   // and write the hosts file and its backup. Refused while an update runs.
   void RunCommand(HostsCommand command);
-  // Turns the daily update on or off when `command` is its item's; returns false otherwise.
-  bool OnDailyUpdateItem(UINT command);
+  // Turns the daily update on or off.
+  void ToggleDailyUpdateItem();
   // Shows the daily update as the Task Scheduler has it: checked when its task exists, and the
   // last run in the item's text. A scheduler that cannot be asked shows as off.
   void ShowDailyUpdateState();
@@ -129,23 +100,23 @@ class MainWindow final : public UpdateView {
   template <typename Action>
   void RunAction(Action action) noexcept;
 
-  MainWindowServices services_;
+  AppServices services_;
+  FailureReport& failure_report_;
   HWND hwnd_ = nullptr;
-  HWND command1_ = nullptr;
-  HWND text1_ = nullptr;
-  HWND tip_ = nullptr;
-  HWND command2_ = nullptr;
+  // Form1's Command1, Text1, tip and Command2, by what each is for.
+  HWND update_button_ = nullptr;
+  HWND list_box_ = nullptr;  // the working copy of the list
+  HWND status_label_ = nullptr;
+  HWND search_button_ = nullptr;
   HWND last_focus_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   ScopedFont message_font_;
-  ScopedFont tip_font_;
+  ScopedFont status_font_;
   int exit_code_ = 0;
   // Made with the window, which it posts to.
   std::optional<BackgroundAction> background_;
   // The status before the update began, shown again once the download is over.
   Text status_before_update_;
-  // The list the update will write, between PrepareWrite and CommitWrite.
-  std::optional<Text> cleaned_list_;
 };
 
 // Runs the thread's message loop until the window is destroyed; returns the program's exit code.

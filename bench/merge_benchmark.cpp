@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/hosts_fixture.h"
+#include "fuzz/merged_text.h"
 #include "update/hosts_block.h"
 
 namespace hostwick::bench {
@@ -34,9 +35,10 @@ enum class Growth { kShrink = -100, kGrow = 100 };
 
 const char* GrowthName(Growth growth) { return growth == Growth::kGrow ? "grow" : "shrink"; }
 
-// The production path, as UpdateHosts takes it: the list is cleaned as text, converted to the
-// file's code page (plain narrowing stands in for the store's conversion: the list is ASCII)
-// and planned into the bytes just read, whose kept runs are written out from where they lie.
+// The production path, as UpdateHosts takes it: the list is cleaned as text (the update's own
+// cleaning, without the working copy's writes), converted to the file's code page (plain
+// narrowing stands in for the store's conversion: the list is ASCII) and planned into the bytes
+// just read, whose kept runs are written out from where they lie.
 void MergeBytes(benchmark::State& state, std::size_t size, BlockPlace place, Growth growth) {
   const Bytes current = MakeHostsText(size, place);
   const Text list = MakeDownloadedList(static_cast<int>(growth));

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,8 +77,18 @@ void WriteHostsFile(const Text& path, std::size_t size) {
   ::CloseHandle(file);
 }
 
-// Runs the whole update with the real store and decoder; the download and the DNS flush are
-// stand-ins, since only the local work is measured.
+// A backup that keeps nothing, so that the figures are those of the hosts file's own read, merge
+// and replace.
+class NoBackup final : public HostsFileStore {
+ public:
+  Bytes ReadAll() override { return {}; }
+  std::optional<Bytes> ReadExisting() override { return std::nullopt; }
+  using HostsFileStore::ReplaceAll;
+  void ReplaceAll(std::span<const BytesView>) override {}
+};
+
+// Runs the whole update with the real store and decoder; the download, the backup and the DNS
+// flush are stand-ins, since only the local work on the hosts file is measured.
 void Update(const Text& path, const Bytes& list_utf8) {
   testing::Journal journal;
   testing::FakeHttpClient http(journal);
@@ -88,7 +100,13 @@ void Update(const Text& path, const Bytes& list_utf8) {
   const std::unique_ptr<TextDecoder> decoder = MakeWin32TextDecoder();
   const std::unique_ptr<HostsFileStore> store = MakeWin32HostsFileStore(path);
   const std::unique_ptr<CodePageEncoder> encoder = MakeWin32CodePageEncoder();
-  UpdateHosts({{http, *decoder, random, clock}, *store, *encoder, launcher}, view);
+  NoBackup backup;
+  testing::FakeTaskScheduler tasks(journal);
+  testing::FakeProgramInstaller installer(journal);
+  testing::FakeUserSession session;
+  UpdateHosts({{http, *decoder, random, clock}, {*store, backup, *encoder, launcher},
+               {tasks, installer, session, L"/update"}},
+              view);
 }
 
 // Writes what the system still holds of the file at `path` to the disk.

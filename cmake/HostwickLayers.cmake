@@ -1,6 +1,6 @@
-# The code is layered: app/ uses update/, which uses download/, which uses platform/. Each folder
-# is one library, and each library sees only its own folder's headers and those of the libraries
-# it links, so an include that runs the wrong way (platform/ including update/, say) fails to
+# The portable code is layered: app/ uses update/, which uses download/ and daily/, which use
+# platform/. Each of these folders is one library, and each library sees only its own folder's
+# headers and those of the libraries it links, so an include that runs the wrong way (platform/ including update/, say) fails to
 # build instead of quietly tying the layers together.
 #
 # Headers are included by their folder ("update/hosts_file.h"), so each library gets an include

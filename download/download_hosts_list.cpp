@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "download/cache_buster.h"
-#include "download/get_body.h"
 #include "download/mirror_race.h"
 #include "platform/failure.h"
 
@@ -73,7 +72,7 @@ Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t 
   if (!response.Succeeded()) {
     throw Failure::HttpStatus(response.status, L"HTTP " + std::to_wstring(response.status));
   }
-  Text list = BytesToBstr(decoder, response.body, L"UTF-8");
+  Text list = decoder.Decode(response.body, L"UTF-8");
   check(list);
   return list;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,94 @@ TEST(UsableListTest, AcceptsOnlyAWholeListWithinTheLimit) {
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), c.number) << failure.what();
       EXPECT_THAT(failure.description(), HasSubstr(c.reason));
+    }
+  }
+}
+
+// Takes any text as the list.
+void AcceptAnything(TextView) {}
+
+TEST(UsableListTest, AnyStatusOutside2xxIsRefusedBeforeTheBodyIsDecoded) {
+  for (long status : {0L, 199L, 301L, 304L, 404L, 500L, 503L}) {
+    SCOPED_TRACE(status);
+    FakePlatform fake;
+    try {
+      UsableList(fake.decoder, {status, "<html>error page</html>"}, 2u << 20, AcceptAnything);
+      ADD_FAILURE() << "taken as a list";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), status);
+      EXPECT_THAT(failure.description(), HasSubstr(std::to_wstring(status)));
+    }
+    EXPECT_TRUE(fake.decoder.charsets.empty()) << "an error page must not be decoded as the list";
+  }
+}
+
+TEST(UsableListTest, AnySuccessStatusIsTakenAndTheBodyDecodedAsUtf8) {
+  for (long status : {200L, 203L, 299L}) {
+    FakePlatform fake;
+    EXPECT_EQ(UsableList(fake.decoder, {status, "x"}, 2u << 20, AcceptAnything), L"x") << status;
+    EXPECT_THAT(fake.decoder.charsets, ElementsAre(L"UTF-8")) << status;
+  }
+}
+
+TEST(UsableListTest, TheDecodersFailureIsPassedOnUnchanged) {
+  FakePlatform fake;
+  fake.decoder.failure = Failure(87, L"bad charset");
+  try {
+    UsableList(fake.decoder, {200, kList}, 2u << 20, AcceptAnything);
+    ADD_FAILURE() << "taken as a list";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), 87);
+    EXPECT_EQ(failure.description(), L"bad charset");
+  }
+}
+
+// The download from one address, with the fakes answering at once.
+class OneAddressDownloadTest : public ::testing::Test {
+ protected:
+  Text Download() {
+    const TextView addresses[] = {L"https://list.example/list"};
+    return DownloadHostsList({fake.http, fake.decoder, fake.random, fake.clock}, addresses,
+                             RacePolicy{}, AcceptAnything, {});
+  }
+
+  FakePlatform fake;
+};
+
+TEST_F(OneAddressDownloadTest, EachDownloadAsksWithAFreshNumberAndDecodesUtf8) {
+  fake.random = testing::FakeRandom({0.0f, 0.5f});
+  fake.http.response = {200, "body"};
+
+  EXPECT_EQ(Download(), L"body");
+  EXPECT_EQ(Download(), L"body");
+
+  EXPECT_THAT(fake.http.requests,
+              ElementsAre(L"https://list.example/list?rNum=1", L"https://list.example/list?rNum=5000"));
+  EXPECT_THAT(fake.decoder.charsets, ElementsAre(L"UTF-8", L"UTF-8"));
+}
+
+TEST_F(OneAddressDownloadTest, AFailedAnswerKeepsItsNumberAndNamesTheAddress) {
+  const struct {
+    const char* name;
+    std::optional<Failure> transport;
+    long status;
+    long number;
+    const wchar_t* reason;
+  } cases[] = {
+      {"cannot connect", Failure(12029, L"cannot connect"), 200, 12029, L"cannot connect"},
+      {"an error page", std::nullopt, 503, 503, L"503"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.http.failure = c.transport;
+    fake.http.response = {c.status, "<html>error page</html>"};
+    try {
+      Download();
+      ADD_FAILURE() << "the download succeeded";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.number(), c.number);
+      EXPECT_THAT(failure.description(), HasSubstr(c.reason));
+      EXPECT_THAT(failure.description(), HasSubstr(L"list.example"));
     }
   }
 }

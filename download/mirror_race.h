@@ -28,7 +28,7 @@ class MirrorRace {
   // A race over attempts named by `hosts` (for the failure's lines), begun at `now`.
   MirrorRace(std::vector<Text> hosts, const RacePolicy& policy, Ticks now);
 
-  // Attempt `index` gave a usable answer at `now`; ignored once the race is decided.
+  // Attempt `index` gave a usable answer; ignored once the race is decided.
   void Succeeded(std::size_t index);
 
   // Attempt `index` failed with `reason`; ignored once the race is decided or the attempt

@@ -1,4 +1,4 @@
-// Holds RemoveAll, CleanHostsList, the block text the update shows, both forms of
+// Holds RemoveAll, the update's cleaning (CleanHostsList), the block text the update shows, both forms of
 // MergeHostsBlock (on text and on bytes, copying and as a plan of runs) and the removal of the
 // block to the reference model and to the invariants of the merge and the removal.
 //
@@ -14,6 +14,7 @@
 
 #include "fuzz/reference_model.h"
 #include "platform/failure.h"
+#include "fuzz/merged_text.h"
 #include "update/hosts_block.h"
 #include "update/remove_all.h"
 #include "update/remove_block.h"

@@ -35,9 +35,6 @@ class HttpClient {
   // Sends one GET of exactly `url`, with no credentials and no body, and waits for the
   // whole response within `limits`; throws Failure when no response arrives.
   virtual HttpResponse Get(const Text& url, const HttpRequestLimits& limits) = 0;
-
-  // Get without limits.
-  HttpResponse Get(const Text& url) { return Get(url, HttpRequestLimits{}); }
 };
 
 }  // namespace hostwick

@@ -1,6 +1,7 @@
 # The Win32 implementations of the platform interfaces, and their tests under Wine.
 
 add_library(hostwick_win STATIC
+  atomic_file_win.cpp
   win32_error_win.cpp
   wininet_http_client_win.cpp
   win32_text_decoder_win.cpp

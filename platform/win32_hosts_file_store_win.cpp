@@ -1,16 +1,15 @@
 #include <windows.h>
 
 #include <aclapi.h>
-#include <bcrypt.h>
 
 #include <algorithm>
-#include <cwchar>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 
+#include "platform/atomic_file_win.h"
 #include "platform/failure.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/win32_error_win.h"
@@ -19,7 +18,7 @@
 namespace hostwick {
 namespace {
 
-// ReadFile and WriteFile take a DWORD count; large contents move in pieces of this size.
+// ReadFile takes a DWORD count; large contents move in pieces of this size.
 constexpr DWORD kIoChunk = 1 << 20;
 
 // The attributes a replaced file carries over; the rest describe the file's storage.
@@ -28,11 +27,6 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 // Win32's ERROR_REPARSE_POINT_ENCOUNTERED, which not every SDK defines.
 constexpr long kReparsePointEncountered = 4395;
-
-// What the temporary files of a replace are called: the hosts file's name, this infix, 16 hex
-// digits and kTemporarySuffix.
-constexpr wchar_t kTemporaryInfix[] = L".hostwick-";
-constexpr wchar_t kTemporarySuffix[] = L".tmp";
 
 // What shows that another program wrote the file.
 struct FileState {
@@ -51,75 +45,12 @@ struct KeptProperties {
   DWORD attributes = 0;
 };
 
-// A new file being written; closed and deleted unless it has been moved into place.
-class TemporaryFile {
- public:
-  TemporaryFile(Text path, ScopedHandle file) : path_(std::move(path)), file_(std::move(file)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    file_.Reset();
-    if (!path_.empty()) ::DeleteFileW(path_.c_str());
-  }
-
-  const Text& path() const { return path_; }
-
-  // The open file; Reset() closes it.
-  ScopedHandle& file() { return file_; }
-
-  // The file has become the hosts file; nothing is left to delete.
-  void Release() { path_.clear(); }
-
- private:
-  Text path_;
-  ScopedHandle file_;
-};
-
-Text FolderOf(const Text& path) {
-  const size_t slash = path.find_last_of(L"\\/");
-  return slash == Text::npos ? Text(L".") : path.substr(0, slash);
-}
-
-Text FileNameOf(const Text& path) {
-  const size_t slash = path.find_last_of(L"\\/");
-  return slash == Text::npos ? path : path.substr(slash + 1);
-}
-
 Failure LinkRefused(const Text& path) {
   return Failure(kReparsePointEncountered,
                  L"The hosts file " + path +
                      L" is a symbolic link or a junction, so Hostwick did not change it: a "
                      L"replace would put a plain file in the link's place. Put the file itself "
                      L"there to let Hostwick update it.");
-}
-
-// 64 bits from the system's cryptographic generator, as 16 hex digits: a name that no other
-// program can foresee and create first.
-Text RandomHexDigits() {
-  unsigned char bits[8];
-  const NTSTATUS status =
-      ::BCryptGenRandom(nullptr, bits, sizeof(bits), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (status < 0) {
-    throw Failure(static_cast<long>(status),
-                  L"The system's random number generator failed, so no new hosts file could be "
-                  L"named.");
-  }
-  static constexpr wchar_t kDigits[] = L"0123456789abcdef";
-  Text digits;
-  for (unsigned char bit : bits) {
-    digits.push_back(kDigits[bit >> 4]);
-    digits.push_back(kDigits[bit & 15]);
-  }
-  return digits;
-}
-
-// Whether `name` is one of the temporary files of `hosts_name`, as this program and its earlier
-// versions named them.
-bool IsTemporaryName(const Text& name, const Text& hosts_name) {
-  const Text prefix = hosts_name + kTemporaryInfix;
-  const size_t suffix = std::wcslen(kTemporarySuffix);
-  return name.size() > prefix.size() + suffix && name.compare(0, prefix.size(), prefix) == 0 &&
-         name.compare(name.size() - suffix, suffix, kTemporarySuffix) == 0;
 }
 
 class Win32HostsFileStore final : public HostsFileStore {
@@ -134,9 +65,9 @@ class Win32HostsFileStore final : public HostsFileStore {
   void ReplaceAll(std::span<const BytesView> runs) override {
     KeptProperties kept;
     const bool exists = ReadKeptProperties(kept);
-    RemoveLeftovers();
-    TemporaryFile temporary = CreateTemporaryFile();
-    WriteAndClose(temporary.file(), runs, exists ? &kept : nullptr);
+    RemoveLeftoverTemporaryFiles(path_);
+    TemporaryFileBeside temporary(path_, L"hosts file", nullptr, WRITE_DAC | READ_CONTROL);
+    Write(temporary, runs, exists ? &kept : nullptr);
     // As late as can be: what another program writes from here on is lost, as with any two
     // programs writing one file.
     if (read_state_ && CurrentState() != read_state_) {
@@ -145,11 +76,7 @@ class Win32HostsFileStore final : public HostsFileStore {
                                  L" while Hostwick was updating it, so Hostwick did not "
                                  L"replace it.");
     }
-    if (!::MoveFileExW(temporary.path().c_str(), path_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      throw LastErrorFailure(L"The hosts file " + path_ + L" could not be replaced");
-    }
-    temporary.Release();
+    temporary.MoveIntoPlace(L"The hosts file " + path_ + L" could not be replaced");
     read_state_.reset();
   }
 
@@ -243,97 +170,26 @@ class Win32HostsFileStore final : public HostsFileStore {
                              data.ftLastWriteTime.dwLowDateTime)};
   }
 
-  // Deletes the temporary files that a replace killed before its end left beside the hosts
-  // file. Only one Hostwick runs at a time, so none of them is still being written.
-  void RemoveLeftovers() {
-    const Text folder = FolderOf(path_);
-    const Text name = FileNameOf(path_);
-    WIN32_FIND_DATAW found;
-    const ScopedFind search(
-        ::FindFirstFileW((folder + L"\\" + name + kTemporaryInfix + L"*").c_str(), &found));
-    if (!search.IsValid()) return;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-          IsTemporaryName(found.cFileName, name)) {
-        // A leftover that cannot be deleted now is tried again at the next update.
-        ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-      }
-    } while (::FindNextFileW(search.Get(), &found));
-  }
-
-  // Creates a new, empty file beside the hosts file, open for writing.
-  TemporaryFile CreateTemporaryFile() {
-    const Text folder = FolderOf(path_);
-    const Text prefix = folder + L"\\" + FileNameOf(path_) + kTemporaryInfix;
-    for (unsigned attempt = 0;; ++attempt) {
-      Text path = prefix + RandomHexDigits() + kTemporarySuffix;
-      // CREATE_NEW never opens what is already there, a link included.
-      ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE | WRITE_DAC | READ_CONTROL, 0,
-                                      nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                      nullptr));
-      if (file.IsValid()) {
-        RequirePlainFile(file, path);
-        return TemporaryFile(std::move(path), std::move(file));
-      }
-      if (::GetLastError() != ERROR_FILE_EXISTS || attempt >= 100) {
-        throw LastErrorFailure(L"A new hosts file could not be created in " + folder);
-      }
-    }
-  }
-
-  // The new file at `path` must be what CREATE_NEW promises: one plain file with one name.
-  // Otherwise it is closed and deleted (the link, not what it points to).
-  static void RequirePlainFile(ScopedHandle& file, const Text& path) {
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool examined = ::GetFileInformationByHandle(file.Get(), &information) != 0;
-    const DWORD error = ::GetLastError();
-    if (examined && !(information.dwFileAttributes &
-                      (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
-        information.nNumberOfLinks == 1) {
-      return;
-    }
-    file.Reset();
-    ::DeleteFileW(path.c_str());
-    if (!examined) throw ErrorFailure(error, L"The new hosts file " + path + L" could not be examined");
-    throw Failure(kReparsePointEncountered, L"The new hosts file " + path +
-                                                L" is not a plain file of its own, so Hostwick "
-                                                L"did not use it.");
-  }
-
-  // Writes `runs` to `file`, flushes it to disk, gives it `kept` and closes it.
-  static void WriteAndClose(ScopedHandle& file, std::span<const BytesView> runs,
-                            KeptProperties* kept) {
-    for (BytesView run : runs) {
-      size_t done = 0;
-      while (done < run.size()) {
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(run.size() - done, kIoChunk));
-        DWORD written = 0;
-        if (!::WriteFile(file.Get(), run.data() + done, want, &written, nullptr)) {
-          throw LastErrorFailure(L"The new hosts file could not be written");
-        }
-        done += written;
-      }
-    }
-    if (!::FlushFileBuffers(file.Get())) {
-      throw LastErrorFailure(L"The new hosts file could not be written to disk");
-    }
+  // Writes `runs` to `file`, flushes it to the disk and gives it `kept`.
+  static void Write(TemporaryFileBeside& file, std::span<const BytesView> runs,
+                    KeptProperties* kept) {
+    for (BytesView run : runs) file.Write(run);
+    file.Flush();
     if (kept) {
       const SECURITY_INFORMATION which =
           DACL_SECURITY_INFORMATION | (kept->dacl_protected ? PROTECTED_DACL_SECURITY_INFORMATION
                                                             : UNPROTECTED_DACL_SECURITY_INFORMATION);
-      const DWORD error = ::SetSecurityInfo(file.Get(), SE_FILE_OBJECT, which, nullptr, nullptr,
-                                            kept->dacl, nullptr);
+      const DWORD error = ::SetSecurityInfo(file.handle(), SE_FILE_OBJECT, which, nullptr,
+                                            nullptr, kept->dacl, nullptr);
       if (error != ERROR_SUCCESS) {
         throw ErrorFailure(error, L"The permissions of the hosts file could not be kept");
       }
       FILE_BASIC_INFO basic{};
       basic.FileAttributes = kept->attributes == 0 ? FILE_ATTRIBUTE_NORMAL : kept->attributes;
-      if (!::SetFileInformationByHandle(file.Get(), FileBasicInfo, &basic, sizeof(basic))) {
+      if (!::SetFileInformationByHandle(file.handle(), FileBasicInfo, &basic, sizeof(basic))) {
         throw LastErrorFailure(L"The attributes of the hosts file could not be kept");
       }
     }
-    file.Reset();
   }
 
   Text path_;

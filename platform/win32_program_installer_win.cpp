@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/atomic_file_win.h"
 #include "platform/failure.h"
 #include "platform/process_user_win.h"
 #include "platform/program_installer.h"
@@ -207,7 +208,7 @@ bool SameFile(const Text& a, const Text& b) {
          x.nFileIndexLow == y.nFileIndexLow;
 }
 
-void CopyBytes(const Text& source_path, HANDLE target, const Text& target_path) {
+void CopyBytes(const Text& source_path, TemporaryFileBeside& target) {
   ScopedHandle source(::CreateFileW(source_path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -221,13 +222,7 @@ void CopyBytes(const Text& source_path, HANDLE target, const Text& target_path) 
       throw LastErrorFailure(L"The running program " + source_path + L" could not be read");
     }
     if (got == 0) break;
-    DWORD written = 0;
-    if (!::WriteFile(target, buffer.data(), got, &written, nullptr) || written != got) {
-      throw LastErrorFailure(L"The copy " + target_path + L" could not be written");
-    }
-  }
-  if (!::FlushFileBuffers(target)) {
-    throw LastErrorFailure(L"The copy " + target_path + L" could not be written");
+    target.Write(BytesView(buffer.data(), got));
   }
 }
 
@@ -245,7 +240,6 @@ class InstallRollback {
 
   void FolderCreated(Text folder) { folder_ = std::move(folder); }
   void FileCreated(Text file) { files_.push_back(std::move(file)); }
-  void FileKept(const Text& file) { std::erase(files_, file); }
   void Done() { done_ = true; }
 
  private:
@@ -313,29 +307,15 @@ class Win32ProgramInstaller final : public ProgramInstaller {
       return;
     }
 
-    SecurityAttributes file_security(kFileSddl);
-    Text temporary;
-    ScopedHandle file;
-    for (int attempt = 0; attempt < 16 && !file.IsValid(); ++attempt) {
-      temporary = target_ + L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                  std::to_wstring(::GetTickCount64() + static_cast<ULONGLONG>(attempt)) + L".tmp";
-      file.Reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, file_security.Get(), CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr));
-      if (!file.IsValid() && ::GetLastError() != ERROR_FILE_EXISTS) break;
+    RemoveLeftoverTemporaryFiles(target_, {L"."});
+    {
+      SecurityAttributes file_security(kFileSddl);
+      // Deleted when it goes unless it has been moved into place.
+      TemporaryFileBeside copy(target_, L"copy of the program", file_security.Get());
+      CopyBytes(source, copy);
+      copy.MoveIntoPlace(L"The copy " + target_ +
+                         L" could not be replaced (is the daily update running right now?)");
     }
-    if (!file.IsValid()) {
-      throw LastErrorFailure(L"A new file could not be created in " + folder_);
-    }
-    rollback.FileCreated(temporary);
-    CopyBytes(source, file.Get(), temporary);
-    file.Reset();
-
-    if (!::MoveFileExW(temporary.c_str(), target_.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      throw LastErrorFailure(L"The copy " + target_ +
-                             L" could not be replaced (is the daily update running right now?)");
-    }
-    rollback.FileKept(temporary);
     rollback.FileCreated(target_);
     {
       ScopedHandle placed = OpenForCheck(target_);
@@ -365,7 +345,8 @@ class Win32ProgramInstaller final : public ProgramInstaller {
         throw LastErrorFailure(L"The copy " + target_ +
                                L" could not be deleted (is the daily update running right now?)");
       }
-      RemoveLeftoverTemporaryFiles();
+      // Earlier versions named them with the process id and the time after a dot.
+      RemoveLeftoverTemporaryFiles(target_, {L"."});
     }
     // Only an empty folder goes; one that still holds something is simply left.
     ::RemoveDirectoryW(folder_.c_str());
@@ -376,19 +357,6 @@ class Win32ProgramInstaller final : public ProgramInstaller {
     if (!folder_.empty()) return;
     folder_ = DefaultInstallFolder();
     target_ = folder_ + L"\\" + kProgramFileName;
-  }
-
-  // Copies in progress of an install that was killed.
-  void RemoveLeftoverTemporaryFiles() {
-    WIN32_FIND_DATAW found{};
-    const Text pattern = target_ + L".*.tmp";
-    ScopedFind find(::FindFirstFileW(pattern.c_str(), &found));
-    if (!find.IsValid()) return;
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        ::DeleteFileW((folder_ + L"\\" + found.cFileName).c_str());
-      }
-    } while (::FindNextFileW(find.Get(), &found));
   }
 
   Text folder_;

@@ -78,7 +78,7 @@ class HttpClientTest : public ::testing::TestWithParam<Server> {
   }
 
   HttpResponse Get(const std::string& path) {
-    return MakeWinInetHttpClient()->Get(Widen(base_ + path));
+    return MakeWinInetHttpClient()->Get(Widen(base_ + path), {});
   }
 
   std::string base_;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 void ExpectFailure(const std::string& url, std::initializer_list<long> numbers) {
   if (url.empty()) GTEST_SKIP() << "run by wininet_http_client_win_test.sh";
   try {
-    const HttpResponse response = MakeWinInetHttpClient()->Get(Widen(url));
+    const HttpResponse response = MakeWinInetHttpClient()->Get(Widen(url), {});
     ADD_FAILURE() << url << " answered " << response.status;
   } catch (const Failure& failure) {
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), failure.number()), numbers.end())

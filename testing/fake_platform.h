@@ -36,7 +36,6 @@ class FakeHttpClient final : public HttpClient {
  public:
   explicit FakeHttpClient(Journal& journal) : journal_(journal) {}
 
-  using HttpClient::Get;
   HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
     const std::lock_guard lock(mutex_);
     journal_.push_back("http.get");
@@ -60,7 +59,6 @@ class FakeHttpClient final : public HttpClient {
 // as a stalled system call would, until its stop is requested.
 class GatedHttpClient final : public HttpClient {
  public:
-  using HttpClient::Get;
   HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
     std::unique_lock lock(mutex_);
     const size_t index = calls_.size();

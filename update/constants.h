@@ -1,6 +1,5 @@
 #pragma once
 
-#include "download/hosts_list_addresses.h"  // HostsListUrl
 #include "platform/text.h"
 
 namespace hostwick {

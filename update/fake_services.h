@@ -1,30 +1,29 @@
 #pragma once
 
-// The update's and the commands' services made of one FakePlatform's fakes, for the tests of
-// the update, of the commands and of what runs them.
+// The program's services made of one FakePlatform's fakes, for the tests of the update, of the
+// commands and of what runs them (the window, the command line).
 
+#include "platform/hosts_file_store.h"
 #include "platform/http_client.h"
 #include "testing/fake_platform.h"
-#include "update/hosts_commands.h"
-#include "update/update_hosts.h"
+#include "update/app_services.h"
 
 namespace hostwick::testing {
 
-// The fakes, with `http` in place of the fake client, for a test that watches or holds the
-// requests.
-inline HostsServices HostsServicesOf(FakePlatform& fake, HttpClient& http) {
-  return {{http, fake.decoder, fake.random, fake.clock}, fake.hosts, fake.backup, fake.encoder,
-          fake.launcher};
-}
+// Stand-ins a test puts in place of the fakes' own, to watch or hold what goes through them.
+struct InPlaceOf {
+  HttpClient* http = nullptr;
+  HostsFileStore* hosts = nullptr;
+  HostsFileStore* backup = nullptr;
+};
 
-inline HostsServices HostsServicesOf(FakePlatform& fake) {
-  return HostsServicesOf(fake, fake.http);
-}
-
-// The update's services, on the hosts file without its backup.
-inline UpdateServices UpdateServicesOf(FakePlatform& fake) {
-  return {{fake.http, fake.decoder, fake.random, fake.clock}, fake.hosts, fake.encoder,
-          fake.launcher};
+// The fakes of `fake`, each replaced by what `with` names instead; the daily task runs "/update",
+// as the program's switch table has it.
+inline AppServices ServicesOf(FakePlatform& fake, InPlaceOf with = {}) {
+  return {{with.http ? *with.http : fake.http, fake.decoder, fake.random, fake.clock},
+          {with.hosts ? *with.hosts : fake.hosts, with.backup ? *with.backup : fake.backup,
+           fake.encoder, fake.launcher},
+          {fake.tasks, fake.installer, fake.session, L"/update"}};
 }
 
 }  // namespace hostwick::testing

@@ -4,6 +4,10 @@
 // of what runs it. It records each write in the platform fakes' journal, so tests can check the
 // order of steps across both.
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/text.h"
 #include "testing/fake_platform.h"
 #include "update/update_view.h"
@@ -14,7 +18,10 @@ class FakeUpdateView final : public UpdateView {
  public:
   explicit FakeUpdateView(Journal& journal) : journal_(journal) {}
 
-  Text WorkingCopy() override { return working_copy; }
+  void ShowStep(UpdateStep step, const Text& detail) override {
+    steps.emplace_back(step, detail);
+    if (on_step) on_step(step);
+  }
   void SetWorkingCopy(const Text& text) override {
     journal_.push_back("view.working_copy");
     working_copy = text;
@@ -23,9 +30,19 @@ class FakeUpdateView final : public UpdateView {
     journal_.push_back("view.status");
     status = text;
   }
+  bool RunToEnd(const std::function<void()>& write) override {
+    if (give_up_write) return false;
+    return UpdateView::RunToEnd(write);
+  }
 
   Text working_copy;
   Text status;
+  // Each ShowStep, in order.
+  std::vector<std::pair<UpdateStep, Text>> steps;
+  // Run at each ShowStep, for a test that acts at a step.
+  std::function<void(UpdateStep)> on_step;
+  // Makes RunToEnd refuse the write, as a window closed before it does.
+  bool give_up_write = false;
 
  private:
   Journal& journal_;

@@ -3,18 +3,11 @@
 #include "platform/failure.h"
 #include "update/constants.h"
 #include "update/hosts_block_plan.h"
-#include "update/remove_all.h"
 
 namespace hostwick {
 
 using internal::Plan;
 using internal::Quoted;
-
-Text CleanHostsList(TextView list) {
-  Text cleaned(list);
-  for (TextView removal : kListRemovals) cleaned = RemoveAll(cleaned, removal);
-  return cleaned;
-}
 
 Text HostsBlockText(TextView list) { return internal::BlockText<wchar_t>(list); }
 

@@ -14,37 +14,13 @@ enum class WriteMode {
   kAppend,   // `text` is added at the end of the file
 };
 
-// What MergeHostsBlock decided.
-template <class Char>
-struct BasicMergeOutcome {
-  WriteMode mode = WriteMode::kAppend;
-  // Rewrite: the complete new hosts text. Append: CR LF followed by the list.
-  std::basic_string<Char> text;
-  // Rewrite: the list without its markers. Append: the list unchanged.
-  std::basic_string<Char> block;
-};
-
-using MergeOutcome = BasicMergeOutcome<wchar_t>;
-// The same decision taken on the file's own bytes, with the list already in its code page.
-using ByteMergeOutcome = BasicMergeOutcome<char>;
-
-// What CleanHostsList takes out of a downloaded list, in the order it does: the project's
-// address, then the star prompt (which only forms once an address inside it is gone).
+// What the update's cleaning takes out of a downloaded list, every occurrence, in the order it
+// does: the project's address, then the star prompt (which only forms once an address inside
+// it is gone).
 inline constexpr TextView kListRemovals[] = {ProjectPageUrl, StarPrompt};
-
-// Returns the downloaded list with every text of kListRemovals removed, one after another.
-Text CleanHostsList(TextView list);
 
 // The block a rewrite puts between the markers: `list` without any marker copy.
 Text HostsBlockText(TextView list);
-
-// Merges `list` into the block of `current`, or appends it when `current` has no block; throws
-// Failure(kBlockWithoutEnd) when the block has no end marker.
-MergeOutcome MergeHostsBlock(TextView current, TextView list);
-
-// As above on bytes. The markers are ASCII and '#' is never a trail byte of a Windows
-// double-byte code page, so every byte outside the block is kept exactly as it was.
-ByteMergeOutcome MergeHostsBlock(BytesView current, BytesView list);
 
 // The merge's decision as three runs to be written one after another. The runs the merge
 // keeps are views into the hosts text, so a file of tens of megabytes is never copied.
@@ -61,8 +37,11 @@ struct BasicMergePlan {
 
 using ByteMergePlan = BasicMergePlan<char>;
 
-// Decides as the byte MergeHostsBlock does, without building the new text; `current` must
-// outlive the plan. Throws Failure(kBlockWithoutEnd) when the block has no end marker.
+// The merge of `list` into the first block of `current` (from its start marker to the first end
+// marker after it), or its append when `current` has no block, as runs that point into
+// `current`, which must outlive the plan. The markers are ASCII and '#' is never a trail byte
+// of a Windows double-byte code page, so every byte outside the block is kept exactly as it
+// was. Throws Failure(kBlockWithoutEnd) when the block has no end marker.
 ByteMergePlan PlanHostsMerge(BytesView current, BytesView list);
 
 // Throws Failure(kInvalidArgument) unless `list` holds the start marker and an end marker

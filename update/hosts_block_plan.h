@@ -1,8 +1,8 @@
 #pragma once
 
 // The merge's one decision, shared by the two files that shape its result: hosts_block.cpp
-// (the plan the update writes) and hosts_block_merge.cpp (the merged text, which only the tests
-// and the fuzzer use, so that the shipped program does not carry it).
+// (the plan the update writes) and fuzz/merged_text.cpp (the merged text, which only the tests,
+// the fuzzer and the benchmark use, so that the shipped program does not carry it).
 
 #include <string>
 #include <string_view>
@@ -30,7 +30,7 @@ inline std::basic_string<Char> BlockText(std::basic_string_view<Char> list) {
                          Ascii<Char>(BlockEndMarker));
 }
 
-// The one decision of the merge; MergeHostsBlock and PlanHostsMerge only shape its result.
+// The one decision of the merge; PlanHostsMerge and MergeHostsBlock only shape its result.
 template <class Char>
 inline BasicMergePlan<Char> Plan(std::basic_string_view<Char> current,
                                  std::basic_string_view<Char> list) {

@@ -1,6 +1,7 @@
 #include "update/hosts_commands.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/failure.h"
 #include "update/backed_up_hosts_file.h"
@@ -11,39 +12,23 @@
 #include "update/update_hosts.h"
 
 namespace hostwick {
-namespace {
 
-// Runs `change` once more when another program changed the hosts file between its read and its
-// replace, so that the other program's change is read again (and backed up) rather than lost;
-// a second change ends it, as for the update.
-template <class Change>
-void RetryOnceIfChanged(Change change) {
-  try {
-    change();
-  } catch (const HostsFileChanged&) {
-    change();
-  }
-}
-
-}  // namespace
-
-void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& view) {
+void RunHostsCommand(HostsCommand command, const AppServices& services, UpdateView& view,
+                     std::stop_token stop) {
   switch (command) {
-    case HostsCommand::kUpdate: {
-      BackedUpHostsFile hosts(services.hosts, services.backup);
-      UpdateHosts({services.download, hosts, services.encoder, services.launcher}, view);
+    case HostsCommand::kUpdate:
+      UpdateHosts(services, view, std::move(stop));
       return;
-    }
     case HostsCommand::kRestore:
-      RestoreHostsFile(services, view);
+      RestoreHostsFile(services.hosts, view);
       return;
     case HostsCommand::kRemoveBlock:
-      RemoveHostsBlock(services, view);
+      RemoveHostsBlock(services.hosts, view);
       return;
   }
 }
 
-void RestoreHostsFile(HostsServices services, UpdateView& view) {
+void RestoreHostsFile(const HostsServices& services, UpdateView& view) {
   BackedUpHostsFile hosts(services.hosts, services.backup);
   const std::optional<Bytes> backup = hosts.ReadBackup();
   if (!backup) {
@@ -59,7 +44,7 @@ void RestoreHostsFile(HostsServices services, UpdateView& view) {
   view.SetStatus(Text(RestoredMessage));
 }
 
-void RemoveHostsBlock(HostsServices services, UpdateView& view) {
+void RemoveHostsBlock(const HostsServices& services, UpdateView& view) {
   BackedUpHostsFile hosts(services.hosts, services.backup);
   RetryOnceIfChanged([&] {
     const Bytes current = hosts.ReadExisting().value_or(Bytes());
@@ -73,7 +58,7 @@ void RemoveHostsBlock(HostsServices services, UpdateView& view) {
   view.SetStatus(Text(RemovedMessage));
 }
 
-HostsCommandState ReadHostsCommandState(HostsServices services) noexcept {
+HostsCommandState ReadHostsCommandState(const HostsServices& services) noexcept {
   HostsCommandState state;
   try {
     state.can_restore = services.backup.ReadExisting().has_value();

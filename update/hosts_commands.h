@@ -1,9 +1,9 @@
 #pragma once
 
-#include "download/download_services.h"
-#include "platform/code_page_encoder.h"
+#include <stop_token>
+
 #include "platform/hosts_file_store.h"
-#include "platform/process_launcher.h"
+#include "update/app_services.h"
 #include "update/update_view.h"
 
 namespace hostwick {
@@ -15,29 +15,35 @@ enum class HostsCommand {
   kRemoveBlock,  // take the first block out of the hosts file
 };
 
-// Everything the commands reach outside themselves.
-struct HostsServices {
-  DownloadServices download;
-  HostsFileStore& hosts;
-  // The backup beside the hosts file; every change of the hosts file first writes it.
-  HostsFileStore& backup;
-  CodePageEncoder& encoder;  // the list into the hosts file's code page
-  ProcessLauncher& launcher;
-};
-
 // Runs `command` to its end: the hosts file changed, the DNS flush started and the success text
-// shown in `view`. A Failure ends it at the step where it happens.
-void RunHostsCommand(HostsCommand command, HostsServices services, UpdateView& view);
+// shown in `view`. A Failure ends it at the step where it happens. The window, the command line
+// and the daily task all run their commands through here; `stop` cancels an update's download
+// (UpdateHosts).
+void RunHostsCommand(HostsCommand command, const AppServices& services, UpdateView& view,
+                     std::stop_token stop = {});
+
+// Runs `change`, a read of the hosts file and its replace, once more when another program
+// changed the file between the two, so that the other program's change is read again (and
+// backed up) rather than lost; a second change ends it with that HostsFileChanged. The one rule
+// for the update, the restore and the removal.
+template <class Change>
+void RetryOnceIfChanged(Change change) {
+  try {
+    change();
+  } catch (const HostsFileChanged&) {
+    change();
+  }
+}
 
 // Replaces the hosts file with the backup's bytes and keeps what it replaced as the new backup,
 // so that a second restore redoes; starts the DNS flush and shows RestoredMessage. Throws
 // Failure(kNoBackup) when there is no backup.
-void RestoreHostsFile(HostsServices services, UpdateView& view);
+void RestoreHostsFile(const HostsServices& services, UpdateView& view);
 
 // Takes the first block out of the hosts file, starts the DNS flush and shows RemovedMessage.
 // Throws Failure(kNoBlock) when the file has no block, Failure(kBlockWithoutEnd) when it has no
 // end marker after its start.
-void RemoveHostsBlock(HostsServices services, UpdateView& view);
+void RemoveHostsBlock(const HostsServices& services, UpdateView& view);
 
 // Which commands can do anything now, for the window's menu.
 struct HostsCommandState {
@@ -46,6 +52,6 @@ struct HostsCommandState {
 };
 
 // Looks at both files without changing either; a file that cannot be read counts as missing.
-HostsCommandState ReadHostsCommandState(HostsServices services) noexcept;
+HostsCommandState ReadHostsCommandState(const HostsServices& services) noexcept;
 
 }  // namespace hostwick

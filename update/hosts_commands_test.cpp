@@ -26,7 +26,7 @@ const char kOtherList[] = "# GitHub Host Start\n140.82.112.4 github.com\n# GitHu
 
 class HostsCommandsTest : public ::testing::Test {
  protected:
-  HostsServices services() { return testing::HostsServicesOf(fake); }
+  AppServices services() { return testing::ServicesOf(fake); }
   void Run(HostsCommand command) { RunHostsCommand(command, services(), view); }
 
   FakePlatform fake;
@@ -139,7 +139,7 @@ TEST_F(HostsCommandsTest, FailuresChangeNeitherFileAndStartNothing) {
     f.backup.content = c.backup;
     EXPECT_THAT(
         [&] {
-          RunHostsCommand(c.command, testing::HostsServicesOf(f), v);
+          RunHostsCommand(c.command, testing::ServicesOf(f), v);
         },
         ThrowsFailure(c.number, HasSubstr(c.in_description)));
     EXPECT_EQ(f.hosts.content, c.hosts);
@@ -176,7 +176,7 @@ TEST_F(HostsCommandsTest, AFailedHostsReplaceGivesTheBackupBackItsBytes) {
     f.hosts.write_failure = Failure(5, L"Access is denied.");
     EXPECT_THAT(
         [&] {
-          RunHostsCommand(c.command, testing::HostsServicesOf(f), v);
+          RunHostsCommand(c.command, testing::ServicesOf(f), v);
         },
         ThrowsFailure(5, L"Access is denied."));
     EXPECT_EQ(f.hosts.content, "a\r\n\r\n# GitHub Host Start\r\n# GitHub Host End\r\n");
@@ -209,7 +209,7 @@ TEST_F(HostsCommandsTest, AChangeByAnotherProgramIsReadAgainAndBackedUp) {
     f.backup.content = "backed up\r\n";
     f.http.response = {200, kList};
     f.hosts.changes_by_another_program = {c.changed};
-    RunHostsCommand(c.command, testing::HostsServicesOf(f), v);
+    RunHostsCommand(c.command, testing::ServicesOf(f), v);
     EXPECT_EQ(f.hosts.content, c.expected);
     EXPECT_EQ(f.backup.content, c.changed);
   }
@@ -260,7 +260,7 @@ TEST(HostsCommandStateTest, EachItemIsOfferedOnlyWhenItCanDoSomething) {
       fake.hosts.read_failure = Failure(5, L"Access is denied.");
       fake.backup.read_failure = Failure(5, L"Access is denied.");
     }
-    const HostsCommandState state = ReadHostsCommandState(testing::HostsServicesOf(fake));
+    const HostsCommandState state = ReadHostsCommandState(testing::ServicesOf(fake).hosts);
     EXPECT_EQ(state.can_restore, c.can_restore) << ::testing::PrintToString(c.hosts);
     EXPECT_EQ(state.can_remove, c.can_remove) << ::testing::PrintToString(c.hosts);
     EXPECT_EQ(fake.hosts.writes + fake.backup.writes, 0);

@@ -109,7 +109,7 @@ TEST(RemoveBlockTest, RemovalAfterAnUpdateGivesBackTheOriginalBytes) {
                                         << ", list ending " << ::testing::PrintToString(ending));
       testing::FakePlatform fake;
       testing::FakeUpdateView view{fake.journal};
-      const HostsServices services = testing::HostsServicesOf(fake);
+      const AppServices services = testing::ServicesOf(fake);
       fake.hosts.content = original;
       fake.http.response = {200, kStart + "\n140.82.112.3 github.com\n" +
                                      "# Please Star: https://github.com/vantorel/github-hosts\n" +

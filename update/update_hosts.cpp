@@ -3,9 +3,12 @@
 #include <utility>
 
 #include "download/download_hosts_list.h"
+#include "platform/failure.h"
+#include "update/backed_up_hosts_file.h"
 #include "update/constants.h"
 #include "update/flush_dns.h"
 #include "update/hosts_block.h"
+#include "update/hosts_commands.h"
 #include "update/hosts_file.h"
 #include "update/remove_all.h"
 
@@ -29,43 +32,50 @@ void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateV
   }
 }
 
-}  // namespace
-
-void UpdateHosts(UpdateServices services, UpdateView& view, std::stop_token stop) {
-  ApplyHostsList(services, view,
-                 DownloadHostsList(services.download, RequireListMarkers, std::move(stop)));
+// The update's steps in their order, each taking what the one before it gave. A step added to
+// the update is one more line here, with its UpdateStep for the view to show.
+Text Download(const DownloadServices& services, UpdateView& view, std::stop_token stop) {
+  view.ShowStep(UpdateStep::kDownload, {});
+  return DownloadHostsList(services, RequireListMarkers, std::move(stop),
+                           [&view](const Text& host) { view.ShowStep(UpdateStep::kDownload, host); });
 }
 
-void ApplyHostsList(UpdateServices services, UpdateView& view, const Text& list_as_downloaded) {
-  const Text list = CleanIntoWorkingCopy(view, list_as_downloaded);
-  MergeAndFlush(services.hosts, services.encoder, services.launcher, view, list);
-  view.SetStatus(Text(SuccessMessage));
-}
-
-Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
-  view.SetWorkingCopy(list_as_downloaded);
-
-  // CleanHostsList's removals, each written back into the working copy as it is done.
-  for (TextView removal : kListRemovals) {
-    view.SetWorkingCopy(RemoveAll(view.WorkingCopy(), removal));
-  }
-
-  Text list = view.WorkingCopy();
+Text Clean(UpdateView& view, const Text& downloaded) {
+  view.ShowStep(UpdateStep::kClean, {});
+  Text list = CleanIntoWorkingCopy(view, downloaded);
   RequireListMarkers(list);
   return list;
 }
 
-void MergeAndFlush(HostsFileStore& hosts, CodePageEncoder& encoder, ProcessLauncher& launcher,
-                   UpdateView& view, const Text& list) {
-  // When another program changes the file between the read and the replace, its change is read
-  // and merged once more rather than overwritten; a second change ends the update.
-  try {
-    MergeIntoHostsFile(hosts, encoder, view, list);
-  } catch (const HostsFileChanged&) {
-    MergeIntoHostsFile(hosts, encoder, view, list);
-  }
+void Write(const HostsServices& services, UpdateView& view, const std::stop_token& stop,
+           const Text& list) {
+  view.ShowStep(UpdateStep::kWrite, {});
+  const bool written = !stop.stop_requested() && view.RunToEnd([&] {
+    // Every change of the hosts file first keeps what it replaces in the backup.
+    BackedUpHostsFile hosts(services.hosts, services.backup);
+    RetryOnceIfChanged([&] { MergeIntoHostsFile(hosts, services.encoder, view, list); });
+    FlushDnsCache(services.launcher);
+  });
+  if (!written) throw Failure(kCancelled, L"The update was cancelled before the hosts file was written.");
+}
 
-  FlushDnsCache(launcher);
+}  // namespace
+
+void UpdateHosts(const AppServices& services, UpdateView& view, std::stop_token stop) {
+  const Text downloaded = Download(services.download, view, stop);
+  const Text list = Clean(view, downloaded);
+  Write(services.hosts, view, stop, list);
+  view.SetStatus(Text(SuccessMessage));
+}
+
+Text CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
+  Text list = list_as_downloaded;
+  view.SetWorkingCopy(list);
+  for (TextView removal : kListRemovals) {
+    list = RemoveAll(list, removal);
+    view.SetWorkingCopy(list);
+  }
+  return list;
 }
 
 }  // namespace hostwick

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
+#include <stop_token>
+#include <utility>
 
+#include "download/hosts_list_addresses.h"
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
 #include "update/fake_services.h"
 #include "update/fake_update_view.h"
+#include "update/hosts_block.h"
 #include "update/constants.h"
 
 namespace hostwick {
@@ -40,7 +45,7 @@ const char kCleanListBytes[] =
 class UpdateHostsTest : public ::testing::Test {
  protected:
   void Run() {
-    UpdateHosts(testing::UpdateServicesOf(fake), view);
+    UpdateHosts(testing::ServicesOf(fake), view);
   }
 
   FakePlatform fake;
@@ -60,11 +65,17 @@ TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
   ASSERT_EQ(fake.launcher.launches.size(), 1u);
   EXPECT_EQ(fake.launcher.launches[0].command_line, FlushDnsCommand);
   EXPECT_EQ(fake.launcher.launches[0].show, ShowMode::kMinimized);
-  // The seven steps, in order: download, the two removals, read, write, flush, status.
+  // The steps, in order: download, the two removals, read, the backup, write, flush, status.
   EXPECT_THAT(fake.journal,
               ElementsAre("http.get", "decode", "view.working_copy", "view.working_copy",
-                          "view.working_copy", "hosts.read", "hosts.replace", "launch",
-                          "view.status"));
+                          "view.working_copy", "hosts.read", "backup.read_existing",
+                          "backup.replace", "hosts.replace", "launch", "view.status"));
+  EXPECT_EQ(fake.backup.content, "127.0.0.1 localhost") << "the file as it was before";
+  // What the view is told the update is doing: each step as it begins, each address asked.
+  EXPECT_THAT(view.steps, ElementsAre(std::pair(UpdateStep::kDownload, Text()),
+                                      std::pair(UpdateStep::kDownload, Text(L"cdn.jsdelivr.net")),
+                                      std::pair(UpdateStep::kClean, Text()),
+                                      std::pair(UpdateStep::kWrite, Text())));
 }
 
 TEST_F(UpdateHostsTest, LaterUpdatesRewriteTheBlockInPlaceWithoutGrowth) {
@@ -140,7 +151,7 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
     platform.hosts.changes_by_another_program = c.changes;
     platform.http.response = {200, kList};
     const auto run = [&] {
-      UpdateHosts(testing::UpdateServicesOf(platform), window);
+      UpdateHosts(testing::ServicesOf(platform), window);
     };
     if (c.succeeds) {
       run();
@@ -157,6 +168,90 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
     }
     EXPECT_EQ(platform.hosts.writes, c.succeeds ? 1 : 0) << c.name;
   }
+}
+
+TEST_F(UpdateHostsTest, TheListFlowsAsDataNotThroughTheWorkingCopy) {
+  // A view that shows something else than it was given must not change what is written.
+  class GarblingView final : public UpdateView {
+   public:
+    void ShowStep(UpdateStep, const Text&) override {}
+    void SetWorkingCopy(const Text&) override { ++writes; }
+    void SetStatus(const Text& text) override { status = text; }
+    int writes = 0;
+    Text status;
+  } garbling;
+  fake.hosts.content = "";
+  fake.http.response = {200, kList};
+  UpdateHosts(testing::ServicesOf(fake), garbling);
+  EXPECT_EQ(*fake.hosts.content, std::string("\r\n") + kCleanListBytes + "\r\n");
+  EXPECT_EQ(garbling.writes, 3);
+  EXPECT_EQ(garbling.status, SuccessMessage);
+}
+
+TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancelled) {
+  const struct {
+    const char* name;
+    bool stop_requested;
+    bool write_given_up;
+  } cases[] = {{"stop requested", true, false}, {"view gives the write up", false, true}};
+  for (const auto& c : cases) {
+    FakePlatform platform;
+    FakeUpdateView window{platform.journal};
+    platform.hosts.content = "# mine\r\n";
+    platform.http.response = {200, kList};
+    window.give_up_write = c.write_given_up;
+    std::stop_source stop;
+    if (c.stop_requested) {
+      // Asked for once the list has arrived: the download is over, the write not begun.
+      window.on_step = [&stop](UpdateStep step) {
+        if (step == UpdateStep::kClean) stop.request_stop();
+      };
+    }
+    EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(platform), window, stop.get_token()); },
+                ThrowsFailure(kCancelled))
+        << c.name;
+    EXPECT_EQ(*platform.hosts.content, "# mine\r\n") << c.name;
+    EXPECT_EQ(platform.hosts.writes, 0) << c.name;
+    EXPECT_TRUE(platform.launcher.launches.empty()) << c.name;
+    EXPECT_EQ(window.status, L"") << c.name;
+  }
+}
+
+const Text kStart(BlockStartMarker);
+const Text kEnd(BlockEndMarker);
+
+// The list as the update's cleaning leaves it, checking that the working copy shows each
+// removal in turn and ends with the result.
+Text Cleaned(const Text& list) {
+  FakePlatform fake;
+  FakeUpdateView view{fake.journal};
+  const Text cleaned = CleanIntoWorkingCopy(view, list);
+  EXPECT_EQ(fake.journal.size(), 1 + std::size(kListRemovals));
+  EXPECT_EQ(view.working_copy, cleaned);
+  return cleaned;
+}
+
+TEST(CleanIntoWorkingCopyTest, RemovesAddressThenPromptAndKeepsTheirLines) {
+  const Text list = L"# a\r\n" + Text(StarPrompt) + L" " + Text(ProjectPageUrl) + L"\r\n1.2.3.4 github.com\r\n";
+  EXPECT_EQ(Cleaned(list), L"# a\r\n \r\n1.2.3.4 github.com\r\n");
+}
+
+TEST(CleanIntoWorkingCopyTest, ListWithoutAddressOrPromptIsUnchanged) {
+  const Text list = kStart + L"\n140.82.114.4 github.com\n" + kEnd + L"\n";
+  EXPECT_EQ(Cleaned(list), list);
+}
+
+TEST(CleanIntoWorkingCopyTest, RemovesEveryOccurrenceNotJustTheFirst) {
+  const Text url(ProjectPageUrl);
+  const Text prompt(StarPrompt);
+  EXPECT_EQ(Cleaned(L"a" + url + L"b" + url + url + L"c"), L"abc");
+  EXPECT_EQ(Cleaned(prompt + L"1" + prompt + L"2"), L"12");
+}
+
+TEST(CleanIntoWorkingCopyTest, RemovesTheAddressFirstSoAPromptItSplitsIsRemovedToo) {
+  // "# Please" + address + " Star:" only forms the prompt once the address is gone.
+  const Text list = L"# Please" + Text(ProjectPageUrl) + L" Star:x";
+  EXPECT_EQ(Cleaned(list), L"x");
 }
 
 // What a failure at each step leaves: the file, the working copy and the status. An answer
@@ -211,7 +306,7 @@ TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
 
   EXPECT_THAT(
       [&] {
-        UpdateHosts(testing::UpdateServicesOf(fake), view);
+        UpdateHosts(testing::ServicesOf(fake), view);
       },
       ThrowsFailure(c.number, HasSubstr(c.in_description)));
 

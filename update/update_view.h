@@ -1,23 +1,41 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/text.h"
 
 namespace hostwick {
 
-// The window's side of an update: the working copy of the list and the status line.
-// Each write shows at once, so that after a failure the window holds the last step's text.
+// The update's steps that take long enough to be shown while they run, in their order.
+enum class UpdateStep {
+  kDownload,  // asking the list's addresses; the detail is the host being asked
+  kClean,     // the list into the working copy and cleaned there
+  kWrite,     // the merge into the hosts file, with its backup, and the DNS flush
+};
+
+// The side of an update that shows it: the step it is at, the working copy of the list and the
+// status line. The update hands the list on as data and never reads any of this back; each
+// write shows at once, so that after a failure the view holds the last step's text.
 class UpdateView {
  public:
   virtual ~UpdateView() = default;
 
-  // Returns the working copy as it stands.
-  virtual Text WorkingCopy() = 0;
+  // Tells that the update has come to `step`; called again with each detail the step has.
+  virtual void ShowStep(UpdateStep step, const Text& detail) = 0;
 
   // Replaces the working copy.
   virtual void SetWorkingCopy(const Text& text) = 0;
 
   // Shows `text` as the status.
   virtual void SetStatus(const Text& text) = 0;
+
+  // Runs `write`, a step that changes the hosts file and must not be cut off, unless whoever
+  // asked for the update has given it up; returns whether it ran. A view that hands its writes
+  // to another thread holds that thread's giving up back until `write` has ended.
+  virtual bool RunToEnd(const std::function<void()>& write) {
+    write();
+    return true;
+  }
 };
 
 }  // namespace hostwick

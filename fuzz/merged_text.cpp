@@ -1,6 +1,10 @@
-#include "update/hosts_block.h"
+#include "fuzz/merged_text.h"
+
+#include <utility>
 
 #include "update/hosts_block_plan.h"
+#include "update/update_hosts.h"
+#include "update/update_view.h"
 
 namespace hostwick {
 namespace {
@@ -20,7 +24,20 @@ BasicMergeOutcome<Char> Merge(std::basic_string_view<Char> current,
   return {WriteMode::kRewrite, std::move(text), std::move(plan.middle)};
 }
 
+// Shows nothing.
+class NoView final : public UpdateView {
+ public:
+  void ShowStep(UpdateStep, const Text&) override {}
+  void SetWorkingCopy(const Text&) override {}
+  void SetStatus(const Text&) override {}
+};
+
 }  // namespace
+
+Text CleanHostsList(TextView list) {
+  NoView view;
+  return CleanIntoWorkingCopy(view, Text(list));
+}
 
 MergeOutcome MergeHostsBlock(TextView current, TextView list) {
   return Merge<wchar_t>(current, list);
