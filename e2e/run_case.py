@@ -10,6 +10,9 @@
       Runs one case (see CASES) against a copy of that prefix.
   run_case.py demo --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       One update, printed for a person: the hosts file's diff, the request, a screenshot.
+  run_case.py report --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+              --screenshot PNG
+      One update offline, in Chinese: the failure report's text and a screenshot of it.
   run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       Time from the click to the success message, median of N runs, with the CDN healthy and
       with it stalling (a mirror standing in).
@@ -154,7 +157,8 @@ def enter_sandbox(args, argv):
         shutil.rmtree(work)
     work.mkdir(parents=True)
     hosts = work / "etc-hosts"
-    hosts.write_bytes(SANDBOX_HOSTS)
+    # Offline, no name but the machine's own resolves.
+    hosts.write_bytes(b"127.0.0.1 localhost\n" if args.command == "report" else SANDBOX_HOSTS)
     # Each case starts the wineserver of its own prefix inside the namespace, so the calling
     # session's server needs no hiding.
     child = subprocess.Popen(
@@ -1278,6 +1282,22 @@ def demo(sandbox, screenshot):
     close_and_expect_exit_zero(sandbox)
 
 
+def report_demo(sandbox, screenshot):
+    """The failure report as a Chinese Windows shows it when no address can be reached."""
+    sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
+    before = sandbox.read_hosts()
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", timeout_ms=40000)
+    report = steps["wait"]["report"]
+    check(report is not None, "no failure report came up: %s" % steps["wait"])
+    sandbox.screenshot(screenshot)
+    sandbox.drive("find", "dismiss")
+    check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
+    check_hosts(sandbox, before, "after the failure")
+    print("== The report said:\n%s" % report["text"].replace("\r\n", "\n"))
+    print("== Screenshot: %s" % screenshot)
+
+
 # ----------------------------------------------------------------------------------------
 # The benchmark
 
@@ -1335,7 +1355,7 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "bench"])
+    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "bench"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
@@ -1371,7 +1391,9 @@ def main():
         signal.alarm(CASE_BUDGET_SECONDS)
         with Sandbox(args.base, args.work, args.hostwick, args.driver, args.recorder,
                      args.planted_dll) as sandbox:
-            if args.command == "demo":
+            if args.command == "report":
+                report_demo(sandbox, Path(args.screenshot or Path(args.work) / "report.png").resolve())
+            elif args.command == "demo":
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
             elif args.command == "bench":
                 bench(sandbox, args.runs)
