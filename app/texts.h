@@ -21,6 +21,9 @@ inline constexpr wchar_t kForm1Caption[] = L"Hostwick  by Tarrowin\u4E13\u7248 P
 inline constexpr wchar_t kCommand1Caption[] = L"\u2460\u4E00\u952E\u66F4\u65B0";
 // "②开始GitHub搜索"
 inline constexpr wchar_t kCommand2Caption[] = L"\u2461\u5F00\u59CBGitHub\u641C\u7D22";
+// The status while the list is asked for, before the host being asked.
+// "正在下载："
+inline constexpr wchar_t kDownloadingPrefix[] = L"\u6B63\u5728\u4E0B\u8F7D\uFF1A";
 
 // ---- The system menu's own items.
 // "恢复更新前的 hosts 文件"
