@@ -615,8 +615,10 @@ TEST_F(MainWindowTest, TheSystemMenuEndsWithASeparatorAndTheTwoItems) {
                 {0u, L""},
                 {SystemMenuId(SystemMenuAction::kRestore),
                  L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
-                {SystemMenuId(SystemMenuAction::kRemoveBlock), L"\u79FB\u9664 GitHub \u533A\u5757"},
-                {SystemMenuId(SystemMenuAction::kDailyUpdate), L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"}}));
+                {SystemMenuId(SystemMenuAction::kRemoveBlock),
+                 L"\u79FB\u9664 GitHub \u533A\u5757"},
+                {SystemMenuId(SystemMenuAction::kDailyUpdate),
+                 L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"}}));
 }
 
 TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
@@ -637,8 +639,10 @@ TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
     SCOPED_TRACE(::testing::PrintToString(c.hosts) + " / " + ::testing::PrintToString(c.backup));
     fake_.hosts.content = c.hosts;
     fake_.backup.content = c.backup;
-    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), SystemMenuId(SystemMenuAction::kRestore)), c.restore_greyed);
-    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), SystemMenuId(SystemMenuAction::kRemoveBlock)), c.remove_greyed);
+    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), SystemMenuId(SystemMenuAction::kRestore)),
+              c.restore_greyed);
+    EXPECT_EQ(GreyedOnOpening(window_.hwnd(), SystemMenuId(SystemMenuAction::kRemoveBlock)),
+              c.remove_greyed);
     EXPECT_EQ(fake_.hosts.content, c.hosts) << "opening the menu changes no file";
   }
 }

@@ -236,7 +236,8 @@ TEST_F(OneAddressDownloadTest, EachDownloadAsksWithAFreshNumberAndDecodesUtf8) {
   EXPECT_EQ(Download(), L"body");
 
   EXPECT_THAT(fake.http.requests,
-              ElementsAre(L"https://list.example/list?rNum=1", L"https://list.example/list?rNum=5000"));
+              ElementsAre(L"https://list.example/list?rNum=1",
+                          L"https://list.example/list?rNum=5000"));
   EXPECT_THAT(fake.decoder.charsets, ElementsAre(L"UTF-8", L"UTF-8"));
 }
 

@@ -32,12 +32,13 @@ void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateV
   }
 }
 
-// The update's steps in their order, each taking what the one before it gave. A step added to
-// the update is one more line here, with its UpdateStep for the view to show.
+// The update's steps, as UpdateHosts runs them one after another. Each tells the view that it
+// has begun, takes what the step before it gave and gives the next one its result.
 Text Download(const DownloadServices& services, UpdateView& view, std::stop_token stop) {
   view.ShowStep(UpdateStep::kDownload, {});
-  return DownloadHostsList(services, RequireListMarkers, std::move(stop),
-                           [&view](const Text& host) { view.ShowStep(UpdateStep::kDownload, host); });
+  return DownloadHostsList(
+      services, RequireListMarkers, std::move(stop),
+      [&view](const Text& host) { view.ShowStep(UpdateStep::kDownload, host); });
 }
 
 Text Clean(UpdateView& view, const Text& downloaded) {
@@ -56,12 +57,15 @@ void Write(const HostsServices& services, UpdateView& view, const std::stop_toke
     RetryOnceIfChanged([&] { MergeIntoHostsFile(hosts, services.encoder, view, list); });
     FlushDnsCache(services.launcher);
   });
-  if (!written) throw Failure(kCancelled, L"The update was cancelled before the hosts file was written.");
+  if (!written) {
+    throw Failure(kCancelled, L"The update was cancelled before the hosts file was written.");
+  }
 }
 
 }  // namespace
 
 void UpdateHosts(const AppServices& services, UpdateView& view, std::stop_token stop) {
+  // A step added to the update is one more line here, with its UpdateStep for the view to show.
   const Text downloaded = Download(services.download, view, stop);
   const Text list = Clean(view, downloaded);
   Write(services.hosts, view, stop, list);
