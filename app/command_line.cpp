@@ -38,44 +38,27 @@ StartRequest ParseCommandLine(std::span<const Text> arguments) {
   return usage;
 }
 
-Text UsageText() { return Text(kUsageText); }
-
-Text FailureLine(const Failure& failure) {
-  Text line = L"Error ";
-  line += std::to_wstring(failure.number());
-  line += L": ";
-  // A description may hold line breaks of its own; the console gets one line, each break and
-  // the blanks around it made one blank.
-  bool broken = false;
-  for (wchar_t c : failure.description()) {
-    if (c == L'\r' || c == L'\n') {
-      broken = true;
-      continue;
-    }
-    if (broken) {
-      if (c == L' ') continue;
-      line.erase(line.find_last_not_of(L' ') + 1);
-      line += L' ';
-      broken = false;
-    }
-    line += c;
+Text SwitchArgument(HostsCommand command) {
+  for (const CommandSwitch& known : kCommandSwitches) {
+    if (known.command == command) return L"/" + Text(known.name);
   }
-  line.erase(line.find_last_not_of(L' ') + 1);
-  return line;
+  return {};
 }
+
+Text UsageText() { return Text(kUsageText); }
 
 namespace {
 
 // Runs `run`, which returns the success text, and writes its one line: that text, or the
 // failure's.
 template <class Run>
-int RunWritingOneLine(Run run, LineWriter& out) noexcept {
+int RunWritingOneLine(Run run, LineWriter& out, SystemWords words) noexcept {
   try {
     out.WriteLine(run());
     return kSuccessExitCode;
   } catch (...) {
     try {
-      out.WriteLine(FailureLine(CurrentFailure()));
+      out.WriteLine(FailureLine(CurrentFailure(), words));
     } catch (...) {
       // Not even the line could be built; the exit code still says the command failed.
     }
@@ -86,19 +69,19 @@ int RunWritingOneLine(Run run, LineWriter& out) noexcept {
 }  // namespace
 
 int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
-                                LineWriter& out) noexcept {
-  return RunWritingOneLine([&] { return RunDailySwitch(which, services.daily); }, out);
+                                LineWriter& out, SystemWords words) noexcept {
+  return RunWritingOneLine([&] { return RunDailySwitch(which, services.daily); }, out, words);
 }
 
-int RunCommandWithoutWindow(HostsCommand command, const AppServices& services,
-                            LineWriter& out) noexcept {
+int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
+                            SystemWords words) noexcept {
   return RunWritingOneLine(
       [&] {
         HeadlessUpdateView view;
         RunHostsCommand(command, services, view);
         return view.status();
       },
-      out);
+      out, words);
 }
 
 }  // namespace hostwick

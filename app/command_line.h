@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "app/failure_text.h"
+#include "app/texts.h"
 #include "daily/daily_update.h"
 #include "platform/failure.h"
 #include "platform/text.h"
@@ -24,6 +26,9 @@ inline constexpr CommandSwitch kCommandSwitches[] = {
     {L"restore", HostsCommand::kRestore},
 };
 
+// The argument that runs `command` without a window: "/" and its switch's name.
+Text SwitchArgument(HostsCommand command);
+
 // What the program was started to do.
 struct StartRequest {
   enum class Kind {
@@ -40,21 +45,7 @@ struct StartRequest {
 // Reads the arguments that follow the program's name.
 StartRequest ParseCommandLine(std::span<const Text> arguments);
 
-// The usage text: the program's synopsis, one line for each of kCommandSwitches in their order
-// and what the exit codes say, lines ending in CR LF and within a console's 80 columns. Written
-// out rather than built from the table: building it took 11 KB of the program.
-inline constexpr TextView kUsageText =
-    L"Usage: Hostwick.exe [/update | /remove | /restore | /daily on | /daily off]\r\n"
-    L"\r\n"
-    L"  /update   downloads the list and merges it into the hosts file\r\n"
-    L"  /remove   takes the GitHub block out of the hosts file\r\n"
-    L"  /restore  puts back the hosts file as it was before the latest change\r\n"
-    L"  /daily on | off  turns the daily update by the Task Scheduler on or off\r\n"
-    L"\r\n"
-    L"Without a switch the window opens. A switch runs without a window and ends\r\n"
-    L"with exit code 0 on success, 1 on failure.\r\n";
-
-// Returns kUsageText.
+// Returns kUsageText (app/texts.h).
 Text UsageText();
 
 // Where a command run without a window prints its one line.
@@ -80,16 +71,14 @@ class HeadlessUpdateView final : public UpdateView {
   Text status_;
 };
 
-// The line a failed command prints: "Error <number>: <description>", on one line.
-Text FailureLine(const Failure& failure);
-
-// Runs `command` without a window, writes its success text or its failure's line to `out` and
-// returns the exit code: kSuccessExitCode or kFailureExitCode.
-int RunCommandWithoutWindow(HostsCommand command, const AppServices& services,
-                            LineWriter& out) noexcept;
+// Runs `command` without a window, writes its success text or its failure's line (FailureLine,
+// with the system's `words`) to `out` and returns the exit code: kSuccessExitCode or
+// kFailureExitCode.
+int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
+                            SystemWords words) noexcept;
 
 // The same for "/daily on" or "/daily off".
 int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
-                                LineWriter& out) noexcept;
+                                LineWriter& out, SystemWords words) noexcept;
 
 }  // namespace hostwick

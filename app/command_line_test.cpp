@@ -43,6 +43,17 @@ TEST(ParseCommandLineTest, KnowsTheThreeSwitchesInAnyCaseWithSlashOrDash) {
   }
 }
 
+// The daily task passes SwitchArgument(kUpdate); tasks registered before keep "/update".
+TEST(SwitchArgumentTest, IsReadBackAsItsCommandAndTheUpdatesStaysAsTasksHaveIt) {
+  for (HostsCommand command :
+       {HostsCommand::kUpdate, HostsCommand::kRemoveBlock, HostsCommand::kRestore}) {
+    const StartRequest request = ParseCommandLine(std::vector<Text>{SwitchArgument(command)});
+    EXPECT_EQ(request.kind, Kind::kCommand);
+    EXPECT_EQ(request.command, command);
+  }
+  EXPECT_EQ(SwitchArgument(HostsCommand::kUpdate), L"/update");
+}
+
 TEST(ParseCommandLineTest, AnythingElseAsksForTheUsageText) {
   const std::vector<Text> cases[] = {
       {L"/bogus"}, {L"update"},  {L"/"},         {L"-"},         {L""},
@@ -82,17 +93,27 @@ TEST(ParseCommandLineTest, DailyTakesOnOrOffAfterIt) {
   }
 }
 
+// The columns `line` takes in a console: two for each Chinese character or full-width sign.
+size_t ConsoleColumns(TextView line) {
+  size_t columns = 0;
+  for (wchar_t c : line) columns += (c >= 0x2E80 && c <= 0xFFEF) ? 2 : 1;
+  return columns;
+}
+
 TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidth) {
   const Text usage = UsageText();
   for (size_t from = 0, to; (to = usage.find(L"\r\n", from)) != Text::npos; from = to + 2) {
-    EXPECT_LE(to - from, 79u) << "a line wider than a console: " << ::testing::PrintToString(usage.substr(from, to - from));
+    EXPECT_LE(ConsoleColumns(TextView(usage).substr(from, to - from)), 79u)
+        << "a line wider than a console: " << ::testing::PrintToString(usage.substr(from, to - from));
   }
-  EXPECT_THAT(usage, HasSubstr(
+  // 用法：
+  EXPECT_THAT(usage, ::testing::StartsWith(L"\u7528\u6CD5\uFF1A"
                          L"Hostwick.exe [/update | /remove | /restore | /daily on | /daily off]\r\n"));
   for (const CommandSwitch& known : kCommandSwitches) {
     EXPECT_THAT(usage, HasSubstr(L"\r\n  /" + Text(known.name) + L" "));
   }
   EXPECT_THAT(usage, HasSubstr(L"\r\n  /daily on | off "));
+  EXPECT_THAT(usage, ::testing::EndsWith(L"\r\n"));
 }
 
 class RecordingLineWriter final : public LineWriter {
@@ -100,6 +121,16 @@ class RecordingLineWriter final : public LineWriter {
   void WriteLine(const Text& line) noexcept override { lines.push_back(line); }
   std::vector<Text> lines;
 };
+
+// The system's words as an English Windows gives them, one of them on two lines.
+Text SystemWordsForTests(long code) {
+  if (code == 12029) return L"The server could not be reached.\r\nTry again.\r\n";
+  if (code == 5) return L"Access is denied.";
+  return {};
+}
+
+// 错误 <number>：
+Text LineStart(long number) { return L"\u9519\u8BEF " + std::to_wstring(number) + L"\uFF1A"; }
 
 TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTheExitCode) {
   struct Case {
@@ -114,22 +145,30 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
       {"update", HostsCommand::kUpdate, false, std::nullopt, kSuccessExitCode,
        Text(SuccessMessage)},
       {"update_fails", HostsCommand::kUpdate, false,
-       Failure(12029, L"The server could not be reached.\r\nTry again.\r\n"), kFailureExitCode,
-       // Every address is asked; their reasons, each on a line of its own in the description,
-       // join into one line.
-       ::testing::AllOf(::testing::StartsWith(L"Error 12029: "),
-                        HasSubstr(L"cdn.jsdelivr.net: The server could not be reached. Try again. "
-                                  L"fastly.jsdelivr.net: The server could not be reached."),
+       Failure(12029, L"The download of https://cdn.jsdelivr.net/x?rNum=1 failed"),
+       kFailureExitCode,
+       // Every address is asked; their reasons, the system's words on two lines, join into one
+       // line: 错误 12029：无法从任何地址下载 hosts 列表，hosts 文件未改动。 host：words ...
+       ::testing::AllOf(::testing::StartsWith(LineStart(12029) +
+                                              L"\u65E0\u6CD5\u4ECE\u4EFB\u4F55\u5730\u5740"),
+                        HasSubstr(L"cdn.jsdelivr.net\uFF1AThe server could not be reached. Try "
+                                  L"again. fastly.jsdelivr.net\uFF1AThe server could not be "
+                                  L"reached."),
                         ::testing::EndsWith(L"Try again."),
-                        ::testing::Not(HasSubstr(L"  ")))},
+                        ::testing::Not(HasSubstr(L"  ")), ::testing::Not(HasSubstr(L"rNum")))},
       {"remove", HostsCommand::kRemoveBlock, true, std::nullopt, kSuccessExitCode,
        Text(RemovedMessage)},
       {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt, kFailureExitCode,
-       Text(L"Error 5: The hosts file has no \"# GitHub Host Start\" block, so there is nothing "
-            L"to remove.")},
+       // hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未改动。
+       LineStart(kNoBlock) +
+           L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 \u201C# GitHub Host Start\u201D "
+           L"\u533A\u5757\uFF0C\u65E0\u53EF\u79FB\u9664\uFF0Chosts \u6587\u4EF6\u672A"
+           L"\u6539\u52A8\u3002"},
       {"restore_without_backup", HostsCommand::kRestore, false, std::nullopt, kFailureExitCode,
-       Text(L"Error 2: There is no backup of the hosts file yet, so there is nothing to restore; "
-            L"the hosts file was not changed.")},
+       // 还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。
+       LineStart(kNoBackup) +
+           L"\u8FD8\u6CA1\u6709 hosts \u6587\u4EF6\u7684\u5907\u4EFD\uFF0C\u65E0\u53EF"
+           L"\u6062\u590D\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +177,8 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     fake.http.response = {200, "# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\n"};
     fake.http.failure = c.download_failure;
     RecordingLineWriter out;
-    const int code = RunCommandWithoutWindow(
-        c.command, testing::ServicesOf(fake), out);
+    const int code =
+        RunCommandWithoutWindow(c.command, testing::ServicesOf(fake), out, SystemWordsForTests);
     EXPECT_EQ(code, c.exit_code);
     EXPECT_THAT(out.lines, ElementsAre(c.line));
   }
@@ -148,16 +187,22 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
 TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTheExitCode) {
   testing::FakePlatform fake;
   RecordingLineWriter out;
-  const AppServices daily = testing::ServicesOf(fake);
-  EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOn, daily, out), kSuccessExitCode);
+  const AppServices services = testing::ServicesOf(fake);
+  const auto run = [&](DailySwitch which) {
+    return RunDailySwitchWithoutWindow(which, services, out, SystemWordsForTests);
+  };
+  EXPECT_EQ(run(DailySwitch::kOn), kSuccessExitCode);
   EXPECT_TRUE(fake.installer.installed);
-  EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOff, daily, out), kSuccessExitCode);
+  EXPECT_EQ(run(DailySwitch::kOff), kSuccessExitCode);
   EXPECT_FALSE(fake.installer.installed);
   fake.tasks.register_failure.emplace(5, L"Access is denied.");
-  EXPECT_EQ(RunDailySwitchWithoutWindow(DailySwitch::kOn, daily, out), kFailureExitCode);
+  EXPECT_EQ(run(DailySwitch::kOn), kFailureExitCode);
   EXPECT_FALSE(fake.installer.installed);
   EXPECT_THAT(out.lines, ElementsAre(Text(DailyUpdateOnMessage), Text(DailyUpdateOffMessage),
-                                     L"Error 5: Access is denied."));
+                                     // 错误 5：操作没有完成。 \Hostwick\Daily update：Access...
+                                     LineStart(5) + L"\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210"
+                                                    L"\u3002 \\Hostwick\\Daily update\uFF1A"
+                                                    L"Access is denied."));
 }
 
 }  // namespace

@@ -54,7 +54,8 @@ Text TextOf(HWND window) {
 }
 
 RegisteredTask TaskStarting(TextView program, std::optional<TaskRun> last_run = std::nullopt) {
-  return {DailyTaskXml({Text(program), L"S-1-5-21-1-2-3-1001", {2026, 1, 1, 8, 0}}), last_run};
+  return {DailyTaskXml({Text(program), L"/update", L"S-1-5-21-1-2-3-1001", {2026, 1, 1, 8, 0}}),
+          last_run};
 }
 
 const testing::FakeTaskScheduler::Key kTaskKey{Text(DailyTaskFolder), Text(DailyTaskName)};
@@ -140,7 +141,7 @@ TEST(DailyUpdateMenuTest, AClickTurnsItOnAndTheNextTurnsItOff) {
   EXPECT_TRUE(w.TaskExists());
   EXPECT_TRUE(w.fake.installer.installed);
   EXPECT_TRUE(RunsOnlyDailyUpdateOf(w.fake.tasks.XmlOf(DailyTaskFolder, DailyTaskName),
-                                    w.fake.installer.path));
+                                    w.fake.installer.path, L"/update"));
 
   w.Click();
   EXPECT_EQ(w.tip(), kTurnedOff);
@@ -160,7 +161,7 @@ TEST(DailyUpdateMenuTest, AClickOnATaskThatStartsSomethingElseRegistersItProperl
   EXPECT_EQ(w.tip(), kTurnedOn);
   EXPECT_TRUE(w.item().checked);
   EXPECT_TRUE(RunsOnlyDailyUpdateOf(w.fake.tasks.XmlOf(DailyTaskFolder, DailyTaskName),
-                                    w.fake.installer.path));
+                                    w.fake.installer.path, L"/update"));
   EXPECT_TRUE(w.fake.installer.installed);
 }
 

@@ -70,10 +70,12 @@ void RecordFailure(const DelayLoadInfo& info, bool library_missing) noexcept {
   const Text library = Widen(failure.library);
   if (failure.library_missing) {
     throw ErrorFailure(failure.error, L"The system library " + library +
-                                          L" could not be loaded from the system folder");
+                                          L" could not be loaded from the system folder")
+        .About(library);
   }
   throw ErrorFailure(failure.error, L"The system library " + library + L" has no function " +
-                                        Widen(failure.function) + L", which Hostwick needs");
+                                        Widen(failure.function) + L", which Hostwick needs")
+      .About(library + L" " + Widen(failure.function));
 }
 
 // Stands in for a DLL that could not be loaded: the program's own image exports nothing, so

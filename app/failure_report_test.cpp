@@ -71,8 +71,10 @@ TEST(MessageBoxFailureReportTest, ShowsNumberAndDescriptionWithTheErrorIconOwned
     PostMessageW(box, WM_COMMAND, IDOK, 0);
   });
 
-  MessageBoxFailureReport report;
-  report.Show(owner, Failure(12007, L"The server name cannot be resolved."));
+  // The system's words, as FormatMessageW gives them, with their line break.
+  MessageBoxFailureReport report(
+      [](long) -> Text { return L"The server name cannot be resolved.\r\n"; });
+  report.Show(owner, Failure(12007, L"The download of https://a.example/?rNum=1 failed"));
   watcher.join();
   DestroyWindow(owner);
   testing::DrainMessages();
@@ -80,7 +82,9 @@ TEST(MessageBoxFailureReportTest, ShowsNumberAndDescriptionWithTheErrorIconOwned
   ASSERT_TRUE(seen.found) << "no message box appeared";
   EXPECT_EQ(seen.owner, owner);
   EXPECT_EQ(seen.title, L"Hostwick");
-  EXPECT_EQ(seen.text, L"Error 12007\r\n\r\nThe server name cannot be resolved.");
+  // 错误 12007 / 操作没有完成。 / the system's words: the report's text (FailureReportText).
+  EXPECT_EQ(seen.text, L"\u9519\u8BEF 12007\r\n\r\n\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210\u3002"
+                       L"\r\nThe server name cannot be resolved.");
   EXPECT_TRUE(seen.error_icon);
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/failure_text.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -20,14 +21,16 @@ class FailureReport {
   virtual void Show(HWND owner, const Failure& failure) noexcept = 0;
 };
 
-// The message box's text: the failure's number, a blank line, its description.
-Text FailureReportText(const Failure& failure);
 
 // Shows the failure in a message box owned by the window, with the error icon and the program's
-// name as its title.
+// name as its title; its text is FailureReportText with the system's words.
 class MessageBoxFailureReport final : public FailureReport {
  public:
+  explicit MessageBoxFailureReport(SystemWords words) : words_(words) {}
   void Show(HWND owner, const Failure& failure) noexcept override;
+
+ private:
+  SystemWords words_;
 };
 
 }  // namespace hostwick

@@ -18,6 +18,7 @@
 #include "app/main_window_win.h"
 #include "app/parent_console_win.h"
 #include "app/single_instance_win.h"
+#include "platform/win32_error_win.h"
 #include "platform/clock.h"
 #include "platform/random_source.h"
 #include "platform/win32_platform.h"
@@ -32,9 +33,6 @@ void __verbose_terminate_handler() { std::abort(); }
 
 namespace hostwick {
 namespace {
-
-// Win32's ERROR_BUSY, for a command started while another Hostwick runs.
-constexpr long kAnotherHostwickRuns = 170;
 
 // The real things the program works on. Requests the program gives up on are left to end on
 // their own, so what they use lives until the process ends: those are never destroyed.
@@ -53,10 +51,13 @@ struct Platform {
   std::unique_ptr<ProgramInstaller> installer = MakeWin32ProgramInstaller();
   std::unique_ptr<UserSession> session = MakeWin32UserSession();
 
+  // The daily task runs the update as the command line reads it.
+  const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
+
   // The one bundle of them that the window and the command line are handed.
   AppServices services{{http, decoder, random, clock},
                        {*hosts, *backup, *encoder, *launcher},
-                       {*scheduler, *installer, *session}};
+                       {*scheduler, *installer, *session, update_argument}};
 };
 
 int RunWindow(HINSTANCE instance, int show) {
@@ -64,7 +65,7 @@ int RunWindow(HINSTANCE instance, int show) {
   INITCOMMONCONTROLSEX common_controls{sizeof(common_controls), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&common_controls);
 
-  MessageBoxFailureReport failure_report;
+  MessageBoxFailureReport failure_report(SystemDescription);
   try {
     // One window at a time, so that two updates never write the hosts file at once.
     const ScopedHandle single_instance = ClaimSingleInstance();
@@ -99,9 +100,9 @@ int RunWithoutWindow(HostsCommand command) {
                     L"Close its window and try again.");
     }
     Platform platform;
-    return RunCommandWithoutWindow(command, platform.services, console);
+    return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);
   } catch (...) {
-    console.WriteLine(FailureLine(CurrentFailure()));
+    console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));
     return kFailureExitCode;
   }
 }
@@ -111,9 +112,9 @@ int RunDailyWithoutWindow(DailySwitch which) {
   ParentConsole console;
   try {
     Platform platform;
-    return RunDailySwitchWithoutWindow(which, platform.services, console);
+    return RunDailySwitchWithoutWindow(which, platform.services, console, SystemDescription);
   } catch (...) {
-    console.WriteLine(FailureLine(CurrentFailure()));
+    console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));
     return kFailureExitCode;
   }
 }
@@ -145,9 +146,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   } catch (const hostwick::Failure& failure) {
     if (request.kind == StartRequest::Kind::kCommand ||
         request.kind == StartRequest::Kind::kDaily) {
-      hostwick::ParentConsole().WriteLine(hostwick::FailureLine(failure));
+      hostwick::ParentConsole().WriteLine(
+          hostwick::FailureLine(failure, hostwick::SystemDescription));
     } else {
-      hostwick::MessageBoxFailureReport().Show(nullptr, failure);
+      hostwick::MessageBoxFailureReport(hostwick::SystemDescription).Show(nullptr, failure);
     }
     return hostwick::kFailureExitCode;
   }

@@ -431,6 +431,40 @@ class HeldHostsFileStore final : public HostsFileStore {
   std::binary_semaphore let_go_{0};
 };
 
+// Signals when this thread's window procedure is about to handle WM_DESTROY of one window:
+// the moment the window starts to close down, and waits for a write under way.
+class DestroyWatch {
+ public:
+  DestroyWatch() : hook_(SetWindowsHookExW(WH_CALLWNDPROC, &Hook, nullptr, GetCurrentThreadId())) {
+    active_ = this;
+  }
+  ~DestroyWatch() {
+    active_ = nullptr;
+    if (hook_) UnhookWindowsHookEx(hook_);
+  }
+  DestroyWatch(const DestroyWatch&) = delete;
+  DestroyWatch& operator=(const DestroyWatch&) = delete;
+
+  bool hooked() const { return hook_ != nullptr; }
+  void Watch(HWND window) { window_ = window; }
+  // Waits until the window's WM_DESTROY arrives; false after ten seconds without it.
+  bool WaitForDestroy() { return destroying_.try_acquire_for(std::chrono::seconds(10)); }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
+    const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
+    if (code == HC_ACTION && active_ && sent->message == WM_DESTROY && sent->hwnd == active_->window_) {
+      active_->destroying_.release();
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+
+  static inline DestroyWatch* active_ = nullptr;
+  HHOOK hook_;
+  std::atomic<HWND> window_{nullptr};
+  std::binary_semaphore destroying_{0};
+};
+
 TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   testing::FakePlatform fake;
   fake.hosts.content = "127.0.0.1 localhost\r\n";
@@ -440,16 +474,21 @@ TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   MainWindow window(testing::ServicesOf(fake, {.hosts = &hosts}), report);
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
+  DestroyWatch destroy;
+  ASSERT_TRUE(destroy.hooked()) << GetLastError();
+  destroy.Watch(window.hwnd());
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return hosts.ReplaceBegun(); }));
 
   PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
-  std::thread([&hosts] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The write goes on only once the window is closing down, so it must be waited for.
+  std::thread let_go([&] {
+    EXPECT_TRUE(destroy.WaitForDestroy()) << "the window was not destroyed";
     hosts.LetGo();
-  }).detach();
+  });
   EXPECT_EQ(RunMessageLoop(window), 0);
   EXPECT_TRUE(hosts.finished) << "the program could end with the write cut off";
+  let_go.join();
   EXPECT_NE(fake.hosts.content->find("140.82.112.3 github.com"), std::string::npos);
   EXPECT_EQ(report.count, 0);
   DrainMessages();
@@ -674,7 +713,7 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     long number;
   };
   const Case cases[] = {{SystemMenuId(SystemMenuAction::kRestore), std::nullopt, kNoBackup},
-                        {SystemMenuId(SystemMenuAction::kRemoveBlock), "old", kInvalidArgument}};
+                        {SystemMenuId(SystemMenuAction::kRemoveBlock), "old", kNoBlock}};
   for (const Case& c : cases) {
     testing::FakePlatform fake;
     fake.hosts.content = "127.0.0.1 localhost\r\n";

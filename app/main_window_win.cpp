@@ -8,7 +8,7 @@
 #include "app/current_failure.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
-#include "app/form1_texts.h"
+#include "app/texts.h"
 #include "app/open_search_page.h"
 #include "app/window_text_win.h"
 #include "resources/resource_ids.h"
@@ -34,7 +34,7 @@ constexpr DWORD kExStyle = WS_EX_TOOLWINDOW;
 constexpr UINT kBackgroundPostedMessage = WM_APP + 1;
 
 // "正在下载：" and the host being asked.
-Text DownloadingFrom(const Text& host) { return L"\u6B63\u5728\u4E0B\u8F7D\uFF1A" + host; }
+Text DownloadingFrom(const Text& host) { return kDownloadingPrefix + host; }
 
 // The update's view on its own thread: hands each write to the window's thread, in order, and
 // runs the write of the hosts file so that closing the window waits for it.

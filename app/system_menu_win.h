@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "app/system_menu_ids.h"
+#include "app/texts.h"
 #include "daily/daily_update.h"
 #include "platform/text.h"
 
@@ -23,13 +25,12 @@ struct SystemMenuItem {
 };
 
 // The window's own items, in their order after a separator at the end of its system menu.
+// Their ids are in app/system_menu_ids.h, which the end-to-end runner reads; their texts in
+// app/texts.h.
 inline constexpr SystemMenuItem kSystemMenuItems[] = {
-    // "恢复更新前的 hosts 文件"
-    {0x0010, SystemMenuAction::kRestore,
-     L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
-    // "移除 GitHub 区块"
-    {0x0020, SystemMenuAction::kRemoveBlock, L"\u79FB\u9664 GitHub \u533A\u5757"},
-    {0x0120, SystemMenuAction::kDailyUpdate, DailyUpdateMenuLabel},
+    {kRestoreMenuId, SystemMenuAction::kRestore, kRestoreMenuText},
+    {kRemoveBlockMenuId, SystemMenuAction::kRemoveBlock, kRemoveBlockMenuText},
+    {kDailyUpdateMenuId, SystemMenuAction::kDailyUpdate, DailyUpdateMenuLabel},
 };
 
 // The id of the item that does `action`.

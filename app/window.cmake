@@ -9,8 +9,8 @@ hostwick_warnings(hostwick_window)
 # Start-up, the window and the console line wait on the person, on their threads and on the
 # disk, not on the processor: built for size, which keeps Hostwick.exe within its limit
 # (bench/check_size.sh).
-set_source_files_properties(background_action_win.cpp main_win.cpp main_window_win.cpp
-                            parent_console_win.cpp system_menu_win.cpp
+set_source_files_properties(background_action_win.cpp failure_report_win.cpp main_win.cpp
+                            main_window_win.cpp parent_console_win.cpp system_menu_win.cpp
                             PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(TARGET hostwick_win)

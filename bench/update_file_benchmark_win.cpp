@@ -106,7 +106,7 @@ void Update(const Text& path, const Bytes& list_utf8) {
   testing::FakeProgramInstaller installer(journal);
   testing::FakeUserSession session;
   UpdateHosts({{http, *decoder, random, clock}, {*store, backup, *encoder, launcher},
-               {tasks, installer, session}},
+               {tasks, installer, session, L"/update"}},
               view);
 }
 

@@ -107,7 +107,7 @@ Text DailyTaskXml(const DailyTaskDetails& details) {
   const Text start = StartBoundary(details.start);
   const Text user = XmlEscape(details.user_sid);
   const Text program = XmlEscape(details.program);
-  const Text arguments = XmlEscape(DailyTaskArguments);
+  const Text arguments = XmlEscape(details.arguments);
   Text xml;
   for (const char* c = kTaskTemplate; *c; ++c) {
     if (*c == '$') {
@@ -153,11 +153,11 @@ std::vector<TaskAction> TaskActionsOf(TextView task_xml) {
   return actions;
 }
 
-bool RunsOnlyDailyUpdateOf(TextView task_xml, TextView program) {
+bool RunsOnlyDailyUpdateOf(TextView task_xml, TextView program, TextView arguments) {
   for (const TaskAction& action : TaskActionsOf(task_xml)) {
     if (!action.exec) return false;
     if (action.command.empty() && action.arguments.empty()) continue;
-    if (!SamePath(action.command, program) || action.arguments != DailyTaskArguments) {
+    if (!SamePath(action.command, program) || action.arguments != arguments) {
       return false;
     }
   }

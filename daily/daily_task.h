@@ -10,8 +10,6 @@ namespace hostwick {
 // The Task Scheduler folder and name of the daily update's task: "\Hostwick\Daily update".
 inline constexpr TextView DailyTaskFolder = L"\\Hostwick";
 inline constexpr TextView DailyTaskName = L"Daily update";
-// What the task passes to the program: the update, without a window.
-inline constexpr TextView DailyTaskArguments = L"/update";
 
 // Returns `value` in decimal with at least two digits, as the task's times and the menu show it.
 Text TwoDigits(int value);
@@ -19,11 +17,12 @@ Text TwoDigits(int value);
 // What the daily update's task is made from.
 struct DailyTaskDetails {
   Text program;   // full path of the copy the task starts
+  Text arguments;  // what it passes to the program: the update's switch, as the program reads it
   Text user_sid;  // the user whose logon starts it and whose interactive token it runs with
   LocalTime start;  // the first run; then every day at that time
 };
 
-// The task's definition in the Task Scheduler's XML: the program with DailyTaskArguments; a
+// The task's definition in the Task Scheduler's XML: the program with its arguments; a
 // daily trigger at `start` and one a minute after the user's logon; the user's interactive
 // token at the highest run level; started when a missed run becomes possible, only with a
 // network, stopped after 5 minutes, regardless of idle state or batteries.
@@ -39,10 +38,10 @@ struct TaskAction {
 // The actions in a task definition's XML. Throws Failure for XML that is not well-formed.
 std::vector<TaskAction> TaskActionsOf(TextView task_xml);
 
-// Whether every action of `task_xml` starts `program` with DailyTaskArguments, comparing paths
-// as Windows does (letter case aside, surrounding quotes aside). An exec action that names no
+// Whether every action of `task_xml` starts `program` with `arguments`, comparing paths as
+// Windows does (letter case aside, surrounding quotes aside). An exec action that names no
 // program at all (a scheduler that does not report actions back) starts nothing, so it is not
 // counted against the task.
-bool RunsOnlyDailyUpdateOf(TextView task_xml, TextView program);
+bool RunsOnlyDailyUpdateOf(TextView task_xml, TextView program, TextView arguments);
 
 }  // namespace hostwick

@@ -14,7 +14,7 @@ namespace {
 
 using ::testing::SizeIs;
 
-const DailyTaskDetails kDetails{L"C:\\Program Files\\Hostwick\\Hostwick.exe",
+const DailyTaskDetails kDetails{L"C:\\Program Files\\Hostwick\\Hostwick.exe", L"/update",
                                 L"S-1-5-21-7-8-9-1001", LocalTime{2026, 12, 21, 9, 5}};
 
 struct Field {
@@ -117,7 +117,8 @@ TEST(DailyTaskXmlTest, StartBoundaryIsPaddedLocalTimeWithoutAZone) {
 
 TEST(DailyTaskXmlTest, CharactersXmlReservesInThePathOrUserSurviveAsThemselves) {
   // A folder may be named "R&D <x>"; written unescaped, the task would not even register.
-  const DailyTaskDetails details{L"D:\\R&D <x>\\'a\"\\Hostwick.exe", L"DOM\\a&b", kDetails.start};
+  const DailyTaskDetails details{L"D:\\R&D <x>\\'a\"\\Hostwick.exe", kDetails.arguments,
+                                 L"DOM\\a&b", kDetails.start};
   const Text xml = DailyTaskXml(details);
   const XmlElement task = ParseXml(xml);
   const XmlElement* command = task.Find({L"Actions", L"Exec", L"Command"});
@@ -187,7 +188,7 @@ TEST(RunsOnlyDailyUpdateOfTest, TellsTheInstalledCopysUpdateFromAnythingElse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(RunsOnlyDailyUpdateOf(c.xml, program), c.expected);
+    EXPECT_EQ(RunsOnlyDailyUpdateOf(c.xml, program, L"/update"), c.expected);
   }
 }
 

@@ -25,8 +25,8 @@ Text RunOutcome(long result) {
 }
 
 Text DailyTaskXmlFor(DailyUpdateServices services) {
-  return DailyTaskXml({services.installer.InstalledPath(), services.session.UserSid(),
-                       services.session.Now()});
+  return DailyTaskXml({services.installer.InstalledPath(), Text(services.update_arguments),
+                       services.session.UserSid(), services.session.Now()});
 }
 
 // `first` with what went wrong while cleaning up after it added to its description.
@@ -46,7 +46,8 @@ DailyUpdateState ReadDailyUpdate(DailyUpdateServices services) {
   state.last_run = task->last_run;
   try {
     state.runs_installed_copy =
-        RunsOnlyDailyUpdateOf(task->xml, services.installer.InstalledPath());
+        RunsOnlyDailyUpdateOf(task->xml, services.installer.InstalledPath(),
+                              services.update_arguments);
   } catch (const Failure&) {
     // A definition this program cannot read is not one it made; a click registers its own.
     state.runs_installed_copy = false;
@@ -111,14 +112,33 @@ std::optional<DailySwitch> ParseDailySwitch(TextView word) {
   return std::nullopt;
 }
 
+namespace {
+
+// Runs `step`; a failure that names nothing it concerns is said to concern the task.
+template <class Step>
+Text ConcerningTheTask(Step step) {
+  try {
+    return step();
+  } catch (const Failure& failure) {
+    if (!failure.subject().empty()) throw;
+    throw failure.About(Text(DailyTaskFolder) + L"\\" + Text(DailyTaskName));
+  }
+}
+
+}  // namespace
+
 Text RunDailySwitch(DailySwitch which, DailyUpdateServices services) {
-  return which == DailySwitch::kOn ? TurnOnDailyUpdate(services) : TurnOffDailyUpdate(services);
+  return ConcerningTheTask([&] {
+    return which == DailySwitch::kOn ? TurnOnDailyUpdate(services) : TurnOffDailyUpdate(services);
+  });
 }
 
 Text ToggleDailyUpdate(DailyUpdateServices services) {
-  const DailyUpdateState state = ReadDailyUpdate(services);
-  if (state.on && state.runs_installed_copy) return TurnOffDailyUpdate(services);
-  return TurnOnDailyUpdate(services);
+  return ConcerningTheTask([&] {
+    const DailyUpdateState state = ReadDailyUpdate(services);
+    if (state.on && state.runs_installed_copy) return TurnOffDailyUpdate(services);
+    return TurnOnDailyUpdate(services);
+  });
 }
 
 }  // namespace hostwick

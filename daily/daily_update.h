@@ -23,6 +23,9 @@ struct DailyUpdateServices {
   TaskScheduler& scheduler;
   ProgramInstaller& installer;
   UserSession& session;
+  // What the task passes to the program to run the update: its switch, from the program's
+  // table of switches (app/command_line.h).
+  TextView update_arguments;
 };
 
 // The daily update as the Task Scheduler has it; the program keeps no state of its own.
@@ -49,7 +52,8 @@ Text TurnOnDailyUpdate(DailyUpdateServices services);
 Text TurnOffDailyUpdate(DailyUpdateServices services);
 
 // The menu item's click: turns off a task that starts the installed copy; turns on (and so
-// repairs) otherwise. Returns the message to show.
+// repairs) otherwise. Returns the message to show. A failure that names nothing it concerns
+// leaves it as concerning the task, "\Hostwick\Daily update", for the report.
 Text ToggleDailyUpdate(DailyUpdateServices services);
 
 // What the command line's "/daily on" and "/daily off" ask for.
@@ -58,7 +62,8 @@ enum class DailySwitch { kOn, kOff };
 // The word after "/daily": "on" or "off" in any letter case; nullopt for anything else.
 std::optional<DailySwitch> ParseDailySwitch(TextView word);
 
-// Turns the daily update on or off as `which` says; returns the message to print.
+// Turns the daily update on or off as `which` says; returns the message to print. Failures as
+// for ToggleDailyUpdate.
 Text RunDailySwitch(DailySwitch which, DailyUpdateServices services);
 
 }  // namespace hostwick

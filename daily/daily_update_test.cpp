@@ -64,7 +64,9 @@ TEST(DailyUpdateMenuTextTest, CarriesTheLastRunWhenThereIsOne) {
 
 class DailyUpdateTest : public ::testing::Test {
  public:
-  DailyUpdateServices services() { return {fakes.tasks, fakes.installer, fakes.session}; }
+  DailyUpdateServices services() {
+    return {fakes.tasks, fakes.installer, fakes.session, L"/update"};
+  }
 
   bool TaskExists() const {
     return fakes.tasks.tasks.count({Text(DailyTaskFolder), Text(DailyTaskName)}) != 0;
@@ -72,7 +74,8 @@ class DailyUpdateTest : public ::testing::Test {
   Text TaskXml() const { return fakes.tasks.XmlOf(DailyTaskFolder, DailyTaskName); }
   void RegisterTaskStarting(TextView program) {
     fakes.tasks.tasks[{Text(DailyTaskFolder), Text(DailyTaskName)}] = RegisteredTask{
-        DailyTaskXml({Text(program), L"S-1-5-21-1-2-3-1001", {2026, 1, 1, 8, 0}}), std::nullopt};
+        DailyTaskXml({Text(program), L"/update", L"S-1-5-21-1-2-3-1001", {2026, 1, 1, 8, 0}}),
+        std::nullopt};
   }
 
   FakePlatform fakes;
@@ -83,7 +86,7 @@ TEST_F(DailyUpdateTest, TurningOnInstallsTheCopyThenRegistersTheTaskThatStartsIt
   EXPECT_THAT(fakes.journal, ElementsAre("copy.install", "tasks.register"));
   EXPECT_TRUE(fakes.installer.installed);
   ASSERT_TRUE(TaskExists());
-  EXPECT_TRUE(RunsOnlyDailyUpdateOf(TaskXml(), fakes.installer.path));
+  EXPECT_TRUE(RunsOnlyDailyUpdateOf(TaskXml(), fakes.installer.path, L"/update"));
   EXPECT_THAT(TaskXml(), HasSubstr(L"<UserId>S-1-5-21-1-2-3-1001</UserId>"));
   EXPECT_THAT(TaskXml(), HasSubstr(L"<StartBoundary>2026-12-21T09:00:00</StartBoundary>"));
 }
@@ -273,7 +276,7 @@ TEST_F(DailyUpdateTest, TheClickTurnsOffOnlyATaskThatStartsTheCopy) {
     EXPECT_EQ(TaskExists(), c.task_after);
     EXPECT_EQ(fakes.installer.installed, c.task_after);
     if (c.task_after) {
-      EXPECT_TRUE(RunsOnlyDailyUpdateOf(TaskXml(), fakes.installer.path));
+      EXPECT_TRUE(RunsOnlyDailyUpdateOf(TaskXml(), fakes.installer.path, L"/update"));
     }
   }
 }

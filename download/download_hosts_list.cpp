@@ -69,8 +69,8 @@ Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t 
                                        L" KB, far larger than any hosts list");
   }
   // An error page decoded as the list would be merged into the hosts file.
-  if (response.status < 200 || response.status > 299) {
-    throw Failure(response.status, L"HTTP " + std::to_wstring(response.status));
+  if (!response.Succeeded()) {
+    throw Failure::HttpStatus(response.status, L"HTTP " + std::to_wstring(response.status));
   }
   Text list = decoder.Decode(response.body, L"UTF-8");
   check(list);

@@ -93,10 +93,13 @@ MirrorRace::Actions MirrorRace::Update(Ticks now) {
     Text description =
         L"The hosts list could not be downloaded from any of its addresses; the hosts file was "
         L"not changed.";
+    std::vector<Failure> causes;
     for (const Attempt& attempt : attempts_) {
       description += L"\n" + attempt.host + L": " + attempt.reason->description();
+      causes.push_back(attempt.reason->About(attempt.host));
     }
-    failure_.emplace(attempts_.front().reason->number(), std::move(description));
+    failure_.emplace(attempts_.front().reason->number(), std::move(description),
+                     std::move(causes));
   }
   return actions;
 }

@@ -57,7 +57,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form1_texts.h"
+#include "app/texts.h"
 #include "app/window_text_win.h"
 #include "update/constants.h"
 

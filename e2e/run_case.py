@@ -10,6 +10,9 @@
       Runs one case (see CASES) against a copy of that prefix.
   run_case.py demo --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       One update, printed for a person: the hosts file's diff, the request, a screenshot.
+  run_case.py report --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+              --screenshot PNG
+      One update offline, in Chinese: the failure report's text and a screenshot of it.
   run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       Time from the click to the success message, median of N runs, with the CDN healthy and
       with it stalling (a mirror standing in).
@@ -41,25 +44,26 @@ import subprocess
 import sys
 import time
 from pathlib import Path
+from urllib.parse import urlsplit
 
 HERE = Path(__file__).resolve().parent
 SOURCE = HERE.parent
 FIXTURES = HERE / "fixtures"
 TOOLKIT = SOURCE / "testing" / "sandbox"
 sys.path.insert(0, str(TOOLKIT))
+import program_facts  # noqa: E402  (testing/sandbox/program_facts.py)
 import xvfb  # noqa: E402  (testing/sandbox/xvfb.py)
 import world  # noqa: E402  (testing/sandbox/world.py)
 
-LIST_PATH = "/gh/vantorel/github-hosts/hosts"
-# The addresses the list is asked at, in the program's order, each host on a loopback address
-# of its own, where a case may start a server of its own: host -> (address, path).
+# The addresses the list is asked at, in the program's order (download/hosts_list_addresses.h),
+# each host on a loopback address of its own, where a case may start a server of its own:
+# host -> (address, path).
 MIRRORS = {
-    "cdn.jsdelivr.net": ("127.0.0.1", LIST_PATH),
-    "fastly.jsdelivr.net": ("127.0.0.2", LIST_PATH),
-    "gcore.jsdelivr.net": ("127.0.0.3", LIST_PATH),
-    "testingcf.jsdelivr.net": ("127.0.0.4", LIST_PATH),
-    "raw.githubusercontent.com": ("127.0.0.5", "/vantorel/github-hosts/HEAD/hosts"),
+    urlsplit(url).hostname: ("127.0.0.%d" % number, urlsplit(url).path)
+    for number, url in enumerate(program_facts.list_addresses(), start=1)
 }
+# The address asked first, and the one asked once it fails.
+CDN, SECOND_MIRROR = list(MIRRORS)[:2]
 SANDBOX_HOSTS = (b"127.0.0.1 localhost\n127.0.0.1 github.com\n" + b"".join(
     b"%s %s\n" % (address.encode(), host.encode()) for host, (address, _) in MIRRORS.items()))
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
@@ -71,15 +75,32 @@ SW_SHOWNORMAL = 1
 SW_SHOWMINIMIZED = 2
 STARTF_USESHOWWINDOW = 1
 ERROR_ACCESS_DENIED = 5
-ERROR_CANT_ACCESS_FILE = 1920  # the program's number for a link where its copy would go
+ERROR_CANT_ACCESS_FILE = 1920  # Win32's, which the program gives for a link where its copy would go
+# The program's own failure numbers (platform/failure_numbers.h), and its texts (app/texts.h):
+# the report's sentence for each own number, and the reason on an address's line.
+FAILURE = program_facts.failure_numbers()
+TEXT = program_facts.texts()
+OWN_SENTENCE = program_facts.own_sentences()
+ADDRESS_REASON = program_facts.address_reasons()
+# "错误 <number>：" at the start of a console line.
+ERROR_LINE = TEXT["kErrorPrefix"] + "%d" + TEXT["kLineSeparator"]
+
+
+def address_line(host, reason):
+    """The pattern of the report's whole line for `host`, failed for `reason` (a pattern)."""
+    return "(?m)^" + re.escape(host + TEXT["kLineSeparator"]) + reason + r"\r?$"
+
+
+# The window's own system menu items, after a separator at the menu's end, and their ids
+# (app/system_menu_ids.h).
+MENU = program_facts.menu_ids()
 # The window menu's 每天自动更新, and what the label says after turning it on and off.
-DAILY_COMMAND = 0x0120
+DAILY_COMMAND = MENU["kDailyUpdateMenuId"]
 DAILY_ON = "\u5df2\u5f00\u542f\u6bcf\u5929\u81ea\u52a8\u66f4\u65b0"
 DAILY_OFF = "\u5df2\u5173\u95ed\u6bcf\u5929\u81ea\u52a8\u66f4\u65b0"
-INVALID_ARGUMENT = 5  # the program's own number for input it cannot work with
-NO_BACKUP = 2  # ERROR_FILE_NOT_FOUND, for a restore without a backup
-# The window's own system menu items, after a separator at the menu's end, and their ids.
-RESTORE_MENU_ID, REMOVE_MENU_ID = 0x10, 0x20
+INVALID_ARGUMENT = FAILURE["kInvalidArgument"]  # input the program cannot work with
+NO_BACKUP = FAILURE["kNoBackup"]  # a restore without a backup
+RESTORE_MENU_ID, REMOVE_MENU_ID = MENU["kRestoreMenuId"], MENU["kRemoveBlockMenuId"]
 # 每天自动更新 comes last, after them.
 RESTORE_KEYS, REMOVE_KEYS = "end,up,up,return", "end,up,return"
 WAIT_MS = 20000  # the driver's bound on every single wait
@@ -144,7 +165,8 @@ def enter_sandbox(args, argv):
         shutil.rmtree(work)
     work.mkdir(parents=True)
     hosts = work / "etc-hosts"
-    hosts.write_bytes(SANDBOX_HOSTS)
+    # Offline, no name but the machine's own resolves.
+    hosts.write_bytes(b"127.0.0.1 localhost\n" if args.command == "report" else SANDBOX_HOSTS)
     # Each case starts the wineserver of its own prefix inside the namespace, so the calling
     # session's server needs no hiding.
     child = subprocess.Popen(
@@ -282,7 +304,7 @@ class Sandbox:
     def read_backup(self):
         return self.backup_path.read_bytes() if self.backup_path.exists() else None
 
-    def stop_server(self, host="cdn.jsdelivr.net"):
+    def stop_server(self, host=CDN):
         """Stops the test server for `host`, so that another can take its place."""
         server = self.server_of.pop(host, None)
         if server and server.poll() is None:
@@ -300,7 +322,7 @@ class Sandbox:
         """Where Wine's Task Scheduler keeps the tasks of the folder \\Hostwick, one file each."""
         return self.prefix / "drive_c" / "windows" / "system32" / "tasks" / "Hostwick"
 
-    def serve(self, answer, certificate="server", host="cdn.jsdelivr.net", mode="serve"):
+    def serve(self, answer, certificate="server", host=CDN, mode="serve"):
         """Starts a test server for `host` on its loopback address, port 443, with `answer` for
         the list's path there; `mode` "stall" or "full-backlog" makes one that never answers."""
         address, path = MIRRORS[host]
@@ -340,10 +362,10 @@ class Sandbox:
         return started
 
     def log_of(self, host):
-        return self.requests_log if host == "cdn.jsdelivr.net" else \
+        return self.requests_log if host == CDN else \
             self.work / ("requests-%s.jsonl" % host)
 
-    def requests(self, host="cdn.jsdelivr.net"):
+    def requests(self, host=CDN):
         log_path = self.log_of(host)
         if not log_path.exists():
             return []
@@ -505,7 +527,7 @@ class Sandbox:
 # What every case checks
 
 
-def check_list_requests(requests, count, host="cdn.jsdelivr.net"):
+def check_list_requests(requests, count, host=CDN):
     check(len(requests) == count, "the server for %s saw %d requests, not %d: %s"
           % (host, len(requests), count, requests))
     for request in requests:
@@ -746,12 +768,13 @@ def case_launches(sandbox):
 # number and a pattern its description must match.
 BAD_DOWNLOADS = {
     "http-404": ({"status": 404, "body": "Not Found"}, "server", 404,
-                 r"cdn\.jsdelivr\.net: HTTP 404"),
+                 address_line(CDN, re.escape(TEXT["kHttpStatusReason"] + "404"))),
     "http-500": ({"status": 500, "body": "Internal Server Error"}, "server", 500,
-                 r"cdn\.jsdelivr\.net: HTTP 500"),
+                 address_line(CDN, re.escape(TEXT["kHttpStatusReason"] + "500"))),
     "no-markers": ({"status": 200, "body_file": str(FIXTURES / "list.no-markers.txt")},
                    "server", INVALID_ARGUMENT, r"GitHub Host Start"),
-    "untrusted-certificate": (LIST, "untrusted", 12045, r"certificat"),
+    # The system's words, or the program's where wininet.dll has none (as under Wine).
+    "untrusted-certificate": (LIST, "untrusted", 12045, address_line(CDN, r".*(certificat|证书).*")),
     "no-server": (None, None, 12029, r"connect"),
 }
 
@@ -773,7 +796,8 @@ def case_no_end_marker(sandbox):
     sandbox.hosts_path.write_bytes(before)
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    expect_failure_report(sandbox, before, INVALID_ARGUMENT, r"GitHub Host End")
+    expect_failure_report(sandbox, before, FAILURE["kBlockWithoutEnd"],
+                          re.escape(OWN_SENTENCE[FAILURE["kBlockWithoutEnd"]]))
     check_list_requests(sandbox.requests(), 1)
 
 
@@ -787,7 +811,9 @@ def case_read_only(sandbox):
     sandbox.hosts_path.chmod(0o444)  # how Wine shows FILE_ATTRIBUTE_READONLY
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    expect_failure_report(sandbox, before, ERROR_ACCESS_DENIED, r"read-only")
+    # The program refuses a read-only file with Win32's own code, so the system's words follow.
+    expect_failure_report(sandbox, before, ERROR_ACCESS_DENIED,
+                          re.escape(TEXT["kActionFailedSentence"]) + r"\r\n\S")
     check(sandbox.hosts_path.stat().st_mode & 0o777 == 0o444, "the file's mode was changed")
     check(sandbox.read_backup() is None, "the failed update left %s" % sandbox.backup_path.name)
     names_after = sorted(p.name for p in folder.iterdir())
@@ -1010,7 +1036,9 @@ def case_daily_reparse_point(sandbox):
     check(report["owned_by_main"], "the report is not owned by the window: %s" % report)
     check(re.search(r"(?<![0-9])%d(?![0-9])" % ERROR_CANT_ACCESS_FILE, report["text"]),
           "the report does not give the number %d: %r" % (ERROR_CANT_ACCESS_FILE, report["text"]))
-    check("reparse point" in report["text"], "the report does not say why: %r" % report["text"])
+    check(re.search(r"(?m)^C:\\Program Files\\Hostwick(\\Hostwick\.exe)?" +
+                    re.escape(TEXT["kLineSeparator"]), report["text"]),
+          "the report does not name the link: %r" % report["text"])
     check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
     check(sandbox.install_folder.is_symlink(), "the link was replaced")
     check([p.name for p in elsewhere.iterdir()] == ["Hostwick.exe"] and
@@ -1033,7 +1061,8 @@ def case_daily_command_line(sandbox):
     check_daily_off(sandbox)
     run_command(sandbox, "/daily off", 0, re.escape(DAILY_OFF))
     check_daily_off(sandbox)
-    run_command(sandbox, "/daily sometimes", 2, r"Usage: .*/daily on \| /daily off.*")
+    run_command(sandbox, "/daily sometimes", 2,
+                re.escape(TEXT["kUsageText"][:3]) + r".*/daily on \| /daily off.*")
     check_daily_off(sandbox)
     check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
 
@@ -1046,8 +1075,10 @@ def case_daily_no_scheduler(sandbox):
     steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "dismiss")
     report = steps["syscommand"]["report"]
     check(report is not None, "no failure report came up")
-    check(re.search(r"Task Scheduler", report["text"]), "report: %r" % report["text"])
-    check(re.search(r"Error -?[0-9]+", report["text"]), "no number in %r" % report["text"])
+    check(re.search(r"(?m)^\\Hostwick\\Daily update" + re.escape(TEXT["kLineSeparator"]),
+                    report["text"]), "report: %r" % report["text"])
+    check(re.search(re.escape(TEXT["kErrorPrefix"]) + r"-?[0-9]+", report["text"]),
+          "no number in %r" % report["text"])
     check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
     check_daily_off(sandbox)
 
@@ -1068,12 +1099,12 @@ def case_mirror_after(sandbox, name):
     with a query of its own, and the window answers throughout."""
     answer, mode, cdn_requests, within_ms = MIRROR_AFTER[name]
     before = sandbox.read_hosts()
-    sandbox.serve(answer, host="cdn.jsdelivr.net", mode=mode)
-    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    sandbox.serve(answer, host=CDN, mode=mode)
+    sandbox.serve(LIST, host=SECOND_MIRROR)
     sandbox.start_hostwick()
     steps = run_update(sandbox, appended(before), CLEANED, requests=cdn_requests)
     check(steps["wait"]["ms"] < within_ms, "the mirror's list took %d ms" % steps["wait"]["ms"])
-    check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
+    check_list_requests(sandbox.requests(SECOND_MIRROR), 1, SECOND_MIRROR)
     check_flush_launched(sandbox.wait_for_launches(1))
     close_and_expect_exit_zero(sandbox)
 
@@ -1085,12 +1116,13 @@ def case_every_address_stalled(sandbox):
     for host in MIRRORS:
         sandbox.serve(None, host=host, mode="stall")
     sandbox.start_hostwick()
-    steps = expect_failure_report(sandbox, before, 12002, r"no answer within 10 s",
-                                  timeout_ms=40000)
+    steps = expect_failure_report(sandbox, before, FAILURE["kNoAnswerInTime"],
+                                  re.escape(TEXT["kDownloadFailedSentence"]), timeout_ms=40000)
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
     text = steps["wait"]["report"]["text"]
     for host in MIRRORS:
-        check(re.search(r"(?m)^%s: no answer" % re.escape(host), text),
+        check(re.search(address_line(host, re.escape(ADDRESS_REASON[FAILURE["kNoAnswerInTime"]])),
+                        text),
               "the report has no line for %s: %r" % (host, text))
 
 
@@ -1098,7 +1130,7 @@ def case_close_during_stall(sandbox):
     """Closed while the CDN stalls, the program is gone within 3 s, with exit code 0, the hosts
     file untouched and nothing started."""
     before = sandbox.read_hosts()
-    sandbox.serve(None, host="cdn.jsdelivr.net", mode="stall")
+    sandbox.serve(None, host=CDN, mode="stall")
     sandbox.start_hostwick()
     steps = sandbox.drive("find", "click:Command1", "alive:1500", "close")
     check(steps["alive"]["window"] and steps["alive"]["process"],
@@ -1116,9 +1148,11 @@ def case_close_during_stall(sandbox):
 def case_endless_body(sandbox):
     """An answer without end is refused at 2 MiB: the report within 30 s, memory bounded."""
     before = sandbox.read_hosts()
-    sandbox.serve({"status": 200, "endless": True}, host="cdn.jsdelivr.net")
+    sandbox.serve({"status": 200, "endless": True}, host=CDN)
     sandbox.start_hostwick()
-    steps = expect_failure_report(sandbox, before, 223, r"cdn\.jsdelivr\.net: .*larger than")
+    steps = expect_failure_report(sandbox, before, FAILURE["kAnswerTooLarge"],
+                                  address_line(CDN, re.escape(
+                                      ADDRESS_REASON[FAILURE["kAnswerTooLarge"]])))
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
     peak = steps["wait"]["peak_working_set"]
     log("  peak working set %.1f MB" % (peak / 2**20))
@@ -1240,7 +1274,7 @@ def case_system_proxy(sandbox, name):
 def case_two_quick_clicks(sandbox):
     """Two clicks in quick succession make one request and one write."""
     before = sandbox.read_hosts()
-    sandbox.serve(dict(LIST, delay=1.5), host="cdn.jsdelivr.net")
+    sandbox.serve(dict(LIST, delay=1.5), host=CDN)
     sandbox.start_hostwick()
     steps = run_update(sandbox, appended(before), CLEANED, requests=1, clicks=2)
     check_flush_launched(sandbox.wait_for_launches(1))
@@ -1314,8 +1348,8 @@ def case_command_line_remove(sandbox):
     check_hosts(sandbox, before, "after /remove")
     check_backup(sandbox, updated, "after /remove")
     expect_flushes(sandbox, 2)
-    run_command(sandbox, "-remove", 1, r"Error %d: .*no \"# GitHub Host Start\" block.*"
-                % INVALID_ARGUMENT)
+    run_command(sandbox, "-remove", 1,
+                re.escape(ERROR_LINE % FAILURE["kNoBlock"] + OWN_SENTENCE[FAILURE["kNoBlock"]]))
     check_hosts(sandbox, before, "after a /remove without a block")
     check_backup(sandbox, updated, "after a /remove without a block")
 
@@ -1375,7 +1409,8 @@ def case_command_line_restore(sandbox):
 
 def case_restore_without_backup(sandbox):
     before = sandbox.read_hosts()
-    run_command(sandbox, "/restore", 1, r"Error %d: There is no backup .*" % NO_BACKUP)
+    run_command(sandbox, "/restore", 1,
+                re.escape(ERROR_LINE % NO_BACKUP + OWN_SENTENCE[NO_BACKUP]))
     check_hosts(sandbox, before, "after /restore without a backup")
     check(sandbox.read_backup() is None, "a backup appeared")
     expect_flushes(sandbox, 0)
@@ -1385,7 +1420,9 @@ def case_command_line_404(sandbox):
     """/update against a 404 shows nothing, with or without a console, and changes nothing."""
     before = sandbox.read_hosts()
     sandbox.serve({"status": 404, "body": "Not Found"})
-    run_command(sandbox, "/update", 1, r"Error 404: .*cdn\.jsdelivr\.net: HTTP 404 .*")
+    run_command(sandbox, "/update", 1,
+                re.escape(ERROR_LINE % 404 + TEXT["kDownloadFailedSentence"]) + " .*" +
+                re.escape(CDN + TEXT["kLineSeparator"] + TEXT["kHttpStatusReason"] + "404 ") + ".*")
     run_command(sandbox, "/update", 1, console=False)
     check_hosts(sandbox, before, "after /update against a 404")
     check(sandbox.read_backup() is None, "a backup appeared")
@@ -1396,7 +1433,7 @@ def case_command_line_404(sandbox):
 def case_command_line_usage(sandbox):
     """An unknown switch: the usage text in the console, or in a message box without one."""
     before = sandbox.read_hosts()
-    usage = r"Usage: Hostwick\.exe \[/update \| /remove \| /restore \| /daily on \| /daily off\].*"
+    usage = re.escape(TEXT["kUsageText"].split("\r\n")[0]) + ".*"
     step = run_command(sandbox, "/bogus", 2, usage)
     step = sandbox.drive("run-detached:/update extra")["run"]
     check(step["exit_code"] == 2, "exit code %d for two arguments" % step["exit_code"])
@@ -1419,7 +1456,9 @@ def case_command_line_encoding(sandbox):
     check(output == REMOVED_MESSAGE.encode("gbk") + b"\r\n", "the output was %r" % output)
     step = sandbox.drive("run-piped:/remove", env={"LC_ALL": "zh_CN.UTF-8"})["run"]
     output = bytes.fromhex(step["output_hex"])
-    check(step["exit_code"] == 1 and re.fullmatch(rb"Error 5: [^\r\n]+\r\n", output),
+    check(step["exit_code"] == 1 and
+          re.fullmatch(re.escape((ERROR_LINE % FAILURE["kNoBlock"]).encode("gbk")) + rb"[^\r\n]+\r\n",
+                       output),
           "a failed /remove wrote %r and exited with %d" % (output, step["exit_code"]))
 
 
@@ -1429,7 +1468,8 @@ def case_command_line_beside_window(sandbox):
     sandbox.serve(LIST)
     sandbox.start_hostwick()
     sandbox.drive("find")
-    run_command(sandbox, "/update", 1, r"Error 170: Another Hostwick is running.*")
+    run_command(sandbox, "/update", 1, re.escape(
+        ERROR_LINE % FAILURE["kAnotherHostwickRuns"] + OWN_SENTENCE[FAILURE["kAnotherHostwickRuns"]]))
     check_hosts(sandbox, before, "after /update beside the window")
     check_list_requests(sandbox.requests(), 0)
     steps = sandbox.drive("find", "alive:500")
@@ -1489,7 +1529,7 @@ def case_system_menu_failure(sandbox):
     report = steps["syscommand"]["report"]
     check(report is not None and report["owned_by_main"], "no owned failure report: %s" % steps)
     check(re.search(r"(?<![0-9])%d(?![0-9])" % NO_BACKUP, report["text"]) and
-          "no backup" in report["text"], "the report: %r" % report["text"])
+          OWN_SENTENCE[NO_BACKUP] in report["text"], "the report: %r" % report["text"])
     check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
     check_hosts(sandbox, before, "after the failed restore")
 
@@ -1569,6 +1609,22 @@ def demo(sandbox, screenshot):
     close_and_expect_exit_zero(sandbox)
 
 
+def report_demo(sandbox, screenshot):
+    """The failure report as a Chinese Windows shows it when no address can be reached."""
+    sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
+    before = sandbox.read_hosts()
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", timeout_ms=40000)
+    report = steps["wait"]["report"]
+    check(report is not None, "no failure report came up: %s" % steps["wait"])
+    sandbox.screenshot(screenshot)
+    sandbox.drive("find", "dismiss")
+    check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
+    check_hosts(sandbox, before, "after the failure")
+    print("== The report said:\n%s" % report["text"].replace("\r\n", "\n"))
+    print("== Screenshot: %s" % screenshot)
+
+
 # ----------------------------------------------------------------------------------------
 # The benchmark
 
@@ -1584,13 +1640,13 @@ def bench(sandbox, runs):
             close_and_expect_exit_zero(sandbox)
         return times
 
-    sandbox.serve(LIST, host="cdn.jsdelivr.net")
-    sandbox.serve(LIST, host="fastly.jsdelivr.net")
+    sandbox.serve(LIST, host=CDN)
+    sandbox.serve(LIST, host=SECOND_MIRROR)
     healthy = timed_updates()
     cdn = sandbox.servers.pop(0)
     cdn.terminate()
     cdn.wait(timeout=10)
-    sandbox.serve(None, host="cdn.jsdelivr.net", mode="stall")
+    sandbox.serve(None, host=CDN, mode="stall")
     stalled = timed_updates()
     print("click to success, median of %d runs: CDN healthy %d ms, CDN stalled %d ms "
           "(runs: %s; %s)" % (runs, statistics.median(healthy), statistics.median(stalled),
@@ -1626,7 +1682,7 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "bench"])
+    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "bench"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
@@ -1662,7 +1718,9 @@ def main():
         signal.alarm(CASE_BUDGET_SECONDS)
         with Sandbox(args.base, args.work, args.hostwick, args.driver, args.recorder,
                      args.planted_dll) as sandbox:
-            if args.command == "demo":
+            if args.command == "report":
+                report_demo(sandbox, Path(args.screenshot or Path(args.work) / "report.png").resolve())
+            elif args.command == "demo":
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
             elif args.command == "bench":
                 bench(sandbox, args.runs)

@@ -139,14 +139,15 @@ void CheckMergeInvariants(const std::basic_string<Char>& current,
   FUZZ_CHECK(ref::FindFrom(outcome.block, ref::EndMarker<Char>(), 0) == String::npos);
 }
 
-// Runs one form of the merge; returns false when it threw the merge's invalid-argument failure.
+// Runs one form of the merge or the removal; returns false when it threw their failure for a
+// missing marker: a block without its end, or (removal) no block at all.
 template <class Merge>
 bool Run(Merge merge) {
   try {
     merge();
     return true;
   } catch (const Failure& failure) {
-    FUZZ_CHECK(failure.number() == kInvalidArgument);
+    FUZZ_CHECK(failure.number() == kBlockWithoutEnd || failure.number() == kNoBlock);
     return false;
   }
 }

@@ -31,7 +31,7 @@ using ByteMergeOutcome = BasicMergeOutcome<char>;
 Text CleanHostsList(TextView list);
 
 // Merges `list` into the block of `current`, or appends it when `current` has no block; throws
-// Failure(kInvalidArgument) when the block has no end marker. Decides as PlanHostsMerge does.
+// Failure(kBlockWithoutEnd) when the block has no end marker. Decides as PlanHostsMerge does.
 MergeOutcome MergeHostsBlock(TextView current, TextView list);
 
 // As above on bytes. The markers are ASCII and '#' is never a trail byte of a Windows

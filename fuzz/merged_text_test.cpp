@@ -100,9 +100,9 @@ struct MissingEndCase {
 
 class MergeMissingEndTest : public ::testing::TestWithParam<MissingEndCase> {};
 
-TEST_P(MergeMissingEndTest, FailsAsInvalidArgumentNamingTheEndMarker) {
+TEST_P(MergeMissingEndTest, FailsAsBlockWithoutEndNamingTheEndMarker) {
   EXPECT_THAT([] { MergeHostsBlock(GetParam().current, L"list"); },
-              ThrowsFailure(kInvalidArgument, HasSubstr(kEnd)));
+              ThrowsFailure(kBlockWithoutEnd, HasSubstr(kEnd)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -12,4 +12,21 @@ Failure::Failure(long number, Text description)
   }
 }
 
+Failure::Failure(long number, Text description, std::vector<Failure> causes)
+    : Failure(number, std::move(description)) {
+  causes_ = std::move(causes);
+}
+
+Failure Failure::HttpStatus(long status, Text description) {
+  Failure failure(status, std::move(description));
+  failure.http_status_ = true;
+  return failure;
+}
+
+Failure Failure::About(TextView subject) const {
+  Failure about = *this;
+  about.subject_ = subject_.empty() ? Text(subject) : Text(subject) + L"\uFF1A" + subject_;
+  return about;
+}
+
 }  // namespace hostwick

@@ -2,27 +2,25 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "platform/failure_numbers.h"
 #include "platform/text.h"
 
 namespace hostwick {
 
-// Number used for an argument the operation cannot work with.
-inline constexpr long kInvalidArgument = 5;
-// Number of work that was stopped because the person no longer wants it (Win32's ERROR_CANCELLED).
-inline constexpr long kCancelled = 1223;
-// Number of an answer too large to be what was asked for (Win32's ERROR_FILE_TOO_LARGE).
-inline constexpr long kAnswerTooLarge = 223;
-// Number of a request that got no answer in time (WinINet's ERROR_INTERNET_TIMEOUT).
-inline constexpr long kNoAnswerInTime = 12002;
-
 // The one kind of failure: a number and a description that a person can read.
-// Every action lets it propagate to the failure report unhandled.
+// Every action lets it propagate to the failure report unhandled, which words it from the
+// number (app/texts.h); the description goes to logs and test output.
 class Failure : public std::exception {
  public:
   Failure(long number, Text description);
+  // A failure made of the failures of several tries, each with what it concerns as its subject
+  // (the host of each address the list was asked at).
+  Failure(long number, Text description, std::vector<Failure> causes);
 
-  // The failure's number: an HTTP status, a Win32 or WinINet error code, or kInvalidArgument.
+  // The failure's number: an HTTP status, a Win32 or WinINet error code, an HRESULT, or one of
+  // the program's own (platform/failure_numbers.h).
   long number() const noexcept { return number_; }
 
   // What went wrong, in words.
@@ -32,10 +30,28 @@ class Failure : public std::exception {
   // and test output.
   const char* what() const noexcept override { return narrow_.c_str(); }
 
+  // A failure whose number is the HTTP status of an answer, not a code of the system (the two
+  // share the numbers 100-599).
+  static Failure HttpStatus(long status, Text description);
+  // Whether the number is an answer's HTTP status.
+  bool http_status() const noexcept { return http_status_; }
+
+  // What the failure concerns, as data: a host name, a path, a library; empty when the action
+  // says it. Nested subjects read from the outermost in, each followed by "：".
+  const Text& subject() const noexcept { return subject_; }
+  // This failure with `subject` as what it concerns, before any subject it had.
+  Failure About(TextView subject) const;
+
+  // The tries this failure is made of, in the order they were made; empty for a single one.
+  const std::vector<Failure>& causes() const noexcept { return causes_; }
+
  private:
   long number_;
   Text description_;
   std::string narrow_;
+  Text subject_;
+  std::vector<Failure> causes_;
+  bool http_status_ = false;
 };
 
 }  // namespace hostwick

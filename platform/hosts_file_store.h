@@ -8,9 +8,6 @@
 
 namespace hostwick {
 
-// The number of HostsFileChanged: Win32's ERROR_BUSY.
-inline constexpr long kHostsFileChanged = 170;
-
 // ReplaceAll found that another program changed the file after it was last read, and wrote
 // nothing, so that the other program's change is not overwritten unseen.
 class HostsFileChanged : public Failure {

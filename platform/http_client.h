@@ -12,6 +12,9 @@ namespace hostwick {
 struct HttpResponse {
   long status = 0;
   Bytes body;
+
+  // Whether the status is a success (2xx), the only kind whose body is what was asked for.
+  bool Succeeded() const { return status >= 200 && status <= 299; }
 };
 
 // What bounds one request.

@@ -31,6 +31,8 @@ set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp
 set_source_files_properties(win32_process_launcher_win.cpp win32_program_installer_win.cpp
                             win32_task_scheduler_win.cpp win32_user_session_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+# Runs once a failure, and the failure ends the action: built for size too.
+set_source_files_properties(win32_error_win.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(NOT HOSTWICK_BUILD_TESTS)
   return()
@@ -120,6 +122,11 @@ hostwick_add_sandboxed_test(platform_win_test_full_disk
   win32_hosts_file_store_win_test.sh 150
   $<TARGET_FILE:platform_win_test> ${HOSTWICK_SANDBOX_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/platform_win_test_full_disk.work)
+
+hostwick_add_sandboxed_test(platform_win_test_flush_before_move
+  win32_hosts_file_store_flush_test.sh 150
+  $<TARGET_FILE:platform_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/platform_win_test_flush_before_move.work)
 
 # The Task Scheduler of the prefix the tests run in, and the installer in temporary folders.
 hostwick_add_test(win32_task_scheduler_win_test

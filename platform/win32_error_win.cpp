@@ -1,28 +1,48 @@
 #include "platform/win32_error_win.h"
 
+#include <wininet.h>
+
+#include <iterator>
 #include <string>
+
+#include "platform/failure_numbers.h"
 
 namespace hostwick {
 namespace {
 
-// Wine and stripped-down systems ship wininet.dll without its message table; without these, a
-// failed download would be reported as a bare number.
-TextView BuiltInDescription(DWORD code) {
-  switch (code) {
-    case 12002: return L"The operation timed out.";
-    case 12007: return L"The server name or address could not be resolved.";
-    case 12029: return L"A connection with the server could not be established.";
-    case 12030: return L"The connection with the server was terminated abnormally.";
-    case 12031: return L"The connection with the server was reset.";
-    case 12037: return L"The server's certificate has expired or is not yet valid.";
-    case 12038: return L"The server's certificate does not match the host name.";
-    case 12045: return L"The server's certificate was issued by an authority that is not trusted.";
-    case 12152: return L"The server returned an invalid or unrecognized response.";
-    case 12157: return L"An error occurred in the secure channel support.";
-    case 12175: return L"A security error occurred while setting up the secure channel.";
-    default: return {};
+// The program's own numbers (platform/failure_numbers.h) must never be read as a code the
+// system gave: each differs from every other, carries the bit Windows leaves to applications,
+// which no system error code, WinINet code or HTTP status has, and is no HRESULT failure.
+constexpr bool OwnNumbersDiffer() {
+  for (size_t i = 0; i < std::size(kOwnFailureNumbers); ++i) {
+    for (size_t j = i + 1; j < std::size(kOwnFailureNumbers); ++j) {
+      if (kOwnFailureNumbers[i] == kOwnFailureNumbers[j]) return false;
+    }
   }
+  return true;
 }
+static_assert(OwnNumbersDiffer(), "two of the program's failure numbers are the same");
+constexpr bool OwnNumbersAreApplications() {
+  for (long number : kOwnFailureNumbers) {
+    if (number <= 0 || (static_cast<unsigned long>(number) & APPLICATION_ERROR_MASK) == 0 ||
+        (static_cast<unsigned long>(number) & ERROR_SEVERITY_ERROR) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(OwnNumbersAreApplications(),
+              "a failure number of the program's own lacks the application bit, or is negative");
+// The system's codes the program passes on lie far below that bit; the highest of each kind:
+static_assert(ERROR_API_UNAVAILABLE < APPLICATION_ERROR_MASK);  // Win32 (15841)
+static_assert(INTERNET_ERROR_LAST < APPLICATION_ERROR_MASK);    // WinINet
+static_assert(HTTP_STATUS_LAST < APPLICATION_ERROR_MASK);       // HTTP
+// The numbers that used to stand for two things at once stand for one each now.
+static_assert(kInvalidArgument != ERROR_ACCESS_DENIED && kNoBackup != ERROR_FILE_NOT_FOUND &&
+              kHostsFileChanged != ERROR_BUSY && kAnotherHostwickRuns != ERROR_BUSY &&
+              kCancelled != ERROR_CANCELLED && kOutOfMemory != ERROR_NOT_ENOUGH_MEMORY &&
+              kInternalError != ERROR_INTERNAL_ERROR && kAnswerTooLarge != ERROR_FILE_TOO_LARGE &&
+              kNoAnswerInTime != ERROR_INTERNET_TIMEOUT);
 
 Text FormatSystemMessage(DWORD code) {
   DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
@@ -39,20 +59,31 @@ Text FormatSystemMessage(DWORD code) {
   if (length != 0 && buffer) message.assign(buffer, length);
   if (buffer) ::LocalFree(buffer);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.')) {
+                              message.back() == L' ')) {
     message.pop_back();
   }
-  if (!message.empty()) message.push_back(L'.');
   return message;
+}
+
+// Whether `text` ends a sentence already, in either script.
+bool EndsSentence(const Text& text) {
+  if (text.empty()) return false;
+  const wchar_t last = text.back();
+  return last == L'.' || last == L'!' || last == L'?' || last == L'\u3002' ||
+         last == L'\uFF01' || last == L'\uFF1F';
 }
 
 }  // namespace
 
+Text SystemDescription(long code) { return FormatSystemMessage(static_cast<DWORD>(code)); }
+
 Text ErrorDescription(DWORD code) {
   Text message = FormatSystemMessage(code);
+  // A full stop only where the system's own words lack one: never "。." after Chinese.
+  if (!message.empty() && !EndsSentence(message)) message.push_back(L'.');
   if (!message.empty()) return message;
-  const TextView built_in = BuiltInDescription(code);
-  if (!built_in.empty()) return Text(built_in);
+  // Where wininet.dll has no message table (Wine, stripped-down systems), the failure report
+  // has words of its own for the common codes (app/texts.h); logs and tests get the number.
   return L"Error " + std::to_wstring(code) + L" (the system has no description for it).";
 }
 

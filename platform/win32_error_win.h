@@ -9,9 +9,14 @@
 
 namespace hostwick {
 
-// The system's description of `code` (wininet.dll's messages for 12000-12999), or a built-in
-// text for the common network codes the system has no message for; never empty.
+// The system's description of `code` (wininet.dll's messages for 12000-12999), ending in a
+// full stop, or the bare number where the system has none; never empty.
 Text ErrorDescription(DWORD code);
+
+// The system's own words for `code`, in the user's language, as FormatMessageW gives them
+// (wininet.dll's messages for 12000-12999) without their line break; empty when it has none.
+// An HRESULT is passed as the long it is stored in.
+Text SystemDescription(long code);
 
 // A Failure carrying `code` and `context` followed by the code's description.
 Failure ErrorFailure(DWORD code, TextView context);

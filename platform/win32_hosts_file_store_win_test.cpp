@@ -35,6 +35,8 @@ constexpr wchar_t kChildPathVariable[] = L"HOSTWICK_STORE_CHILD_PATH";
 constexpr wchar_t kChildSemaphoreVariable[] = L"HOSTWICK_STORE_CHILD_SEMAPHORE";
 // A folder on a nearly full disk, given by the script that mounts one.
 constexpr char kFullDiskVariable[] = "HOSTWICK_TEST_FULL_DISK_DIR";
+// A folder where one replace runs under strace, given by the script that traces it.
+constexpr char kTracedVariable[] = "HOSTWICK_TEST_TRACED_DIR";
 
 void RemoveFolder(const Text& folder) {
   for (const Text& name : testing::NamesIn(folder)) {
@@ -156,16 +158,24 @@ TEST_F(StoreTest, LeftoversOfKilledReplacesAreRemovedAndNothingElse) {
   EXPECT_EQ(ReadRaw(path_), "new\r\n");
 }
 
-// Collects the names of the files created in a folder while it lives.
+// Collects the names of the files created in a folder while it lives. The first watch is
+// asked for before the constructor returns, so nothing created after it goes unseen.
 class CreatedFiles {
  public:
   explicit CreatedFiles(const Text& folder)
       : folder_(folder),
         handle_(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)),
-        watcher_([this] { Watch(); }) {}
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
+                              nullptr)),
+        changed_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    watching_ = Ask();
+    if (watching_) watcher_ = std::thread([this] { Watch(); });
+  }
   ~CreatedFiles() { Stop(); }
+
+  // Whether the folder is being watched.
+  bool watching() const { return watching_; }
 
   // Stops watching (a file of its own wakes the watcher) and returns the names seen.
   std::vector<Text> Stop() {
@@ -180,27 +190,37 @@ class CreatedFiles {
   }
 
  private:
+  // Asks for the next batch of changes, without waiting for it.
+  bool Ask() {
+    overlapped_ = {};
+    overlapped_.hEvent = changed_.Get();
+    return ::ReadDirectoryChangesW(handle_.Get(), buffer_, sizeof(buffer_), FALSE,
+                                   FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped_,
+                                   nullptr) != FALSE;
+  }
+
   void Watch() {
-    alignas(DWORD) char buffer[65536];
-    while (!stop_) {
+    for (;;) {
       DWORD size = 0;
-      if (!::ReadDirectoryChangesW(handle_.Get(), buffer, sizeof(buffer), FALSE,
-                                   FILE_NOTIFY_CHANGE_FILE_NAME, &size, nullptr, nullptr)) {
-        return;
-      }
+      if (!::GetOverlappedResult(handle_.Get(), &overlapped_, &size, TRUE)) return;
       for (size_t at = 0; size > 0;) {
-        const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
+        const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer_ + at);
         if (change->Action == FILE_ACTION_ADDED) {
           names_.emplace_back(change->FileName, change->FileNameLength / sizeof(wchar_t));
         }
         if (change->NextEntryOffset == 0) break;
         at += change->NextEntryOffset;
       }
+      if (stop_ || !Ask()) return;
     }
   }
 
   Text folder_;
   ScopedHandle handle_;
+  ScopedHandle changed_;
+  OVERLAPPED overlapped_ = {};
+  alignas(DWORD) char buffer_[65536];
+  bool watching_ = false;
   std::vector<Text> names_;
   std::atomic<bool> stop_{false};
   std::thread watcher_;
@@ -209,7 +229,7 @@ class CreatedFiles {
 TEST_F(StoreTest, TemporaryNamesAreRandomAndDifferEveryTime) {
   WriteRaw(path_, "127.0.0.1 localhost\r\n");
   CreatedFiles created(folder_);
-  ::Sleep(200);  // the watcher is listening
+  ASSERT_TRUE(created.watching()) << ::GetLastError();
   constexpr int kReplaces = 8;
   for (int i = 0; i < kReplaces; ++i) MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n");
   std::vector<Text> names = created.Stop();
@@ -482,6 +502,20 @@ TEST(StoreFullDiskTest, FullDiskIsAFailureAndLeavesTheFileAsItWas) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0], L"hosts");
   ::DeleteFileW(path.c_str());
+}
+
+// One replace, whose system calls win32_hosts_file_store_flush_test.sh traces: the new file must
+// reach the disk before it is moved over the hosts file.
+TEST(StoreTracedTest, OneReplace) {
+  const char* folder_value = std::getenv(kTracedVariable);
+  if (!folder_value || !*folder_value) {
+    GTEST_SKIP() << kTracedVariable << " is unset; the traced case runs from its script";
+  }
+  const Text folder(folder_value, folder_value + std::strlen(folder_value));
+  const Text path = folder + L"\\hosts";
+  WriteRaw(path, "127.0.0.1 localhost\r\n");
+  MakeWin32HostsFileStore(path)->ReplaceAll("127.0.0.1 localhost\r\n140.82.112.3 github.com\r\n");
+  EXPECT_EQ(ReadRaw(path), "127.0.0.1 localhost\r\n140.82.112.3 github.com\r\n");
 }
 
 }  // namespace

@@ -220,7 +220,8 @@ bool IsReparsePoint(HANDLE handle, const Text& path) {
   throw Failure(ERROR_CANT_ACCESS_FILE,
                 path +
                     L" is a link (reparse point) to somewhere else; the daily update will "
-                    L"not install or remove a program through it.");
+                    L"not install or remove a program through it.")
+      .About(path);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <wininet.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,8 @@
 #include <thread>
 #include <cwctype>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -268,16 +272,37 @@ TEST(HttpClientFailureTest, ConnectionRefusedIsAFailure) {
   ExpectFailure(Environment("HOSTWICK_TEST_REFUSED_URL"), {12029});
 }
 
-// A request that gets nowhere, on a thread of its own as the download runs it, stopped from the
-// test's thread after a while: the stop returns at once and the request's thread ends within 2 s.
-class StoppedRequestTest : public ::testing::TestWithParam<const char*> {};
+// A host that never answers, and how the test learns that it holds the request: a file its
+// server writes once it holds a connection, or the request's line in the server's log.
+struct HeldHost {
+  const char* url_variable;       // empty: the HTTPS server's slow-headers route
+  const char* underway_variable;  // empty: the request's line in the log
+  const char* name;
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::string HeldUrl(const HeldHost& host, const char* rnum) {
+  if (*host.url_variable) return Environment(host.url_variable);
+  const std::string https = Environment("HOSTWICK_TEST_HTTPS_URL");
+  return https.empty() ? "" : https + "/slow-headers?rNum=" + rnum;
+}
+
+// A request to such a host, on a thread of its own as the download runs it, stopped from the
+// test's thread once the host holds it: the stop returns at once and the request's thread ends
+// within 2 s, cancelled.
+class StoppedRequestTest : public ::testing::TestWithParam<HeldHost> {};
 
 TEST_P(StoppedRequestTest, AStopEndsTheRequestWithinTwoSeconds) {
-  std::string url = Environment(GetParam());
-  if (std::string(GetParam()) == "slow-headers") {
-    url = Environment("HOSTWICK_TEST_HTTPS_URL");
-    if (!url.empty()) url += "/slow-headers?rNum=17";
-  }
+  const HeldHost& host = GetParam();
+  const std::string url = HeldUrl(host, "17");
   if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   struct Outcome {
     std::atomic<bool> ended{false};
@@ -293,28 +318,32 @@ TEST_P(StoppedRequestTest, AStopEndsTheRequestWithinTwoSeconds) {
     }
     outcome->ended = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const bool held = WaitFor(
+      [&] {
+        if (*host.underway_variable) {
+          return ::GetFileAttributesW(Widen(Environment(host.underway_variable)).c_str()) !=
+                 INVALID_FILE_ATTRIBUTES;
+        }
+        return !LoggedRequests(Environment("HOSTWICK_TEST_HTTP_LOG"), "/slow-headers?rNum=17")
+                    .empty();
+      },
+      std::chrono::seconds(20));
+  EXPECT_TRUE(held) << "the host never got the request";
   EXPECT_FALSE(outcome->ended) << "the host answered after all: " << outcome->number;
 
   const auto begun = std::chrono::steady_clock::now();
   stop.request_stop();
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1))
       << "stopping held the stopping thread";
-  while (!outcome->ended && std::chrono::steady_clock::now() - begun < std::chrono::seconds(2)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  WaitFor([&] { return outcome->ended.load(); }, std::chrono::seconds(2));
   ASSERT_TRUE(outcome->ended) << "the request went on after its stop";
   request.join();
-  EXPECT_EQ(outcome->number, 12017);
+  EXPECT_EQ(outcome->number, ERROR_INTERNET_OPERATION_CANCELLED);
 }
 
 // With a time limit and no stop, each such request ends at its limit.
 TEST_P(StoppedRequestTest, TheTimeLimitEndsTheRequest) {
-  std::string url = Environment(GetParam());
-  if (std::string(GetParam()) == "slow-headers") {
-    url = Environment("HOSTWICK_TEST_HTTPS_URL");
-    if (!url.empty()) url += "/slow-headers?rNum=18";
-  }
+  const std::string url = HeldUrl(GetParam(), "18");
   if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   const auto begun = std::chrono::steady_clock::now();
   try {
@@ -329,15 +358,15 @@ TEST_P(StoppedRequestTest, TheTimeLimitEndsTheRequest) {
   EXPECT_LT(took, std::chrono::milliseconds(1500));
 }
 
-INSTANTIATE_TEST_SUITE_P(Hosts, StoppedRequestTest,
-                         ::testing::Values("HOSTWICK_TEST_STALLED_URL",
-                                           "HOSTWICK_TEST_DROPPING_URL", "slow-headers"),
-                         [](const auto& p) {
-                           const std::string name = p.param;
-                           return name == "HOSTWICK_TEST_STALLED_URL"    ? "AcceptsAndNeverAnswers"
-                                  : name == "HOSTWICK_TEST_DROPPING_URL" ? "DropsConnectionAttempts"
-                                                                         : "SendsHeadersSlowly";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, StoppedRequestTest,
+    ::testing::Values(
+        HeldHost{"HOSTWICK_TEST_STALLED_URL", "HOSTWICK_TEST_STALLED_UNDERWAY",
+                 "AcceptsAndNeverAnswers"},
+        HeldHost{"HOSTWICK_TEST_DROPPING_URL", "HOSTWICK_TEST_DROPPING_UNDERWAY",
+                 "DropsConnectionAttempts"},
+        HeldHost{"", "", "SendsHeadersSlowly"}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(HttpClientFailureTest, UnresolvableNameIsAFailure) {
   const bool sandboxed = !Environment("HOSTWICK_TEST_HTTP_URL").empty();

@@ -30,8 +30,10 @@ if [ "${1:-}" = "--inside" ]; then
   serve http 8080
   serve https 8443 server
   serve untrusted 8444 untrusted
-  serve stall 8445 "" --mode stall
-  serve full 8446 "" --mode full-backlog
+  serve stall 8445 "" --mode stall --underway-file "$work/stall.underway" \
+    --release-file "$work/stall.release"
+  serve full 8446 "" --mode full-backlog --underway-file "$work/full.underway" \
+    --release-file "$work/full.release"
   for name in http https untrusted stall full; do
     for _ in $(seq 100); do [ -e "$work/$name.ready" ] && break; sleep 0.1; done
     [ -e "$work/$name.ready" ] || { echo "the $name server did not start" >&2; exit 1; }
@@ -42,6 +44,10 @@ if [ "${1:-}" = "--inside" ]; then
   export HOSTWICK_TEST_REFUSED_URL="http://127.0.0.1:8081/list?rNum=9"
   export HOSTWICK_TEST_STALLED_URL="https://cdn.jsdelivr.net:8445/list?rNum=11"
   export HOSTWICK_TEST_DROPPING_URL="https://cdn.jsdelivr.net:8446/list?rNum=12"
+  export HOSTWICK_TEST_STALLED_UNDERWAY="Z:$work/stall.underway"
+  export HOSTWICK_TEST_STALLED_RELEASE="Z:$work/stall.release"
+  export HOSTWICK_TEST_DROPPING_UNDERWAY="Z:$work/full.underway"
+  export HOSTWICK_TEST_DROPPING_RELEASE="Z:$work/full.release"
   export HOSTWICK_TEST_HTTP_LOG="Z:$work/http.jsonl"
   export HOSTWICK_TEST_HTTPS_LOG="Z:$work/https.jsonl"
   export HOSTWICK_TEST_UNTRUSTED_LOG="Z:$work/untrusted.jsonl"

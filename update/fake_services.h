@@ -17,12 +17,13 @@ struct InPlaceOf {
   HostsFileStore* backup = nullptr;
 };
 
-// The fakes of `fake`, each replaced by what `with` names instead.
+// The fakes of `fake`, each replaced by what `with` names instead; the daily task runs "/update",
+// as the program's switch table has it.
 inline AppServices ServicesOf(FakePlatform& fake, InPlaceOf with = {}) {
   return {{with.http ? *with.http : fake.http, fake.decoder, fake.random, fake.clock},
           {with.hosts ? *with.hosts : fake.hosts, with.backup ? *with.backup : fake.backup,
            fake.encoder, fake.launcher},
-          {fake.tasks, fake.installer, fake.session}};
+          {fake.tasks, fake.installer, fake.session, L"/update"}};
 }
 
 }  // namespace hostwick::testing

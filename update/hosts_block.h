@@ -46,7 +46,7 @@ using ByteMergePlan = BasicMergePlan<char>;
 // marker after it), or its append when `current` has no block, as runs that point into
 // `current`, which must outlive the plan. The markers are ASCII and '#' is never a trail byte
 // of a Windows double-byte code page, so every byte outside the block is kept exactly as it
-// was. Throws Failure(kInvalidArgument) when the block has no end marker.
+// was. Throws Failure(kBlockWithoutEnd) when the block has no end marker.
 ByteMergePlan PlanHostsMerge(BytesView current, BytesView list);
 
 // Throws Failure(kInvalidArgument) unless `list` holds the start marker and an end marker

@@ -46,7 +46,7 @@ inline BasicMergePlan<Char> Plan(std::basic_string_view<Char> current,
   const std::size_t block_at = start_at + start.size();
   const std::size_t end_at = current.find(end, block_at);
   if (end_at == current.npos) {
-    throw Failure(kInvalidArgument, L"The hosts file has a " + Quoted(BlockStartMarker) +
+    throw Failure(kBlockWithoutEnd, L"The hosts file has a " + Quoted(BlockStartMarker) +
                                         L" line but no " + Quoted(BlockEndMarker) +
                                         L" after it, so its block cannot be replaced.");
   }

@@ -8,9 +8,6 @@
 
 namespace hostwick {
 
-// Win32's ERROR_FILE_NOT_FOUND, the number of a restore without a backup.
-inline constexpr long kNoBackup = 2;
-
 // What the program can do to the hosts file, from the window or from the command line.
 enum class HostsCommand {
   kUpdate,       // merge the downloaded list into the hosts file
@@ -44,7 +41,8 @@ void RetryOnceIfChanged(Change change) {
 void RestoreHostsFile(const HostsServices& services, UpdateView& view);
 
 // Takes the first block out of the hosts file, starts the DNS flush and shows RemovedMessage.
-// Throws Failure(kInvalidArgument) when the file has no block, or no end marker after its start.
+// Throws Failure(kNoBlock) when the file has no block, Failure(kBlockWithoutEnd) when it has no
+// end marker after its start.
 void RemoveHostsBlock(const HostsServices& services, UpdateView& view);
 
 // Which commands can do anything now, for the window's menu.

@@ -124,12 +124,12 @@ TEST_F(HostsCommandsTest, FailuresChangeNeitherFileAndStartNothing) {
   const Case cases[] = {
       {"restore_without_backup", HostsCommand::kRestore, "a\r\n", std::nullopt, kNoBackup,
        L"no backup"},
-      {"remove_without_block", HostsCommand::kRemoveBlock, "a\r\n", "old", kInvalidArgument,
+      {"remove_without_block", HostsCommand::kRemoveBlock, "a\r\n", "old", kNoBlock,
        L"no \"# GitHub Host Start\" block"},
       {"remove_without_hosts_file", HostsCommand::kRemoveBlock, std::nullopt, std::nullopt,
-       kInvalidArgument, L"nothing to remove"},
+       kNoBlock, L"nothing to remove"},
       {"remove_start_without_end", HostsCommand::kRemoveBlock, "# GitHub Host Start\r\n1 a\r\n",
-       "old", kInvalidArgument, L"no \"# GitHub Host End\""},
+       "old", kBlockWithoutEnd, L"no \"# GitHub Host End\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

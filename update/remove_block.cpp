@@ -40,13 +40,13 @@ bool HasHostsBlock(BytesView hosts) { return hosts.find(kStart) != hosts.npos; }
 BlockRemoval PlanBlockRemoval(BytesView hosts) {
   const size_t start_at = hosts.find(kStart);
   if (start_at == hosts.npos) {
-    throw Failure(kInvalidArgument,
+    throw Failure(kNoBlock,
                   L"The hosts file has no \"# GitHub Host Start\" block, so there is nothing to "
                   L"remove.");
   }
   const size_t end_at = hosts.find(kEnd, start_at + kStart.size());
   if (end_at == hosts.npos) {
-    throw Failure(kInvalidArgument,
+    throw Failure(kBlockWithoutEnd,
                   L"The hosts file has a \"# GitHub Host Start\" line but no \"# GitHub Host "
                   L"End\" after it, so its block cannot be removed; the file was not changed.");
   }

@@ -16,8 +16,8 @@ bool HasHostsBlock(BytesView hosts);
 
 // Plans taking the first block out of `hosts`: the start marker, the block, the end marker and
 // the line breaks the update's append put around the list, so that removal after a first update
-// gives back the file as it was. `hosts` must outlive the result. Throws
-// Failure(kInvalidArgument) when there is no block, or no end marker after its start.
+// gives back the file as it was. `hosts` must outlive the result. Throws Failure(kNoBlock) when
+// there is no block, Failure(kBlockWithoutEnd) when its start has no end marker after it.
 BlockRemoval PlanBlockRemoval(BytesView hosts);
 
 }  // namespace hostwick

@@ -77,11 +77,13 @@ TEST(RemoveBlockTest, FailsWithoutABlockOrWithoutAnEndMarkerAfterTheStart) {
       {"a\r\n" + kStart + "\r\n1 x\r\n", true, L"no \"# GitHub Host End\" after it"},
       {kEnd + "\r\n" + kStart + "\r\n", true, L"no \"# GitHub Host End\" after it"},
   };
+  // Without a block there is nothing to remove; with a start but no end it cannot be found.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hosts);
     EXPECT_EQ(HasHostsBlock(c.hosts), c.has_block);
     EXPECT_THAT([&] { PlanBlockRemoval(c.hosts); },
-                testing::ThrowsFailure(kInvalidArgument, HasSubstr(c.in_description)));
+                testing::ThrowsFailure(c.has_block ? kBlockWithoutEnd : kNoBlock,
+                                       HasSubstr(c.in_description)));
   }
 }
 

@@ -288,7 +288,7 @@ const FailureCase kFailureCases[] = {
     {"read_fails", [](FakePlatform& f) { f.hosts.read_failure = Failure(32, L"in use"); }, 32,
      L"in use", "hosts.read", kCleanList, false},
     {"file_block_without_end_marker",
-     [](FakePlatform& f) { f.hosts.content = "# GitHub Host Start\r\nold\r\n"; }, kInvalidArgument,
+     [](FakePlatform& f) { f.hosts.content = "# GitHub Host Start\r\nold\r\n"; }, kBlockWithoutEnd,
      L"# GitHub Host End", "hosts.read", kCleanList, false},
     // The failed replace takes back the backup it had written first.
     {"write_fails", [](FakePlatform& f) { f.hosts.write_failure = Failure(5, L"access denied"); },

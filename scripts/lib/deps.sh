@@ -5,7 +5,7 @@ HOSTWICK_PACKAGES=(
   cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine wine64
-  xvfb xauth xdotool imagemagick openssl python3 iproute2 util-linux
+  xvfb xauth xdotool imagemagick openssl python3 iproute2 util-linux strace
   fonts-wqy-microhei fonts-arphic-uming fonts-wine
 )
 

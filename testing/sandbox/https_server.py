@@ -4,7 +4,8 @@
 Usage:
   https_server.py --routes ROUTES.json --log REQUESTS.jsonl [--port N] [--bind ADDR]
                   [--cert CERT.pem --key KEY.pem] [--ready-file FILE] [--lifetime SECONDS]
-                  [--mode serve|stall|full-backlog] [--log-server-names]
+                  [--mode serve|stall|full-backlog] [--log-server-names] [--underway-file FILE]
+                  [--release-file FILE]
 
 --port 0 (the default) picks a free port. With --cert and --key the server speaks TLS.
 Once it listens, it prints one line "READY <port>" to stdout and, with --ready-file, writes the
@@ -36,7 +37,11 @@ goes: an answer without end.
 --mode stall accepts connections and never reads or writes on them: a host that takes the
 connection and never answers (over TLS, a handshake that never completes). --mode full-backlog
 listens with a full queue and never accepts, so the kernel drops new SYNs: a host whose
-connection attempts vanish. Neither mode logs requests, as none arrive.
+connection attempts vanish. Neither mode logs requests, as none arrive. In either mode,
+--underway-file FILE is made once a client's connection is held (taken and left unanswered, or
+its SYN dropped: a socket of this namespace in SYN-SENT to the port that is not the server's
+own), and once --release-file FILE exists the server closes every connection and its listener,
+so that a client blocked on it sees the connection fail (a dropped SYN at its next retry).
 
 Wine facts measured against these (Wine 8.0): WinINet's connect, send and receive timeouts,
 set to 1 s, end neither a TLS handshake with a stalling host nor a connection whose SYNs are
@@ -181,6 +186,31 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = do_OPTIONS = answer
 
 
+def connecting_ports(port):
+    """The local ports of this namespace's sockets in SYN-SENT to `port` on any address."""
+    found = set()
+    try:
+        with open("/proc/net/tcp", encoding="ascii") as f:
+            next(f)
+            for line in f:
+                fields = line.split()
+                local, remote, state = fields[1], fields[2], fields[3]
+                if state == "02" and int(remote.split(":")[1], 16) == port:
+                    found.add(int(local.split(":")[1], 16))
+    except OSError:
+        pass
+    return found
+
+
+def mark(path):
+    """Makes the file `path` whole in one step, once."""
+    if path and not os.path.exists(path):
+        partial = path + ".partial"
+        with open(partial, "w") as f:
+            f.write("1\n")
+        os.replace(partial, path)
+
+
 def hold_connections(args):
     """--mode stall and full-backlog: a listener that never answers."""
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -202,19 +232,25 @@ def hold_connections(args):
     else:
         listener.listen(64)
     port = listener.getsockname()[1]
+    fillers = {filler.getsockname()[1] for filler in held}
     announce(args, port)
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     deadline = time.monotonic() + args.lifetime
-    listener.settimeout(0.2)
+    listener.settimeout(0.05)
     while not stop.is_set() and time.monotonic() < deadline:
+        if args.release_file and os.path.exists(args.release_file):
+            break
         if args.mode == "full-backlog":
-            stop.wait(0.2)
+            if args.underway_file and connecting_ports(port) - fillers:
+                mark(args.underway_file)
+            stop.wait(0.05)
             continue
         try:
             connection, _ = listener.accept()
             held.append(connection)
+            mark(args.underway_file)
         except socket.timeout:
             pass
     for connection in held:
@@ -244,6 +280,8 @@ def main():
     parser.add_argument("--log-server-names", action="store_true")
     parser.add_argument("--lifetime", type=float, default=120)
     parser.add_argument("--mode", choices=["serve", "stall", "full-backlog"], default="serve")
+    parser.add_argument("--underway-file")
+    parser.add_argument("--release-file")
     args = parser.parse_args()
     if args.mode != "serve":
         return hold_connections(args)

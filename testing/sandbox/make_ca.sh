@@ -7,9 +7,9 @@
 #   ca.pem, ca.key              a test certificate authority, trusted only where a test says so
 #                               (see enter.sh --trust-ca)
 #   server.pem, server.key      a server certificate issued by that authority for 127.0.0.1,
-#                               localhost, cdn.jsdelivr.net, github.com and the hosts list's
-#                               other addresses (fastly., gcore., testingcf.jsdelivr.net,
-#                               raw.githubusercontent.com)
+#                               localhost, github.com and the host of each of the hosts list's
+#                               addresses, as the program names them
+#                               (download/hosts_list_addresses.h, read by program_facts.py)
 #   untrusted.pem, untrusted.key  a self-signed certificate for the same names, which no bundle
 #                               trusts: the "untrusted certificate" case
 #   wrongname.pem, wrongname.key  issued by the test authority for other.example only
@@ -28,12 +28,12 @@ if [ $# -ne 1 ]; then
   exit 2
 fi
 out=$1
+hosts=$(python3 "$(dirname "$0")/program_facts.py" list-hosts)
 mkdir -p "$out"
 cd "$out"
 
-names="IP:127.0.0.1,DNS:localhost,DNS:cdn.jsdelivr.net,DNS:github.com"
-names+=",DNS:fastly.jsdelivr.net,DNS:gcore.jsdelivr.net,DNS:testingcf.jsdelivr.net"
-names+=",DNS:raw.githubusercontent.com"
+names="IP:127.0.0.1,DNS:localhost,DNS:github.com"
+for host in $hosts; do names+=",DNS:$host"; done
 
 cat >server.ext <<EXT
 basicConstraints=critical,CA:FALSE

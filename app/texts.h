@@ -1,0 +1,183 @@
+#pragma once
+
+// Every text the program shows of its own, in Simplified Chinese like its window: the window's
+// caption and buttons, the system menu's items, the failure report's sentences, the usage and
+// the console's lines. What the system says of its own codes (FormatMessageW, in the user's
+// language) is shown as it is. Each text is written as \u escapes, the text itself in the
+// comment above it; the tests spell the texts out on their own, so that a wrong one fails them,
+// and the end-to-end runner reads them from here (testing/sandbox/program_facts.py), so each
+// stands as "inline constexpr wchar_t <name>[] = L"...";" on lines of its own.
+
+#include "platform/failure_numbers.h"
+
+namespace hostwick {
+
+// ---- The window (Form1): the driver of the end-to-end tests finds it and its buttons by these.
+
+// Two blanks after the name, one at the end.
+// "Hostwick  by Tarrowin专版 Pelko "
+inline constexpr wchar_t kForm1Caption[] = L"Hostwick  by Tarrowin\u4E13\u7248 Pelko ";
+// "①一键更新"
+inline constexpr wchar_t kCommand1Caption[] = L"\u2460\u4E00\u952E\u66F4\u65B0";
+// "②开始GitHub搜索"
+inline constexpr wchar_t kCommand2Caption[] = L"\u2461\u5F00\u59CBGitHub\u641C\u7D22";
+// The status while the list is asked for, before the host being asked.
+// "正在下载："
+inline constexpr wchar_t kDownloadingPrefix[] = L"\u6B63\u5728\u4E0B\u8F7D\uFF1A";
+
+// ---- The system menu's own items.
+// "恢复更新前的 hosts 文件"
+inline constexpr wchar_t kRestoreMenuText[] =
+    L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6";
+// "移除 GitHub 区块"
+inline constexpr wchar_t kRemoveBlockMenuText[] = L"\u79FB\u9664 GitHub \u533A\u5757";
+
+// ---- The failure report: "错误 <number>", then one sentence of what failed and what was left
+// as it was, then at most one line per address the list was asked at: its host and the reason.
+
+// Before the number, in the report and on the console.
+// "错误 "
+inline constexpr wchar_t kErrorPrefix[] = L"\u9519\u8BEF ";
+// Between a console line's number and its sentence, and a host and its reason.
+// "："
+inline constexpr wchar_t kLineSeparator[] = L"\uFF1A";
+// Every address of the list failed.
+// "无法从任何地址下载 hosts 列表，hosts 文件未改动。"
+inline constexpr wchar_t kDownloadFailedSentence[] =
+    L"\u65E0\u6CD5\u4ECE\u4EFB\u4F55\u5730\u5740\u4E0B\u8F7D hosts \u5217\u8868\uFF0Chosts "
+    L"\u6587\u4EF6\u672A\u6539\u52A8\u3002";
+// A code the system gave; its own words follow.
+// "操作没有完成。"
+inline constexpr wchar_t kActionFailedSentence[] = L"\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210\u3002";
+
+// The sentence for each of the program's own numbers.
+struct OwnFailureSentence {
+  long number;
+  const wchar_t* sentence;
+};
+inline constexpr OwnFailureSentence kOwnFailureSentences[] = {
+    // "内容无法处理，hosts 文件未改动。"
+    {kInvalidArgument,
+     L"\u5185\u5BB9\u65E0\u6CD5\u5904\u7406\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002"},
+    // "操作已取消，hosts 文件未改动。"
+    {kCancelled, L"\u64CD\u4F5C\u5DF2\u53D6\u6D88\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002"},
+    // "服务器的答复过大，不是 hosts 列表，hosts 文件未改动。"
+    {kAnswerTooLarge,
+     L"\u670D\u52A1\u5668\u7684\u7B54\u590D\u8FC7\u5927\uFF0C\u4E0D\u662F hosts \u5217"
+     L"\u8868\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002"},
+    // "服务器没有及时答复，hosts 文件未改动。"
+    {kNoAnswerInTime,
+     L"\u670D\u52A1\u5668\u6CA1\u6709\u53CA\u65F6\u7B54\u590D\uFF0Chosts \u6587\u4EF6\u672A"
+     L"\u6539\u52A8\u3002"},
+    // "更新期间另一个程序两次改动了 hosts 文件；为免覆盖它的改动，hosts 文件未改动。"
+    {kHostsFileChanged,
+     L"\u66F4\u65B0\u671F\u95F4\u53E6\u4E00\u4E2A\u7A0B\u5E8F\u4E24\u6B21\u6539\u52A8\u4E86"
+     L" hosts \u6587\u4EF6\uFF1B\u4E3A\u514D\u8986\u76D6\u5B83\u7684\u6539\u52A8\uFF0Chosts"
+     L" \u6587\u4EF6\u672A\u6539\u52A8\u3002"},
+    // "另一个 Hostwick 正在运行，本次没有改动 hosts 文件。请关闭它的窗口后重试。"
+    {kAnotherHostwickRuns,
+     L"\u53E6\u4E00\u4E2A Hostwick \u6B63\u5728\u8FD0\u884C\uFF0C\u672C\u6B21\u6CA1\u6709"
+     L"\u6539\u52A8 hosts \u6587\u4EF6\u3002\u8BF7\u5173\u95ED\u5B83\u7684\u7A97\u53E3"
+     L"\u540E\u91CD\u8BD5\u3002"},
+    // "还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。"
+    {kNoBackup,
+     L"\u8FD8\u6CA1\u6709 hosts \u6587\u4EF6\u7684\u5907\u4EFD\uFF0C\u65E0\u53EF\u6062"
+     L"\u590D\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002"},
+    // "内存不足，操作没有完成。"
+    {kOutOfMemory, L"\u5185\u5B58\u4E0D\u8DB3\uFF0C\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210\u3002"},
+    // "程序内部出错，操作没有完成。"
+    {kInternalError,
+     L"\u7A0B\u5E8F\u5185\u90E8\u51FA\u9519\uFF0C\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210\u3002"},
+    // "hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未改动。"
+    {kNoBlock,
+     L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 \u201C# GitHub Host Start\u201D \u533A\u5757"
+     L"\uFF0C\u65E0\u53EF\u79FB\u9664\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002"},
+    // "hosts 文件中的 “# GitHub Host Start” 之后没有 “# GitHub Host End”，hosts 文件未改动。"
+    {kBlockWithoutEnd,
+     L"hosts \u6587\u4EF6\u4E2D\u7684 \u201C# GitHub Host Start\u201D \u4E4B\u540E\u6CA1"
+     L"\u6709 \u201C# GitHub Host End\u201D\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002"},
+};
+
+// ---- The reason on an address's line, after its host, for what is not a code of the system.
+
+// Before the status, for an answer that is not 2xx.
+// "服务器答复 HTTP "
+inline constexpr wchar_t kHttpStatusReason[] = L"\u670D\u52A1\u5668\u7B54\u590D HTTP ";
+
+// The reason for each of the program's own numbers an address can fail with.
+struct OwnAddressReason {
+  long number;
+  const wchar_t* reason;
+};
+inline constexpr OwnAddressReason kOwnAddressReasons[] = {
+    // "没有及时答复"
+    {kNoAnswerInTime, L"\u6CA1\u6709\u53CA\u65F6\u7B54\u590D"},
+    // "答复过大，不是 hosts 列表"
+    {kAnswerTooLarge, L"\u7B54\u590D\u8FC7\u5927\uFF0C\u4E0D\u662F hosts \u5217\u8868"},
+    // "答复不是 hosts 列表（应有 “# GitHub Host Start” 和 “# GitHub Host End” 两行）"
+    {kInvalidArgument,
+     L"\u7B54\u590D\u4E0D\u662F hosts \u5217\u8868\uFF08\u5E94\u6709 \u201C# GitHub Host St"
+     L"art\u201D \u548C \u201C# GitHub Host End\u201D \u4E24\u884C\uFF09"},
+    // "已取消"
+    {kCancelled, L"\u5DF2\u53D6\u6D88"},
+};
+
+// What the report says for WinINet's commonest codes where wininet.dll has no message table of
+// its own (as under Wine and on stripped-down systems).
+struct NetworkCodeReason {
+  long code;
+  const wchar_t* reason;
+};
+inline constexpr NetworkCodeReason kNetworkCodeReasons[] = {
+    // "操作超时。"
+    {12002, L"\u64CD\u4F5C\u8D85\u65F6\u3002"},
+    // "无法解析服务器名称或地址。"
+    {12007, L"\u65E0\u6CD5\u89E3\u6790\u670D\u52A1\u5668\u540D\u79F0\u6216\u5730\u5740\u3002"},
+    // "无法与服务器建立连接。"
+    {12029, L"\u65E0\u6CD5\u4E0E\u670D\u52A1\u5668\u5EFA\u7ACB\u8FDE\u63A5\u3002"},
+    // "与服务器的连接意外中断。"
+    {12030, L"\u4E0E\u670D\u52A1\u5668\u7684\u8FDE\u63A5\u610F\u5916\u4E2D\u65AD\u3002"},
+    // "与服务器的连接被重置。"
+    {12031, L"\u4E0E\u670D\u52A1\u5668\u7684\u8FDE\u63A5\u88AB\u91CD\u7F6E\u3002"},
+    // "服务器的证书已过期或尚未生效。"
+    {12037, L"\u670D\u52A1\u5668\u7684\u8BC1\u4E66\u5DF2\u8FC7\u671F\u6216\u5C1A\u672A\u751F\u6548\u3002"},
+    // "服务器的证书与主机名不符。"
+    {12038, L"\u670D\u52A1\u5668\u7684\u8BC1\u4E66\u4E0E\u4E3B\u673A\u540D\u4E0D\u7B26\u3002"},
+    // "服务器的证书由不受信任的机构颁发。"
+    {12045, L"\u670D\u52A1\u5668\u7684\u8BC1\u4E66\u7531\u4E0D\u53D7\u4FE1\u4EFB\u7684\u673A\u6784\u9881\u53D1\u3002"},
+    // "服务器返回了无效或无法识别的答复。"
+    {12152, L"\u670D\u52A1\u5668\u8FD4\u56DE\u4E86\u65E0\u6548\u6216\u65E0\u6CD5\u8BC6\u522B\u7684\u7B54\u590D\u3002"},
+    // "安全通道出错。"
+    {12157, L"\u5B89\u5168\u901A\u9053\u51FA\u9519\u3002"},
+    // "建立安全通道时出现安全错误。"
+    {12175, L"\u5EFA\u7ACB\u5B89\u5168\u901A\u9053\u65F6\u51FA\u73B0\u5B89\u5168\u9519\u8BEF\u3002"},
+};
+
+// ---- The command line.
+
+// The usage: the synopsis, one line for each of kCommandSwitches in their order and what the
+// exit codes say, lines ending in CR LF and within a console's 80 columns (a Chinese character
+// takes two). Written out rather than built from the table: building it took 11 KB of the
+// program.
+//
+//   用法：Hostwick.exe [/update | /remove | /restore | /daily on | /daily off]
+//
+//     /update   下载列表并合并到 hosts 文件
+//     /remove   从 hosts 文件中移除 GitHub 区块
+//     /restore  把 hosts 文件恢复到最近一次改动之前
+//     /daily on | off  开启或关闭任务计划程序的每天自动更新
+//
+//   不带参数时打开窗口。带参数时不打开窗口，
+//   成功时退出代码为 0，失败时为 1。
+inline constexpr wchar_t kUsageText[] =
+    L"\u7528\u6CD5\uFF1AHostwick.exe [/update | /remove | /restore | /daily on | /daily off]\r\n"
+    L"\r\n"
+    L"  /update   \u4E0B\u8F7D\u5217\u8868\u5E76\u5408\u5E76\u5230 hosts \u6587\u4EF6\r\n"
+    L"  /remove   \u4ECE hosts \u6587\u4EF6\u4E2D\u79FB\u9664 GitHub \u533A\u5757\r\n"
+    L"  /restore  \u628A hosts \u6587\u4EF6\u6062\u590D\u5230\u6700\u8FD1\u4E00\u6B21\u6539\u52A8\u4E4B\u524D\r\n"
+    L"  /daily on | off  \u5F00\u542F\u6216\u5173\u95ED\u4EFB\u52A1\u8BA1\u5212\u7A0B\u5E8F\u7684\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\r\n"
+    L"\r\n"
+    L"\u4E0D\u5E26\u53C2\u6570\u65F6\u6253\u5F00\u7A97\u53E3\u3002\u5E26\u53C2\u6570\u65F6\u4E0D\u6253\u5F00\u7A97\u53E3\uFF0C\r\n"
+    L"\u6210\u529F\u65F6\u9000\u51FA\u4EE3\u7801\u4E3A 0\uFF0C\u5931\u8D25\u65F6\u4E3A 1\u3002\r\n";
+
+}  // namespace hostwick
