@@ -775,7 +775,7 @@ BAD_DOWNLOADS = {
                    "server", INVALID_ARGUMENT, r"GitHub Host Start"),
     # The system's words, or the program's where wininet.dll has none (as under Wine).
     "untrusted-certificate": (LIST, "untrusted", 12045, address_line(CDN, r".*(certificat|证书).*")),
-    "no-server": (None, None, 12029, r"connect"),
+    "no-server": (None, None, 12029, address_line(CDN, r".*\u8fde\u63a5.*")),
 }
 
 
@@ -1186,7 +1186,7 @@ def case_endless_headers_everywhere(sandbox):
     check(report is not None, "no failure report came up: %s" % steps["wait"])
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
     for host in MIRRORS:
-        check(re.search(r"(?m)^%s: .*headers longer than 64 KB" % re.escape(host),
+        check(re.search(address_line(host, re.escape(ADDRESS_REASON[FAILURE["kAnswerTooLarge"]])),
                         report["text"]),
               "the report has no line for %s: %r" % (host, report["text"]))
     check_memory(steps)

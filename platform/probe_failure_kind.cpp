@@ -1,6 +1,7 @@
 #include <cstdint>
 
 #include "platform/address_prober.h"
+#include "platform/failure_numbers.h"
 
 namespace hostwick {
 
@@ -12,6 +13,7 @@ ProbeFailureKind ProbeFailureKindOf(long number) {
     case 10060:  // WSAETIMEDOUT
     case 258:    // WAIT_TIMEOUT
     case 12002:  // ERROR_INTERNET_TIMEOUT
+    case kNoAnswerInTime:
       return ProbeFailureKind::kTimedOut;
     case 10054:      // WSAECONNRESET
     case 10053:      // WSAECONNABORTED

@@ -32,7 +32,7 @@ enum class ConnectionOutcome {
 };
 
 // A Failure of a connection, with its kind. Numbers are WinINet's for the same faults, e.g.
-// 12029 refused, 12002 timed out, 12031 reset, 12038 wrong name, 12045 untrusted, 12037
+// 12029 refused, kNoAnswerInTime timed out, 12031 reset, 12038 wrong name, 12045 untrusted, 12037
 // expired, 12017 cancelled.
 class ConnectionFailure : public Failure {
  public:

@@ -24,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kTick = std::chrono::milliseconds(50);
 
 // WinINet's numbers for the same faults, which users and the failure report already know.
-constexpr long kTimedOutNumber = 12002;
+// The program's one number for "no answer in time", whichever of its limits ran out.
+constexpr long kTimedOutNumber = kNoAnswerInTime;
 constexpr long kCancelledNumber = 12017;
 constexpr long kCannotConnectNumber = 12029;
 constexpr long kAbortedNumber = 12030;

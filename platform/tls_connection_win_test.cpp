@@ -160,7 +160,7 @@ TEST_F(TlsConnectionTest, AServerThatNeverAnswersEndsAtTheDeadline) {
   const TlsProbe probe = ProbeTls(Loopback(), Port("stall"), kHost, Within(milliseconds(800)));
   const auto took = Clock::now() - begun;
   EXPECT_EQ(probe.outcome, ConnectionOutcome::kTimedOut);
-  EXPECT_EQ(probe.number, 12002);
+  EXPECT_EQ(probe.number, kNoAnswerInTime);
   EXPECT_GE(took, milliseconds(780));
   EXPECT_LT(took, milliseconds(1500));
 }
