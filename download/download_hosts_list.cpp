@@ -1,5 +1,6 @@
 #include "download/download_hosts_list.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -17,6 +18,9 @@
 namespace hostwick {
 namespace {
 
+// How long a wait goes before it looks at the stop again.
+constexpr std::chrono::milliseconds kStopPollInterval{50};
+
 // What one request came back with: an answer, a Failure, or an exception of another kind.
 struct Arrival {
   std::size_t index = 0;
@@ -31,7 +35,6 @@ struct SharedState {
   std::mutex mutex;
   std::condition_variable wake;
   std::vector<Arrival> arrivals;
-  bool cancelled = false;
 };
 
 void StartRequest(std::shared_ptr<SharedState> shared, HttpClient& http, std::size_t index,
@@ -91,16 +94,12 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
 
   auto shared = std::make_shared<SharedState>();
   SharedState& state = *shared;
-  // May run on another thread, which then only waits for the lock the loop below holds briefly.
-  const std::stop_callback on_stop(stop, [&state] {
-    const std::lock_guard lock(state.mutex);
-    state.cancelled = true;
-    state.wake.notify_all();
-  });
-
+  // The stop is looked at between short waits rather than through a std::stop_callback: with
+  // MinGW's runtime under Wine, destroying a stop callback while its callback still ran on the
+  // stopping thread was seen to hang for good.
   std::unique_lock lock(state.mutex);
   for (;;) {
-    if (state.cancelled) {
+    if (stop.stop_requested()) {
       lock.unlock();
       stop_requests();
       throw Failure(kCancelled, L"The download of the hosts list was cancelled.");
@@ -149,8 +148,9 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
     }
 
     lock.lock();
-    if (state.arrivals.empty() && !state.cancelled) {
-      services.clock.WaitUntil(lock, state.wake, *race.NextWake());
+    if (state.arrivals.empty() && !stop.stop_requested()) {
+      services.clock.WaitUntil(lock, state.wake,
+                               std::min(*race.NextWake(), services.clock.Now() + kStopPollInterval));
     }
   }
 }

@@ -16,6 +16,9 @@
 namespace hostwick {
 namespace {
 
+// How long a wait goes before it looks at the stop again.
+constexpr std::chrono::milliseconds kStopPollInterval{50};
+
 // One question to one server.
 struct Question {
   std::uint16_t id = 0;
@@ -35,7 +38,6 @@ struct SharedState {
   std::condition_variable wake;
   std::vector<ServerAnswer> answers;
   std::size_t finished = 0;
-  bool cancelled = false;
   std::stop_source stop;
 };
 
@@ -83,11 +85,6 @@ DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random,
   auto shared = std::make_shared<SharedState>();
   shared->answers.resize(servers.size());
   SharedState& state = *shared;
-  const std::stop_callback on_stop(stop, [&state] {
-    const std::lock_guard lock(state.mutex);
-    state.cancelled = true;
-    state.wake.notify_all();
-  });
   auto sent = std::make_shared<const std::vector<Bytes>>(std::move(queries));
   // An exchange hands back its datagrams only when it ends, so it ends a little before the
   // lookup does, and a server that leaves one question unanswered still counts.
@@ -107,11 +104,15 @@ DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random,
     }).detach();
   }
 
+  // The stop is looked at between short waits rather than through a std::stop_callback: with
+  // MinGW's runtime under Wine, destroying a stop callback while its callback still ran on the
+  // stopping thread was seen to hang for good.
   std::unique_lock lock(state.mutex);
-  while (!state.cancelled && state.finished < servers.size() && clock.Now() < deadline) {
-    clock.WaitUntil(lock, state.wake, deadline);
+  bool cancelled = false;
+  while (!(cancelled = stop.stop_requested()) && state.finished < servers.size() &&
+         clock.Now() < deadline) {
+    clock.WaitUntil(lock, state.wake, std::min(deadline, clock.Now() + kStopPollInterval));
   }
-  const bool cancelled = state.cancelled;
   const std::vector<ServerAnswer> answers = state.answers;
   lock.unlock();
   state.stop.request_stop();

@@ -1,5 +1,6 @@
 #include "update/probe_addresses.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -12,6 +13,9 @@
 namespace hostwick {
 namespace {
 
+// How long a wait goes before it looks at the stop again.
+constexpr std::chrono::milliseconds kStopPollInterval{50};
+
 // Owned jointly by the step and each of its threads, so that a probe given up long ago still
 // has somewhere harmless to put its outcome.
 struct SharedState {
@@ -22,7 +26,6 @@ struct SharedState {
   std::size_t next = 0;      // the first target no thread has taken
   std::size_t finished = 0;  // outcomes in
   bool closed = false;       // the step has ended: no probe starts any more
-  bool cancelled = false;
   std::stop_source stop;     // every probe's; requested when the step ends
   std::chrono::milliseconds probe_limit{};
 };
@@ -68,11 +71,6 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock,
   shared->outcomes.resize(targets.size());
   shared->probe_limit = policy.probe_limit;
   SharedState& state = *shared;
-  const std::stop_callback on_stop(stop, [&state] {
-    const std::lock_guard lock(state.mutex);
-    state.cancelled = true;
-    state.wake.notify_all();
-  });
 
   // The warm-up runs alone on the first thread, which then starts the others: certificate
   // verification in parallel from cold is slow and has crashed Wine's TLS library.
@@ -96,12 +94,16 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock,
     RunProbes(shared, prober);
   }).detach();
 
+  // The stop is looked at between short waits rather than through a std::stop_callback: with
+  // MinGW's runtime under Wine, destroying a stop callback while its callback still ran on the
+  // stopping thread was seen to hang for good.
   std::unique_lock lock(state.mutex);
-  while (!state.cancelled && state.finished < targets.size() && clock.Now() < deadline) {
-    clock.WaitUntil(lock, state.wake, deadline);
+  bool cancelled = false;
+  while (!(cancelled = stop.stop_requested()) && state.finished < targets.size() &&
+         clock.Now() < deadline) {
+    clock.WaitUntil(lock, state.wake, std::min(deadline, clock.Now() + kStopPollInterval));
   }
   state.closed = true;
-  const bool cancelled = state.cancelled;
   std::vector<ProbeOutcome> outcomes;
   for (const std::optional<ProbeOutcome>& outcome : state.outcomes) {
     outcomes.push_back(outcome.value_or(
