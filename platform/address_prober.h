@@ -38,7 +38,7 @@ struct ProbeOutcome {
   // start of the connect to the end of the handshake (verification not counted).
   std::optional<std::chrono::milliseconds> handshake;
   // When not verified: why, and the system's number for it (a Winsock, SSPI or CERT_E_ code;
-  // 0 when there is none, as for a probe the step gave up on).
+  // kNoAnswerInTime for a probe the step gave up on).
   ProbeFailureKind failure = ProbeFailureKind::kOther;
   long number = 0;
 

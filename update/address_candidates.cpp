@@ -53,7 +53,9 @@ std::vector<NameCandidates> CollectCandidates(TextView list, TextView current_bl
     }
     const auto answered = dns.find(name);
     if (answered != dns.end()) {
+      const std::size_t limit = entry.candidates.size() + kMaxDnsCandidates;
       for (const IpAddress& address : answered->second) {
+        if (entry.candidates.size() == limit) break;
         if (IsPublicUnicast(address)) Add(entry.candidates, address, CandidateSource::kDns);
       }
     }

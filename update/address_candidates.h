@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -28,13 +29,19 @@ struct NameCandidates {
   std::vector<Candidate> candidates;
 };
 
+// DNS answers taken as candidates per name, at most: what one name's answers from a handful of
+// servers usually hold, while the probes of a list of tens of names stay within one round or
+// two of the probing step.
+inline constexpr std::size_t kMaxDnsCandidates = 4;
+
 // The addresses DNS gave, by name (lower case).
 using DnsAnswers = std::map<Text, std::vector<IpAddress>>;
 
 // One entry per name of `list`'s address lines, in the order the names first appear: the
 // address of the name's first line in `list`; that of its first line in `current_block` (the
 // text between the hosts file's markers, empty when there is none), when it is public unicast;
-// and the public unicast addresses `dns` holds for it.
+// and the first kMaxDnsCandidates public unicast addresses `dns` holds for it that are not
+// already among them.
 std::vector<NameCandidates> CollectCandidates(TextView list, TextView current_block,
                                               const DnsAnswers& dns);
 

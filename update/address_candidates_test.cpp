@@ -77,6 +77,10 @@ TEST(CollectCandidates, TakesTheListsTheBlocksAndPublicDnsAddressesOnce) {
                        Ip("2606:50c0:8000::154")}},
       {L"raw.githubusercontent.com", {Ip("0.0.0.0"), Ip("185.199.108.133")}},
       {L"elsewhere.example", {Ip("1.1.1.1")}},
+      // More answers than are worth probing: the first few new ones count.
+      {L"avatars.githubusercontent.com",
+       {Ip("185.199.108.133"), Ip("185.199.109.133"), Ip("185.199.110.133"),
+        Ip("185.199.111.133"), Ip("185.199.111.133"), Ip("185.199.112.133"), Ip("185.199.113.133")}},
   };
 
   const std::vector<NameCandidates> all = CollectCandidates(list, block, dns);
@@ -88,7 +92,9 @@ TEST(CollectCandidates, TakesTheListsTheBlocksAndPublicDnsAddressesOnce) {
   EXPECT_EQ(all[1].name, L"raw.githubusercontent.com");
   EXPECT_THAT(Addresses(all[1]), ElementsAre("list 185.199.108.133"));
   EXPECT_EQ(all[2].name, L"avatars.githubusercontent.com");
-  EXPECT_THAT(Addresses(all[2]), ElementsAre("list 185.199.108.133"));
+  EXPECT_THAT(Addresses(all[2]),
+              ElementsAre("list 185.199.108.133", "dns 185.199.109.133", "dns 185.199.110.133",
+                          "dns 185.199.111.133", "dns 185.199.112.133"));
 }
 
 }  // namespace

@@ -86,7 +86,12 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock,
       // A warm-up that fails leaves the probes to find out for themselves.
     }
     for (std::size_t i = 1; i < threads; ++i) {
-      std::thread([shared, &prober] { RunProbes(shared, prober); }).detach();
+      try {
+        std::thread([shared, &prober] { RunProbes(shared, prober); }).detach();
+      } catch (...) {
+        // The system has no thread to spare: the probes started so far take the rest.
+        break;
+      }
     }
     RunProbes(shared, prober);
   }).detach();

@@ -21,7 +21,9 @@ struct ProbeTarget {
 
 // What bounds the probing step.
 struct ProbePolicy {
-  std::size_t at_once = 16;                    // probes running at the same time, at most
+  // Probes running at the same time, at most: enough that a list of tens of names with a few
+  // candidates each is probed in one round or two.
+  std::size_t at_once = 128;
   std::chrono::milliseconds probe_limit{2000};  // each probe's own limit
   std::chrono::milliseconds step_limit{3000};   // the whole step's, the warm-up included
 };

@@ -76,14 +76,14 @@ TEST_F(ProbeAddressesTest, GivesEachTargetItsOutcomeInOrderAfterOneWarmUpAlone) 
 TEST_F(ProbeAddressesTest, RunsNoMoreProbesAtOnceThanThePolicyAllows) {
   std::vector<ProbeTarget> targets = Targets(12);
   for (const ProbeTarget& target : targets) {
-    prober.Set(target.host, target.address, FakeAddressProber::Verified(1, 10ms));
+    prober.Set(target.host, target.address, FakeAddressProber::Verified(1, 30ms));
   }
   const std::vector<ProbeOutcome> outcomes =
       ProbeAddresses(prober, clock, targets, ProbePolicy{3, 2000ms, 3000ms}, stop.get_token());
   EXPECT_EQ(outcomes.size(), 12u);
   EXPECT_EQ(prober.probes(), 12);
   EXPECT_LE(prober.max_in_flight(), 3);
-  // In parallel at all: twelve probes of 10 ms one after another would be a serial step.
+  // In parallel at all: with 30 ms each, three workers that never overlap would be a serial step.
   EXPECT_GT(prober.max_in_flight(), 1);
 }
 
