@@ -77,6 +77,14 @@ class SchannelAddressProber final : public AddressProber {
       const ConnectionLimits limits{std::chrono::steady_clock::now() + request.limit,
                                     request.stop};
       TlsProbe probe = ProbeTls(*address, kHttpsPort, request.host, limits);
+      // A fault of no known kind is the TLS library's own more often than the server's: Wine's
+      // Schannel fails about one handshake in a thousand run side by side with
+      // SEC_E_INTERNAL_ERROR, which a second try does not meet. So it gets one more try within
+      // the same limit; the time is the second try's, from its own connect.
+      if (probe.outcome == ConnectionOutcome::kOther && !request.stop.stop_requested() &&
+          std::chrono::steady_clock::now() < limits.deadline) {
+        probe = ProbeTls(*address, kHttpsPort, request.host, limits);
+      }
       // Only the proof is wanted, not the connection.
       probe.stream.reset();
       if (probe.outcome != ConnectionOutcome::kConnected) {

@@ -25,6 +25,8 @@ constexpr u_short kDnsPort = 53;
 // then judged, rather than cut.
 constexpr int kMaxDatagram = 4096;
 constexpr std::size_t kHeaderSize = 12;
+// How often a wait for datagrams looks at the stop.
+constexpr long long kTickMs = 20;
 
 // `text` as a socket address with port 53, or nullopt when it is no IPv4 or IPv6 address.
 // An IPv6 address may carry its zone ("fe80::1%12"), as a link-local server needs.
@@ -145,12 +147,9 @@ class Win32DnsClient final : public DnsClient {
     if (!socket.IsValid()) throw ErrorFailure(::WSAGetLastError(), L"No UDP socket was made.");
     // Every wait below ends on the first of: a datagram, the deadline, a stop.
     ScopedWsaEvent readable(::WSACreateEvent());
-    ScopedHandle stopped(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!readable.IsValid() || !stopped.IsValid() ||
-        ::WSAEventSelect(socket.Get(), readable.Get(), FD_READ) != 0) {
+    if (!readable.IsValid() || ::WSAEventSelect(socket.Get(), readable.Get(), FD_READ) != 0) {
       throw ErrorFailure(::WSAGetLastError(), L"The UDP socket cannot be waited on.");
     }
-    const std::stop_callback on_stop(stop, [&stopped] { ::SetEvent(stopped.Get()); });
 
     // Connected, so that the system drops datagrams from elsewhere and reports a server where
     // nobody listens (an ICMP "port unreachable") instead of leaving the wait to the deadline.
@@ -182,7 +181,6 @@ class Win32DnsClient final : public DnsClient {
                                  reinterpret_cast<sockaddr*>(&from), &from_size);
       if (got == SOCKET_ERROR) {
         const int error = ::WSAGetLastError();
-        // An ICMP "port unreachable" from the server: nobody listens there.
         if (error == WSAEMSGSIZE) continue;  // too long to be an answer; it is gone
         // WSAECONNRESET or WSAECONNREFUSED: the server's "port unreachable".
         if (error != WSAEWOULDBLOCK) break;
@@ -190,11 +188,13 @@ class Win32DnsClient final : public DnsClient {
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         // A datagram that came after that recvfrom has set the event again, so nothing is
-        // missed between the two calls; WSAEnumNetworkEvents resets it once woken.
-        const HANDLE waits[] = {readable.Get(), stopped.Get()};
-        const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(
-            std::min<long long>(left.count(), 0x7FFFFFFF)));
-        if (woke != WAIT_OBJECT_0) break;  // stopped, timed out or failed
+        // missed between the two calls; WSAEnumNetworkEvents resets it once woken. The stop is
+        // looked at between ticks: a std::stop_callback that woke the wait instead hung now
+        // and then under Wine (its destructor waiting for a callback that had run).
+        const DWORD woke = ::WaitForSingleObject(
+            readable.Get(), static_cast<DWORD>(std::min<long long>(left.count(), kTickMs)));
+        if (woke == WAIT_TIMEOUT) continue;
+        if (woke != WAIT_OBJECT_0) break;
         WSANETWORKEVENTS events;
         ::WSAEnumNetworkEvents(socket.Get(), readable.Get(), &events);
         continue;
