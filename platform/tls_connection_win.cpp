@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/scoped_handle_win.h"
+#include "platform/scoped_socket_win.h"
 #include "platform/tls_connection.h"
 
 namespace hostwick {
@@ -34,13 +35,6 @@ constexpr long kExpiredNumber = 12037;
 constexpr long kWrongNameNumber = 12038;
 constexpr long kUntrustedNumber = 12045;
 constexpr long kChannelErrorNumber = 12157;
-
-struct SocketTraits {
-  using Handle = SOCKET;
-  static bool IsValid(SOCKET socket) { return socket != 0 && socket != INVALID_SOCKET; }
-  static void Close(SOCKET socket) { ::closesocket(socket); }
-};
-using ScopedSocket = ScopedGeneric<SocketTraits>;
 
 struct CertificateTraits {
   using Handle = PCCERT_CONTEXT;
@@ -113,11 +107,9 @@ class ScopedContextBuffer {
 
 // Winsock is started once and left started: the process's network calls all need it.
 void StartWinsock() {
-  static const bool started = [] {
-    WSADATA data;
-    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  if (!started) {
+  try {
+    EnsureWinsock();
+  } catch (const Failure&) {
     throw ConnectionFailure(ConnectionOutcome::kOther, kCannotConnectNumber,
                             L"The network functions of Windows (ws2_32.dll) could not start.");
   }

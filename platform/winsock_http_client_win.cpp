@@ -26,6 +26,7 @@
 #include "platform/http_answer.h"
 #include "platform/http_url.h"
 #include "platform/scoped_handle_win.h"
+#include "platform/scoped_socket_win.h"
 #include "platform/tls_connection.h"
 #include "platform/win32_platform.h"
 
@@ -153,8 +154,11 @@ Route LookUpRoute(const Text& url, const HttpUrl& parsed, Clock::time_point dead
       if (const std::optional<IpAddress> literal = ParseIpAddress(host)) {
         found.addresses.push_back(*literal);
       } else {
-        WSADATA data;
-        ::WSAStartup(MAKEWORD(2, 2), &data);
+        try {
+          EnsureWinsock();
+        } catch (const Failure&) {
+          // The lookup below then fails, and says so.
+        }
         ADDRINFOW hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
