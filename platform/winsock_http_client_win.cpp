@@ -180,7 +180,6 @@ Route LookUpRoute(const Text& url, const HttpUrl& parsed, Clock::time_point dead
           found.addresses.push_back(address);
         }
         if (results) ::FreeAddrInfoW(results);
-        ::WSACleanup();
         if (found.addresses.empty()) {
           throw Failure(kNameNotResolvedNumber,
                         L"The name " + PrintableServerText(host) +
