@@ -80,7 +80,9 @@ int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, L
       [&] {
         HeadlessUpdateView view;
         RunHostsCommand(command, services, view);
-        return OutcomeText(view.outcome());
+        // A command that ends without showing its outcome has not done what it says: value()
+        // throws, and the line says the program failed rather than claim a success.
+        return OutcomeText(view.outcome().value());
       },
       out, words);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "app/failure_text.h"
@@ -66,15 +67,16 @@ class HeadlessUpdateView final : public UpdateView {
   void SetWorkingCopy(const Text&) override {}
   void ShowOutcome(const CommandOutcome& outcome) override { outcome_ = outcome; }
 
-  const CommandOutcome& outcome() const { return outcome_; }
+  // The outcome shown; nullopt while none has been.
+  const std::optional<CommandOutcome>& outcome() const { return outcome_; }
 
  private:
-  CommandOutcome outcome_;
+  std::optional<CommandOutcome> outcome_;
 };
 
-// Runs `command` without a window, writes its outcome's text (OutcomeText) or its failure's line (FailureLine,
-// with the system's `words`) to `out` and returns the exit code: kSuccessExitCode or
-// kFailureExitCode.
+// Runs `command` without a window, writes its outcome's text (OutcomeText) or its failure's
+// line (FailureLine, with the system's `words`) to `out` and returns the exit code:
+// kSuccessExitCode or kFailureExitCode.
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept;
 

@@ -43,7 +43,9 @@ Text OutcomeText(const CommandOutcome& outcome) {
   return text;
 }
 
-Text DailyUpdateSwitchedText(bool on) { return on ? kDailyUpdateOnMessage : kDailyUpdateOffMessage; }
+Text DailyUpdateSwitchedText(bool on) {
+  return on ? kDailyUpdateOnMessage : kDailyUpdateOffMessage;
+}
 
 Text DailyUpdateMenuText(const DailyUpdateState& state) {
   Text text(kDailyUpdateMenuLabel);

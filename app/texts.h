@@ -2,8 +2,8 @@
 
 // Every text the program shows of its own, in Simplified Chinese like its window: the window's
 // caption and buttons, the status line, the system menu's items, the failure report's
-// sentences, the usage and the console's lines. What the system says of its own codes (FormatMessageW, in the user's
-// language) is shown as it is. Each text is written as \u escapes, the text itself in the
+// sentences, the usage and the console's lines. What the system says of its own codes
+// (FormatMessageW, in the user's language) is shown as it is. Each text is written as \u escapes, the text itself in the
 // comment above it; the tests spell the texts out on their own, so that a wrong one fails them,
 // and the end-to-end runner reads them from here (testing/sandbox/program_facts.py), so each
 // stands as "inline constexpr wchar_t <name>[] = L"...";" on lines of its own.

@@ -39,8 +39,8 @@ void TurnOnDailyUpdate(DailyUpdateServices services);
 void TurnOffDailyUpdate(DailyUpdateServices services);
 
 // The menu item's click: turns off a task that starts the installed copy; turns on (and so
-// repairs) otherwise. Returns whether the daily update is on now. A failure that names nothing it concerns
-// leaves it as concerning the task, "\Hostwick\Daily update", for the report.
+// repairs) otherwise. Returns whether the daily update is on now. A failure that names nothing
+// it concerns leaves it as concerning the task, "\Hostwick\Daily update", for the report.
 bool ToggleDailyUpdate(DailyUpdateServices services);
 
 // What the command line's "/daily on" and "/daily off" ask for.

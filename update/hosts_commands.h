@@ -22,6 +22,7 @@ struct CommandOutcome {
   HostsCommand command = HostsCommand::kUpdate;
   std::size_t left_out = 0;  // the update: the lines of the list it left out
 
+  // Field by field, so that a test compares whole outcomes.
   bool operator==(const CommandOutcome&) const = default;
 };
 

@@ -111,7 +111,7 @@ TEST_F(HostsCommandsTest, RemoveTakesTheBlockOutKeepsABackupAndFlushes) {
   EXPECT_EQ(fake.hosts.content, updated) << "a removal is taken back like an update";
 }
 
-// What each failing command leaves: both files as they were, no flush and no success text.
+// What each failing command leaves: both files as they were, no flush and no outcome shown.
 TEST_F(HostsCommandsTest, FailuresChangeNeitherFileAndStartNothing) {
   struct Case {
     const char* name;
