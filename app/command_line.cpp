@@ -49,7 +49,7 @@ Text UsageText() { return Text(kUsageText); }
 
 namespace {
 
-// Runs `run`, which returns the success text, and writes its one line: that text, or the
+// Runs `run`, which returns the text of its outcome, and writes its one line: that text, or the
 // failure's.
 template <class Run>
 int RunWritingOneLine(Run run, LineWriter& out, SystemWords words) noexcept {
@@ -70,7 +70,8 @@ int RunWritingOneLine(Run run, LineWriter& out, SystemWords words) noexcept {
 
 int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
                                 LineWriter& out, SystemWords words) noexcept {
-  return RunWritingOneLine([&] { return RunDailySwitch(which, services.daily); }, out, words);
+  return RunWritingOneLine(
+      [&] { return DailyUpdateSwitchedText(RunDailySwitch(which, services.daily)); }, out, words);
 }
 
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
@@ -79,7 +80,9 @@ int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, L
       [&] {
         HeadlessUpdateView view;
         RunHostsCommand(command, services, view);
-        return view.status();
+        // A command that ends without showing its outcome has not done what it says: value()
+        // throws, and the line says the program failed rather than claim a success.
+        return OutcomeText(view.outcome().value());
       },
       out, words);
 }

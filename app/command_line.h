@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "app/failure_text.h"
+#include "app/status_text.h"
 #include "app/texts.h"
 #include "daily/daily_update.h"
 #include "platform/failure.h"
@@ -57,27 +59,28 @@ class LineWriter {
   virtual void WriteLine(const Text& line) noexcept = 0;
 };
 
-// A command's status held in memory, for a run without a window: the steps and the working
+// A command's outcome held in memory, for a run without a window: the steps and the working
 // copy have no one to be shown to.
 class HeadlessUpdateView final : public UpdateView {
  public:
   void ShowStep(UpdateStep, const Text&) override {}
   void SetWorkingCopy(const Text&) override {}
-  void SetStatus(const Text& text) override { status_ = text; }
+  void ShowOutcome(const CommandOutcome& outcome) override { outcome_ = outcome; }
 
-  const Text& status() const { return status_; }
+  // The outcome shown; nullopt while none has been.
+  const std::optional<CommandOutcome>& outcome() const { return outcome_; }
 
  private:
-  Text status_;
+  std::optional<CommandOutcome> outcome_;
 };
 
-// Runs `command` without a window, writes its success text or its failure's line (FailureLine,
-// with the system's `words`) to `out` and returns the exit code: kSuccessExitCode or
-// kFailureExitCode.
+// Runs `command` without a window, writes its outcome's text (OutcomeText) or its failure's
+// line (FailureLine, with the system's `words`) to `out` and returns the exit code:
+// kSuccessExitCode or kFailureExitCode.
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept;
 
-// The same for "/daily on" or "/daily off".
+// The same for "/daily on" or "/daily off", with DailyUpdateSwitchedText.
 int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
                                 LineWriter& out, SystemWords words) noexcept;
 

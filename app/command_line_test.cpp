@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "app/texts.h"
 #include "testing/fake_platform.h"
 #include "update/constants.h"
 #include "update/fake_services.h"
@@ -143,7 +144,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
   };
   const Case cases[] = {
       {"update", HostsCommand::kUpdate, false, std::nullopt, kSuccessExitCode,
-       Text(SuccessMessage)},
+       Text(kSuccessMessage)},
       {"update_fails", HostsCommand::kUpdate, false,
        Failure(12029, L"The download of https://cdn.jsdelivr.net/x?rNum=1 failed"),
        kFailureExitCode,
@@ -157,7 +158,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
                         ::testing::EndsWith(L"Try again."),
                         ::testing::Not(HasSubstr(L"  ")), ::testing::Not(HasSubstr(L"rNum")))},
       {"remove", HostsCommand::kRemoveBlock, true, std::nullopt, kSuccessExitCode,
-       Text(RemovedMessage)},
+       Text(kRemovedMessage)},
       {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt, kFailureExitCode,
        // hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未改动。
        LineStart(kNoBlock) +
@@ -198,7 +199,7 @@ TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTh
   fake.tasks.register_failure.emplace(5, L"Access is denied.");
   EXPECT_EQ(run(DailySwitch::kOn), kFailureExitCode);
   EXPECT_FALSE(fake.installer.installed);
-  EXPECT_THAT(out.lines, ElementsAre(Text(DailyUpdateOnMessage), Text(DailyUpdateOffMessage),
+  EXPECT_THAT(out.lines, ElementsAre(Text(kDailyUpdateOnMessage), Text(kDailyUpdateOffMessage),
                                      // 错误 5：操作没有完成。 \Hostwick\Daily update：Access...
                                      LineStart(5) + L"\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210"
                                                     L"\u3002 \\Hostwick\\Daily update\uFF1A"

@@ -17,6 +17,7 @@
 
 #include "app/current_failure.h"
 #include "app/dpi_win.h"
+#include "app/texts.h"
 #include "app/window_test_support_win.h"
 #include "app/window_text_win.h"
 #include "testing/fake_platform.h"
@@ -348,7 +349,7 @@ TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTip) {
   ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
 
   EXPECT_EQ(report_.count, 0) << report_.shown->what();
-  EXPECT_EQ(WindowText(control(MainWindow::kTipId)), SuccessMessage);
+  EXPECT_EQ(WindowText(control(MainWindow::kTipId)), kSuccessMessage);
   EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), kCleanedList);
   ASSERT_TRUE(fake_.hosts.content.has_value());
   EXPECT_NE(fake_.hosts.content->find("140.82.112.3 github.com"), std::string::npos);
@@ -393,7 +394,7 @@ TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNo
 
   http_.Answer(0, {200, kListBody});
   ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
-  EXPECT_EQ(Tip(), SuccessMessage);
+  EXPECT_EQ(Tip(), kSuccessMessage);
   EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), kCleanedList);
   EXPECT_TRUE(IsWindowEnabled(command1));
   EXPECT_FALSE(ShowsCursor(IDC_APPSTARTING));
@@ -681,14 +682,14 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
 
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return !window.updating(); }));
-  EXPECT_EQ(WindowText(tip), SuccessMessage);
+  EXPECT_EQ(WindowText(tip), kSuccessMessage);
   const Bytes updated = fake.hosts.content.value_or("");
   ASSERT_EQ(fake.backup.content, "127.0.0.1 localhost\r\n") << "the button's update keeps a backup";
 
   backup.cursors.clear();
   SystemCommand(window.hwnd(), SystemMenuId(SystemMenuAction::kRestore));
   EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
-  EXPECT_EQ(WindowText(tip), RestoredMessage);
+  EXPECT_EQ(WindowText(tip), kRestoredMessage);
   ASSERT_FALSE(backup.cursors.empty());
   EXPECT_EQ(backup.cursors.front(), LoadCursorW(nullptr, IDC_WAIT));
 
@@ -697,7 +698,7 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
 
   SystemCommand(window.hwnd(), SystemMenuId(SystemMenuAction::kRemoveBlock));
   EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
-  EXPECT_EQ(WindowText(tip), RemovedMessage);
+  EXPECT_EQ(WindowText(tip), kRemovedMessage);
 
   EXPECT_EQ(report.count, 0);
   EXPECT_TRUE(IsWindow(window.hwnd()));

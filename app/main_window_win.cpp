@@ -10,6 +10,7 @@
 #include "app/form1_layout.h"
 #include "app/texts.h"
 #include "app/open_search_page.h"
+#include "app/status_text.h"
 #include "app/window_text_win.h"
 #include "resources/resource_ids.h"
 #include "update/constants.h"
@@ -49,8 +50,8 @@ class PostingView final : public UpdateView {
   void SetWorkingCopy(const Text& text) override {
     context_.Post([&window = window_, text] { window.SetWorkingCopy(text); });
   }
-  void SetStatus(const Text& text) override {
-    context_.Post([&window = window_, text] { window.SetStatus(text); });
+  void ShowOutcome(const CommandOutcome& outcome) override {
+    context_.Post([&window = window_, outcome] { window.ShowOutcome(outcome); });
   }
   bool RunToEnd(const std::function<void()>& write) override { return context_.RunToEnd(write); }
 
@@ -159,6 +160,8 @@ void MainWindow::SetWorkingCopy(const Text& text) {
   SetWindowTextW(list_box_, text.c_str());
   UpdateWindow(list_box_);
 }
+
+void MainWindow::ShowOutcome(const CommandOutcome& outcome) { SetStatus(OutcomeText(outcome)); }
 
 void MainWindow::SetStatus(const Text& text) {
   SetWindowTextW(status_label_, text.c_str());
@@ -407,7 +410,7 @@ void MainWindow::ToggleDailyUpdateItem() {
   // done here, under the wait cursor.
   RunAction([this] {
     ScopedWaitCursor wait_cursor;
-    SetStatus(ToggleDailyUpdate(services_.daily));
+    SetStatus(DailyUpdateSwitchedText(ToggleDailyUpdate(services_.daily)));
   });
   // After a failure the window is gone.
   if (hwnd_) ShowDailyUpdateState();

@@ -57,11 +57,14 @@ class MainWindow final : public UpdateView {
   // Whether an update has been started and has not yet ended.
   bool updating() const { return background_ && background_->running(); }
 
-  // UpdateView: tip shows the step and the status, Text1 the working copy. Each write is painted
-  // at once.
+  // UpdateView: tip shows the step and the outcome's text (OutcomeText), Text1 the working
+  // copy. Each write is painted at once.
   void ShowStep(UpdateStep step, const Text& detail) override;
   void SetWorkingCopy(const Text& text) override;
-  void SetStatus(const Text& text) override;
+  void ShowOutcome(const CommandOutcome& outcome) override;
+
+  // Shows `text` in tip.
+  void SetStatus(const Text& text);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

@@ -30,7 +30,7 @@ struct SystemMenuItem {
 inline constexpr SystemMenuItem kSystemMenuItems[] = {
     {kRestoreMenuId, SystemMenuAction::kRestore, kRestoreMenuText},
     {kRemoveBlockMenuId, SystemMenuAction::kRemoveBlock, kRemoveBlockMenuText},
-    {kDailyUpdateMenuId, SystemMenuAction::kDailyUpdate, DailyUpdateMenuLabel},
+    {kDailyUpdateMenuId, SystemMenuAction::kDailyUpdate, kDailyUpdateMenuLabel},
 };
 
 // The id of the item that does `action`.

@@ -1,9 +1,9 @@
 #pragma once
 
 // Every text the program shows of its own, in Simplified Chinese like its window: the window's
-// caption and buttons, the system menu's items, the failure report's sentences, the usage and
-// the console's lines. What the system says of its own codes (FormatMessageW, in the user's
-// language) is shown as it is. Each text is written as \u escapes, the text itself in the
+// caption and buttons, the status line, the system menu's items, the failure report's
+// sentences, the usage and the console's lines. What the system says of its own codes
+// (FormatMessageW, in the user's language) is shown as it is. Each text is written as \u escapes, the text itself in the
 // comment above it; the tests spell the texts out on their own, so that a wrong one fails them,
 // and the end-to-end runner reads them from here (testing/sandbox/program_facts.py), so each
 // stands as "inline constexpr wchar_t <name>[] = L"...";" on lines of its own.
@@ -31,6 +31,55 @@ inline constexpr wchar_t kRestoreMenuText[] =
     L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6";
 // "移除 GitHub 区块"
 inline constexpr wchar_t kRemoveBlockMenuText[] = L"\u79FB\u9664 GitHub \u533A\u5757";
+
+// ---- The status line after a command has ended well; the console prints the same line.
+
+// After an update.
+// "恭喜成功！记得最好每天更新一下哟~~"
+inline constexpr wchar_t kSuccessMessage[] =
+    L"\u606D\u559C\u6210\u529F\uFF01\u8BB0\u5F97\u6700\u597D\u6BCF\u5929\u66F4\u65B0\u4E00\u4E0B"
+    L"\u54DF~~";
+// On a second line after it, around the count, when the update left lines of the list out.
+// "已略去列表中的 "
+inline constexpr wchar_t kLeftOutBefore[] = L"\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 ";
+// " 行"
+inline constexpr wchar_t kLeftOutAfter[] = L" \u884C";
+// After the backup has been put back.
+// "已恢复更新前的 hosts 文件"
+inline constexpr wchar_t kRestoredMessage[] =
+    L"\u5DF2\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6";
+// After the block has been taken out of the hosts file.
+// "已移除 GitHub 区块"
+inline constexpr wchar_t kRemovedMessage[] = L"\u5DF2\u79FB\u9664 GitHub \u533A\u5757";
+// Once the daily update is on.
+// "已开启每天自动更新"
+inline constexpr wchar_t kDailyUpdateOnMessage[] =
+    L"\u5DF2\u5F00\u542F\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0";
+// Once it is off.
+// "已关闭每天自动更新"
+inline constexpr wchar_t kDailyUpdateOffMessage[] =
+    L"\u5DF2\u5173\u95ED\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0";
+
+// ---- The system menu's daily item: its label, then its last run when there is one, e.g.
+// "每天自动更新（上次：12-21 09:00 成功）" or "…（上次：12-21 09:00 失败 12029）".
+
+// "每天自动更新"
+inline constexpr wchar_t kDailyUpdateMenuLabel[] = L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0";
+// Before the last run's time.
+// "（上次："
+inline constexpr wchar_t kLastRunBefore[] = L"\uFF08\u4E0A\u6B21\uFF1A";
+// After its outcome.
+// "）"
+inline constexpr wchar_t kLastRunAfter[] = L"\uFF09";
+// The run ended with exit code 0.
+// "成功"
+inline constexpr wchar_t kLastRunSucceeded[] = L"\u6210\u529F";
+// The run has not ended yet.
+// "运行中"
+inline constexpr wchar_t kLastRunStillRunning[] = L"\u8FD0\u884C\u4E2D";
+// Before the number the run ended with otherwise.
+// "失败 "
+inline constexpr wchar_t kLastRunFailedPrefix[] = L"\u5931\u8D25 ";
 
 // ---- The failure report: "错误 <number>", then one sentence of what failed and what was left
 // as it was, then at most one line per address the list was asked at: its host and the reason.

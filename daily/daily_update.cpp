@@ -8,22 +8,6 @@
 namespace hostwick {
 namespace {
 
-// Exit codes and Win32 errors read best in decimal, HRESULTs in hexadecimal.
-Text ResultNumber(long result) {
-  if (result >= 0 && result < 0x10000) return std::to_wstring(result);
-  static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
-  const unsigned long bits = static_cast<unsigned long>(result) & 0xFFFFFFFFul;
-  Text number = L"0x";
-  for (int shift = 28; shift >= 0; shift -= 4) number.push_back(kHex[(bits >> shift) & 0xF]);
-  return number;
-}
-
-Text RunOutcome(long result) {
-  if (result == 0) return L"\u6210\u529F";                   // 成功
-  if (result == kTaskStillRunning) return L"\u8FD0\u884C\u4E2D";  // 运行中
-  return L"\u5931\u8D25 " + ResultNumber(result);              // 失败 <number>
-}
-
 Text DailyTaskXmlFor(DailyUpdateServices services) {
   return DailyTaskXml({services.installer.InstalledPath(), Text(services.update_arguments),
                        services.session.UserSid(), services.session.Now()});
@@ -55,18 +39,7 @@ DailyUpdateState ReadDailyUpdate(DailyUpdateServices services) {
   return state;
 }
 
-Text DailyUpdateMenuText(const DailyUpdateState& state) {
-  Text text(DailyUpdateMenuLabel);
-  if (!state.on || !state.last_run) return text;
-  const LocalTime& time = state.last_run->time;
-  text += L"\uFF08\u4E0A\u6B21\uFF1A";  // （上次：
-  text += TwoDigits(time.month) + L"-" + TwoDigits(time.day) + L" " + TwoDigits(time.hour) +
-          L":" + TwoDigits(time.minute) + L" " + RunOutcome(state.last_run->result);
-  text += L"\uFF09";  // ）
-  return text;
-}
-
-Text TurnOnDailyUpdate(DailyUpdateServices services) {
+void TurnOnDailyUpdate(DailyUpdateServices services) {
   // Everything that can fail without touching the system comes first.
   const Text xml = DailyTaskXmlFor(services);
   const bool had_copy = services.installer.IsInstalled();
@@ -83,15 +56,14 @@ Text TurnOnDailyUpdate(DailyUpdateServices services) {
     }
     throw;
   }
-  return Text(DailyUpdateOnMessage);
 }
 
-Text TurnOffDailyUpdate(DailyUpdateServices services) {
+void TurnOffDailyUpdate(DailyUpdateServices services) {
   const bool had_task = services.scheduler.Find(DailyTaskFolder, DailyTaskName).has_value();
   const bool keep_copy = services.installer.IsRunningInstalledCopy();
   const Text xml = had_task && !keep_copy ? DailyTaskXmlFor(services) : Text();
   services.scheduler.Delete(DailyTaskFolder, DailyTaskName);
-  if (keep_copy) return Text(DailyUpdateOffMessage);
+  if (keep_copy) return;
   try {
     services.installer.Remove();
   } catch (const Failure& failure) {
@@ -103,7 +75,6 @@ Text TurnOffDailyUpdate(DailyUpdateServices services) {
     }
     throw;
   }
-  return Text(DailyUpdateOffMessage);
 }
 
 std::optional<DailySwitch> ParseDailySwitch(TextView word) {
@@ -116,7 +87,7 @@ namespace {
 
 // Runs `step`; a failure that names nothing it concerns is said to concern the task.
 template <class Step>
-Text ConcerningTheTask(Step step) {
+bool ConcerningTheTask(Step step) {
   try {
     return step();
   } catch (const Failure& failure) {
@@ -127,17 +98,26 @@ Text ConcerningTheTask(Step step) {
 
 }  // namespace
 
-Text RunDailySwitch(DailySwitch which, DailyUpdateServices services) {
+bool RunDailySwitch(DailySwitch which, DailyUpdateServices services) {
   return ConcerningTheTask([&] {
-    return which == DailySwitch::kOn ? TurnOnDailyUpdate(services) : TurnOffDailyUpdate(services);
+    if (which == DailySwitch::kOff) {
+      TurnOffDailyUpdate(services);
+      return false;
+    }
+    TurnOnDailyUpdate(services);
+    return true;
   });
 }
 
-Text ToggleDailyUpdate(DailyUpdateServices services) {
+bool ToggleDailyUpdate(DailyUpdateServices services) {
   return ConcerningTheTask([&] {
     const DailyUpdateState state = ReadDailyUpdate(services);
-    if (state.on && state.runs_installed_copy) return TurnOffDailyUpdate(services);
-    return TurnOnDailyUpdate(services);
+    if (state.on && state.runs_installed_copy) {
+      TurnOffDailyUpdate(services);
+      return false;
+    }
+    TurnOnDailyUpdate(services);
+    return true;
   });
 }
 

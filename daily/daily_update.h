@@ -9,15 +9,6 @@
 
 namespace hostwick {
 
-// "每天自动更新": the system menu item that turns the daily update on and off.
-inline constexpr TextView DailyUpdateMenuLabel = L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0";
-// "已开启每天自动更新", shown once the daily update is on.
-inline constexpr TextView DailyUpdateOnMessage =
-    L"\u5DF2\u5F00\u542F\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0";
-// "已关闭每天自动更新", shown once it is off.
-inline constexpr TextView DailyUpdateOffMessage =
-    L"\u5DF2\u5173\u95ED\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0";
-
 // Everything the daily update reaches outside the program.
 struct DailyUpdateServices {
   TaskScheduler& scheduler;
@@ -38,23 +29,19 @@ struct DailyUpdateState {
 // Reads the task. Throws Failure when the Task Scheduler cannot be asked.
 DailyUpdateState ReadDailyUpdate(DailyUpdateServices services);
 
-// The menu item's text: the label, followed by the last run when there is one, e.g.
-// "每天自动更新（上次：12-21 09:00 成功）" or "…（上次：12-21 09:00 失败 12029）".
-Text DailyUpdateMenuText(const DailyUpdateState& state);
+// Installs the copy and registers the task that starts it, replacing any earlier task. On
+// failure throws it and leaves no copy that was not there before.
+void TurnOnDailyUpdate(DailyUpdateServices services);
 
-// Installs the copy and registers the task that starts it, replacing any earlier task; returns
-// DailyUpdateOnMessage. On failure throws it and leaves no copy that was not there before.
-Text TurnOnDailyUpdate(DailyUpdateServices services);
-
-// Deletes the task and then the copy, unless the copy is the running program; returns
-// DailyUpdateOffMessage. When the copy cannot be deleted the task is registered again, so that
-// a failure leaves the daily update on rather than a copy that nothing uses.
-Text TurnOffDailyUpdate(DailyUpdateServices services);
+// Deletes the task and then the copy, unless the copy is the running program. When the copy
+// cannot be deleted the task is registered again, so that a failure leaves the daily update on
+// rather than a copy that nothing uses.
+void TurnOffDailyUpdate(DailyUpdateServices services);
 
 // The menu item's click: turns off a task that starts the installed copy; turns on (and so
-// repairs) otherwise. Returns the message to show. A failure that names nothing it concerns
-// leaves it as concerning the task, "\Hostwick\Daily update", for the report.
-Text ToggleDailyUpdate(DailyUpdateServices services);
+// repairs) otherwise. Returns whether the daily update is on now. A failure that names nothing
+// it concerns leaves it as concerning the task, "\Hostwick\Daily update", for the report.
+bool ToggleDailyUpdate(DailyUpdateServices services);
 
 // What the command line's "/daily on" and "/daily off" ask for.
 enum class DailySwitch { kOn, kOff };
@@ -62,8 +49,8 @@ enum class DailySwitch { kOn, kOff };
 // The word after "/daily": "on" or "off" in any letter case; nullopt for anything else.
 std::optional<DailySwitch> ParseDailySwitch(TextView word);
 
-// Turns the daily update on or off as `which` says; returns the message to print. Failures as
+// Turns the daily update on or off as `which` says; returns whether it is on now. Failures as
 // for ToggleDailyUpdate.
-Text RunDailySwitch(DailySwitch which, DailyUpdateServices services);
+bool RunDailySwitch(DailySwitch which, DailyUpdateServices services);
 
 }  // namespace hostwick

@@ -22,46 +22,6 @@ using ::testing::HasSubstr;
 using testing::FakePlatform;
 using testing::ThrowsFailure;
 
-// "每天自动更新", "（上次：", "成功", "失败", "运行中", "）"
-const Text kLabel = L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0";
-const Text kLast = L"\uFF08\u4E0A\u6B21\uFF1A";
-const Text kSucceeded = L"\u6210\u529F";
-const Text kFailed = L"\u5931\u8D25";
-const Text kRunning = L"\u8FD0\u884C\u4E2D";
-const Text kClose = L"\uFF09";
-
-TEST(DailyUpdateMenuTextTest, CarriesTheLastRunWhenThereIsOne) {
-  struct Case {
-    const char* what;
-    DailyUpdateState state;
-    Text text;
-  };
-  const LocalTime at{2026, 12, 21, 9, 0};
-  const std::vector<Case> cases = {
-      {"no task", {}, kLabel},
-      {"task never run", {true, true, std::nullopt}, kLabel},
-      {"last run succeeded", {true, true, TaskRun{at, 0}},
-       kLabel + kLast + L"12-21 09:00 " + kSucceeded + kClose},
-      {"last run failed with a number", {true, true, TaskRun{at, 12029}},
-       kLabel + kLast + L"12-21 09:00 " + kFailed + L" 12029" + kClose},
-      {"last run failed with exit code 1", {true, true, TaskRun{{2027, 1, 2, 3, 4}, 1}},
-       kLabel + kLast + L"01-02 03:04 " + kFailed + L" 1" + kClose},
-      {"the scheduler's own error, an HRESULT",
-       {true, true, TaskRun{at, static_cast<long>(0x8007052Eul - 0x100000000ul)}},
-       kLabel + kLast + L"12-21 09:00 " + kFailed + L" 0x8007052E" + kClose},
-      {"stopped at the time limit", {true, true, TaskRun{at, 0x00041306}},
-       kLabel + kLast + L"12-21 09:00 " + kFailed + L" 0x00041306" + kClose},
-      {"running now", {true, true, TaskRun{at, kTaskStillRunning}},
-       kLabel + kLast + L"12-21 09:00 " + kRunning + kClose},
-      {"a task that runs something else still shows its run", {true, false, TaskRun{at, 0}},
-       kLabel + kLast + L"12-21 09:00 " + kSucceeded + kClose},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(DailyUpdateMenuText(c.state), c.text);
-  }
-}
-
 class DailyUpdateTest : public ::testing::Test {
  public:
   DailyUpdateServices services() {
@@ -82,7 +42,7 @@ class DailyUpdateTest : public ::testing::Test {
 };
 
 TEST_F(DailyUpdateTest, TurningOnInstallsTheCopyThenRegistersTheTaskThatStartsIt) {
-  EXPECT_EQ(TurnOnDailyUpdate(services()), DailyUpdateOnMessage);
+  TurnOnDailyUpdate(services());
   EXPECT_THAT(fakes.journal, ElementsAre("copy.install", "tasks.register"));
   EXPECT_TRUE(fakes.installer.installed);
   ASSERT_TRUE(TaskExists());
@@ -119,7 +79,7 @@ TEST_F(DailyUpdateTest, ReadingFailsWhenTheSchedulerCannotBeAsked) {
 TEST_F(DailyUpdateTest, TurningOffDeletesTheTaskThenTheCopy) {
   TurnOnDailyUpdate(services());
   fakes.journal.clear();
-  EXPECT_EQ(TurnOffDailyUpdate(services()), DailyUpdateOffMessage);
+  TurnOffDailyUpdate(services());
   EXPECT_THAT(fakes.journal, ElementsAre("tasks.find", "tasks.delete", "copy.remove"));
   EXPECT_FALSE(TaskExists());
   EXPECT_FALSE(fakes.installer.installed);
@@ -129,7 +89,7 @@ TEST_F(DailyUpdateTest, TurningOffFromTheInstalledCopyKeepsIt) {
   TurnOnDailyUpdate(services());
   fakes.installer.running_copy = true;
   fakes.journal.clear();
-  EXPECT_EQ(TurnOffDailyUpdate(services()), DailyUpdateOffMessage);
+  TurnOffDailyUpdate(services());
   EXPECT_THAT(fakes.journal, ElementsAre("tasks.find", "tasks.delete"));
   EXPECT_FALSE(TaskExists());
   EXPECT_TRUE(fakes.installer.installed);
@@ -137,7 +97,7 @@ TEST_F(DailyUpdateTest, TurningOffFromTheInstalledCopyKeepsIt) {
 
 TEST_F(DailyUpdateTest, TurningOffWhatIsOffSucceedsAndRemovesAStrayCopy) {
   fakes.installer.installed = true;
-  EXPECT_EQ(TurnOffDailyUpdate(services()), DailyUpdateOffMessage);
+  TurnOffDailyUpdate(services());
   EXPECT_FALSE(fakes.installer.installed);
   EXPECT_FALSE(TaskExists());
 }
@@ -234,12 +194,12 @@ TEST(ParseDailySwitchTest, KnowsOnAndOffInAnyLetterCase) {
 TEST_F(DailyUpdateTest, TheSwitchTurnsOnAndOffWhateverTheStateBefore) {
   // On twice registers again (and so repairs); off twice is off.
   for (DailySwitch which : {DailySwitch::kOn, DailySwitch::kOn}) {
-    EXPECT_EQ(RunDailySwitch(which, services()), DailyUpdateOnMessage);
+    EXPECT_TRUE(RunDailySwitch(which, services()));
     EXPECT_TRUE(TaskExists());
     EXPECT_TRUE(fakes.installer.installed);
   }
   for (DailySwitch which : {DailySwitch::kOff, DailySwitch::kOff}) {
-    EXPECT_EQ(RunDailySwitch(which, services()), DailyUpdateOffMessage);
+    EXPECT_FALSE(RunDailySwitch(which, services()));
     EXPECT_FALSE(TaskExists());
     EXPECT_FALSE(fakes.installer.installed);
   }
@@ -249,22 +209,21 @@ TEST_F(DailyUpdateTest, TheClickTurnsOffOnlyATaskThatStartsTheCopy) {
   struct Case {
     const char* what;
     std::function<void(DailyUpdateTest&)> before;
-    Text message;
-    bool task_after;
+    bool task_after;  // and what the click says it turned the daily update to
   };
   const std::vector<Case> cases = {
-      {"off: turns on", [](DailyUpdateTest&) {}, Text(DailyUpdateOnMessage), true},
+      {"off: turns on", [](DailyUpdateTest&) {}, true},
       {"on: turns off", [](DailyUpdateTest& t) { TurnOnDailyUpdate(t.services()); },
-       Text(DailyUpdateOffMessage), false},
+       false},
       {"a task that starts a copy in Downloads: registers the right one",
        [](DailyUpdateTest& t) { t.RegisterTaskStarting(L"C:\\Users\\a\\Downloads\\Hostwick.exe"); },
-       Text(DailyUpdateOnMessage), true},
+       true},
       {"a scheduler that reports no program back (Wine): turns off",
        [](DailyUpdateTest& t) {
          TurnOnDailyUpdate(t.services());
          t.fakes.tasks.reported_xml = L"<Task><Actions><Exec/></Actions></Task>";
        },
-       Text(DailyUpdateOffMessage), false},
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -272,7 +231,7 @@ TEST_F(DailyUpdateTest, TheClickTurnsOffOnlyATaskThatStartsTheCopy) {
     fakes.tasks.reported_xml.reset();
     fakes.installer.installed = false;
     c.before(*this);
-    EXPECT_EQ(ToggleDailyUpdate(services()), c.message);
+    EXPECT_EQ(ToggleDailyUpdate(services()), c.task_after);
     EXPECT_EQ(TaskExists(), c.task_after);
     EXPECT_EQ(fakes.installer.installed, c.task_after);
     if (c.task_after) {

@@ -66,7 +66,7 @@ namespace {
 using hostwick::kCommand1Caption;
 using hostwick::kCommand2Caption;
 using hostwick::kForm1Caption;
-using hostwick::SuccessMessage;
+using hostwick::kSuccessMessage;
 // The control that holds a message box's text, on Windows and on Wine.
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr DWORD kPollMs = 50;
@@ -284,7 +284,7 @@ void Wait(HWND main) {
     // once Command1, disabled while an update runs, is enabled again.
     // The success message may be followed by a second line that counts the list's lines left
     // out.
-    if (tip->starts_with(SuccessMessage) && IsWindowEnabled(controls.command1)) {
+    if (tip->starts_with(kSuccessMessage) && IsWindowEnabled(controls.command1)) {
       outcome = "success";
       break;
     }

@@ -29,7 +29,7 @@ class NoView final : public UpdateView {
  public:
   void ShowStep(UpdateStep, const Text&) override {}
   void SetWorkingCopy(const Text&) override {}
-  void SetStatus(const Text&) override {}
+  void ShowOutcome(const CommandOutcome&) override {}
 };
 
 }  // namespace

@@ -21,14 +21,5 @@ inline constexpr TextView HostsBackupSuffix = L".hostwick.bak";
 // which any program of the user can set in HKCU\Environment. The launcher starts it by its full
 // path in the system folder.
 inline constexpr TextView FlushDnsCommand = L"ipconfig.exe /flushdns";
-// Shown in the window once an update has succeeded.
-inline constexpr TextView SuccessMessage =
-    L"\u606D\u559C\u6210\u529F\uFF01\u8BB0\u5F97\u6700\u597D\u6BCF\u5929\u66F4\u65B0\u4E00\u4E0B"
-    L"\u54DF~~";
-// Shown in the window once the backup has been put back.
-inline constexpr TextView RestoredMessage =
-    L"\u5DF2\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6";
-// Shown in the window once the block has been taken out of the hosts file.
-inline constexpr TextView RemovedMessage = L"\u5DF2\u79FB\u9664 GitHub \u533A\u5757";
 
 }  // namespace hostwick

@@ -5,11 +5,13 @@
 // order of steps across both.
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "platform/text.h"
 #include "testing/fake_platform.h"
+#include "update/hosts_commands.h"
 #include "update/update_view.h"
 
 namespace hostwick::testing {
@@ -26,9 +28,9 @@ class FakeUpdateView final : public UpdateView {
     journal_.push_back("view.working_copy");
     working_copy = text;
   }
-  void SetStatus(const Text& text) override {
-    journal_.push_back("view.status");
-    status = text;
+  void ShowOutcome(const CommandOutcome& shown) override {
+    journal_.push_back("view.outcome");
+    outcome = shown;
   }
   bool RunToEnd(const std::function<void()>& write) override {
     if (give_up_write) return false;
@@ -36,7 +38,8 @@ class FakeUpdateView final : public UpdateView {
   }
 
   Text working_copy;
-  Text status;
+  // The last ShowOutcome; nullopt while no command has ended well.
+  std::optional<CommandOutcome> outcome;
   // Each ShowStep, in order.
   std::vector<std::pair<UpdateStep, Text>> steps;
   // Run at each ShowStep, for a test that acts at a step.

@@ -5,7 +5,6 @@
 
 #include "platform/failure.h"
 #include "update/backed_up_hosts_file.h"
-#include "update/constants.h"
 #include "update/flush_dns.h"
 #include "update/hosts_file.h"
 #include "update/remove_block.h"
@@ -41,7 +40,7 @@ void RestoreHostsFile(const HostsServices& services, UpdateView& view) {
     hosts.ReplaceAll(*backup);
   });
   FlushDnsCache(services.launcher);
-  view.SetStatus(Text(RestoredMessage));
+  view.ShowOutcome({HostsCommand::kRestore});
 }
 
 void RemoveHostsBlock(const HostsServices& services, UpdateView& view) {
@@ -55,7 +54,7 @@ void RemoveHostsBlock(const HostsServices& services, UpdateView& view) {
     hosts.ReplaceAll(runs);
   });
   FlushDnsCache(services.launcher);
-  view.SetStatus(Text(RemovedMessage));
+  view.ShowOutcome({HostsCommand::kRemoveBlock});
 }
 
 HostsCommandState ReadHostsCommandState(const HostsServices& services) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stop_token>
 
 #include "platform/hosts_file_store.h"
@@ -15,7 +16,17 @@ enum class HostsCommand {
   kRemoveBlock,  // take the first block out of the hosts file
 };
 
-// Runs `command` to its end: the hosts file changed, the DNS flush started and the success text
+// How a command ended well, for the view to say: which command, and what it can tell of its run.
+// A command leaves the fields that are not its own at their defaults.
+struct CommandOutcome {
+  HostsCommand command = HostsCommand::kUpdate;
+  std::size_t left_out = 0;  // the update: the lines of the list it left out
+
+  // Field by field, so that a test compares whole outcomes.
+  bool operator==(const CommandOutcome&) const = default;
+};
+
+// Runs `command` to its end: the hosts file changed, the DNS flush started and its outcome
 // shown in `view`. A Failure ends it at the step where it happens. The window, the command line
 // and the daily task all run their commands through here; `stop` cancels an update's download
 // (UpdateHosts).
@@ -36,11 +47,11 @@ void RetryOnceIfChanged(Change change) {
 }
 
 // Replaces the hosts file with the backup's bytes and keeps what it replaced as the new backup,
-// so that a second restore redoes; starts the DNS flush and shows RestoredMessage. Throws
+// so that a second restore redoes; starts the DNS flush and shows its outcome. Throws
 // Failure(kNoBackup) when there is no backup.
 void RestoreHostsFile(const HostsServices& services, UpdateView& view);
 
-// Takes the first block out of the hosts file, starts the DNS flush and shows RemovedMessage.
+// Takes the first block out of the hosts file, starts the DNS flush and shows its outcome.
 // Throws Failure(kNoBlock) when the file has no block, Failure(kBlockWithoutEnd) when it has no
 // end marker after its start.
 void RemoveHostsBlock(const HostsServices& services, UpdateView& view);

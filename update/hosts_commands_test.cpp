@@ -43,7 +43,7 @@ TEST_F(HostsCommandsTest, EachUpdateThatChangesTheFileKeepsTheBytesItReplaces) {
   fake.http.response = {200, kOtherList};
   Run(HostsCommand::kUpdate);
   EXPECT_EQ(fake.backup.content, after_first) << "one generation: the file before the latest change";
-  EXPECT_EQ(view.status, SuccessMessage);
+  EXPECT_EQ(view.outcome, CommandOutcome{HostsCommand::kUpdate});
 
   // The same list again changes nothing, so the backup stays the file before the last change.
   const Bytes after_second = *fake.hosts.content;
@@ -74,7 +74,7 @@ TEST_F(HostsCommandsTest, RestoreSwapsTheFilesSoASecondRestoreRedoes) {
   Run(HostsCommand::kRestore);
   EXPECT_EQ(fake.hosts.content, "original\r\n");
   EXPECT_EQ(fake.backup.content, updated);
-  EXPECT_EQ(view.status, RestoredMessage);
+  EXPECT_EQ(view.outcome, CommandOutcome{HostsCommand::kRestore});
   ASSERT_EQ(fake.launcher.launches.size(), 1u);
   EXPECT_EQ(fake.launcher.launches[0].command_line, FlushDnsCommand);
   EXPECT_EQ(fake.launcher.launches[0].show, ShowMode::kMinimized);
@@ -103,7 +103,7 @@ TEST_F(HostsCommandsTest, RemoveTakesTheBlockOutKeepsABackupAndFlushes) {
   Run(HostsCommand::kRemoveBlock);
   EXPECT_EQ(fake.hosts.content, "a\r\n");
   EXPECT_EQ(fake.backup.content, updated);
-  EXPECT_EQ(view.status, RemovedMessage);
+  EXPECT_EQ(view.outcome, CommandOutcome{HostsCommand::kRemoveBlock});
   ASSERT_EQ(fake.launcher.launches.size(), 1u);
   EXPECT_EQ(fake.launcher.launches[0].command_line, FlushDnsCommand);
 
@@ -111,7 +111,7 @@ TEST_F(HostsCommandsTest, RemoveTakesTheBlockOutKeepsABackupAndFlushes) {
   EXPECT_EQ(fake.hosts.content, updated) << "a removal is taken back like an update";
 }
 
-// What each failing command leaves: both files as they were, no flush and no success text.
+// What each failing command leaves: both files as they were, no flush and no outcome shown.
 TEST_F(HostsCommandsTest, FailuresChangeNeitherFileAndStartNothing) {
   struct Case {
     const char* name;
@@ -146,7 +146,7 @@ TEST_F(HostsCommandsTest, FailuresChangeNeitherFileAndStartNothing) {
     EXPECT_EQ(f.backup.content, c.backup);
     EXPECT_EQ(f.hosts.writes + f.backup.writes, 0);
     EXPECT_TRUE(f.launcher.launches.empty());
-    EXPECT_EQ(v.status, L"");
+    EXPECT_EQ(v.outcome, std::nullopt);
   }
 }
 

@@ -47,11 +47,6 @@ constexpr AllowedName kGitHubNames[] = {
 
 constexpr std::string_view kGitHubBucketPrefix = "github-";
 
-// Shown on a second line after the success message: "已略去列表中的 N 行" (N lines of the list
-// were left out).
-constexpr TextView kLeftOutBefore = L"\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 ";
-constexpr TextView kLeftOutAfter = L" \u884C";
-
 bool IsBlankChar(wchar_t c) { return c == L' ' || c == L'\t'; }
 
 // C0 controls but tab, DEL and the C1 controls.
@@ -270,13 +265,5 @@ CleanedList CleanDownloadedList(TextView list, UpdateView* view) {
 }
 
 void RequireUsableList(TextView list) { CleanDownloadedList(list); }
-
-Text UpdateSucceededText(std::size_t left_out) {
-  Text text(SuccessMessage);
-  if (left_out != 0) {
-    text.append(L"\r\n").append(kLeftOutBefore).append(std::to_wstring(left_out)).append(kLeftOutAfter);
-  }
-  return text;
-}
 
 }  // namespace hostwick

@@ -53,8 +53,4 @@ CleanedList CleanDownloadedList(TextView list, UpdateView* view = nullptr);
 // would, for a list the update would refuse.
 void RequireUsableList(TextView list);
 
-// What the window and the console say after an update that left out `left_out` lines: the
-// success message, then, when some were left out, a second line that says how many.
-Text UpdateSucceededText(std::size_t left_out);
-
 }  // namespace hostwick

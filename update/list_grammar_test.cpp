@@ -259,12 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
                     L"public address"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(UpdateSucceededTextTest, SaysTheCountOnASecondLineOnlyWhenSomethingWasLeftOut) {
-  EXPECT_EQ(UpdateSucceededText(0), SuccessMessage);
-  EXPECT_EQ(UpdateSucceededText(3),
-            Text(SuccessMessage) + L"\r\n\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 3 \u884C");
-}
-
 TEST(CleanDownloadedListTest, ShowsEachRemovalThenTheGrammarsResultOnlyWhenItDiffers) {
   const Text prompt = Text(StarPrompt) + L" " + Text(ProjectPageUrl);
   const Text sound = kStart + L"\n" + kAddressLine + L"\n" + prompt + L"\n" + kEnd + L"\n";
@@ -284,7 +278,8 @@ TEST(CleanDownloadedListTest, ShowsEachRemovalThenTheGrammarsResultOnlyWhenItDif
   EXPECT_EQ(view.working_copy, expected);
 }
 
-// The update as a whole on a hostile list: what reaches the file, the status and the console.
+// The update as a whole on a hostile list: what reaches the file and the outcome the status
+// and the console say.
 TEST(HostileListUpdateTest, WritesOnlyTheSoundLinesInsideTheBlockAndSaysHowManyWereLeftOut) {
   FakePlatform fake;
   FakeUpdateView view{fake.journal};
@@ -305,7 +300,7 @@ TEST(HostileListUpdateTest, WritesOnlyTheSoundLinesInsideTheBlockAndSaysHowManyW
   EXPECT_EQ(*fake.hosts.content,
             "127.0.0.1 localhost\r\n\r\n# GitHub Host Start\n140.82.112.3 github.com\n \n"
             "# GitHub Host End\n\r\n");
-  EXPECT_EQ(view.status, UpdateSucceededText(5));
+  EXPECT_EQ(view.outcome, (CommandOutcome{HostsCommand::kUpdate, 5}));
   EXPECT_EQ(view.working_copy, L"# GitHub Host Start\n140.82.112.3 github.com\n \n"
                                L"# GitHub Host End\n");
 }
@@ -324,7 +319,7 @@ TEST(HostileListUpdateTest, AListWithNoAddressLineLeftIsNotTakenAndNothingIsWrit
   EXPECT_EQ(fake.journal.back(), "decode");
   EXPECT_EQ(*fake.hosts.content, "127.0.0.1 localhost\r\n");
   EXPECT_EQ(view.working_copy, L"previous");
-  EXPECT_EQ(view.status, L"");
+  EXPECT_EQ(view.outcome, std::nullopt);
 }
 
 // Lists made of lines a hostile mirror might send, in any order and with any line breaks.

@@ -73,7 +73,7 @@ void ApplyDownloadedList(const AppServices& services, UpdateView& view, const Te
   // A step added to the update is one more line here, with its UpdateStep for the view to show.
   const CleanedList cleaned = Clean(view, downloaded);
   Write(services.hosts, view, stop, cleaned.list);
-  view.SetStatus(UpdateSucceededText(cleaned.left_out));
+  view.ShowOutcome({HostsCommand::kUpdate, cleaned.left_out});
 }
 
 CleanedList CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {

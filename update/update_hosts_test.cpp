@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <iterator>
+#include <optional>
 #include <stop_token>
 #include <utility>
 
@@ -60,7 +61,7 @@ TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
 
   EXPECT_EQ(*fake.hosts.content, std::string("127.0.0.1 localhost\r\n") + kCleanListBytes + "\r\n");
   EXPECT_EQ(view.working_copy, kCleanList);
-  EXPECT_EQ(view.status, SuccessMessage);
+  EXPECT_EQ(view.outcome, CommandOutcome{HostsCommand::kUpdate});
   EXPECT_THAT(fake.http.requests, ElementsAre(Text(HostsListUrl) + L"?rNum=5000"));
   ASSERT_EQ(fake.launcher.launches.size(), 1u);
   EXPECT_EQ(fake.launcher.launches[0].command_line, FlushDnsCommand);
@@ -69,7 +70,7 @@ TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
   EXPECT_THAT(fake.journal,
               ElementsAre("http.get", "decode", "view.working_copy", "view.working_copy",
                           "view.working_copy", "hosts.read", "backup.read_existing",
-                          "backup.replace", "hosts.replace", "launch", "view.status"));
+                          "backup.replace", "hosts.replace", "launch", "view.outcome"));
   EXPECT_EQ(fake.backup.content, "127.0.0.1 localhost") << "the file as it was before";
   // What the view is told the update is doing: each step as it begins, each address asked.
   EXPECT_THAT(view.steps, ElementsAre(std::pair(UpdateStep::kDownload, Text()),
@@ -162,12 +163,12 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
       // The other program's file, with the list merged in.
       EXPECT_EQ(*platform.hosts.content,
                 std::string("# theirs\r\n\r\n") + kCleanListBytes + "\r\n") << c.name;
-      EXPECT_EQ(window.status, SuccessMessage) << c.name;
+      EXPECT_EQ(window.outcome, CommandOutcome{HostsCommand::kUpdate}) << c.name;
       EXPECT_EQ(platform.launcher.launches.size(), 1u) << c.name;
     } else {
       EXPECT_THAT(run, ThrowsFailure(kHostsFileChanged)) << c.name;
       EXPECT_EQ(*platform.hosts.content, "# theirs, again\r\n") << c.name;
-      EXPECT_EQ(window.status, L"") << c.name;
+      EXPECT_EQ(window.outcome, std::nullopt) << c.name;
       EXPECT_TRUE(platform.launcher.launches.empty()) << c.name;
     }
     EXPECT_EQ(platform.hosts.writes, c.succeeds ? 1 : 0) << c.name;
@@ -180,16 +181,16 @@ TEST_F(UpdateHostsTest, TheListFlowsAsDataNotThroughTheWorkingCopy) {
    public:
     void ShowStep(UpdateStep, const Text&) override {}
     void SetWorkingCopy(const Text&) override { ++writes; }
-    void SetStatus(const Text& text) override { status = text; }
+    void ShowOutcome(const CommandOutcome& shown) override { outcome = shown; }
     int writes = 0;
-    Text status;
+    std::optional<CommandOutcome> outcome;
   } garbling;
   fake.hosts.content = "";
   fake.http.response = {200, kList};
   UpdateHosts(testing::ServicesOf(fake), garbling);
   EXPECT_EQ(*fake.hosts.content, std::string("\r\n") + kCleanListBytes + "\r\n");
   EXPECT_EQ(garbling.writes, 3);
-  EXPECT_EQ(garbling.status, SuccessMessage);
+  EXPECT_EQ(garbling.outcome, CommandOutcome{HostsCommand::kUpdate});
 }
 
 TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancelled) {
@@ -217,7 +218,7 @@ TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancell
     EXPECT_EQ(*platform.hosts.content, "# mine\r\n") << c.name;
     EXPECT_EQ(platform.hosts.writes, 0) << c.name;
     EXPECT_TRUE(platform.launcher.launches.empty()) << c.name;
-    EXPECT_EQ(window.status, L"") << c.name;
+    EXPECT_EQ(window.outcome, std::nullopt) << c.name;
   }
 }
 
@@ -316,7 +317,7 @@ TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
       ThrowsFailure(c.number, HasSubstr(c.in_description)));
 
   EXPECT_EQ(fake.journal.back(), c.last_step);
-  EXPECT_EQ(view.status, L"") << "no success after a failure";
+  EXPECT_EQ(view.outcome, std::nullopt) << "no success after a failure";
   if (c.file_written) {
     EXPECT_NE(fake.hosts.content.value_or(""), file_before);
   } else {

@@ -6,6 +6,8 @@
 
 namespace hostwick {
 
+struct CommandOutcome;  // update/hosts_commands.h
+
 // The update's steps that take long enough to be shown while they run, in their order.
 enum class UpdateStep {
   kDownload,  // asking the list's addresses; the detail is the host being asked
@@ -13,8 +15,8 @@ enum class UpdateStep {
   kWrite,     // the merge into the hosts file, with its backup, and the DNS flush
 };
 
-// The side of an update that shows it: the step it is at, the working copy of the list and the
-// status line. The update hands the list on as data and never reads any of this back; each
+// The side of an update that shows it: the step it is at, the working copy of the list and how
+// the command ended. The update hands the list on as data and never reads any of this back; each
 // write shows at once, so that after a failure the view holds the last step's text.
 class UpdateView {
  public:
@@ -26,8 +28,8 @@ class UpdateView {
   // Replaces the working copy.
   virtual void SetWorkingCopy(const Text& text) = 0;
 
-  // Shows `text` as the status.
-  virtual void SetStatus(const Text& text) = 0;
+  // Tells that a command has ended well, and what it did; the view says it in its own words.
+  virtual void ShowOutcome(const CommandOutcome& outcome) = 0;
 
   // Runs `write`, a step that changes the hosts file and must not be cut off, unless whoever
   // asked for the update has given it up; returns whether it ran. A view that hands its writes
