@@ -4,6 +4,7 @@
 
 #include "app/current_failure.h"
 #include "app/exit_codes.h"
+#include "app/proof_texts.h"
 
 namespace hostwick {
 namespace {
@@ -64,6 +65,17 @@ Text FailureLine(const Failure& failure) {
   return line;
 }
 
+void HeadlessUpdateView::ShowUpdated(const UpdateReport& report) {
+  status_ = UpdatedConsoleText(report);
+}
+
+void HeadlessUpdateView::ShowCheck(std::span<const CheckRow> rows) {
+  status_ = CheckTableText(rows);
+  // The console's line ends with a line break of its own.
+  if (status_.ends_with(L"\r\n")) status_.resize(status_.size() - 2);
+  check_exit_code_ = CheckExitCode(rows);
+}
+
 namespace {
 
 // Runs `run`, which returns the success text, and writes its one line: that text, or the
@@ -92,13 +104,16 @@ int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
 
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services,
                             LineWriter& out) noexcept {
-  return RunWritingOneLine(
+  HeadlessUpdateView view;
+  const int code = RunWritingOneLine(
       [&] {
-        HeadlessUpdateView view;
         RunHostsCommand(command, services, view);
         return view.status();
       },
       out);
+  // A check that ran says by its code whether every name verified.
+  return command == HostsCommand::kCheck && code == kSuccessExitCode ? view.check_exit_code()
+                                                                      : code;
 }
 
 }  // namespace hostwick

@@ -22,6 +22,7 @@ inline constexpr CommandSwitch kCommandSwitches[] = {
     {L"update", HostsCommand::kUpdate},
     {L"remove", HostsCommand::kRemoveBlock},
     {L"restore", HostsCommand::kRestore},
+    {L"check", HostsCommand::kCheck},
 };
 
 // What the program was started to do.
@@ -44,15 +45,16 @@ StartRequest ParseCommandLine(std::span<const Text> arguments);
 // and what the exit codes say, lines ending in CR LF and within a console's 80 columns. Written
 // out rather than built from the table: building it took 11 KB of the program.
 inline constexpr TextView kUsageText =
-    L"Usage: Hostwick.exe [/update | /remove | /restore | /daily on | /daily off]\r\n"
+    L"Usage: Hostwick.exe [/update | /remove | /restore | /check | /daily on | off]\r\n"
     L"\r\n"
     L"  /update   downloads the list and merges it into the hosts file\r\n"
     L"  /remove   takes the GitHub block out of the hosts file\r\n"
     L"  /restore  puts back the hosts file as it was before the latest change\r\n"
+    L"  /check    tests the block's addresses from here and prints a table\r\n"
     L"  /daily on | off  turns the daily update by the Task Scheduler on or off\r\n"
     L"\r\n"
     L"Without a switch the window opens. A switch runs without a window and ends\r\n"
-    L"with exit code 0 on success, 1 on failure.\r\n";
+    L"with exit code 0 on success, 1 on failure (/check: 1 when a name failed).\r\n";
 
 // Returns kUsageText.
 Text UsageText();
@@ -67,17 +69,23 @@ class LineWriter {
 };
 
 // A command's status held in memory, for a run without a window: the steps and the working
-// copy have no one to be shown to.
+// copy have no one to be shown to. An update's status is its console text (UpdatedConsoleText),
+// a check's the table.
 class HeadlessUpdateView final : public UpdateView {
  public:
   void ShowStep(UpdateStep, const Text&) override {}
   void SetWorkingCopy(const Text&) override {}
   void SetStatus(const Text& text) override { status_ = text; }
+  void ShowUpdated(const UpdateReport& report) override;
+  void ShowCheck(std::span<const CheckRow> rows) override;
 
   const Text& status() const { return status_; }
+  // The check's exit code (CheckExitCode), once ShowCheck has been called.
+  int check_exit_code() const { return check_exit_code_; }
 
  private:
   Text status_;
+  int check_exit_code_ = 1;
 };
 
 // The line a failed command prints: "Error <number>: <description>", on one line.

@@ -30,6 +30,8 @@ class NoView final : public UpdateView {
   void ShowStep(UpdateStep, const Text&) override {}
   void SetWorkingCopy(const Text&) override {}
   void SetStatus(const Text&) override {}
+  void ShowUpdated(const UpdateReport&) override {}
+  void ShowCheck(std::span<const CheckRow>) override {}
 };
 
 }  // namespace

@@ -22,7 +22,8 @@ inline AppServices ServicesOf(FakePlatform& fake, InPlaceOf with = {}) {
   return {{with.http ? *with.http : fake.http, fake.decoder, fake.random, fake.clock},
           {with.hosts ? *with.hosts : fake.hosts, with.backup ? *with.backup : fake.backup,
            fake.encoder, fake.launcher},
-          {fake.tasks, fake.installer, fake.session}};
+          {fake.tasks, fake.installer, fake.session},
+          {fake.prober, fake.dns}};
 }
 
 }  // namespace hostwick::testing

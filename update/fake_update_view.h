@@ -5,6 +5,8 @@
 // order of steps across both.
 
 #include <functional>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -30,6 +32,15 @@ class FakeUpdateView final : public UpdateView {
     journal_.push_back("view.status");
     status = text;
   }
+  // Journalled as the status it is shown as.
+  void ShowUpdated(const UpdateReport& report) override {
+    journal_.push_back("view.status");
+    updated = report;
+  }
+  void ShowCheck(std::span<const CheckRow> rows) override {
+    journal_.push_back("view.check");
+    check.emplace(rows.begin(), rows.end());
+  }
   bool RunToEnd(const std::function<void()>& write) override {
     if (give_up_write) return false;
     return UpdateView::RunToEnd(write);
@@ -37,6 +48,8 @@ class FakeUpdateView final : public UpdateView {
 
   Text working_copy;
   Text status;
+  std::optional<UpdateReport> updated;        // what the last ShowUpdated said
+  std::optional<std::vector<CheckRow>> check;  // the last ShowCheck's table
   // Each ShowStep, in order.
   std::vector<std::pair<UpdateStep, Text>> steps;
   // Run at each ShowStep, for a test that acts at a step.

@@ -16,6 +16,7 @@ enum class HostsCommand {
   kUpdate,       // merge the downloaded list into the hosts file
   kRestore,      // put the backup back, keeping what it replaces as the new backup
   kRemoveBlock,  // take the first block out of the hosts file
+  kCheck,        // probe the block's names and addresses, writing nothing (CheckHostsFile)
 };
 
 // Runs `command` to its end: the hosts file changed, the DNS flush started and the success text

@@ -305,7 +305,8 @@ TEST(HostileListUpdateTest, WritesOnlyTheSoundLinesInsideTheBlockAndSaysHowManyW
   EXPECT_EQ(*fake.hosts.content,
             "127.0.0.1 localhost\r\n\r\n# GitHub Host Start\n140.82.112.3 github.com\n \n"
             "# GitHub Host End\n\r\n");
-  EXPECT_EQ(view.status, UpdateSucceededText(5));
+  ASSERT_TRUE(view.updated);
+  EXPECT_EQ(view.updated->left_out, 5u);
   EXPECT_EQ(view.working_copy, L"# GitHub Host Start\n140.82.112.3 github.com\n \n"
                                L"# GitHub Host End\n");
 }
@@ -324,7 +325,7 @@ TEST(HostileListUpdateTest, AListWithNoAddressLineLeftIsNotTakenAndNothingIsWrit
   EXPECT_EQ(fake.journal.back(), "decode");
   EXPECT_EQ(*fake.hosts.content, "127.0.0.1 localhost\r\n");
   EXPECT_EQ(view.working_copy, L"previous");
-  EXPECT_EQ(view.status, L"");
+  EXPECT_FALSE(view.updated);
 }
 
 // Lists made of lines a hostile mirror might send, in any order and with any line breaks.

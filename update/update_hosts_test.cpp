@@ -60,7 +60,8 @@ TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
 
   EXPECT_EQ(*fake.hosts.content, std::string("127.0.0.1 localhost\r\n") + kCleanListBytes + "\r\n");
   EXPECT_EQ(view.working_copy, kCleanList);
-  EXPECT_EQ(view.status, SuccessMessage);
+  ASSERT_TRUE(view.updated);
+  EXPECT_EQ(view.updated->left_out, 0u);
   EXPECT_THAT(fake.http.requests, ElementsAre(Text(HostsListUrl) + L"?rNum=5000"));
   ASSERT_EQ(fake.launcher.launches.size(), 1u);
   EXPECT_EQ(fake.launcher.launches[0].command_line, FlushDnsCommand);
@@ -68,13 +69,15 @@ TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
   // The steps, in order: download, the two removals, read, the backup, write, flush, status.
   EXPECT_THAT(fake.journal,
               ElementsAre("http.get", "decode", "view.working_copy", "view.working_copy",
-                          "view.working_copy", "hosts.read", "backup.read_existing",
+                          "view.working_copy", "hosts.read", "hosts.read", "backup.read_existing",
                           "backup.replace", "hosts.replace", "launch", "view.status"));
   EXPECT_EQ(fake.backup.content, "127.0.0.1 localhost") << "the file as it was before";
   // What the view is told the update is doing: each step as it begins, each address asked.
   EXPECT_THAT(view.steps, ElementsAre(std::pair(UpdateStep::kDownload, Text()),
                                       std::pair(UpdateStep::kDownload, Text(L"cdn.jsdelivr.net")),
                                       std::pair(UpdateStep::kClean, Text()),
+                                      std::pair(UpdateStep::kProve, Text()),
+                                      std::pair(UpdateStep::kProve, Text(L"1")),
                                       std::pair(UpdateStep::kWrite, Text())));
 }
 
@@ -162,12 +165,12 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
       // The other program's file, with the list merged in.
       EXPECT_EQ(*platform.hosts.content,
                 std::string("# theirs\r\n\r\n") + kCleanListBytes + "\r\n") << c.name;
-      EXPECT_EQ(window.status, SuccessMessage) << c.name;
+      EXPECT_TRUE(window.updated) << c.name;
       EXPECT_EQ(platform.launcher.launches.size(), 1u) << c.name;
     } else {
       EXPECT_THAT(run, ThrowsFailure(kHostsFileChanged)) << c.name;
       EXPECT_EQ(*platform.hosts.content, "# theirs, again\r\n") << c.name;
-      EXPECT_EQ(window.status, L"") << c.name;
+      EXPECT_FALSE(window.updated) << c.name;
       EXPECT_TRUE(platform.launcher.launches.empty()) << c.name;
     }
     EXPECT_EQ(platform.hosts.writes, c.succeeds ? 1 : 0) << c.name;
@@ -181,15 +184,19 @@ TEST_F(UpdateHostsTest, TheListFlowsAsDataNotThroughTheWorkingCopy) {
     void ShowStep(UpdateStep, const Text&) override {}
     void SetWorkingCopy(const Text&) override { ++writes; }
     void SetStatus(const Text& text) override { status = text; }
+    void ShowUpdated(const UpdateReport& report) override { updated = report; }
+    void ShowCheck(std::span<const CheckRow>) override {}
     int writes = 0;
     Text status;
+    std::optional<UpdateReport> updated;
   } garbling;
   fake.hosts.content = "";
   fake.http.response = {200, kList};
   UpdateHosts(testing::ServicesOf(fake), garbling);
   EXPECT_EQ(*fake.hosts.content, std::string("\r\n") + kCleanListBytes + "\r\n");
   EXPECT_EQ(garbling.writes, 3);
-  EXPECT_EQ(garbling.status, SuccessMessage);
+  ASSERT_TRUE(garbling.updated);
+  EXPECT_EQ(garbling.updated->left_out, 0u);
 }
 
 TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancelled) {
@@ -217,7 +224,7 @@ TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancell
     EXPECT_EQ(*platform.hosts.content, "# mine\r\n") << c.name;
     EXPECT_EQ(platform.hosts.writes, 0) << c.name;
     EXPECT_TRUE(platform.launcher.launches.empty()) << c.name;
-    EXPECT_EQ(window.status, L"") << c.name;
+    EXPECT_FALSE(window.updated) << c.name;
   }
 }
 
@@ -316,7 +323,7 @@ TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
       ThrowsFailure(c.number, HasSubstr(c.in_description)));
 
   EXPECT_EQ(fake.journal.back(), c.last_step);
-  EXPECT_EQ(view.status, L"") << "no success after a failure";
+  EXPECT_FALSE(view.updated) << "no success after a failure";
   if (c.file_written) {
     EXPECT_NE(fake.hosts.content.value_or(""), file_before);
   } else {

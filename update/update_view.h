@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <optional>
+#include <span>
 
 #include "platform/text.h"
+#include "update/probe_report.h"
 
 namespace hostwick {
 
@@ -10,7 +14,19 @@ namespace hostwick {
 enum class UpdateStep {
   kDownload,  // asking the list's addresses; the detail is the host being asked
   kClean,     // the list into the working copy and cleaned there
+  kProve,     // probing the list's addresses and their candidates; the detail is how many, in
+              // decimal, once that is known
   kWrite,     // the merge into the hosts file, with its backup, and the DNS flush
+};
+
+// What an update that wrote the hosts file can say about it.
+struct UpdateReport {
+  std::size_t left_out = 0;  // the list's lines the cleaning left out
+  // What the proof of the addresses found; nullopt when the proof itself failed and the list
+  // was written as it came, for the reason below.
+  std::optional<ProbeSummary> proof;
+  long proof_failure_number = 0;
+  Text proof_failure;
 };
 
 // The side of an update that shows it: the step it is at, the working copy of the list and the
@@ -28,6 +44,13 @@ class UpdateView {
 
   // Shows `text` as the status.
   virtual void SetStatus(const Text& text) = 0;
+
+  // Says that the update wrote the hosts file, and what its proof found.
+  virtual void ShowUpdated(const UpdateReport& report) = 0;
+
+  // Shows the table of a check of the hosts file's block, one row per name (none when the file
+  // has no block).
+  virtual void ShowCheck(std::span<const CheckRow> rows) = 0;
 
   // Runs `write`, a step that changes the hosts file and must not be cut off, unless whoever
   // asked for the update has given it up; returns whether it ran. A view that hands its writes
