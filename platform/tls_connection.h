@@ -14,16 +14,14 @@
 #include <utility>
 
 #include "platform/failure.h"
+#include "platform/ip_address.h"
 #include "platform/text.h"
 
 namespace hostwick {
 
-// An IPv4 or IPv6 address as its bytes in network order.
-struct IpAddress {
-  bool v6 = false;
-  // The first 4 bytes hold an IPv4 address; all 16 an IPv6 one.
-  std::array<unsigned char, 16> bytes{};
-};
+// Addresses are platform/ip_address.h's, the one IpAddress of the program: a second struct of
+// that name here broke every container of either that both were put in (the linker keeps one
+// copy of each inline function, made for one of the two layouts).
 
 // The address written as text ("140.82.112.3", "2606:50c0::153"), or nothing when it is none.
 std::optional<IpAddress> ParseIpAddress(TextView text);

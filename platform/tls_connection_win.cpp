@@ -124,8 +124,8 @@ void StartWinsock() {
 
 Text AddressText(const IpAddress& address, unsigned short port) {
   wchar_t text[INET6_ADDRSTRLEN] = {};
-  ::InetNtopW(address.v6 ? AF_INET6 : AF_INET, address.bytes.data(), text, INET6_ADDRSTRLEN);
-  return address.v6 ? L"[" + Text(text) + L"]:" + std::to_wstring(port)
+  ::InetNtopW(address.family == IpAddress::Family::kV6 ? AF_INET6 : AF_INET, address.bytes.data(), text, INET6_ADDRSTRLEN);
+  return address.family == IpAddress::Family::kV6 ? L"[" + Text(text) + L"]:" + std::to_wstring(port)
                     : Text(text) + L":" + std::to_wstring(port);
 }
 
@@ -532,7 +532,7 @@ std::optional<IpAddress> ParseIpAddress(TextView text) {
   const Text copy(text);
   IpAddress address;
   if (::InetPtonW(AF_INET, copy.c_str(), address.bytes.data()) == 1) return address;
-  address.v6 = true;
+  address.family = IpAddress::Family::kV6;
   if (::InetPtonW(AF_INET6, copy.c_str(), address.bytes.data()) == 1) return address;
   return std::nullopt;
 }
@@ -544,7 +544,7 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
   if (limits.stop.stop_requested()) throw Cancelled();
   sockaddr_storage storage{};
   int length = 0;
-  if (address.v6) {
+  if (address.family == IpAddress::Family::kV6) {
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
     v6->sin6_family = AF_INET6;
     v6->sin6_port = ::htons(port);

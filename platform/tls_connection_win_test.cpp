@@ -59,12 +59,12 @@ class TlsConnectionTest : public ::testing::Test {
 TEST(IpAddressTest, TextBecomesItsBytes) {
   const std::optional<IpAddress> v4 = ParseIpAddress(L"140.82.112.3");
   ASSERT_TRUE(v4);
-  EXPECT_FALSE(v4->v6);
+  EXPECT_EQ(v4->family, IpAddress::Family::kV4);
   EXPECT_EQ(v4->bytes[0], 140);
   EXPECT_EQ(v4->bytes[3], 3);
   const std::optional<IpAddress> v6 = ParseIpAddress(L"2606:50c0::153");
   ASSERT_TRUE(v6);
-  EXPECT_TRUE(v6->v6);
+  EXPECT_EQ(v6->family, IpAddress::Family::kV6);
   EXPECT_EQ(v6->bytes[0], 0x26);
   EXPECT_EQ(v6->bytes[15], 0x53);
   for (const wchar_t* bad : {L"", L"github.com", L"999.1.1.1", L"1.2.3", L"::g"}) {

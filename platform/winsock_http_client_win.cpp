@@ -358,7 +358,7 @@ Route LookUpRoute(const Text& url, const Url& parsed, Clock::time_point deadline
             std::memcpy(address.bytes.data(),
                         &reinterpret_cast<const sockaddr_in*>(r->ai_addr)->sin_addr, 4);
           } else if (r->ai_family == AF_INET6) {
-            address.v6 = true;
+            address.family = IpAddress::Family::kV6;
             std::memcpy(address.bytes.data(),
                         &reinterpret_cast<const sockaddr_in6*>(r->ai_addr)->sin6_addr, 16);
           } else {
