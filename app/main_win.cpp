@@ -52,11 +52,15 @@ struct Platform {
   std::unique_ptr<TaskScheduler> scheduler = MakeWin32TaskScheduler();
   std::unique_ptr<ProgramInstaller> installer = MakeWin32ProgramInstaller();
   std::unique_ptr<UserSession> session = MakeWin32UserSession();
+  // Probes and DNS exchanges the proof gives up on go on with these.
+  AddressProber& prober = *MakeSchannelAddressProber().release();
+  DnsClient& dns = *MakeWin32DnsClient().release();
 
   // The one bundle of them that the window and the command line are handed.
   AppServices services{{http, decoder, random, clock},
                        {*hosts, *backup, *encoder, *launcher},
-                       {*scheduler, *installer, *session}};
+                       {*scheduler, *installer, *session},
+                       {prober, dns}};
 };
 
 int RunWindow(HINSTANCE instance, int show) {

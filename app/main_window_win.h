@@ -62,6 +62,10 @@ class MainWindow final : public UpdateView {
   void ShowStep(UpdateStep step, const Text& detail) override;
   void SetWorkingCopy(const Text& text) override;
   void SetStatus(const Text& text) override;
+  // The update's message; one that says something did not work out in a colour of its own.
+  void ShowUpdated(const UpdateReport& report) override;
+  // Opens the table in a window of its own (app/check_window_win.h).
+  void ShowCheck(std::span<const CheckRow> rows) override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -74,8 +78,8 @@ class MainWindow final : public UpdateView {
   // the work area of its monitor.
   void SizeAndCentre();
   void OnCommand(int id, int notification);
-  // Starts the update on its own thread, unless an update is running.
-  void StartUpdate();
+  // Starts `command` (the update, or the check) on its own thread, unless one is running.
+  void StartInBackground(HostsCommand command);
   // Makes Command1 usable again.
   void EndUpdate();
   // Whether the pointer is over this window or one of its controls.
@@ -117,6 +121,8 @@ class MainWindow final : public UpdateView {
   std::optional<BackgroundAction> background_;
   // The status before the update began, shown again once the download is over.
   Text status_before_update_;
+  // Whether the status says that something did not work out (ShowUpdated).
+  bool status_is_warning_ = false;
 };
 
 // Runs the thread's message loop until the window is destroyed; returns the program's exit code.

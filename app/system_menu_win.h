@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/proof_texts.h"
 #include "daily/daily_update.h"
 #include "platform/text.h"
 
@@ -12,6 +13,7 @@ enum class SystemMenuAction {
   kRestore,      // puts the backup back
   kRemoveBlock,  // takes the block out of the hosts file
   kDailyUpdate,  // turns the daily update on or off
+  kCheck,        // checks the block's addresses from here and shows the table
 };
 
 // One of the window's own items in its system menu. Commands added to the window menu stay
@@ -24,6 +26,8 @@ struct SystemMenuItem {
 
 // The window's own items, in their order after a separator at the end of its system menu.
 inline constexpr SystemMenuItem kSystemMenuItems[] = {
+    // "检查 GitHub 连接"
+    {0x0030, SystemMenuAction::kCheck, kCheckMenuText},
     // "恢复更新前的 hosts 文件"
     {0x0010, SystemMenuAction::kRestore,
      L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},

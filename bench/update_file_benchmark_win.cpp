@@ -85,6 +85,7 @@ class NoBackup final : public HostsFileStore {
   std::optional<Bytes> ReadExisting() override { return std::nullopt; }
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView>) override {}
+  void Remove() override {}
 };
 
 // Runs the whole update with the real store and decoder; the download, the backup and the DNS
@@ -104,8 +105,11 @@ void Update(const Text& path, const Bytes& list_utf8) {
   testing::FakeTaskScheduler tasks(journal);
   testing::FakeProgramInstaller installer(journal);
   testing::FakeUserSession session;
+  // Every probe is refused at once: only the local work is measured.
+  testing::FakeAddressProber prober;
+  testing::FakeDnsClient dns;
   UpdateHosts({{http, *decoder, random, clock}, {*store, backup, *encoder, launcher},
-               {tasks, installer, session}},
+               {tasks, installer, session}, {prober, dns}},
               view);
 }
 

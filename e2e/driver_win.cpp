@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "app/form1_texts.h"
+#include "app/proof_texts.h"
 #include "app/window_text_win.h"
 #include "update/constants.h"
 
@@ -66,6 +67,7 @@ namespace {
 using hostwick::kCommand1Caption;
 using hostwick::kCommand2Caption;
 using hostwick::kForm1Caption;
+using hostwick::kUpdatedBut;
 using hostwick::SuccessMessage;
 // The control that holds a message box's text, on Windows and on Wine.
 constexpr int kMessageBoxTextId = 0xFFFF;
@@ -286,6 +288,11 @@ void Wait(HWND main) {
     // out.
     if (tip->starts_with(SuccessMessage) && IsWindowEnabled(controls.command1)) {
       outcome = "success";
+      break;
+    }
+    // Written, but some address could not be proven: the tip says which, or why.
+    if (tip->starts_with(kUpdatedBut) && IsWindowEnabled(controls.command1)) {
+      outcome = "updated";
       break;
     }
     Sleep(kWaitPollMs);
