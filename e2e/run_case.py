@@ -1555,6 +1555,7 @@ def case_proof_no_direct_connection(sandbox):
     steps = update_in_window(sandbox, "updated")
     check(steps["read"]["tip"] == NO_DIRECT_CONNECTION, "tip: %r" % steps["read"]["tip"])
     check_hosts(sandbox, appended(before), "after the update")
+    sandbox.hosts_path.write_bytes(before)
     run_command(sandbox, "/update", 0, re.escape(NO_DIRECT_CONNECTION) + r"\r?.*3 .*" +
                 re.escape("github.com") + ".*")
     check_hosts(sandbox, appended(before), "after /update")
