@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Checks the shipped program's size: stripped and statically linked, at most 432 KB. (384 KB
+# Checks the shipped program's size: stripped and statically linked, at most 560 KB. (384 KB
 # until the daily update: its Task Scheduler, installer, access checks and menu take about 56 KB,
-# with their code built for size.)
+# with their code built for size. 432 KB until the proof of the addresses: the tree it was wired
+# into, with the HTTP client over Winsock and Schannel in place of WinINet, measured 486400
+# bytes, and wiring the proof in (DNS client and codec, prober, probing core, the check's
+# window and texts, the runtime's threads), with all of it built for size, 567296.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
@@ -11,7 +14,7 @@
 set -euo pipefail
 
 exe="${1:?usage: check_size.sh PROGRAM.exe}"
-limit=$((432 * 1024))
+limit=$((560 * 1024))
 strip="${HOSTWICK_STRIP:-x86_64-w64-mingw32-strip}"
 
 scratch="$(mktemp)"
@@ -21,7 +24,7 @@ cp "$exe" "$scratch"
 
 size=$(stat -c %s "$scratch")
 awk -v name="$(basename "$exe")" -v size="$size" -v limit="$limit" 'BEGIN {
-  printf "%s stripped: %d bytes (%.1f KB), limit %d bytes (432 KB), ratio %.2f\n",
+  printf "%s stripped: %d bytes (%.1f KB), limit %d bytes (560 KB), ratio %.2f\n",
          name, size, size / 1024, limit, size / limit }'
 
 if [ "$size" -gt "$limit" ]; then
