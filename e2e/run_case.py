@@ -1695,6 +1695,32 @@ def bench(sandbox, runs):
                               healthy, stalled))
 
 
+CERTIFIED_NAMES = ["github.com", "api.github.com", "github.githubassets.com",
+                   "avatars.githubusercontent.com", "raw.githubusercontent.com",
+                   "github.global.ssl.fastly.net", "gist.github.com", "codeload.github.com",
+                   "objects.githubusercontent.com", "collector.github.com"]
+
+
+def bench_proof(sandbox, runs):
+    """The probing step with the real prober (bench/probe_benchmark.exe) for 40 addresses of
+    the GitHub names, each answering after 20 to 215 ms; then with 10 of them never answering."""
+    program = sandbox.hostwick_exe.parent.parent / "bench" / "probe_benchmark.exe"
+    addresses = ["140.82.120.%d" % i for i in range(1, 41)]
+    targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
+               for i, address in enumerate(addresses)]
+    for label, silent in (("every candidate answering", 0), ("10 never answering", 10)):
+        sandbox.world(addresses={
+            address: ("silent" if i < silent else {"delay_ms": 20 + 5 * i})
+            for i, address in enumerate(addresses)})
+        output = sandbox.work / "probe-benchmark.out"
+        with open(output, "wb") as out:
+            subprocess.run(["wine", str(program), "--runs", str(runs), *targets],
+                           env=sandbox.env, cwd=sandbox.work, stdout=out,
+                           stderr=subprocess.DEVNULL, timeout=120)
+        print("== %s" % label)
+        sys.stdout.write(output.read_text("utf-8", "replace"))
+
+
 # ----------------------------------------------------------------------------------------
 
 
@@ -1724,7 +1750,8 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "bench"])
+    parser.add_argument("command",
+                        choices=["list", "prepare", "case", "demo", "bench", "bench-proof"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
@@ -1764,6 +1791,8 @@ def main():
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
             elif args.command == "bench":
                 bench(sandbox, args.runs)
+            elif args.command == "bench-proof":
+                bench_proof(sandbox, args.runs)
             else:
                 log("case %s" % args.name)
                 CASES[args.name](sandbox)
