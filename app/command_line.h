@@ -45,7 +45,8 @@ StartRequest ParseCommandLine(std::span<const Text> arguments);
 // and what the exit codes say, lines ending in CR LF and within a console's 80 columns. Written
 // out rather than built from the table: building it took 11 KB of the program.
 inline constexpr TextView kUsageText =
-    L"Usage: Hostwick.exe [/update | /remove | /restore | /check | /daily on | off]\r\n"
+    L"Usage: Hostwick.exe [/update | /remove | /restore | /check]\r\n"
+    L"       Hostwick.exe /daily on | /daily off\r\n"
     L"\r\n"
     L"  /update   downloads the list and merges it into the hosts file\r\n"
     L"  /remove   takes the GitHub block out of the hosts file\r\n"

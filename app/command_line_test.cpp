@@ -88,7 +88,8 @@ TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidth) {
     EXPECT_LE(to - from, 79u) << "a line wider than a console: " << ::testing::PrintToString(usage.substr(from, to - from));
   }
   EXPECT_THAT(usage, HasSubstr(
-                         L"Hostwick.exe [/update | /remove | /restore | /check | /daily on | off]\r\n"));
+                         L"Usage: Hostwick.exe [/update | /remove | /restore | /check]\r\n"
+                         L"       Hostwick.exe /daily on | /daily off\r\n"));
   for (const CommandSwitch& known : kCommandSwitches) {
     EXPECT_THAT(usage, HasSubstr(L"\r\n  /" + Text(known.name) + L" "));
   }

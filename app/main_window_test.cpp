@@ -158,6 +158,8 @@ template <class Http>
 class ShownMainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The list's address proves sound, as on a healthy network: the update says success.
+    fake_.prober.Set(L"github.com", L"140.82.112.3", testing::FakeAddressProber::Verified(30));
     ASSERT_TRUE(window_.Create(GetModuleHandleW(nullptr)));
     window_.Show(SW_SHOWNORMAL);
     DrainMessages();
@@ -345,7 +347,6 @@ TEST_F(MainWindowTest, Command1HasTheFocusAndTabWalksTheControlsInOrder) {
 
 TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTip) {
   fake_.http.response = {200, kListBody};
-  fake_.prober.Set(L"github.com", L"140.82.112.3", testing::FakeAddressProber::Verified(30));
   Click(MainWindow::kCommand1Id);
   ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
 
@@ -705,6 +706,7 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   window.Show(SW_SHOWNORMAL);
   fake.hosts.content = "127.0.0.1 localhost\r\n";
   fake.http.response = {200, kListBody};
+  fake.prober.Set(L"github.com", L"140.82.112.3", testing::FakeAddressProber::Verified(30));
   HWND tip = window.control(MainWindow::kTipId);
 
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);

@@ -1323,6 +1323,9 @@ def case_command_line_restore(sandbox):
     check(first == appended(original), "the first update appended something else: %r" % first)
     sandbox.stop_server()
     sandbox.serve({"status": 200, "body": OTHER_LIST})
+    # The other list's address verifies too, so the update keeps it rather than the block's.
+    sandbox.world(addresses={address: "serve" for address in
+                             [*LIST_ADDRESSES.values(), "140.82.112.4"]})
     run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
     second = sandbox.read_hosts()
     check(second != first and b"140.82.112.4" in second, "the second list was not merged")
@@ -1359,7 +1362,8 @@ def case_command_line_404(sandbox):
 def case_command_line_usage(sandbox):
     """An unknown switch: the usage text in the console, or in a message box without one."""
     before = sandbox.read_hosts()
-    usage = r"Usage: Hostwick\.exe \[/update \| /remove \| /restore \| /daily on \| /daily off\].*"
+    usage = (r"Usage: Hostwick\.exe \[/update \| /remove \| /restore \| /check\]\r?\n? *"
+             r"Hostwick\.exe /daily on \| /daily off.*")
     step = run_command(sandbox, "/bogus", 2, usage)
     step = sandbox.drive("run-detached:/update extra")["run"]
     check(step["exit_code"] == 2, "exit code %d for two arguments" % step["exit_code"])
