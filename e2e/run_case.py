@@ -1648,6 +1648,12 @@ CASES.update({name: (lambda sandbox, n=name: case_broken_dll(sandbox, n))
 def demo(sandbox, screenshot):
     before = sandbox.read_hosts()
     sandbox.serve(LIST)
+    # The list's address for github.com answers 400 ms late; DNS knows one that answers at
+    # once: the update proves both and writes the faster.
+    proof_world(sandbox, {"delay_ms": 400}, {"20.205.243.166": "serve"},
+                {"github.com": ["20.205.243.166"]})
+    print("== The world: the list's 140.82.112.3 answers github.com 400 ms late; DNS offers "
+          "20.205.243.166, which answers at once")
     sandbox.start_hostwick()
     steps = sandbox.drive("find", "click:Command1", "wait", "read")
     check(steps["wait"]["outcome"] == "success", "the update failed: %s" % steps["wait"])
@@ -1669,6 +1675,9 @@ def demo(sandbox, screenshot):
         for r in sandbox.wait_for_launches(1)))
     print("== Screenshot: %s" % screenshot)
     close_and_expect_exit_zero(sandbox)
+    table = sandbox.drive("run:/check")["run"]
+    print("\n== Hostwick.exe /check (exit code %d)" % table["exit_code"])
+    print(table["console"])
 
 
 # ----------------------------------------------------------------------------------------
@@ -1783,7 +1792,7 @@ def main():
             parser.error("unknown case %r; the cases are: %s" % (args.name, ", ".join(CASES)))
         if not args.inside:
             return enter_sandbox(args, [
-                args.command, *([args.name] if args.name else []),
+                args.command, *([args.name] if args.name else []), "--runs", str(args.runs),
                 *(option for name in PATH_ARGUMENTS if getattr(args, name)
                   for option in ("--" + name.replace("_", "-"), getattr(args, name)))])
         signal.signal(signal.SIGTERM, interrupt)
