@@ -167,10 +167,16 @@ void MainWindow::ShowStep(UpdateStep step, const Text& detail) {
   // are quick, and the label shows again what it showed before the update.
   if (step == UpdateStep::kProve) {
     SetStatus(ProvingText(detail));
+  } else if (step == UpdateStep::kDownload && !detail.empty()) {
+    SetStatus(DownloadingFrom(detail));
   } else {
-    SetStatus(step == UpdateStep::kDownload && !detail.empty() ? DownloadingFrom(detail)
-                                                               : status_before_update_);
+    ShowStatusBeforeUpdate();
   }
+}
+
+void MainWindow::ShowStatusBeforeUpdate() {
+  SetStatus(status_before_update_);
+  status_is_warning_ = warning_before_update_;
 }
 
 void MainWindow::ShowUpdated(const UpdateReport& report) {
@@ -183,7 +189,7 @@ void MainWindow::ShowUpdated(const UpdateReport& report) {
 
 void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
   // The check changes nothing, so the label goes back to what it said before.
-  SetStatus(status_before_update_);
+  ShowStatusBeforeUpdate();
   if (!ShowCheckWindow(hwnd_, Text(kCheckWindowTitle), CheckTableText(rows), dpi_)) {
     throw Failure(static_cast<long>(GetLastError()), L"The check's window cannot be created.");
   }
@@ -382,7 +388,7 @@ void MainWindow::StartInBackground(HostsCommand command) {
         } catch (...) {
           // The window shows what it showed before the update, as it does after any failure.
           context.Post([this, error = std::current_exception()] {
-            SetStatus(status_before_update_);
+            ShowStatusBeforeUpdate();
             std::rethrow_exception(error);
           });
         }
@@ -390,6 +396,7 @@ void MainWindow::StartInBackground(HostsCommand command) {
       [this] { EndUpdate(); });
   if (!started) return;
   status_before_update_ = WindowText(status_label_);
+  warning_before_update_ = status_is_warning_;
   EnableWindow(update_button_, FALSE);
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
 }

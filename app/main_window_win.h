@@ -82,6 +82,8 @@ class MainWindow final : public UpdateView {
   void StartInBackground(HostsCommand command);
   // Makes Command1 usable again.
   void EndUpdate();
+  // Shows the status as it was before the update, in its colour.
+  void ShowStatusBeforeUpdate();
   // Whether the pointer is over this window or one of its controls.
   bool PointerIsOverWindow() const;
   // Greys each of the items that take a change back that could do nothing now, and both while
@@ -121,8 +123,10 @@ class MainWindow final : public UpdateView {
   std::optional<BackgroundAction> background_;
   // The status before the update began, shown again once the download is over.
   Text status_before_update_;
-  // Whether the status says that something did not work out (ShowUpdated).
+  // Whether the status says that something did not work out (ShowUpdated), and whether the
+  // status before the update did.
   bool status_is_warning_ = false;
+  bool warning_before_update_ = false;
 };
 
 // Runs the thread's message loop until the window is destroyed; returns the program's exit code.
