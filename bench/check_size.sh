@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Checks the shipped program's size: stripped and statically linked, at most 560 KB. (384 KB
 # until the daily update: its Task Scheduler, installer, access checks and menu take about 56 KB,
-# with their code built for size. 432 KB until the proof of the addresses: the tree it was wired
-# into, with the HTTP client over Winsock and Schannel in place of WinINet, measured 486400
-# bytes, and wiring the proof in (DNS client and codec, prober, probing core, the check's
-# window and texts, the runtime's threads), with all of it built for size, 567296.)
+# with their code built for size. 432 KB until the program's own HTTP client replaced WinINet,
+# whose calls cannot be ended or bounded: HTTP/1.1 with chunked bodies, URLs and redirects, the
+# system's proxy and PAC, Schannel's handshake and records and the certificate check take about
+# 44 KB more than the WinINet calls did, built for size. 472 KB until the proof of the
+# addresses: the tree it was wired into measured 486400 bytes, and wiring the proof in (DNS
+# client and codec, prober, probing core, the check's window and texts, the runtime's threads),
+# with all of it built for size, 567296.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #

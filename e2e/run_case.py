@@ -36,6 +36,7 @@ import re
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import time
@@ -1200,6 +1201,66 @@ def case_endless_headers_then_mirror(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
+def connection_settings(flags, proxy="", pac=""):
+    """The user's DefaultConnectionSettings as Internet Options writes it: version 0x46, a
+    counter, the flags (1 direct, 2 proxy, 4 PAC script), then the proxy, the bypass list and
+    the PAC script's address, each as its length and its bytes."""
+    def counted(text):
+        data = text.encode("ascii")
+        return struct.pack("<I", len(data)) + data
+    return (struct.pack("<III", 0x46, 0, flags) + counted(proxy) + counted("") + counted(pac) +
+            bytes(32))
+
+
+PROXY = "127.0.0.9:3128"
+# The Internet settings of each proxy case: a proxy named in them, or a PAC script at an address
+# that names the proxy.
+SYSTEM_PROXY = {
+    "system-proxy": connection_settings(3, proxy=PROXY),
+    "system-proxy-pac": connection_settings(5, pac="http://127.0.0.9:8080/proxy.pac"),
+}
+
+
+def case_system_proxy(sandbox, name):
+    """With a proxy in the user's Internet settings (SYSTEM_PROXY[name]) the list is fetched
+    through it: one CONNECT to the CDN's name and port, TLS checked end to end, and the update
+    succeeds."""
+    proxy_log = sandbox.work / "proxy.jsonl"
+    ready = sandbox.work / "proxy.ready"
+    sandbox.servers.append(subprocess.Popen(
+        [sys.executable, str(TOOLKIT / "connect_proxy.py"), "--bind", "127.0.0.9", "--port",
+         "3128", "--log", str(proxy_log), "--ready-file", str(ready), "--lifetime", "300"],
+        stdout=subprocess.DEVNULL))
+    pac_routes = sandbox.work / "pac-routes.json"
+    pac_routes.write_text(json.dumps({"/proxy.pac": {
+        "status": 200, "headers": {"Content-Type": "application/x-ns-proxy-autoconfig"},
+        "body": "function FindProxyForURL(url, host) { return \"PROXY %s\"; }" % PROXY}}))
+    pac_ready = sandbox.work / "pac.ready"
+    sandbox.servers.append(subprocess.Popen(
+        [sys.executable, str(TOOLKIT / "https_server.py"), "--routes", str(pac_routes),
+         "--log", str(sandbox.work / "pac.jsonl"), "--port", "8080", "--bind", "127.0.0.9",
+         "--ready-file", str(pac_ready), "--lifetime", "300"], stdout=subprocess.DEVNULL))
+    deadline = time.monotonic() + 15
+    while not (ready.exists() and pac_ready.exists()):
+        check(time.monotonic() < deadline, "the proxy or the PAC server did not get ready")
+        time.sleep(0.05)
+    subprocess.run(["wine", "reg", "add",
+                    r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
+                    r"\Connections", "/v", "DefaultConnectionSettings", "/t", "REG_BINARY",
+                    "/d", SYSTEM_PROXY[name].hex(), "/f"],
+                   env=sandbox.env, check=True, timeout=60, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    run_update(sandbox, appended(before), CLEANED)
+    tunnels = [json.loads(line) for line in proxy_log.read_text().splitlines()]
+    check(tunnels == [{"method": "CONNECT", "target": "cdn.jsdelivr.net:443"}],
+          "the proxy saw %s" % tunnels)
+    check_flush_launched(sandbox.wait_for_launches(1))
+    close_and_expect_exit_zero(sandbox)
+
+
 def case_two_quick_clicks(sandbox):
     """Two clicks in quick succession make one request and one write."""
     before = sandbox.read_hosts()
@@ -1639,6 +1700,8 @@ CASES.update({name: (lambda sandbox, n=name: case_bad_download(sandbox, n))
               for name in BAD_DOWNLOADS})
 CASES.update({name: (lambda sandbox, n=name: case_broken_dll(sandbox, n))
               for name in BROKEN_DLLS})
+CASES.update({name: (lambda sandbox, n=name: case_system_proxy(sandbox, n))
+              for name in SYSTEM_PROXY})
 
 
 # ----------------------------------------------------------------------------------------

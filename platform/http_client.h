@@ -16,11 +16,12 @@ struct HttpResponse {
 
 // What bounds one request.
 struct HttpRequestLimits {
-  // Once stop is requested, the request ends with a Failure as soon as the system lets it.
+  // Once stop is requested, the request ends with a Failure within a moment (a tenth of a
+  // second or so), its connection closed.
   std::stop_token stop;
   // A body longer than this is refused as soon as it passes the mark.
   size_t max_body = std::numeric_limits<size_t>::max();
-  // Handed to the system's own connect, send and receive timeouts; 0 keeps its defaults.
+  // The whole request's time, redirects included, from the call to the body's end; 0 for none.
   unsigned timeout_ms = 0;
 };
 

@@ -198,6 +198,8 @@ class TcpStream final : public ByteStream {
 
   void Send(const char* data, size_t size, const ConnectionLimits& limits) override {
     while (size > 0) {
+      if (limits.stop.stop_requested()) throw Cancelled();
+      if (Clock::now() >= limits.deadline) throw TimedOut(peer_, L"sending");
       const int piece = static_cast<int>(std::min<size_t>(size, 1 << 20));
       const int sent = ::send(socket_.Get(), data, piece, 0);
       if (sent == SOCKET_ERROR) {
@@ -213,7 +215,10 @@ class TcpStream final : public ByteStream {
 
   size_t Receive(char* buffer, size_t capacity, const ConnectionLimits& limits) override {
     for (;;) {
+      // Looked at before every call too, not only while waiting: a peer that always has more
+      // to send would otherwise never let either end the stream.
       if (limits.stop.stop_requested()) throw Cancelled();
+      if (Clock::now() >= limits.deadline) throw TimedOut(peer_, L"receiving");
       const int piece = static_cast<int>(std::min<size_t>(capacity, 1 << 20));
       const int got = ::recv(socket_.Get(), buffer, piece, 0);
       if (got >= 0) return static_cast<size_t>(got);
@@ -349,6 +354,7 @@ class TlsStream final : public ByteStream {
 
     Text target = host_;
     bool first = true;
+    int asked_for_certificate = 0;
     for (;;) {
       SecBuffer in[2] = {};
       in[0].BufferType = SECBUFFER_TOKEN;
@@ -370,6 +376,11 @@ class TlsStream final : public ByteStream {
         ReadMore(limits, L"in the secure handshake");
         continue;
       }
+      if (status == SEC_I_INCOMPLETE_CREDENTIALS && !first && ++asked_for_certificate < 3) {
+        // The server asks for a certificate of the client's, which has none to give: the same
+        // input again goes on without one.
+        continue;
+      }
       if (out[0].cbBuffer > 0 && out[0].pvBuffer) {
         tcp_->Send(static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer, limits);
       }
@@ -382,7 +393,7 @@ class TlsStream final : public ByteStream {
       }
       first = false;
       if (status == SEC_E_OK) break;
-      if (status == SEC_I_CONTINUE_NEEDED || status == SEC_I_INCOMPLETE_CREDENTIALS) {
+      if (status == SEC_I_CONTINUE_NEEDED) {
         if (incoming_.empty()) ReadMore(limits, L"in the secure handshake");
         continue;
       }

@@ -150,13 +150,29 @@ TEST_P(HttpClientTest, ABodyWithoutLengthEndsWhereTheConnectionCloses) {
 TEST_P(HttpClientTest, HeadersPastTheirLimitAreRefused) {
   const auto begun = std::chrono::steady_clock::now();
   try {
-    const HttpResponse response = Get("/endless-headers?rNum=15");
+    // A time limit, so that a client without the bound fails rather than fills the memory.
+    const HttpResponse response = MakeWinsockHttpClient()->Get(
+        Widen(base_ + "/endless-headers?rNum=15"), HttpRequestLimits{{}, 2u << 20, 3000});
     ADD_FAILURE() << "answered " << response.status;
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kAnswerTooLarge) << failure.what();
     EXPECT_NE(failure.description().find(L"64 KB"), Text::npos) << failure.what();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
+}
+
+// A server that always has more to send is held to the time limit too, not only one that
+// makes the client wait.
+TEST_P(HttpClientTest, AnAnswerThatNeverPausesEndsAtTheTimeLimit) {
+  const auto begun = std::chrono::steady_clock::now();
+  try {
+    const HttpResponse response = MakeWinsockHttpClient()->Get(
+        Widen(base_ + "/endless?rNum=19"), HttpRequestLimits{{}, 256u << 20, 500});
+    ADD_FAILURE() << response.body.size() << " bytes came back";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), kNoAnswerInTime) << failure.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(1000));
 }
 
 TEST_P(HttpClientTest, ARedirectLoopEndsAfterAFewHops) {

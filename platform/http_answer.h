@@ -1,0 +1,67 @@
+#pragma once
+
+// Reading an HTTP/1.1 answer from a byte stream, bounded: its head at most kMaxHttpHeadBytes,
+// its body at most what the caller allows, each framing (a length, chunks, the connection's
+// close) checked to its end. Portable: it needs only the stream.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/failure.h"
+#include "platform/text.h"
+#include "platform/tls_connection.h"
+
+namespace hostwick {
+
+// Far more than any server sends before a hosts list; an answer's headers beyond it are refused.
+inline constexpr size_t kMaxHttpHeadBytes = 64 * 1024;
+
+// An answer's status line and the headers this client acts on.
+struct HttpHead {
+  long status = 0;
+  std::optional<unsigned long long> content_length;
+  bool chunked = false;
+  std::optional<std::string> location;
+};
+
+// Reads answers from one connection, each call bounded by `limits` (kept by reference).
+// Failures: kAnswerTooLarge for a head or body past its bound, 12152 for an answer that is not
+// HTTP, 12030 for one that breaks off before its end, and the stream's own.
+class HttpAnswerReader {
+ public:
+  HttpAnswerReader(ByteStream& stream, const ConnectionLimits& limits, Text peer)
+      : stream_(stream), limits_(limits), peer_(std::move(peer)) {}
+
+  // The head of the next final answer (1xx answers are passed over).
+  HttpHead ReadHead();
+
+  // The body as `head` announces it, refused as soon as it passes `max_body`.
+  Bytes ReadBody(const HttpHead& head, size_t max_body);
+
+ private:
+  // Reads more into buffer_; false at the end of the stream.
+  bool Fill();
+
+  // One line of a chunked body's framing, without its CRLF; bounded.
+  std::string ReadLine();
+
+  // Appends exactly `size` bytes of the stream to `body`.
+  void Take(Bytes& body, size_t size, unsigned long long announced);
+
+  // The status line and the headers acted on, of a head without its last empty line.
+  HttpHead ParseHead(const std::string& head);
+
+  // The failures, in words that name the peer.
+  Failure HeadersTooLarge() const;
+  Failure TooLarge(size_t max_body) const;
+  Failure Malformed(TextView what) const;
+  Failure Broken(size_t got, unsigned long long announced) const;
+
+  ByteStream& stream_;
+  const ConnectionLimits& limits_;
+  Text peer_;
+  std::string buffer_;
+};
+
+}  // namespace hostwick
