@@ -4,6 +4,7 @@
 
 #include "app/current_failure.h"
 #include "app/exit_codes.h"
+#include "app/proof_texts.h"
 
 namespace hostwick {
 namespace {
@@ -76,15 +77,25 @@ int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
 
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept {
-  return RunWritingOneLine(
+  HeadlessUpdateView view;
+  const int code = RunWritingOneLine(
       [&] {
-        HeadlessUpdateView view;
         RunHostsCommand(command, services, view);
         // A command that ends without showing its outcome has not done what it says: value()
         // throws, and the line says the program failed rather than claim a success.
-        return OutcomeText(view.outcome().value());
+        if (command == HostsCommand::kCheck) {
+          Text table = CheckTableText(view.check().value());
+          // The console's line ends with a line break of its own.
+          if (table.ends_with(L"\r\n")) table.resize(table.size() - 2);
+          return table;
+        }
+        return OutcomeConsoleText(view.outcome().value(), words);
       },
       out, words);
+  // A check that ran says by its code whether every name verified.
+  return command == HostsCommand::kCheck && code == kSuccessExitCode
+             ? CheckExitCode(*view.check())
+             : code;
 }
 
 }  // namespace hostwick

@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "app/failure_text.h"
+#include "app/proof_texts.h"
 #include "app/status_text.h"
 #include "app/texts.h"
 #include "daily/daily_update.h"
@@ -26,6 +28,7 @@ inline constexpr CommandSwitch kCommandSwitches[] = {
     {L"update", HostsCommand::kUpdate},
     {L"remove", HostsCommand::kRemoveBlock},
     {L"restore", HostsCommand::kRestore},
+    {L"check", HostsCommand::kCheck},
 };
 
 // The argument that runs `command` without a window: "/" and its switch's name.
@@ -66,17 +69,22 @@ class HeadlessUpdateView final : public UpdateView {
   void ShowStep(UpdateStep, const Text&) override {}
   void SetWorkingCopy(const Text&) override {}
   void ShowOutcome(const CommandOutcome& outcome) override { outcome_ = outcome; }
+  void ShowCheck(std::span<const CheckRow> rows) override { check_.emplace(rows.begin(), rows.end()); }
 
   // The outcome shown; nullopt while none has been.
   const std::optional<CommandOutcome>& outcome() const { return outcome_; }
+  // The check's table shown; nullopt while none has been.
+  const std::optional<std::vector<CheckRow>>& check() const { return check_; }
 
  private:
   std::optional<CommandOutcome> outcome_;
+  std::optional<std::vector<CheckRow>> check_;
 };
 
-// Runs `command` without a window, writes its outcome's text (OutcomeText) or its failure's
-// line (FailureLine, with the system's `words`) to `out` and returns the exit code:
-// kSuccessExitCode or kFailureExitCode.
+// Runs `command` without a window, writes its outcome's text (OutcomeConsoleText; for the
+// check, its table) or its failure's line (FailureLine, with the system's `words`) to `out` and
+// returns the exit code: kSuccessExitCode or kFailureExitCode; the check's that ran is
+// CheckExitCode's.
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept;
 

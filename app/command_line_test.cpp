@@ -109,7 +109,8 @@ TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidth) {
   }
   // 用法：
   EXPECT_THAT(usage, ::testing::StartsWith(L"\u7528\u6CD5\uFF1A"
-                         L"Hostwick.exe [/update | /remove | /restore | /daily on | /daily off]\r\n"));
+                         L"Hostwick.exe [/update | /remove | /restore | /check]\r\n"
+                         L"      Hostwick.exe /daily on | /daily off\r\n"));
   for (const CommandSwitch& known : kCommandSwitches) {
     EXPECT_THAT(usage, HasSubstr(L"\r\n  /" + Text(known.name) + L" "));
   }
@@ -141,10 +142,19 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     std::optional<Failure> download_failure;
     int exit_code;
     ::testing::Matcher<const Text&> line;
+    bool address_verifies = true;  // the list's address for github.com passes its probe
   };
   const Case cases[] = {
       {"update", HostsCommand::kUpdate, false, std::nullopt, kSuccessExitCode,
        Text(kSuccessMessage)},
+      // Written all the same, so the exit code is 0; the line says why GitHub may not open.
+      {"update_without_direct_connection", HostsCommand::kUpdate, false, std::nullopt,
+       kSuccessExitCode,
+       // "已更新，但无法直接连接 GitHub，可能需要代理", "未验证的名称 1 个：github.com"
+       Text(L"\u5DF2\u66F4\u65B0\uFF0C\u4F46\u65E0\u6CD5\u76F4\u63A5\u8FDE\u63A5 GitHub"
+            L"\uFF0C\u53EF\u80FD\u9700\u8981\u4EE3\u7406\r\n\u672A\u9A8C\u8BC1\u7684\u540D"
+            L"\u79F0 1 \u4E2A\uFF1Agithub.com"),
+       false},
       {"update_fails", HostsCommand::kUpdate, false,
        Failure(12029, L"The download of https://cdn.jsdelivr.net/x?rNum=1 failed"),
        kFailureExitCode,
@@ -177,11 +187,60 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     fake.hosts.content = c.with_block ? "a\r\n# GitHub Host Start\r\n# GitHub Host End\r\n" : "a";
     fake.http.response = {200, "# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\n"};
     fake.http.failure = c.download_failure;
+    if (c.address_verifies) {
+      fake.prober.Set(L"github.com", L"1.2.3.4", testing::FakeAddressProber::Verified(30));
+    }
     RecordingLineWriter out;
     const int code =
         RunCommandWithoutWindow(c.command, testing::ServicesOf(fake), out, SystemWordsForTests);
     EXPECT_EQ(code, c.exit_code);
     EXPECT_THAT(out.lines, ElementsAre(c.line));
+  }
+}
+
+// The check prints its table, writes nothing, and says by its code whether every name verified.
+TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryNameVerified) {
+  using testing::FakeAddressProber;
+  struct Case {
+    const char* name;
+    const char* hosts;
+    bool api_verifies;
+    long dns_ms;  // DNS's address for api.github.com
+    int exit_code;
+    Text table;
+  };
+  const Text no_block = L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 GitHub \u533A\u5757";
+  const char* block =
+      "x\r\n# GitHub Host Start\r\n140.82.112.3 github.com\r\n140.82.112.5 api.github.com\r\n"
+      "# GitHub Host End\r\n";
+  const Case cases[] = {
+      // DNS's address is not clearly faster (20 % and 10 ms), so it is not offered.
+      {"every_name_verified", block, true, 35, kSuccessExitCode,
+       L"github.com      140.82.112.3  31 ms\r\n"
+       L"api.github.com  140.82.112.5  40 ms"},
+      // "超时", and DNS's faster address: "更快：20.205.243.168（12 ms）"
+      {"one_name_failed", block, false, 12, kFailureExitCode,
+       L"github.com      140.82.112.3  31 ms\r\n"
+       L"api.github.com  140.82.112.5  \u8D85\u65F6  \u66F4\u5FEB\uFF1A20.205.243.168"
+       L"\uFF0812 ms\uFF09"},
+      {"no_block", "127.0.0.1 localhost\r\n", true, 12, kFailureExitCode, no_block},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform fake;
+    fake.hosts.content = c.hosts;
+    fake.prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(31));
+    fake.prober.Set(L"api.github.com", L"140.82.112.5",
+                    c.api_verifies ? FakeAddressProber::Verified(40)
+                                   : FakeAddressProber::Failed(ProbeFailureKind::kTimedOut));
+    fake.prober.Set(L"api.github.com", L"20.205.243.168", FakeAddressProber::Verified(c.dns_ms));
+    fake.dns.servers[L"1.1.1.1"].records["api.github.com"] = {"20.205.243.168"};
+    RecordingLineWriter out;
+    EXPECT_EQ(RunCommandWithoutWindow(HostsCommand::kCheck, testing::ServicesOf(fake), out,
+                                      SystemWordsForTests),
+              c.exit_code);
+    EXPECT_THAT(out.lines, ElementsAre(c.table));
+    EXPECT_EQ(fake.hosts.writes + fake.backup.writes, 0) << "a check writes nothing";
   }
 }
 

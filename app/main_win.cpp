@@ -50,6 +50,9 @@ struct Platform {
   std::unique_ptr<TaskScheduler> scheduler = MakeWin32TaskScheduler();
   std::unique_ptr<ProgramInstaller> installer = MakeWin32ProgramInstaller();
   std::unique_ptr<UserSession> session = MakeWin32UserSession();
+  // Probes and DNS exchanges the proof gives up on go on with these.
+  AddressProber& prober = *MakeSchannelAddressProber().release();
+  DnsClient& dns = *MakeWin32DnsClient().release();
 
   // The daily task runs the update as the command line reads it.
   const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
@@ -57,7 +60,8 @@ struct Platform {
   // The one bundle of them that the window and the command line are handed.
   AppServices services{{http, decoder, random, clock},
                        {*hosts, *backup, *encoder, *launcher},
-                       {*scheduler, *installer, *session, update_argument}};
+                       {*scheduler, *installer, *session, update_argument},
+                       {prober, dns}};
 };
 
 int RunWindow(HINSTANCE instance, int show) {

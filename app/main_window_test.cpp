@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/check_window_win.h"
 #include "app/current_failure.h"
 #include "app/dpi_win.h"
 #include "app/texts.h"
@@ -158,6 +159,8 @@ template <class Http>
 class ShownMainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The list's address proves sound, as on a healthy network: the update says success.
+    fake_.prober.Set(L"github.com", L"140.82.112.3", testing::FakeAddressProber::Verified(30));
     ASSERT_TRUE(window_.Create(GetModuleHandleW(nullptr)));
     window_.Show(SW_SHOWNORMAL);
     DrainMessages();
@@ -356,6 +359,36 @@ TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTip) {
   ASSERT_EQ(fake_.launcher.launches.size(), 1u);
   EXPECT_EQ(fake_.launcher.launches[0].command_line, FlushDnsCommand);
   EXPECT_TRUE(IsWindow(window_.hwnd()));
+}
+
+// An update that wrote the file but could not prove github.com's address says so, in a colour
+// of its own.
+TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
+  fake_.http.response = {200, kListBody};
+  fake_.prober.Set(L"github.com", L"140.82.112.3",
+                   testing::FakeAddressProber::Failed(ProbeFailureKind::kReset));
+  // Another name verified, so this is not a network without direct connections.
+  fake_.hosts.content = "# GitHub Host Start\r\n1.2.3.4 api.github.com\r\n# GitHub Host End\r\n";
+  fake_.prober.Set(L"api.github.com", L"1.2.3.4", testing::FakeAddressProber::Verified(30));
+  fake_.http.response = {200, "# GitHub Host Start\r\n140.82.112.3 github.com\r\n"
+                              "1.2.3.4 api.github.com\r\n# GitHub Host End"};
+  Click(MainWindow::kCommand1Id);
+  ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
+
+  EXPECT_EQ(report_.count, 0) << report_.shown->what();
+  // "已更新，但 github.com 无法连接"
+  EXPECT_EQ(WindowText(control(MainWindow::kTipId)),
+            L"\u5DF2\u66F4\u65B0\uFF0C\u4F46 github.com \u65E0\u6CD5\u8FDE\u63A5");
+  HDC dc = CreateCompatibleDC(nullptr);
+  SendMessageW(window_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(control(MainWindow::kTipId)));
+  EXPECT_EQ(GetTextColor(dc), RGB(192, 80, 0));
+  // The next status is plain again.
+  window_.SetStatus(L"x");
+  SendMessageW(window_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(control(MainWindow::kTipId)));
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 128, 0));
+  DeleteDC(dc);
 }
 
 // The window with requests that wait until the test answers them.
@@ -598,7 +631,7 @@ std::vector<std::pair<UINT, std::wstring>> OwnSystemMenuItems(HWND hwnd) {
     items.emplace_back((info.fType & MFT_SEPARATOR) ? 0u : info.wID, text);
   }
   return std::vector<std::pair<UINT, std::wstring>>(
-      items.end() - std::min<std::ptrdiff_t>(4, static_cast<std::ptrdiff_t>(items.size())),
+      items.end() - std::min<std::ptrdiff_t>(5, static_cast<std::ptrdiff_t>(items.size())),
       items.end());
 }
 
@@ -611,10 +644,11 @@ bool GreyedOnOpening(HWND hwnd, UINT id) {
 
 void SystemCommand(HWND hwnd, UINT id) { SendMessageW(hwnd, WM_SYSCOMMAND, id, 0); }
 
-TEST_F(MainWindowTest, TheSystemMenuEndsWithASeparatorAndTheTwoItems) {
+TEST_F(MainWindowTest, TheSystemMenuEndsWithASeparatorAndTheWindowsOwnItems) {
   EXPECT_EQ(OwnSystemMenuItems(window_.hwnd()),
             (std::vector<std::pair<UINT, std::wstring>>{
                 {0u, L""},
+                {SystemMenuId(SystemMenuAction::kCheck), L"\u68C0\u67E5 GitHub \u8FDE\u63A5"},
                 {SystemMenuId(SystemMenuAction::kRestore),
                  L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
                 {SystemMenuId(SystemMenuAction::kRemoveBlock),
@@ -649,6 +683,40 @@ TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
   }
 }
 
+// 检查 GitHub 连接 probes off the window's thread and shows the table in a window of its own,
+// owned by Form1, whose read-only edit lets it be selected and copied; nothing is written.
+TEST_F(MainWindowTest, TheCheckItemShowsTheTableInAWindowItCanBeCopiedFrom) {
+  fake_.hosts.content = "# GitHub Host Start\r\n140.82.112.3 github.com\r\n# GitHub Host End\r\n";
+  fake_.prober.Set(L"github.com", L"140.82.112.3", testing::FakeAddressProber::Verified(31));
+  SystemCommand(window_.hwnd(), SystemMenuId(SystemMenuAction::kCheck));
+  HWND table = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    table = FindWindowW(kCheckWindowClassName, nullptr);
+    return table != nullptr && !window_.updating();
+  }));
+  EXPECT_EQ(report_.count, 0);
+  EXPECT_EQ(GetWindow(table, GW_OWNER), window_.hwnd());
+  EXPECT_EQ(WindowText(table), L"GitHub \u8FDE\u63A5\u68C0\u67E5");
+  HWND edit = GetWindow(table, GW_CHILD);
+  ASSERT_NE(edit, nullptr);
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(edit, GWL_STYLE));
+  EXPECT_TRUE(style & ES_READONLY);
+  EXPECT_TRUE(style & ES_MULTILINE);
+  EXPECT_EQ(WindowText(edit), L"github.com  140.82.112.3  31 ms\r\n");
+  // What a person selects and copies reaches the clipboard.
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  SendMessageW(edit, WM_COPY, 0, 0);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))),
+            L"github.com  140.82.112.3  31 ms\r\n");
+  GlobalUnlock(data);
+  CloseClipboard();
+  EXPECT_EQ(fake_.hosts.writes + fake_.backup.writes, 0);
+  DestroyWindow(table);
+}
+
 // Notes the cursor the user sees while the backup is read.
 class CursorNotingStore final : public HostsFileStore {
  public:
@@ -678,6 +746,7 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   window.Show(SW_SHOWNORMAL);
   fake.hosts.content = "127.0.0.1 localhost\r\n";
   fake.http.response = {200, kListBody};
+  fake.prober.Set(L"github.com", L"140.82.112.3", testing::FakeAddressProber::Verified(30));
   HWND tip = window.control(MainWindow::kTipId);
 
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);

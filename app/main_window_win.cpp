@@ -4,12 +4,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
+#include "app/check_window_win.h"
 #include "app/current_failure.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
 #include "app/texts.h"
 #include "app/open_search_page.h"
+#include "app/proof_texts.h"
 #include "app/status_text.h"
 #include "app/window_text_win.h"
 #include "resources/resource_ids.h"
@@ -22,6 +26,9 @@ constexpr const wchar_t* kClassName = kMainWindowClassName;
 // "宋体", SimSun by its Chinese name, as the label asks for it.
 constexpr wchar_t kTipFontFace[] = L"\u5B8B\u4F53";
 constexpr COLORREF kTipColour = RGB(0, 128, 0);
+// An update that wrote the file but could not prove every address says so in dark orange: not
+// the success's green, and not a failure's report.
+constexpr COLORREF kWarningColour = RGB(192, 80, 0);
 
 // Sent to itself once shown, so that asking the Task Scheduler does not delay the first paint.
 constexpr UINT kReadDailyUpdateMessage = WM_APP + 2;
@@ -52,6 +59,11 @@ class PostingView final : public UpdateView {
   }
   void ShowOutcome(const CommandOutcome& outcome) override {
     context_.Post([&window = window_, outcome] { window.ShowOutcome(outcome); });
+  }
+  void ShowCheck(std::span<const CheckRow> rows) override {
+    context_.Post([&window = window_, copy = std::vector<CheckRow>(rows.begin(), rows.end())] {
+      window.ShowCheck(copy);
+    });
   }
   bool RunToEnd(const std::function<void()>& write) override { return context_.RunToEnd(write); }
 
@@ -149,10 +161,28 @@ bool MainWindow::PreTranslateMessage(MSG& message) {
 }
 
 void MainWindow::ShowStep(UpdateStep step, const Text& detail) {
-  // The download names the address it asks; the steps after it are quick, and the label shows
-  // again what it showed before the update.
-  SetStatus(step == UpdateStep::kDownload && !detail.empty() ? DownloadingFrom(detail)
-                                                             : status_before_update_);
+  // The download names the address it asks and the proof how many it checks; the other steps
+  // are quick, and the label shows again what it showed before the update.
+  if (step == UpdateStep::kProve) {
+    SetStatus(ProvingText(detail));
+  } else if (step == UpdateStep::kDownload && !detail.empty()) {
+    SetStatus(DownloadingFrom(detail));
+  } else {
+    ShowStatusBeforeUpdate();
+  }
+}
+
+void MainWindow::ShowStatusBeforeUpdate() {
+  SetStatus(status_before_update_);
+  status_is_warning_ = warning_before_update_;
+}
+
+void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
+  // The check changes nothing, so the label goes back to what it said before.
+  ShowStatusBeforeUpdate();
+  if (!ShowCheckWindow(hwnd_, Text(kCheckWindowTitle), CheckTableText(rows), dpi_)) {
+    throw Failure(static_cast<long>(GetLastError()), L"The check's window cannot be created.");
+  }
 }
 
 void MainWindow::SetWorkingCopy(const Text& text) {
@@ -161,9 +191,16 @@ void MainWindow::SetWorkingCopy(const Text& text) {
   UpdateWindow(list_box_);
 }
 
-void MainWindow::ShowOutcome(const CommandOutcome& outcome) { SetStatus(OutcomeText(outcome)); }
+void MainWindow::ShowOutcome(const CommandOutcome& outcome) {
+  const OutcomeMessage message = OutcomeMessageOf(outcome);
+  SetStatus(message.text);
+  status_is_warning_ = message.warning;
+  InvalidateRect(status_label_, nullptr, TRUE);
+  UpdateWindow(status_label_);
+}
 
 void MainWindow::SetStatus(const Text& text) {
+  status_is_warning_ = false;
   SetWindowTextW(status_label_, text.c_str());
   UpdateWindow(status_label_);
 }
@@ -329,27 +366,27 @@ void MainWindow::SizeAndCentre() {
 void MainWindow::OnCommand(int id, int notification) {
   if (notification != BN_CLICKED) return;
   if (id == kCommand1Id) {
-    RunAction([this] { StartUpdate(); });
+    RunAction([this] { StartInBackground(HostsCommand::kUpdate); });
   } else if (id == kCommand2Id) {
     RunAction([this] { OpenSearchPage(services_.hosts.launcher); });
   }
 }
 
-void MainWindow::StartUpdate() {
-  // One update at a time: a click that arrives while one runs is not kept for later.
+void MainWindow::StartInBackground(HostsCommand command) {
+  // One update or check at a time: a click that arrives while one runs is not kept for later.
   if (updating()) return;
   // The update runs on its own thread and only posts what touches the window. Closing the
   // window drops what it posts later and cancels the download; a write of the hosts file under
   // way is waited for (PostingView::RunToEnd).
   const bool started = background_->Start(
-      [this, services = services_](const BackgroundAction::Context& context) {
+      [this, command, services = services_](const BackgroundAction::Context& context) {
         PostingView view(context, *this);
         try {
-          RunHostsCommand(HostsCommand::kUpdate, services, view, context.stop());
+          RunHostsCommand(command, services, view, context.stop());
         } catch (...) {
           // The window shows what it showed before the update, as it does after any failure.
           context.Post([this, error = std::current_exception()] {
-            SetStatus(status_before_update_);
+            ShowStatusBeforeUpdate();
             std::rethrow_exception(error);
           });
         }
@@ -357,6 +394,7 @@ void MainWindow::StartUpdate() {
       [this] { EndUpdate(); });
   if (!started) return;
   status_before_update_ = WindowText(status_label_);
+  warning_before_update_ = status_is_warning_;
   EnableWindow(update_button_, FALSE);
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
 }
@@ -379,6 +417,7 @@ void MainWindow::UpdateSystemMenuItems() {
       updating() ? HostsCommandState{} : ReadHostsCommandState(services_.hosts);
   EnableSystemMenuItem(hwnd_, SystemMenuAction::kRestore, state.can_restore);
   EnableSystemMenuItem(hwnd_, SystemMenuAction::kRemoveBlock, state.can_remove);
+  EnableSystemMenuItem(hwnd_, SystemMenuAction::kCheck, !updating());
 }
 
 void MainWindow::OnSystemMenuItem(SystemMenuAction action) {
@@ -391,6 +430,10 @@ void MainWindow::OnSystemMenuItem(SystemMenuAction action) {
       return;
     case SystemMenuAction::kDailyUpdate:
       ToggleDailyUpdateItem();
+      return;
+    case SystemMenuAction::kCheck:
+      // Probing takes up to a few seconds: off the window's thread, like the update.
+      RunAction([this] { StartInBackground(HostsCommand::kCheck); });
       return;
   }
 }
@@ -439,7 +482,7 @@ LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
                           reinterpret_cast<LPARAM>(control));
   }
   // The label draws on the window's own background.
-  SetTextColor(dc, kTipColour);
+  SetTextColor(dc, status_is_warning_ ? kWarningColour : kTipColour);
   SetBkMode(dc, TRANSPARENT);
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }

@@ -62,6 +62,8 @@ class MainWindow final : public UpdateView {
   void ShowStep(UpdateStep step, const Text& detail) override;
   void SetWorkingCopy(const Text& text) override;
   void ShowOutcome(const CommandOutcome& outcome) override;
+  // Opens the table in a window of its own (app/check_window_win.h).
+  void ShowCheck(std::span<const CheckRow> rows) override;
 
   // Shows `text` in tip.
   void SetStatus(const Text& text);
@@ -77,10 +79,12 @@ class MainWindow final : public UpdateView {
   // the work area of its monitor.
   void SizeAndCentre();
   void OnCommand(int id, int notification);
-  // Starts the update on its own thread, unless an update is running.
-  void StartUpdate();
+  // Starts `command` (the update, or the check) on its own thread, unless one is running.
+  void StartInBackground(HostsCommand command);
   // Makes Command1 usable again.
   void EndUpdate();
+  // Shows the status as it was before the update, in its colour.
+  void ShowStatusBeforeUpdate();
   // Whether the pointer is over this window or one of its controls.
   bool PointerIsOverWindow() const;
   // Greys each of the items that take a change back that could do nothing now, and both while
@@ -120,6 +124,10 @@ class MainWindow final : public UpdateView {
   std::optional<BackgroundAction> background_;
   // The status before the update began, shown again once the download is over.
   Text status_before_update_;
+  // Whether the status says that something did not work out (ShowOutcome), and whether the
+  // status before the update did.
+  bool status_is_warning_ = false;
+  bool warning_before_update_ = false;
 };
 
 // Runs the thread's message loop until the window is destroyed; returns the program's exit code.

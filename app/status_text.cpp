@@ -1,7 +1,9 @@
 #include "app/status_text.h"
 
 #include <string>
+#include <vector>
 
+#include "app/proof_texts.h"
 #include "app/texts.h"
 #include "daily/daily_task.h"
 
@@ -26,19 +28,55 @@ Text RunOutcome(long result) {
 
 }  // namespace
 
-Text OutcomeText(const CommandOutcome& outcome) {
+OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
   switch (outcome.command) {
     case HostsCommand::kRestore:
-      return kRestoredMessage;
+      return {kRestoredMessage};
     case HostsCommand::kRemoveBlock:
-      return kRemovedMessage;
+      return {kRemovedMessage};
     case HostsCommand::kUpdate:
+    case HostsCommand::kCheck:
       break;
   }
-  Text text(kSuccessMessage);
+  OutcomeMessage message{kUpdatedBut, true};
+  if (!outcome.proof) {
+    message.text += kProofFailedBefore + std::to_wstring(outcome.proof_failure_number) +
+                    kProofFailedAfter;
+  } else if (outcome.proof->verdict == ProbeVerdict::kNoDirectConnection) {
+    message.text += kNoDirectConnection;
+  } else if (outcome.proof->verdict == ProbeVerdict::kPageNamesFailed) {
+    message.text += L" " + JoinedNames(outcome.proof->failed_page_names) + kPageNamesFailedAfter;
+  } else {
+    message = {kSuccessMessage, false};
+  }
   if (outcome.left_out != 0) {
-    text.append(L"\r\n").append(kLeftOutBefore).append(std::to_wstring(outcome.left_out)).append(
-        kLeftOutAfter);
+    message.text.append(L"\r\n").append(kLeftOutBefore).append(std::to_wstring(outcome.left_out))
+        .append(kLeftOutAfter);
+  }
+  return message;
+}
+
+Text OutcomeText(const CommandOutcome& outcome) { return OutcomeMessageOf(outcome).text; }
+
+Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
+  Text text = OutcomeText(outcome);
+  if (outcome.command != HostsCommand::kUpdate) return text;
+  if (!outcome.proof) {
+    // Only the system's words: the failure's own description is a lower layer's English.
+    Text said = words && outcome.proof_failure_number != 0 ? words(outcome.proof_failure_number)
+                                                           : Text();
+    while (!said.empty() && (said.back() == L' ' || said.back() == L'\r' || said.back() == L'\n')) {
+      said.pop_back();
+    }
+    if (!said.empty()) text += L"\r\n" + said;
+    return text;
+  }
+  std::vector<Text> unverified = outcome.proof->failed_page_names;
+  unverified.insert(unverified.end(), outcome.proof->unverified_names.begin(),
+                    outcome.proof->unverified_names.end());
+  if (!unverified.empty()) {
+    text += L"\r\n" + Text(kUnverifiedBefore) + std::to_wstring(unverified.size()) +
+            kUnverifiedAfter + JoinedNames(unverified);
   }
   return text;
 }

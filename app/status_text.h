@@ -3,15 +3,35 @@
 // What the window's status line, the console and the system menu's daily item say of the
 // outcomes that update/ and daily/ report, in the texts of app/texts.h.
 
+#include "app/failure_text.h"
 #include "daily/daily_update.h"
 #include "platform/text.h"
 #include "update/hosts_commands.h"
 
 namespace hostwick {
 
-// The line after a command that ended well: for the update, the success message and, when it
-// left lines of the list out, a second line that says how many.
+// What the status line says after a command that ended well.
+struct OutcomeMessage {
+  Text text;
+  // Whether it says something did not work out: shown in a colour of its own, not the
+  // success's.
+  bool warning = false;
+};
+
+// For the update, the success message when every page name the list names is pinned to a
+// verified address; otherwise which page names cannot be reached, that direct connections fail
+// (a proxy may be needed), or that the addresses could not be checked and the number why; in
+// each case followed, when the update left lines of the list out, by a second line that says
+// how many. For the restore and the removal, their message.
+OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome);
+
+// OutcomeMessageOf's text.
 Text OutcomeText(const CommandOutcome& outcome);
+
+// The console's text of an outcome: OutcomeText, then for an update with unverified names a
+// line that counts and names them, and for one whose proof failed the system's `words` for
+// its number when it has any.
+Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words);
 
 // The line after the daily update was turned on (`on`) or off.
 Text DailyUpdateSwitchedText(bool on);

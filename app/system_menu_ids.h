@@ -7,6 +7,8 @@
 
 namespace hostwick {
 
+// 检查 GitHub 连接
+inline constexpr unsigned kCheckMenuId = 0x0030;
 // 恢复更新前的 hosts 文件
 inline constexpr unsigned kRestoreMenuId = 0x0010;
 // 移除 GitHub 区块

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/proof_texts.h"
 #include "app/system_menu_ids.h"
 #include "app/texts.h"
 #include "daily/daily_update.h"
@@ -14,6 +15,7 @@ enum class SystemMenuAction {
   kRestore,      // puts the backup back
   kRemoveBlock,  // takes the block out of the hosts file
   kDailyUpdate,  // turns the daily update on or off
+  kCheck,        // checks the block's addresses from here and shows the table
 };
 
 // One of the window's own items in its system menu. Commands added to the window menu stay
@@ -28,6 +30,7 @@ struct SystemMenuItem {
 // Their ids are in app/system_menu_ids.h, which the end-to-end runner reads; their texts in
 // app/texts.h.
 inline constexpr SystemMenuItem kSystemMenuItems[] = {
+    {kCheckMenuId, SystemMenuAction::kCheck, kCheckMenuText},
     {kRestoreMenuId, SystemMenuAction::kRestore, kRestoreMenuText},
     {kRemoveBlockMenuId, SystemMenuAction::kRemoveBlock, kRemoveBlockMenuText},
     {kDailyUpdateMenuId, SystemMenuAction::kDailyUpdate, kDailyUpdateMenuLabel},

@@ -31,6 +31,8 @@ inline constexpr wchar_t kRestoreMenuText[] =
     L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6";
 // "移除 GitHub 区块"
 inline constexpr wchar_t kRemoveBlockMenuText[] = L"\u79FB\u9664 GitHub \u533A\u5757";
+// "检查 GitHub 连接"
+inline constexpr wchar_t kCheckMenuText[] = L"\u68C0\u67E5 GitHub \u8FDE\u63A5";
 
 // ---- The status line after a command has ended well; the console prints the same line.
 
@@ -80,6 +82,73 @@ inline constexpr wchar_t kLastRunStillRunning[] = L"\u8FD0\u884C\u4E2D";
 // Before the number the run ended with otherwise.
 // "失败 "
 inline constexpr wchar_t kLastRunFailedPrefix[] = L"\u5931\u8D25 ";
+
+// ---- The proof of the addresses: the status while it probes, the status and the console's
+// line once the update has written, and the check's table and its window.
+
+// The status while the addresses are probed, before their count is known.
+// "正在检查地址…"
+inline constexpr wchar_t kProvingAddresses[] = L"\u6B63\u5728\u68C0\u67E5\u5730\u5740\u2026";
+// Around the count, once it is known.
+// "正在检查 "
+inline constexpr wchar_t kProvingBefore[] = L"\u6B63\u5728\u68C0\u67E5 ";
+// " 个地址…"
+inline constexpr wchar_t kProvingAfter[] = L" \u4E2A\u5730\u5740\u2026";
+// How every status begins that says the update wrote the hosts file but something did
+// not work out.
+// "已更新，但"
+inline constexpr wchar_t kUpdatedBut[] = L"\u5DF2\u66F4\u65B0\uFF0C\u4F46";
+// The proof itself failed; around its number.
+// "未能检查地址（错误 "
+inline constexpr wchar_t kProofFailedBefore[] =
+    L"\u672A\u80FD\u68C0\u67E5\u5730\u5740\uFF08\u9519\u8BEF ";
+// "）"
+inline constexpr wchar_t kProofFailedAfter[] = L"\uFF09";
+// Every probe of every name failed.
+// "无法直接连接 GitHub，可能需要代理"
+inline constexpr wchar_t kNoDirectConnection[] =
+    L"\u65E0\u6CD5\u76F4\u63A5\u8FDE\u63A5 GitHub\uFF0C\u53EF\u80FD\u9700\u8981\u4EE3\u7406";
+// After the page names with no verified address, joined by kNameSeparator.
+// " 无法连接"
+inline constexpr wchar_t kPageNamesFailedAfter[] = L" \u65E0\u6CD5\u8FDE\u63A5";
+// Between names in a sentence.
+// "、"
+inline constexpr wchar_t kNameSeparator[] = L"\u3001";
+// The console's line of the unverified names: the count, then the names.
+// "未验证的名称 "
+inline constexpr wchar_t kUnverifiedBefore[] = L"\u672A\u9A8C\u8BC1\u7684\u540D\u79F0 ";
+// " 个："
+inline constexpr wchar_t kUnverifiedAfter[] = L" \u4E2A\uFF1A";
+// Why a probe failed, in the check's table.
+// "拒绝连接"
+inline constexpr wchar_t kProbeRefused[] = L"\u62D2\u7EDD\u8FDE\u63A5";
+// "超时"
+inline constexpr wchar_t kProbeTimedOut[] = L"\u8D85\u65F6";
+// "证书不符"
+inline constexpr wchar_t kProbeWrongCertificate[] = L"\u8BC1\u4E66\u4E0D\u7B26";
+// "证书不可信"
+inline constexpr wchar_t kProbeUntrustedCertificate[] = L"\u8BC1\u4E66\u4E0D\u53EF\u4FE1";
+// "连接被重置"
+inline constexpr wchar_t kProbeReset[] = L"\u8FDE\u63A5\u88AB\u91CD\u7F6E";
+// A failure of no known kind, around its number.
+// "失败（错误 "
+inline constexpr wchar_t kProbeFailedBefore[] = L"\u5931\u8D25\uFF08\u9519\u8BEF ";
+// "）"
+inline constexpr wchar_t kProbeFailedAfter[] = L"\uFF09";
+// The check's table when the hosts file has no block.
+// "hosts 文件中没有 GitHub 区块"
+inline constexpr wchar_t kCheckWithoutBlock[] =
+    L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 GitHub \u533A\u5757";
+// Before a faster verified address in the check's table, and around its time.
+// "  更快："
+inline constexpr wchar_t kFasterBefore[] = L"  \u66F4\u5FEB\uFF1A";
+// "（"
+inline constexpr wchar_t kFasterTimeBefore[] = L"\uFF08";
+// "）"
+inline constexpr wchar_t kFasterTimeAfter[] = L"\uFF09";
+// The title of the window that shows the check's table.
+// "GitHub 连接检查"
+inline constexpr wchar_t kCheckWindowTitle[] = L"GitHub \u8FDE\u63A5\u68C0\u67E5";
 
 // ---- The failure report: "错误 <number>", then one sentence of what failed and what was left
 // as it was, then at most one line per address the list was asked at: its host and the reason.
@@ -209,24 +278,28 @@ inline constexpr NetworkCodeReason kNetworkCodeReasons[] = {
 // takes two). Written out rather than built from the table: building it took 11 KB of the
 // program.
 //
-//   用法：Hostwick.exe [/update | /remove | /restore | /daily on | /daily off]
+//   用法：Hostwick.exe [/update | /remove | /restore | /check]
+//         Hostwick.exe /daily on | /daily off
 //
 //     /update   下载列表并合并到 hosts 文件
 //     /remove   从 hosts 文件中移除 GitHub 区块
 //     /restore  把 hosts 文件恢复到最近一次改动之前
+//     /check    从本机检查区块中的地址并打印表格
 //     /daily on | off  开启或关闭任务计划程序的每天自动更新
 //
 //   不带参数时打开窗口。带参数时不打开窗口，
-//   成功时退出代码为 0，失败时为 1。
+//   成功时退出代码为 0，失败时为 1（/check：有名称失败时为 1）。
 inline constexpr wchar_t kUsageText[] =
-    L"\u7528\u6CD5\uFF1AHostwick.exe [/update | /remove | /restore | /daily on | /daily off]\r\n"
+    L"\u7528\u6CD5\uFF1AHostwick.exe [/update | /remove | /restore | /check]\r\n"
+    L"      Hostwick.exe /daily on | /daily off\r\n"
     L"\r\n"
     L"  /update   \u4E0B\u8F7D\u5217\u8868\u5E76\u5408\u5E76\u5230 hosts \u6587\u4EF6\r\n"
     L"  /remove   \u4ECE hosts \u6587\u4EF6\u4E2D\u79FB\u9664 GitHub \u533A\u5757\r\n"
     L"  /restore  \u628A hosts \u6587\u4EF6\u6062\u590D\u5230\u6700\u8FD1\u4E00\u6B21\u6539\u52A8\u4E4B\u524D\r\n"
+    L"  /check    \u4ECE\u672C\u673A\u68C0\u67E5\u533A\u5757\u4E2D\u7684\u5730\u5740\u5E76\u6253\u5370\u8868\u683C\r\n"
     L"  /daily on | off  \u5F00\u542F\u6216\u5173\u95ED\u4EFB\u52A1\u8BA1\u5212\u7A0B\u5E8F\u7684\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\r\n"
     L"\r\n"
     L"\u4E0D\u5E26\u53C2\u6570\u65F6\u6253\u5F00\u7A97\u53E3\u3002\u5E26\u53C2\u6570\u65F6\u4E0D\u6253\u5F00\u7A97\u53E3\uFF0C\r\n"
-    L"\u6210\u529F\u65F6\u9000\u51FA\u4EE3\u7801\u4E3A 0\uFF0C\u5931\u8D25\u65F6\u4E3A 1\u3002\r\n";
+    L"\u6210\u529F\u65F6\u9000\u51FA\u4EE3\u7801\u4E3A 0\uFF0C\u5931\u8D25\u65F6\u4E3A 1\uFF08/check\uFF1A\u6709\u540D\u79F0\u5931\u8D25\u65F6\u4E3A 1\uFF09\u3002\r\n";
 
 }  // namespace hostwick

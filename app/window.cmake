@@ -1,16 +1,18 @@
 # Form1 and the shipped program, Hostwick.exe, with their tests under Wine.
 
 # The window without the entry point, so that its tests can drive it in-process with fakes.
-add_library(hostwick_window STATIC background_action_win.cpp dpi_win.cpp failure_report_win.cpp
-                                   main_window_win.cpp parent_console_win.cpp system_menu_win.cpp)
+add_library(hostwick_window STATIC background_action_win.cpp check_window_win.cpp dpi_win.cpp
+                                   failure_report_win.cpp main_window_win.cpp
+                                   parent_console_win.cpp system_menu_win.cpp)
 target_link_libraries(hostwick_window PUBLIC hostwick_app hostwick_resources user32 gdi32)
 target_compile_definitions(hostwick_window PUBLIC UNICODE _UNICODE)
 hostwick_warnings(hostwick_window)
 # Start-up, the window and the console line wait on the person, on their threads and on the
 # disk, not on the processor: built for size, which keeps Hostwick.exe within its limit
 # (bench/check_size.sh).
-set_source_files_properties(background_action_win.cpp failure_report_win.cpp main_win.cpp
-                            main_window_win.cpp parent_console_win.cpp system_menu_win.cpp
+set_source_files_properties(background_action_win.cpp check_window_win.cpp failure_report_win.cpp
+                            main_win.cpp main_window_win.cpp parent_console_win.cpp
+                            system_menu_win.cpp
                             PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(TARGET hostwick_win)
@@ -28,7 +30,9 @@ if(TARGET hostwick_win)
   # Showing the window needs none of these; loading them up front added about 25 ms (over a
   # tenth) to start-up under Wine. Each now loads at the first call into it.
   include(${PROJECT_SOURCE_DIR}/cmake/HostwickDelayLoad.cmake)
-  hostwick_delay_load(hostwick winhttp ws2_32 secur32 crypt32 ole32 oleaut32 shell32 bcrypt)
+  # iphlpapi: the DNS servers the proof asks, read once an update.
+  hostwick_delay_load(hostwick winhttp ws2_32 secur32 crypt32 ole32 oleaut32 shell32 bcrypt
+                      iphlpapi)
   # The load-configuration directory (see load_config_win.cpp), which this toolchain's linker
   # does not write; the tool runs on the build machine, so a cross build makes it with the
   # machine's own compiler.

@@ -105,8 +105,11 @@ void Update(const Text& path, const Bytes& list_utf8) {
   testing::FakeTaskScheduler tasks(journal);
   testing::FakeProgramInstaller installer(journal);
   testing::FakeUserSession session;
+  // Every probe is refused at once: only the local work is measured.
+  testing::FakeAddressProber prober;
+  testing::FakeDnsClient dns;
   UpdateHosts({{http, *decoder, random, clock}, {*store, backup, *encoder, launcher},
-               {tasks, installer, session, L"/update"}},
+               {tasks, installer, session, L"/update"}, {prober, dns}},
               view);
 }
 

@@ -67,6 +67,7 @@ using hostwick::kCommand1Caption;
 using hostwick::kCommand2Caption;
 using hostwick::kForm1Caption;
 using hostwick::kSuccessMessage;
+using hostwick::kUpdatedBut;
 // The control that holds a message box's text, on Windows and on Wine.
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr DWORD kPollMs = 50;
@@ -286,6 +287,11 @@ void Wait(HWND main) {
     // out.
     if (tip->starts_with(kSuccessMessage) && IsWindowEnabled(controls.command1)) {
       outcome = "success";
+      break;
+    }
+    // Written, but some address could not be proven: the tip says which, or why.
+    if (tip->starts_with(kUpdatedBut) && IsWindowEnabled(controls.command1)) {
+      outcome = "updated";
       break;
     }
     Sleep(kWaitPollMs);

@@ -117,6 +117,22 @@ PROGRAM_FILE_SWAPPED = "\u7a0b\u5e8f\u6587\u4ef6\u5df2\u88ab\u66ff\u6362"
 # even to a child that the program gives an environment of its own.
 RECORDED_PROGRAMS = ("ipconfig.exe", "rundll32.exe")
 CASE_DLL_OVERRIDES = "mscoree,mshtml=;ipconfig.exe,rundll32.exe=n"
+# The list's addresses (fixtures/list.txt), each serving the GitHub names under the test
+# authority: the world every case runs in unless it makes its own, where the update proves the
+# list's addresses as it would on a healthy network.
+LIST_ADDRESSES = {"github.com": "140.82.112.3", "raw.githubusercontent.com": "185.199.108.133",
+                  "github.global.ssl.fastly.net": "151.101.1.194"}
+# How every tip begins that says the file was written but not every address proven.
+UPDATED_BUT = TEXT["kUpdatedBut"]
+# Every probe failed.
+NO_DIRECT_CONNECTION = UPDATED_BUT + TEXT["kNoDirectConnection"]
+# After the names that failed, and between them.
+CANNOT_CONNECT = TEXT["kPageNamesFailedAfter"]
+NAME_SEPARATOR = TEXT["kNameSeparator"]
+# The check's reasons, and what stands before a faster address.
+REFUSED, TIMED_OUT = TEXT["kProbeRefused"], TEXT["kProbeTimedOut"]
+WRONG_CERTIFICATE, RESET = TEXT["kProbeWrongCertificate"], TEXT["kProbeReset"]
+FASTER = TEXT["kFasterBefore"].strip()
 ERROR_MOD_NOT_FOUND = 126
 ERROR_PROC_NOT_FOUND = 127
 
@@ -231,6 +247,7 @@ class Sandbox:
         self.servers = []
         self.server_of = {}
         self.worlds = []
+        self.worlds_made = 0
         self.hostwick = None
 
     # -- setup
@@ -257,6 +274,8 @@ class Sandbox:
         # One server up front, so that the program and the driver never race to start it.
         subprocess.run(["wineserver", "-p"], env=self.env, check=True, timeout=30,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The update proves the list's addresses before it writes them: here they are sound.
+        self.world(addresses={address: "serve" for address in LIST_ADDRESSES.values()})
 
     def _start_xvfb(self):
         try:
@@ -351,9 +370,14 @@ class Sandbox:
         """Starts the addresses' TLS servers and the DNS resolvers of testing/sandbox/world.py
         (see there for the description: addresses=, names=, resolvers=, system_resolver=), with
         the test certificates; returns the world, whose connections() and queries() tell what
-        the program did. It stops with the case."""
-        started = world.World(self.work / ("world-%d" % len(self.worlds)), self.base / "certs",
+        the program did. It stops with the case, or when the next one starts: one world at a
+        time, so a case's own takes the place of the list's sound one it started in."""
+        for earlier in self.worlds:
+            earlier.stop()
+        self.worlds = []
+        started = world.World(self.work / ("world-%d" % self.worlds_made), self.base / "certs",
                               **description)
+        self.worlds_made += 1
         try:
             started.start()
         except world.WorldError as error:
@@ -1394,6 +1418,9 @@ def case_command_line_restore(sandbox):
     check(first == appended(original), "the first update appended something else: %r" % first)
     sandbox.stop_server()
     sandbox.serve({"status": 200, "body": OTHER_LIST})
+    # The other list's address verifies too, so the update keeps it rather than the block's.
+    sandbox.world(addresses={address: "serve" for address in
+                             [*LIST_ADDRESSES.values(), "140.82.112.4"]})
     run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
     second = sandbox.read_hosts()
     check(second != first and b"140.82.112.4" in second, "the second list was not merged")
@@ -1534,7 +1561,145 @@ def case_system_menu_failure(sandbox):
     check_hosts(sandbox, before, "after the failed restore")
 
 
+# ----------------------------------------------------------------------------------------
+# Proven addresses: the update pins each name to its fastest verified address
+
+
+def listed_with(replacements):
+    """The cleaned list with the addresses of `replacements` (old -> new) replaced."""
+    text = CLEANED
+    for old, new in replacements.items():
+        text = text.replace(old.encode(), new.encode())
+    return text
+
+
+def proof_world(sandbox, github, extra=None, names=None):
+    """The list's world with github.com's address behaving as `github` says, and DNS
+    answering `names`."""
+    addresses = {address: "serve" for address in LIST_ADDRESSES.values()}
+    addresses[LIST_ADDRESSES["github.com"]] = github
+    addresses.update(extra or {})
+    return sandbox.world(addresses=addresses, names=names or {})
+
+
+def update_in_window(sandbox, outcome):
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", "read")
+    check(steps["wait"]["outcome"] == outcome, "the update ended in %s" % steps["wait"])
+    close_and_expect_exit_zero(sandbox)
+    return steps
+
+
+def case_proof_dns_address(sandbox):
+    """The list's address for github.com is dead and DNS offers one that verifies: that one is
+    written, only its text changing in the line, and the success message shows."""
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    proven = proof_world(sandbox, "closed", {"20.205.243.166": "serve"},
+                         {"github.com": ["20.205.243.166"]})
+    steps = update_in_window(sandbox, "success")
+    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, before + b"\r\n" + listed_with({"140.82.112.3": "20.205.243.166"}) +
+                b"\r\n", "after the update")
+    check([c["sni"] for c in proven.connections("20.205.243.166")][:1] == ["github.com"],
+          "DNS's address was not probed for github.com: %s" % proven.connections())
+
+
+def case_proof_faster_address(sandbox):
+    """The list's address answers 400 ms late; DNS's answers at once: DNS's is written."""
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    proof_world(sandbox, {"delay_ms": 400}, {"20.205.243.166": "serve"},
+                {"github.com": ["20.205.243.166"]})
+    steps = update_in_window(sandbox, "success")
+    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, before + b"\r\n" + listed_with({"140.82.112.3": "20.205.243.166"}) +
+                b"\r\n", "after the update")
+
+
+def case_proof_wrong_certificate(sandbox):
+    """DNS's address answers fastest, but with another name's certificate: it is never
+    written; the list's slower sound address stays."""
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    proven = proof_world(sandbox, {"delay_ms": 300},
+                         {"20.205.243.166": {"certificate": "wrongname"}},
+                         {"github.com": ["20.205.243.166"]})
+    steps = update_in_window(sandbox, "success")
+    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, appended(before), "after the update")
+    check(proven.connections("20.205.243.166"), "the wrong certificate's address was not probed")
+
+
+def case_proof_page_names_dead(sandbox):
+    """Every address of github.com and raw.githubusercontent.com is dead (refused, silent,
+    reset; DNS's too): the list is written as it is, and the tip names both, in a sentence of
+    its own. The fastly name still verifies, so this is no proxy-only network."""
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    proof_world(sandbox, "silent", {LIST_ADDRESSES["raw.githubusercontent.com"]: "reset",
+                                    "20.205.243.166": "closed"},
+                {"github.com": ["20.205.243.166"]})
+    steps = update_in_window(sandbox, "updated")
+    expected = UPDATED_BUT + " github.com" + NAME_SEPARATOR + "raw.githubusercontent.com" + \
+        CANNOT_CONNECT
+    check(steps["read"]["tip"] == expected, "tip: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, appended(before), "after the update")
+    check(steps["wait"]["ms"] < 6000, "the update took %d ms" % steps["wait"]["ms"])
+
+
+def case_proof_no_direct_connection(sandbox):
+    """Every connection to port 443 of every address is refused, as in an office where only a
+    proxy reaches out: the list is written as it is, and the tip and /update's line say that
+    direct connections fail; /update still exits 0, since it wrote the file."""
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    sandbox.world(addresses={address: "closed" for address in
+                             [*LIST_ADDRESSES.values(), "20.205.243.166"]},
+                  names={"github.com": ["20.205.243.166"]})
+    steps = update_in_window(sandbox, "updated")
+    check(steps["read"]["tip"] == NO_DIRECT_CONNECTION, "tip: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, appended(before), "after the update")
+    sandbox.hosts_path.write_bytes(before)
+    run_command(sandbox, "/update", 0, re.escape(NO_DIRECT_CONNECTION) + r"\r?.*3 .*" +
+                re.escape("github.com") + ".*")
+    check_hosts(sandbox, appended(before), "after /update")
+
+
+def case_check_command_line(sandbox):
+    """/check prints one line per name of the block, with the file's address and why it failed
+    or its time, and a faster verified address; it exits 1 while github.com's address fails,
+    writes nothing, and exits 0 after an update has pinned the faster one."""
+    hosts = fixture("hosts.with-block.txt")  # github.com at 140.82.113.4
+    sandbox.hosts_path.write_bytes(hosts)
+    sandbox.serve(LIST)
+    proof_world(sandbox, "serve", {"140.82.113.4": "reset", "20.205.243.166": "serve"},
+                {"github.com": ["20.205.243.166"]})
+    step = run_command(sandbox, "/check", 1, console=False)
+    printed = sandbox.drive("run:/check")["run"]
+    check(printed["exit_code"] == 1, "/check exited with %d" % printed["exit_code"])
+    table = printed["console"]
+    log("  /check printed: %r" % table)
+    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" + FASTER +
+                    r"(140\.82\.112\.3|20\.205\.243\.166)", table),
+          "the table does not say github.com's address was reset, nor offer a faster: %r" % table)
+    check_hosts(sandbox, hosts, "after /check")
+    check(step["windows"] == [], "/check showed a window")
+    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    printed = sandbox.drive("run:/check")["run"]
+    check(printed["exit_code"] == 0, "/check after the update exited with %d: %r" % (
+        printed["exit_code"], printed["console"]))
+    check(re.search(r"github\.com\s+(140\.82\.112\.3|20\.205\.243\.166)\s+\d+ ms",
+                    printed["console"]), "after the update: %r" % printed["console"])
+
+
 CASES = {
+    "proof-dns-address": case_proof_dns_address,
+    "proof-faster-address": case_proof_faster_address,
+    "proof-wrong-certificate": case_proof_wrong_certificate,
+    "proof-page-names-dead": case_proof_page_names_dead,
+    "proof-no-direct-connection": case_proof_no_direct_connection,
+    "check-command-line": case_check_command_line,
     "first-update": case_first_update,
     "every-address-stalled": case_every_address_stalled,
     "close-during-stall": case_close_during_stall,
@@ -1586,6 +1751,12 @@ CASES.update({name: (lambda sandbox, n=name: case_system_proxy(sandbox, n))
 def demo(sandbox, screenshot):
     before = sandbox.read_hosts()
     sandbox.serve(LIST)
+    # The list's address for github.com answers 400 ms late; DNS knows one that answers at
+    # once: the update proves both and writes the faster.
+    proof_world(sandbox, {"delay_ms": 400}, {"20.205.243.166": "serve"},
+                {"github.com": ["20.205.243.166"]})
+    print("== The world: the list's 140.82.112.3 answers github.com 400 ms late; DNS offers "
+          "20.205.243.166, which answers at once")
     sandbox.start_hostwick()
     steps = sandbox.drive("find", "click:Command1", "wait", "read")
     check(steps["wait"]["outcome"] == "success", "the update failed: %s" % steps["wait"])
@@ -1607,6 +1778,9 @@ def demo(sandbox, screenshot):
         for r in sandbox.wait_for_launches(1)))
     print("== Screenshot: %s" % screenshot)
     close_and_expect_exit_zero(sandbox)
+    table = sandbox.drive("run:/check")["run"]
+    print("\n== Hostwick.exe /check (exit code %d)" % table["exit_code"])
+    print(table["console"])
 
 
 def report_demo(sandbox, screenshot):
@@ -1653,6 +1827,32 @@ def bench(sandbox, runs):
                               healthy, stalled))
 
 
+CERTIFIED_NAMES = ["github.com", "api.github.com", "github.githubassets.com",
+                   "avatars.githubusercontent.com", "raw.githubusercontent.com",
+                   "github.global.ssl.fastly.net", "gist.github.com", "codeload.github.com",
+                   "objects.githubusercontent.com", "collector.github.com"]
+
+
+def bench_proof(sandbox, runs):
+    """The probing step with the real prober (bench/probe_benchmark.exe) for 40 addresses of
+    the GitHub names, each answering after 20 to 215 ms; then with 10 of them never answering."""
+    program = sandbox.hostwick_exe.parent.parent / "bench" / "probe_benchmark.exe"
+    addresses = ["140.82.120.%d" % i for i in range(1, 41)]
+    targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
+               for i, address in enumerate(addresses)]
+    for label, silent in (("every candidate answering", 0), ("10 never answering", 10)):
+        sandbox.world(addresses={
+            address: ("silent" if i < silent else {"delay_ms": 20 + 5 * i})
+            for i, address in enumerate(addresses)})
+        output = sandbox.work / "probe-benchmark.out"
+        with open(output, "wb") as out:
+            subprocess.run(["wine", str(program), "--runs", str(runs), *targets],
+                           env=sandbox.env, cwd=sandbox.work, stdout=out,
+                           stderr=subprocess.DEVNULL, timeout=120)
+        print("== %s" % label)
+        sys.stdout.write(output.read_text("utf-8", "replace"))
+
+
 # ----------------------------------------------------------------------------------------
 
 
@@ -1682,7 +1882,8 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "bench"])
+    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "bench",
+                                            "bench-proof"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
@@ -1724,6 +1925,8 @@ def main():
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
             elif args.command == "bench":
                 bench(sandbox, args.runs)
+            elif args.command == "bench-proof":
+                bench_proof(sandbox, args.runs)
             else:
                 log("case %s" % args.name)
                 CASES[args.name](sandbox)
@@ -1734,5 +1937,7 @@ def main():
         return 1
 
 
+
 if __name__ == "__main__":
     sys.exit(main())
+

@@ -30,6 +30,7 @@ class NoView final : public UpdateView {
   void ShowStep(UpdateStep, const Text&) override {}
   void SetWorkingCopy(const Text&) override {}
   void ShowOutcome(const CommandOutcome&) override {}
+  void ShowCheck(std::span<const CheckRow>) override {}
 };
 
 }  // namespace

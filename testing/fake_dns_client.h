@@ -26,7 +26,10 @@ class FakeDnsClient final : public DnsClient {
     std::vector<Bytes> extra;  // handed back besides the answers
   };
 
-  std::vector<Text> SystemServers() override { return system_servers; }
+  std::vector<Text> SystemServers() override {
+    if (system_servers_failure) throw *system_servers_failure;
+    return system_servers;
+  }
 
   std::vector<Bytes> Exchange(const Text& server, std::span<const Bytes> queries,
                               std::chrono::milliseconds limit, std::stop_token stop) override {
@@ -105,6 +108,7 @@ class FakeDnsClient final : public DnsClient {
   }
 
   std::vector<Text> system_servers;
+  std::optional<Failure> system_servers_failure;  // what SystemServers throws, when set
   std::map<Text, Server> servers;  // set before any exchange
 
  private:

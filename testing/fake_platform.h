@@ -26,6 +26,8 @@
 #include "platform/task_scheduler.h"
 #include "platform/text_decoder.h"
 #include "platform/user_session.h"
+#include "testing/fake_address_prober.h"
+#include "testing/fake_dns_client.h"
 
 namespace hostwick::testing {
 
@@ -392,6 +394,9 @@ struct FakePlatform {
   FakeTaskScheduler tasks{journal};
   FakeProgramInstaller installer{journal};
   FakeUserSession session;
+  // Every probe is refused and every DNS server knows no name, unless the test says otherwise.
+  FakeAddressProber prober;
+  FakeDnsClient dns;
 };
 
 }  // namespace hostwick::testing

@@ -23,7 +23,8 @@ inline AppServices ServicesOf(FakePlatform& fake, InPlaceOf with = {}) {
   return {{with.http ? *with.http : fake.http, fake.decoder, fake.random, fake.clock},
           {with.hosts ? *with.hosts : fake.hosts, with.backup ? *with.backup : fake.backup,
            fake.encoder, fake.launcher},
-          {fake.tasks, fake.installer, fake.session, L"/update"}};
+          {fake.tasks, fake.installer, fake.session, L"/update"},
+          {fake.prober, fake.dns}};
 }
 
 }  // namespace hostwick::testing

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,10 @@ class FakeUpdateView final : public UpdateView {
     journal_.push_back("view.outcome");
     outcome = shown;
   }
+  void ShowCheck(std::span<const CheckRow> rows) override {
+    journal_.push_back("view.check");
+    check.emplace(rows.begin(), rows.end());
+  }
   bool RunToEnd(const std::function<void()>& write) override {
     if (give_up_write) return false;
     return UpdateView::RunToEnd(write);
@@ -40,6 +45,7 @@ class FakeUpdateView final : public UpdateView {
   Text working_copy;
   // The last ShowOutcome; nullopt while no command has ended well.
   std::optional<CommandOutcome> outcome;
+  std::optional<std::vector<CheckRow>> check;  // the last ShowCheck's table
   // Each ShowStep, in order.
   std::vector<std::pair<UpdateStep, Text>> steps;
   // Run at each ShowStep, for a test that acts at a step.

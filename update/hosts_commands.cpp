@@ -24,6 +24,9 @@ void RunHostsCommand(HostsCommand command, const AppServices& services, UpdateVi
     case HostsCommand::kRemoveBlock:
       RemoveHostsBlock(services.hosts, view);
       return;
+    case HostsCommand::kCheck:
+      CheckHostsFile(services, view, stop);
+      return;
   }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stop_token>
 
 #include "platform/hosts_file_store.h"
 #include "update/app_services.h"
+#include "update/probe_report.h"
 #include "update/update_view.h"
 
 namespace hostwick {
@@ -14,6 +16,7 @@ enum class HostsCommand {
   kUpdate,       // merge the downloaded list into the hosts file
   kRestore,      // put the backup back, keeping what it replaces as the new backup
   kRemoveBlock,  // take the first block out of the hosts file
+  kCheck,        // probe the block's names and addresses, writing nothing (CheckHostsFile)
 };
 
 // How a command ended well, for the view to say: which command, and what it can tell of its run.
@@ -21,6 +24,12 @@ enum class HostsCommand {
 struct CommandOutcome {
   HostsCommand command = HostsCommand::kUpdate;
   std::size_t left_out = 0;  // the update: the lines of the list it left out
+  // The update: what the proof of the addresses found (by default that every name verified);
+  // nullopt when the proof itself failed and the list was written as it came, for the reason
+  // below.
+  std::optional<ProbeSummary> proof = ProbeSummary{};
+  long proof_failure_number = 0;
+  Text proof_failure{};
 
   // Field by field, so that a test compares whole outcomes.
   bool operator==(const CommandOutcome&) const = default;

@@ -43,7 +43,9 @@ TEST_F(HostsCommandsTest, EachUpdateThatChangesTheFileKeepsTheBytesItReplaces) {
   fake.http.response = {200, kOtherList};
   Run(HostsCommand::kUpdate);
   EXPECT_EQ(fake.backup.content, after_first) << "one generation: the file before the latest change";
-  EXPECT_EQ(view.outcome, CommandOutcome{HostsCommand::kUpdate});
+  ASSERT_TRUE(view.outcome);
+  EXPECT_EQ(view.outcome->command, HostsCommand::kUpdate);
+  EXPECT_EQ(view.outcome->left_out, 0u);
 
   // The same list again changes nothing, so the backup stays the file before the last change.
   const Bytes after_second = *fake.hosts.content;

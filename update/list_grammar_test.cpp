@@ -300,7 +300,9 @@ TEST(HostileListUpdateTest, WritesOnlyTheSoundLinesInsideTheBlockAndSaysHowManyW
   EXPECT_EQ(*fake.hosts.content,
             "127.0.0.1 localhost\r\n\r\n# GitHub Host Start\n140.82.112.3 github.com\n \n"
             "# GitHub Host End\n\r\n");
-  EXPECT_EQ(view.outcome, (CommandOutcome{HostsCommand::kUpdate, 5}));
+  ASSERT_TRUE(view.outcome);
+  EXPECT_EQ(view.outcome->command, HostsCommand::kUpdate);
+  EXPECT_EQ(view.outcome->left_out, 5u);
   EXPECT_EQ(view.working_copy, L"# GitHub Host Start\n140.82.112.3 github.com\n \n"
                                L"# GitHub Host End\n");
 }

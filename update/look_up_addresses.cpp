@@ -81,6 +81,9 @@ DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random,
     }
   }
   if (queries.empty() || servers.empty()) return found;
+  // The exchanges go on after a lookup that gives up on them, so none starts once the lookup
+  // is given up already: whoever asked may be about to end the client's life.
+  if (stop.stop_requested()) throw Failure(kCancelled, L"The DNS lookup was cancelled.");
 
   auto shared = std::make_shared<SharedState>();
   shared->answers.resize(servers.size());

@@ -64,6 +64,11 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock,
                                          const ProbeProgress& progress) {
   if (progress) progress(targets.size());
   if (targets.empty()) return {};
+  // The probes go on after a step that gives up on them, so none starts once the step is given
+  // up already: whoever asked may be about to end the prober's life.
+  if (stop.stop_requested()) {
+    throw Failure(kCancelled, L"The check of the addresses was cancelled.");
+  }
   const Clock::Ticks deadline = clock.Now() + policy.step_limit;
 
   auto shared = std::make_shared<SharedState>();

@@ -31,6 +31,9 @@ struct ProbeSummary {
   std::vector<Text> unverified_names;   // the other names with no verified address, in order
   std::size_t replaced = 0;             // names pinned to another address than the list's
   std::size_t addresses = 0;            // addresses probed
+
+  // Field by field, so that a test compares whole outcomes.
+  bool operator==(const ProbeSummary&) const = default;
 };
 
 // The summary of `results` (one per name of the list, incumbent first).

@@ -1,5 +1,7 @@
 #include "update/update_hosts.h"
 
+#include <exception>
+#include <string>
 #include <utility>
 
 #include "download/download_hosts_list.h"
@@ -11,6 +13,7 @@
 #include "update/hosts_commands.h"
 #include "update/hosts_file.h"
 #include "update/list_grammar.h"
+#include "update/prove_list.h"
 #include "update/remove_all.h"
 
 namespace hostwick {
@@ -47,6 +50,41 @@ CleanedList Clean(UpdateView& view, const Text& downloaded) {
   return CleanIntoWorkingCopy(view, downloaded);
 }
 
+// The proof's services: the prober and DNS, with the download's clock and random source.
+ProbeServices ProbeServicesOf(const AppServices& services) {
+  return {services.proof.prober, services.proof.dns, services.download.clock,
+          services.download.random};
+}
+
+// Pins each name of `cleaned` to its fastest verified address. The proof only ever improves
+// what is written: when it fails for any reason but a cancel, the list goes on as it is and the
+// outcome says why.
+Text Prove(const AppServices& services, UpdateView& view, const std::stop_token& stop,
+           const Text& cleaned, CommandOutcome& report) {
+  view.ShowStep(UpdateStep::kProve, {});
+  try {
+    // The current block's addresses are candidates too: what worked yesterday may work today.
+    const Text current = CurrentBlockText(ReadHostsFile(services.hosts.hosts));
+    ProvenList proven = ProveList(
+        ProbeServicesOf(services), cleaned, current, ProofPolicy{}, stop,
+        [&view](std::size_t addresses) {
+          view.ShowStep(UpdateStep::kProve, std::to_wstring(addresses));
+        });
+    report.proof = std::move(proven.summary);
+    return std::move(proven.list);
+  } catch (const Failure& failure) {
+    if (failure.number() == kCancelled || stop.stop_requested()) throw;
+    report.proof.reset();
+    report.proof_failure_number = failure.number();
+    report.proof_failure = failure.description();
+  } catch (const std::exception&) {
+    if (stop.stop_requested()) throw Failure(kCancelled, L"The update was cancelled.");
+    report.proof.reset();
+    report.proof_failure = L"The addresses could not be checked.";
+  }
+  return cleaned;
+}
+
 void Write(const HostsServices& services, UpdateView& view, const std::stop_token& stop,
            const Text& list) {
   view.ShowStep(UpdateStep::kWrite, {});
@@ -72,14 +110,32 @@ void ApplyDownloadedList(const AppServices& services, UpdateView& view, const Te
                          const std::stop_token& stop) {
   // A step added to the update is one more line here, with its UpdateStep for the view to show.
   const CleanedList cleaned = Clean(view, downloaded);
-  Write(services.hosts, view, stop, cleaned.list);
-  view.ShowOutcome({HostsCommand::kUpdate, cleaned.left_out});
+  CommandOutcome outcome{HostsCommand::kUpdate, cleaned.left_out};
+  const Text proven = Prove(services, view, stop, cleaned.list, outcome);
+  Write(services.hosts, view, stop, proven);
+  view.ShowOutcome(outcome);
 }
 
 CleanedList CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
   view.SetWorkingCopy(list_as_downloaded);
   // The cleaning the tests and the fuzzer check, each of its steps shown as it is done.
   return CleanDownloadedList(list_as_downloaded, &view);
+}
+
+}  // namespace hostwick
+
+namespace hostwick {
+
+void CheckHostsFile(const AppServices& services, UpdateView& view, const std::stop_token& stop) {
+  view.ShowStep(UpdateStep::kProve, {});
+  const Text block = CurrentBlockText(ReadHostsFile(services.hosts.hosts));
+  // The file's addresses are the incumbents; DNS's answers are their challengers.
+  const std::vector<NameResult> results =
+      ProbeNames(ProbeServicesOf(services), block, {}, ProofPolicy{}, stop,
+                 [&view](std::size_t addresses) {
+                   view.ShowStep(UpdateStep::kProve, std::to_wstring(addresses));
+                 });
+  view.ShowCheck(CheckRows(results));
 }
 
 }  // namespace hostwick

@@ -11,20 +11,26 @@ namespace hostwick {
 
 // The update, the one sequence that the window's button, "/update" and the daily task all run:
 // downloads the list (DownloadHostsList, from the first of its addresses to answer usably),
-// cleans it in the working copy and checks that it holds both markers, merges it into the hosts
-// file keeping the file it replaces as the backup (once more if another program changed the
-// file meanwhile), starts the DNS flush and shows the success message. The list goes from step
-// to step as data. A Failure ends it at the step where it happens (a list without its markers
+// cleans it in the working copy and checks that it holds both markers, pins each name to its
+// fastest verified address (ProveList; a proof that fails leaves the list as it is), merges it
+// into the hosts file keeping the file it replaces as the backup (once more if another program
+// changed the file meanwhile), starts the DNS flush and shows its outcome with what the proof
+// found (ShowOutcome). The list goes from step to step as data. A Failure ends it at the step where it happens (a list without its markers
 // fails before the hosts file is read): what ran before stays done and nothing after it runs.
 // Once `stop` is requested before the write, or the view gives the write up, it ends with
 // Failure(kCancelled) and the hosts file untouched.
 void UpdateHosts(const AppServices& services, UpdateView& view, std::stop_token stop = {});
 
 // The update's steps after the download, as UpdateHosts runs them on what arrived: the cleaning,
-// the write with its backup and the flush, and the success message. It is UpdateHosts without
+// the proof, the write with its backup and the flush, and the outcome. It is UpdateHosts without
 // its download, for what already has a list in hand.
 void ApplyDownloadedList(const AppServices& services, UpdateView& view, const Text& downloaded,
                          const std::stop_token& stop = {});
+
+// The check: probes the names and addresses of the hosts file's block, with DNS's answers as
+// their challengers, without writing anything, and shows the table (ShowCheck). Throws
+// Failure(kCancelled) soon after `stop` is requested.
+void CheckHostsFile(const AppServices& services, UpdateView& view, const std::stop_token& stop = {});
 
 // The update's cleaning: the list into the working copy, then CleanDownloadedList's steps shown
 // there; returns the cleaned list and how many of its lines were left out. Throws as

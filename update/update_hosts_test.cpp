@@ -61,7 +61,9 @@ TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
 
   EXPECT_EQ(*fake.hosts.content, std::string("127.0.0.1 localhost\r\n") + kCleanListBytes + "\r\n");
   EXPECT_EQ(view.working_copy, kCleanList);
-  EXPECT_EQ(view.outcome, CommandOutcome{HostsCommand::kUpdate});
+  ASSERT_TRUE(view.outcome);
+  EXPECT_EQ(view.outcome->command, HostsCommand::kUpdate);
+  EXPECT_EQ(view.outcome->left_out, 0u);
   EXPECT_THAT(fake.http.requests, ElementsAre(Text(HostsListUrl) + L"?rNum=5000"));
   ASSERT_EQ(fake.launcher.launches.size(), 1u);
   EXPECT_EQ(fake.launcher.launches[0].command_line, FlushDnsCommand);
@@ -69,13 +71,15 @@ TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
   // The steps, in order: download, the two removals, read, the backup, write, flush, status.
   EXPECT_THAT(fake.journal,
               ElementsAre("http.get", "decode", "view.working_copy", "view.working_copy",
-                          "view.working_copy", "hosts.read", "backup.read_existing",
+                          "view.working_copy", "hosts.read", "hosts.read", "backup.read_existing",
                           "backup.replace", "hosts.replace", "launch", "view.outcome"));
   EXPECT_EQ(fake.backup.content, "127.0.0.1 localhost") << "the file as it was before";
   // What the view is told the update is doing: each step as it begins, each address asked.
   EXPECT_THAT(view.steps, ElementsAre(std::pair(UpdateStep::kDownload, Text()),
                                       std::pair(UpdateStep::kDownload, Text(L"cdn.jsdelivr.net")),
                                       std::pair(UpdateStep::kClean, Text()),
+                                      std::pair(UpdateStep::kProve, Text()),
+                                      std::pair(UpdateStep::kProve, Text(L"1")),
                                       std::pair(UpdateStep::kWrite, Text())));
 }
 
@@ -163,7 +167,8 @@ TEST_F(UpdateHostsTest, ChangeByAnotherProgramIsMergedAgainOnceNotOverwritten) {
       // The other program's file, with the list merged in.
       EXPECT_EQ(*platform.hosts.content,
                 std::string("# theirs\r\n\r\n") + kCleanListBytes + "\r\n") << c.name;
-      EXPECT_EQ(window.outcome, CommandOutcome{HostsCommand::kUpdate}) << c.name;
+      ASSERT_TRUE(window.outcome) << c.name;
+      EXPECT_EQ(window.outcome->command, HostsCommand::kUpdate) << c.name;
       EXPECT_EQ(platform.launcher.launches.size(), 1u) << c.name;
     } else {
       EXPECT_THAT(run, ThrowsFailure(kHostsFileChanged)) << c.name;
@@ -182,6 +187,7 @@ TEST_F(UpdateHostsTest, TheListFlowsAsDataNotThroughTheWorkingCopy) {
     void ShowStep(UpdateStep, const Text&) override {}
     void SetWorkingCopy(const Text&) override { ++writes; }
     void ShowOutcome(const CommandOutcome& shown) override { outcome = shown; }
+    void ShowCheck(std::span<const CheckRow>) override {}
     int writes = 0;
     std::optional<CommandOutcome> outcome;
   } garbling;
@@ -190,7 +196,9 @@ TEST_F(UpdateHostsTest, TheListFlowsAsDataNotThroughTheWorkingCopy) {
   UpdateHosts(testing::ServicesOf(fake), garbling);
   EXPECT_EQ(*fake.hosts.content, std::string("\r\n") + kCleanListBytes + "\r\n");
   EXPECT_EQ(garbling.writes, 3);
-  EXPECT_EQ(garbling.outcome, CommandOutcome{HostsCommand::kUpdate});
+  ASSERT_TRUE(garbling.outcome);
+  EXPECT_EQ(garbling.outcome->command, HostsCommand::kUpdate);
+  EXPECT_EQ(garbling.outcome->left_out, 0u);
 }
 
 TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancelled) {

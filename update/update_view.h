@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <span>
 
 #include "platform/text.h"
+#include "update/probe_report.h"
 
 namespace hostwick {
 
@@ -12,6 +14,8 @@ struct CommandOutcome;  // update/hosts_commands.h
 enum class UpdateStep {
   kDownload,  // asking the list's addresses; the detail is the host being asked
   kClean,     // the list into the working copy and cleaned there
+  kProve,     // probing the list's addresses and their candidates; the detail is how many, in
+              // decimal, once that is known
   kWrite,     // the merge into the hosts file, with its backup, and the DNS flush
 };
 
@@ -30,6 +34,10 @@ class UpdateView {
 
   // Tells that a command has ended well, and what it did; the view says it in its own words.
   virtual void ShowOutcome(const CommandOutcome& outcome) = 0;
+
+  // Shows the table of a check of the hosts file's block, one row per name (none when the file
+  // has no block).
+  virtual void ShowCheck(std::span<const CheckRow> rows) = 0;
 
   // Runs `write`, a step that changes the hosts file and must not be cut off, unless whoever
   // asked for the update has given it up; returns whether it ran. A view that hands its writes

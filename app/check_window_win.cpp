@@ -1,0 +1,107 @@
+#include "app/check_window_win.h"
+
+#include <memory>
+
+#include "app/scoped_font_win.h"
+
+namespace hostwick {
+namespace {
+
+constexpr int kEditId = 1;
+// "宋体": SimSun's letters and digits are all of one width, so the table's columns line up.
+constexpr wchar_t kTableFontFace[] = L"\u5B8B\u4F53";
+constexpr int kTableFontPoints = 10;
+// The window's client area, in points: room for about 80 columns and 12 lines.
+constexpr int kWidthPoints = 480;
+constexpr int kHeightPoints = 200;
+
+// What the window owns, kept in its GWLP_USERDATA from WM_NCCREATE to WM_NCDESTROY.
+struct CheckWindowState {
+  const Text* table = nullptr;  // only during creation
+  UINT dpi = USER_DEFAULT_SCREEN_DPI;
+  ScopedFont font;
+};
+
+int Scaled(int points, UINT dpi) { return MulDiv(points, static_cast<int>(dpi), 72); }
+
+LRESULT CALLBACK CheckWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* state = reinterpret_cast<CheckWindowState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  switch (message) {
+    case WM_NCCREATE: {
+      // The window takes the state over from its maker.
+      auto* holder = static_cast<std::unique_ptr<CheckWindowState>*>(
+          reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(holder->release()));
+      break;
+    }
+    case WM_CREATE: {
+      HWND edit = CreateWindowExW(
+          WS_EX_CLIENTEDGE, L"EDIT", state->table->c_str(),
+          WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+              ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+          0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr,
+          nullptr);
+      if (!edit) return -1;
+      LOGFONTW font{};
+      font.lfHeight = -Scaled(kTableFontPoints, state->dpi);
+      font.lfCharSet = DEFAULT_CHARSET;
+      font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+      lstrcpynW(font.lfFaceName, kTableFontFace, LF_FACESIZE);
+      state->font = ScopedFont(CreateFontIndirectW(&font));
+      if (state->font.IsValid()) {
+        SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(state->font.Get()), FALSE);
+      }
+      return 0;
+    }
+    case WM_SIZE:
+      MoveWindow(GetDlgItem(hwnd, kEditId), 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      SetFocus(GetDlgItem(hwnd, kEditId));
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      delete state;
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+HWND ShowCheckWindow(HWND owner, const Text& title, const Text& table, UINT dpi) {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  if (!GetClassInfoExW(instance, kCheckWindowClassName, &window_class)) {
+    window_class = WNDCLASSEXW{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.lpfnWndProc = CheckWindowProc;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    window_class.lpszClassName = kCheckWindowClassName;
+    if (!RegisterClassExW(&window_class)) return nullptr;
+  }
+  constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX;
+  RECT frame{0, 0, Scaled(kWidthPoints, dpi), Scaled(kHeightPoints, dpi)};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+  // Owned by the window that asked, a little below and to the right of its top left corner.
+  RECT below{};
+  GetWindowRect(owner, &below);
+  // Goes to the window at WM_NCCREATE, and is deleted here if it never got that far.
+  auto state = std::make_unique<CheckWindowState>();
+  state->table = &table;
+  state->dpi = dpi;
+  HWND window = CreateWindowExW(0, kCheckWindowClassName, title.c_str(), kStyle,
+                                below.left + Scaled(24, dpi), below.top + Scaled(24, dpi),
+                                frame.right - frame.left, frame.bottom - frame.top, owner,
+                                nullptr, instance, &state);
+  if (!window) return nullptr;
+  auto* taken = reinterpret_cast<CheckWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (taken) taken->table = nullptr;
+  ShowWindow(window, SW_SHOWNORMAL);
+  return window;
+}
+
+}  // namespace hostwick

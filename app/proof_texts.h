@@ -1,0 +1,36 @@
+#pragma once
+
+// What the program says about the addresses it probes: the window's status while the update
+// probes, and the table of /check and of the menu's check, in the texts of app/texts.h. What an
+// update that wrote says of its proof is in app/status_text.h.
+
+#include <span>
+
+#include "platform/address_prober.h"
+#include "platform/text.h"
+#include "update/probe_report.h"
+
+namespace hostwick {
+
+// The status while the addresses are probed: "正在检查 N 个地址…", or "正在检查地址…" before
+// the count is known (an empty `count`).
+Text ProvingText(const Text& count);
+
+// `names` joined by "、", as a sentence names them.
+Text JoinedNames(std::span<const Text> names);
+
+// Why a probe failed, in a word or two: 拒绝连接, 超时, 证书不符, 证书不可信, 连接被重置, or
+// 失败（错误 N）.
+Text ProbeFailureText(const ProbeOutcome& outcome);
+
+// The check's table: one line per row, the name, its address in the file, the handshake's time
+// or why it failed, and a faster verified address with its time when there is one; columns
+// aligned with blanks, lines ending in CR LF. Says so in one line when there are no rows (the
+// file has no block).
+Text CheckTableText(std::span<const CheckRow> rows);
+
+// The check's exit code: kSuccessExitCode when there are rows and every address in the file
+// verified, kFailureExitCode otherwise.
+int CheckExitCode(std::span<const CheckRow> rows);
+
+}  // namespace hostwick
