@@ -36,9 +36,10 @@ struct CommandOutcome {
 };
 
 // Runs `command` to its end: the hosts file changed, the DNS flush started and its outcome
-// shown in `view`. A Failure ends it at the step where it happens. The window, the command line
-// and the daily task all run their commands through here; `stop` cancels an update's download
-// (UpdateHosts).
+// shown in `view` (ShowOutcome); the check changes nothing and shows its table (ShowCheck). A
+// Failure ends it at the step where it happens. The window, the command line and the daily task
+// all run their commands through here; `stop` cancels an update's download and proof, and a
+// check (UpdateHosts, CheckHostsFile).
 void RunHostsCommand(HostsCommand command, const AppServices& services, UpdateView& view,
                      std::stop_token stop = {});
 
