@@ -204,6 +204,13 @@ TEST_F(TlsConnectionTest, ManyProbesAtOnceAllVerify) {
     threads.emplace_back([&outcomes, i] {
       outcomes[i] =
           ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).outcome;
+      // Wine's TLS fails about one handshake in a thousand run side by side with
+      // SEC_E_INTERNAL_ERROR (testing/sandbox/wine_facts.md); the prober tries such a fault once
+      // more, and so does this test. Verifications that did not take turns would fail again.
+      if (outcomes[i] == ConnectionOutcome::kOther) {
+        outcomes[i] =
+            ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).outcome;
+      }
     });
   }
   for (std::thread& thread : threads) thread.join();
