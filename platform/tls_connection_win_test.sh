@@ -9,33 +9,14 @@ set -euo pipefail
 if [ "${1:-}" = "--inside" ]; then
   shift
   exe=$1 sandbox=$2 work=$3
-  pids=()
-  stop_servers() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  }
-  trap stop_servers EXIT
-  serve() {  # name port cert-basename|"" [https_server.py option...]
-    local name=$1 port=$2 cert=$3
-    shift 3
-    local tls=()
-    [ -n "$cert" ] && tls=(--cert "$work/certs/$cert.pem" --key "$work/certs/$cert.key")
-    python3 "$sandbox/https_server.py" --port "$port" --routes "$work/routes.json" \
-      --log "$work/$name.jsonl" --ready-file "$work/$name.ready" --lifetime 150 \
-      "${tls[@]+"${tls[@]}"}" "$@" >/dev/null &
-    pids+=($!)
-  }
+  source "$sandbox/loopback_servers.sh"
   serve good 9443 server --log-server-names
   serve wrongname 9444 wrongname
   serve stranger 9445 stranger
   serve selfsigned 9446 untrusted
   serve expired 9447 expired
   serve stall 9448 "" --mode stall
-  for name in good wrongname stranger selfsigned expired stall; do
-    for _ in $(seq 100); do [ -e "$work/$name.ready" ] && break; sleep 0.1; done
-    [ -e "$work/$name.ready" ] || { echo "the $name server did not start" >&2; exit 1; }
-  done
+  wait_for_servers good wrongname stranger selfsigned expired stall
   export HOSTWICK_TEST_TLS_PORTS="good=9443 wrongname=9444 stranger=9445 selfsigned=9446"
   HOSTWICK_TEST_TLS_PORTS+=" expired=9447 stall=9448 refused=9449"
   export HOSTWICK_TEST_TLS_GOOD_LOG="Z:$work/good.jsonl"

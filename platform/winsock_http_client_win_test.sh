@@ -10,23 +10,7 @@ set -euo pipefail
 if [ "${1:-}" = "--inside" ]; then
   shift
   exe=$1 sandbox=$2 work=$3
-  pids=()
-  stop_servers() {
-    local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  }
-  trap stop_servers EXIT
-  serve() {  # name port [tls cert basename] [--mode MODE]
-    local name=$1 port=$2 cert=${3:-}
-    shift 3 || shift $#
-    local tls=()
-    [ -n "$cert" ] && tls=(--cert "$work/certs/$cert.pem" --key "$work/certs/$cert.key")
-    python3 "$sandbox/https_server.py" --port "$port" --routes "$work/routes.json" \
-      --log "$work/$name.jsonl" --ready-file "$work/$name.ready" --lifetime 150 \
-      "${tls[@]+"${tls[@]}"}" "$@" >/dev/null &
-    pids+=($!)
-  }
+  source "$sandbox/loopback_servers.sh"
   serve http 8080
   serve https 8443 server
   serve untrusted 8444 untrusted
@@ -34,10 +18,7 @@ if [ "${1:-}" = "--inside" ]; then
     --release-file "$work/stall.release"
   serve full 8446 "" --mode full-backlog --underway-file "$work/full.underway" \
     --release-file "$work/full.release"
-  for name in http https untrusted stall full; do
-    for _ in $(seq 100); do [ -e "$work/$name.ready" ] && break; sleep 0.1; done
-    [ -e "$work/$name.ready" ] || { echo "the $name server did not start" >&2; exit 1; }
-  done
+  wait_for_servers http https untrusted stall full
   export HOSTWICK_TEST_HTTP_URL="http://127.0.0.1:8080"
   export HOSTWICK_TEST_HTTPS_URL="https://cdn.jsdelivr.net:8443"
   export HOSTWICK_TEST_UNTRUSTED_URL="https://cdn.jsdelivr.net:8444"
