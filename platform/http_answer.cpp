@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/http_url.h"
+
 namespace hostwick {
 namespace {
 
@@ -10,13 +12,12 @@ namespace {
 constexpr long kAbortedNumber = 12030;
 constexpr long kInvalidResponseNumber = 12152;
 
-// Server text as it may appear in a description: control characters become '?'.
+// Server bytes as they may appear in a description, read as Latin-1, so that 0x80 to 0x9F are
+// the C1 controls PrintableServerText replaces.
 Text PrintableBytes(std::string_view text) {
-  Text printable;
-  for (unsigned char c : text.substr(0, 300)) {
-    printable.push_back(c < 0x20 || c == 0x7f ? L'?' : static_cast<wchar_t>(c));
-  }
-  return printable;
+  Text wide;
+  for (unsigned char c : text.substr(0, 300)) wide.push_back(static_cast<wchar_t>(c));
+  return PrintableServerText(wide);
 }
 
 wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }

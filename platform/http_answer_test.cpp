@@ -133,6 +133,19 @@ TEST(HttpAnswerReaderTest, BrokenOrOversizedAnswersAreFailures) {
   }
 }
 
+// What a server sends that is not HTTP is named in the failure without its control characters,
+// C1 ones included, which its bytes read as Latin-1 would carry.
+TEST(HttpAnswerReaderTest, AnAnswerThatIsNotHttpIsNamedWithoutItsControlCharacters) {
+  ScriptedStream stream("XTTP\x1b[2J\x9b" "31m\x07x\r\n\r\n", 1 << 20);
+  HttpAnswerReader reader(stream, ConnectionLimits{}, L"test");
+  try {
+    reader.ReadHead();
+    ADD_FAILURE() << "taken for an answer";
+  } catch (const Failure& failure) {
+    EXPECT_NE(failure.description().find(L"XTTP?[2J?31m?x"), Text::npos) << failure.what();
+  }
+}
+
 // Headers without end are refused having read little more than the bound.
 TEST(HttpAnswerReaderTest, EndlessHeadersAreReadOnlyToTheirBound) {
   std::string flood = "HTTP/1.1 200 OK\r\n";

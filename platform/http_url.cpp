@@ -29,11 +29,7 @@ Failure BadUrl(const Text& url) {
 }  // namespace
 
 Text PrintableServerText(TextView text) {
-  Text printable(text.substr(0, 300));
-  for (wchar_t& c : printable) {
-    if (c < 0x20 || (c >= 0x7f && c < 0xa0)) c = L'?';
-  }
-  return printable;
+  return ReplaceControlCharacters(text.substr(0, 300), L'?');
 }
 
 // Takes `url` apart; anything but an absolute http(s) address without credentials is refused,

@@ -26,13 +26,13 @@ inline bool EqualsIgnoringAsciiCase(TextView a, TextView b) {
 inline constexpr wchar_t kReplacementCharacter = L'\uFFFD';
 
 // `text` with every control character (C0 including tab and line breaks, DEL, C1) replaced by
-// U+FFFD. For text from outside, such as what a server sends, before it goes into a message:
+// `with`. For text from outside, such as what a server sends, before it goes into a message:
 // there a line break could fake a line of its own, and an escape sequence could rewrite what
 // the console shows.
-inline Text ReplaceControlCharacters(TextView text) {
+inline Text ReplaceControlCharacters(TextView text, wchar_t with = kReplacementCharacter) {
   Text clean(text);
   for (wchar_t& c : clean) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = kReplacementCharacter;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = with;
   }
   return clean;
 }
