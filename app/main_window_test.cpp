@@ -7,7 +7,6 @@
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <semaphore>
 #include <span>
 #include <thread>
 #include <stdexcept>
@@ -22,6 +21,7 @@
 #include "app/window_test_support_win.h"
 #include "app/window_text_win.h"
 #include "testing/fake_platform.h"
+#include "testing/thread_waits.h"
 #include "update/constants.h"
 #include "update/fake_services.h"
 #include "update/hosts_commands.h"
@@ -446,23 +446,23 @@ class HeldHostsFileStore final : public HostsFileStore {
   std::optional<Bytes> ReadExisting() override { return inner_.ReadExisting(); }
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override {
-    entered_.release();
-    let_go_.acquire();
+    entered_.Raise();
+    let_go_.Take();
     inner_.ReplaceAll(runs);
     finished = true;
   }
   void Remove() override { inner_.Remove(); }
 
   // Whether a replace has begun since the last call that said so.
-  bool ReplaceBegun() { return entered_.try_acquire(); }
-  void LetGo() { let_go_.release(); }
+  bool ReplaceBegun() { return entered_.TryTake(); }
+  void LetGo() { let_go_.Raise(); }
 
   std::atomic<bool> finished{false};
 
  private:
   HostsFileStore& inner_;
-  std::binary_semaphore entered_{0};
-  std::binary_semaphore let_go_{0};
+  testing::Signal entered_;
+  testing::Signal let_go_;
 };
 
 // Signals when this thread's window procedure is about to handle WM_DESTROY of one window:
@@ -482,13 +482,13 @@ class DestroyWatch {
   bool hooked() const { return hook_ != nullptr; }
   void Watch(HWND window) { window_ = window; }
   // Waits until the window's WM_DESTROY arrives; false after ten seconds without it.
-  bool WaitForDestroy() { return destroying_.try_acquire_for(std::chrono::seconds(10)); }
+  bool WaitForDestroy() { return destroying_.TakeFor(std::chrono::seconds(10)); }
 
  private:
   static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lparam);
     if (code == HC_ACTION && active_ && sent->message == WM_DESTROY && sent->hwnd == active_->window_) {
-      active_->destroying_.release();
+      active_->destroying_.Raise();
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
   }
@@ -496,7 +496,7 @@ class DestroyWatch {
   static inline DestroyWatch* active_ = nullptr;
   HHOOK hook_;
   std::atomic<HWND> window_{nullptr};
-  std::binary_semaphore destroying_{0};
+  testing::Signal destroying_;
 };
 
 TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/address_prober.h"
+#include "testing/thread_waits.h"
 
 namespace hostwick::testing {
 
@@ -67,7 +68,7 @@ class FakeAddressProber final : public AddressProber {
                                     : found->second;
     if (behaviour.hang) {
       const std::stop_token stop = behaviour.deaf ? std::stop_token() : request.stop;
-      changed_.wait(lock, stop, [&] { return released_; });
+      WaitUnlessStopped(changed_, lock, stop, [&] { return released_; });
     } else if (behaviour.delay.count() > 0) {
       lock.unlock();
       std::this_thread::sleep_for(behaviour.delay);

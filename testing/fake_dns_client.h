@@ -14,6 +14,7 @@
 #include "platform/dns_client.h"
 #include "platform/failure.h"
 #include "platform/ip_address.h"
+#include "testing/thread_waits.h"
 
 namespace hostwick::testing {
 
@@ -41,7 +42,7 @@ class FakeDnsClient final : public DnsClient {
     if (behaviour.silent) {
       ++waiting_;
       changed_.notify_all();
-      changed_.wait(lock, stop, [] { return false; });
+      WaitUnlessStopped(changed_, lock, stop, [] { return false; });
       --waiting_;
       changed_.notify_all();
       return {};

@@ -28,6 +28,7 @@
 #include "platform/user_session.h"
 #include "testing/fake_address_prober.h"
 #include "testing/fake_dns_client.h"
+#include "testing/thread_waits.h"
 
 namespace hostwick::testing {
 
@@ -71,7 +72,7 @@ class GatedHttpClient final : public HttpClient {
     if (ignore_stop) {
       changed_.wait(lock, answered);
     } else {
-      changed_.wait(lock, call.stop, answered);
+      WaitUnlessStopped(changed_, lock, call.stop, answered);
     }
     ++returned_;
     changed_.notify_all();

@@ -108,6 +108,7 @@ TEST_F(LookUpAddressesTest, ACancelEndsIt) {
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kCancelled);
   }
+  EXPECT_TRUE(dns.WaitUntilNoneWaits());
 }
 
 }  // namespace

@@ -182,11 +182,14 @@ TEST(UpdateProofTest, AStopWhileProbingCancelsTheUpdateBeforeTheWrite) {
     EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(fake), view, stop.get_token()); },
                 ThrowsFailure(kCancelled, ::testing::_));
   });
-  ASSERT_TRUE(fake.prober.WaitForProbes(2));
+  // All three of the list's addresses are being probed (the CDN name's is refused at once).
+  ASSERT_TRUE(fake.prober.WaitForProbes(3));
   stop.request_stop();
   ASSERT_EQ(update.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   update.get();
   fake.prober.Release();
+  // The given-up probes still run on the update's threads; the fake must outlive them.
+  ASSERT_TRUE(fake.prober.WaitForReturns(3));
   EXPECT_EQ(*fake.hosts.content, "127.0.0.1 localhost");
   EXPECT_EQ(fake.hosts.writes + fake.backup.writes, 0);
   EXPECT_FALSE(view.outcome);
