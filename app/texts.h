@@ -9,6 +9,7 @@
 // stands as "inline constexpr wchar_t <name>[] = L"...";" on lines of its own.
 
 #include "platform/failure_numbers.h"
+#include "platform/internet_error_numbers.h"
 
 namespace hostwick {
 
@@ -248,25 +249,25 @@ struct NetworkCodeReason {
 };
 inline constexpr NetworkCodeReason kNetworkCodeReasons[] = {
     // "操作超时。"
-    {12002, L"\u64CD\u4F5C\u8D85\u65F6\u3002"},
+    {kInternetTimeout, L"\u64CD\u4F5C\u8D85\u65F6\u3002"},
     // "无法解析服务器名称或地址。"
-    {12007, L"\u65E0\u6CD5\u89E3\u6790\u670D\u52A1\u5668\u540D\u79F0\u6216\u5730\u5740\u3002"},
+    {kInternetNameNotResolved, L"\u65E0\u6CD5\u89E3\u6790\u670D\u52A1\u5668\u540D\u79F0\u6216\u5730\u5740\u3002"},
     // "无法与服务器建立连接。"
-    {12029, L"\u65E0\u6CD5\u4E0E\u670D\u52A1\u5668\u5EFA\u7ACB\u8FDE\u63A5\u3002"},
+    {kInternetCannotConnect, L"\u65E0\u6CD5\u4E0E\u670D\u52A1\u5668\u5EFA\u7ACB\u8FDE\u63A5\u3002"},
     // "与服务器的连接意外中断。"
-    {12030, L"\u4E0E\u670D\u52A1\u5668\u7684\u8FDE\u63A5\u610F\u5916\u4E2D\u65AD\u3002"},
+    {kInternetConnectionAborted, L"\u4E0E\u670D\u52A1\u5668\u7684\u8FDE\u63A5\u610F\u5916\u4E2D\u65AD\u3002"},
     // "与服务器的连接被重置。"
-    {12031, L"\u4E0E\u670D\u52A1\u5668\u7684\u8FDE\u63A5\u88AB\u91CD\u7F6E\u3002"},
+    {kInternetConnectionReset, L"\u4E0E\u670D\u52A1\u5668\u7684\u8FDE\u63A5\u88AB\u91CD\u7F6E\u3002"},
     // "服务器的证书已过期或尚未生效。"
-    {12037, L"\u670D\u52A1\u5668\u7684\u8BC1\u4E66\u5DF2\u8FC7\u671F\u6216\u5C1A\u672A\u751F\u6548\u3002"},
+    {kInternetCertificateExpired, L"\u670D\u52A1\u5668\u7684\u8BC1\u4E66\u5DF2\u8FC7\u671F\u6216\u5C1A\u672A\u751F\u6548\u3002"},
     // "服务器的证书与主机名不符。"
-    {12038, L"\u670D\u52A1\u5668\u7684\u8BC1\u4E66\u4E0E\u4E3B\u673A\u540D\u4E0D\u7B26\u3002"},
+    {kInternetCertificateWrongName, L"\u670D\u52A1\u5668\u7684\u8BC1\u4E66\u4E0E\u4E3B\u673A\u540D\u4E0D\u7B26\u3002"},
     // "服务器的证书由不受信任的机构颁发。"
-    {12045, L"\u670D\u52A1\u5668\u7684\u8BC1\u4E66\u7531\u4E0D\u53D7\u4FE1\u4EFB\u7684\u673A\u6784\u9881\u53D1\u3002"},
+    {kInternetUntrustedAuthority, L"\u670D\u52A1\u5668\u7684\u8BC1\u4E66\u7531\u4E0D\u53D7\u4FE1\u4EFB\u7684\u673A\u6784\u9881\u53D1\u3002"},
     // "服务器返回了无效或无法识别的答复。"
-    {12152, L"\u670D\u52A1\u5668\u8FD4\u56DE\u4E86\u65E0\u6548\u6216\u65E0\u6CD5\u8BC6\u522B\u7684\u7B54\u590D\u3002"},
+    {kInternetInvalidResponse, L"\u670D\u52A1\u5668\u8FD4\u56DE\u4E86\u65E0\u6548\u6216\u65E0\u6CD5\u8BC6\u522B\u7684\u7B54\u590D\u3002"},
     // "安全通道出错。"
-    {12157, L"\u5B89\u5168\u901A\u9053\u51FA\u9519\u3002"},
+    {kInternetChannelError, L"\u5B89\u5168\u901A\u9053\u51FA\u9519\u3002"},
     // "建立安全通道时出现安全错误。"
     {12175, L"\u5EFA\u7ACB\u5B89\u5168\u901A\u9053\u65F6\u51FA\u73B0\u5B89\u5168\u9519\u8BEF\u3002"},
 };

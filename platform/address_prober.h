@@ -61,9 +61,4 @@ class AddressProber {
   virtual ProbeOutcome Probe(const ProbeRequest& request) = 0;
 };
 
-// The kind of a probe failure the system reported with `number`: Winsock's connect and receive
-// errors, SSPI's SEC_E_ and the chain policy's CERT_E_ and TRUST_E_ codes. Unknown numbers are
-// kOther.
-ProbeFailureKind ProbeFailureKindOf(long number);
-
 }  // namespace hostwick

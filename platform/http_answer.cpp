@@ -4,13 +4,10 @@
 #include <utility>
 
 #include "platform/http_url.h"
+#include "platform/internet_error_numbers.h"
 
 namespace hostwick {
 namespace {
-
-// WinINet's numbers for the same faults.
-constexpr long kAbortedNumber = 12030;
-constexpr long kInvalidResponseNumber = 12152;
 
 // Server bytes as they may appear in a description, read as Latin-1, so that 0x80 to 0x9F are
 // the C1 controls PrintableServerText replaces.
@@ -44,7 +41,7 @@ HttpHead HttpAnswerReader::ReadHead() {
       searched = buffer_.size() < 3 ? 0 : buffer_.size() - 3;
       if (buffer_.size() > kMaxHttpHeadBytes) throw HeadersTooLarge();
       if (!Fill()) {
-        throw Failure(kInvalidResponseNumber,
+        throw Failure(kInternetInvalidResponse,
                       peer_ + L" closed the connection before its answer's headers ended.");
       }
     }
@@ -189,12 +186,12 @@ Failure HttpAnswerReader::TooLarge(size_t max_body) const {
 }
 
 Failure HttpAnswerReader::Malformed(TextView what) const {
-  return Failure(kInvalidResponseNumber,
+  return Failure(kInternetInvalidResponse,
                  L"The answer from " + peer_ + L" cannot be read: it has " + Text(what) + L".");
 }
 
 Failure HttpAnswerReader::Broken(size_t got, unsigned long long announced) const {
-  return Failure(kAbortedNumber,
+  return Failure(kInternetConnectionAborted,
                  announced ? L"The connection closed after " + std::to_wstring(got) + L" of " +
                                  std::to_wstring(announced) + L" bytes from " + peer_ +
                                  L" had arrived."

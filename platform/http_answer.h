@@ -26,8 +26,9 @@ struct HttpHead {
 };
 
 // Reads answers from one connection, each call bounded by `limits` (kept by reference).
-// Failures: kAnswerTooLarge for a head or body past its bound, 12152 for an answer that is not
-// HTTP, 12030 for one that breaks off before its end, and the stream's own.
+// Failures: kAnswerTooLarge for a head or body past its bound, kInternetInvalidResponse for
+// an answer that is not HTTP, kInternetConnectionAborted for one that breaks off before its end,
+// and the stream's own.
 class HttpAnswerReader {
  public:
   HttpAnswerReader(ByteStream& stream, const ConnectionLimits& limits, Text peer)

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/internet_error_numbers.h"
+
 namespace hostwick {
 namespace {
 
@@ -87,31 +89,35 @@ TEST(HttpAnswerReaderTest, BrokenOrOversizedAnswersAreFailures) {
     size_t max_body;
     long number;
   } cases[] = {
-      {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", 100, 12152},
-      {"no status", "HTTP/1.1 OK\r\n\r\n", 100, 12152},
-      {"status below 100", "HTTP/1.1 000 OK\r\nContent-Length: 0\r\n\r\n", 100, 12152},
-      {"head cut off", "HTTP/1.1 200 OK\r\nContent-Le", 100, 12152},
+      {"not HTTP", "SSH-2.0-OpenSSH\r\n\r\n", 100, kInternetInvalidResponse},
+      {"no status", "HTTP/1.1 OK\r\n\r\n", 100, kInternetInvalidResponse},
+      {"status below 100", "HTTP/1.1 000 OK\r\nContent-Length: 0\r\n\r\n",
+       100, kInternetInvalidResponse},
+      {"head cut off", "HTTP/1.1 200 OK\r\nContent-Le", 100, kInternetInvalidResponse},
       {"head past 64 KB", long_head, 100, kAnswerTooLarge},
-      {"length cut off", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort", 100, 12030},
+      {"length cut off", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort",
+       100, kInternetConnectionAborted},
       {"length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 101\r\n\r\n", 100,
        kAnswerTooLarge},
-      {"length no number", "HTTP/1.1 200 OK\r\nContent-Length: 1e3\r\n\r\n", 100, 12152},
+      {"length no number", "HTTP/1.1 200 OK\r\nContent-Length: 1e3\r\n\r\n",
+       100, kInternetInvalidResponse},
       {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
-       100, 12152},
+       100, kInternetInvalidResponse},
       {"chunk cut off", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc", 100,
-       12030},
+       kInternetConnectionAborted},
       {"last chunk missing", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n",
-       100, 12030},
+       100, kInternetConnectionAborted},
       {"chunk size no number", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nxyz\r\n",
-       100, 12152},
+       100, kInternetInvalidResponse},
       {"chunk longer than its size",
-       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nabc\r\n0\r\n\r\n", 100, 12152},
+       "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nabc\r\n0\r\n\r\n",
+       100, kInternetInvalidResponse},
       {"chunks past the limit",
        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n40\r\n" + std::string(64, 'x') +
            "\r\n0\r\n\r\n",
        63, kAnswerTooLarge},
       {"huge chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                          "ffffffffffffffffffff\r\n", 100, 12152},
+                          "ffffffffffffffffffff\r\n", 100, kInternetInvalidResponse},
       {"until the close, past the limit", "HTTP/1.1 200 OK\r\n\r\n" + std::string(101, 'x'),
        100, kAnswerTooLarge},
   };

@@ -3,13 +3,10 @@
 #include <algorithm>
 
 #include "platform/failure.h"
+#include "platform/internet_error_numbers.h"
 
 namespace hostwick {
 namespace {
-
-// WinINet's numbers for the same faults.
-constexpr long kUnrecognisedSchemeNumber = 12006;
-constexpr long kInvalidUrlNumber = 12005;
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
@@ -22,7 +19,7 @@ bool SameLetters(TextView a, TextView b) {
 }
 
 Failure BadUrl(const Text& url) {
-  return Failure(kInvalidUrlNumber,
+  return Failure(kInternetInvalidUrl,
                  L"The address " + PrintableServerText(url) + L" cannot be used.");
 }
 
@@ -42,7 +39,7 @@ HttpUrl ParseHttpUrl(const Text& url) {
   if (SameLetters(scheme, L"https")) {
     parsed.https = true;
   } else if (!SameLetters(scheme, L"http")) {
-    throw Failure(kUnrecognisedSchemeNumber,
+    throw Failure(kInternetUnrecognizedScheme,
                   L"The address " + PrintableServerText(url) + L" is neither http nor https.");
   }
   const size_t start = colon + 3;

@@ -18,8 +18,9 @@ struct HttpUrl {
   Text target;      // the path and query, "/" at least; no fragment
 };
 
-// Takes `url` apart; throws Failure (12006 for another scheme, 12005 otherwise) for anything but
-// an absolute http(s) address with a host and without user name or password.
+// Takes `url` apart; throws Failure (kInternetUnrecognizedScheme for another scheme,
+// kInternetInvalidUrl otherwise) for anything but an absolute http(s) address with a host and
+// without user name or password.
 HttpUrl ParseHttpUrl(const Text& url);
 
 // The redirect target `location` of an answer to `base`, made absolute.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/failure.h"
+#include "platform/internet_error_numbers.h"
 
 namespace hostwick {
 namespace {
@@ -44,12 +45,18 @@ TEST(ParseHttpUrlTest, RefusesWhatCannotBeFetchedOrWouldSendCredentials) {
     const wchar_t* url;
     long number;
   } cases[] = {
-      {L"ftp://example.com/list", 12006}, {L"file:///C:/hosts", 12006},
-      {L"example.com/list", 12005},       {L"https://user:secret@example.com/", 12005},
-      {L"https://", 12005},               {L"https://:443/", 12005},
-      {L"https://host:0/", 12005},        {L"https://host:65536/", 12005},
-      {L"https://host:44a/", 12005},      {L"https://[::1/", 12005},
-      {L"https://ho st/", 12005},         {L"https://h\u00f6st/", 12005},
+      {L"ftp://example.com/list", kInternetUnrecognizedScheme},
+      {L"file:///C:/hosts", kInternetUnrecognizedScheme},
+      {L"example.com/list", kInternetInvalidUrl},
+      {L"https://user:secret@example.com/", kInternetInvalidUrl},
+      {L"https://", kInternetInvalidUrl},
+      {L"https://:443/", kInternetInvalidUrl},
+      {L"https://host:0/", kInternetInvalidUrl},
+      {L"https://host:65536/", kInternetInvalidUrl},
+      {L"https://host:44a/", kInternetInvalidUrl},
+      {L"https://[::1/", kInternetInvalidUrl},
+      {L"https://ho st/", kInternetInvalidUrl},
+      {L"https://h\u00f6st/", kInternetInvalidUrl},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.url));

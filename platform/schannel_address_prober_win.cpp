@@ -8,6 +8,7 @@
 
 #include "platform/address_prober.h"
 #include "platform/failure.h"
+#include "platform/internet_error_numbers.h"
 #include "platform/tls_connection.h"
 #include "platform/win32_platform.h"
 
@@ -15,11 +16,8 @@ namespace hostwick {
 namespace {
 
 constexpr unsigned short kHttpsPort = 443;
-// The TLS layer numbers its faults as WinINet does; this is its number for an expired
-// certificate, the one untrusted kind told apart below.
-constexpr long kExpiredNumber = 12037;
 
-// The kind and the system's own code (ProbeFailureKindOf's) for a failed TLS probe.
+// The kind and the system's own code for a failed TLS probe.
 ProbeOutcome FailureOutcome(ConnectionOutcome outcome, long number) {
   ProbeOutcome failed;
   switch (outcome) {
@@ -41,7 +39,7 @@ ProbeOutcome FailureOutcome(ConnectionOutcome outcome, long number) {
       break;
     case ConnectionOutcome::kUntrusted:
       failed.failure = ProbeFailureKind::kUntrustedCertificate;
-      failed.number = static_cast<long>(number == kExpiredNumber ? CERT_E_EXPIRED
+      failed.number = static_cast<long>(number == kInternetCertificateExpired ? CERT_E_EXPIRED
                                                                  : CERT_E_UNTRUSTEDROOT);
       break;
     case ConnectionOutcome::kStopped:

@@ -1,6 +1,9 @@
 // Runs in the world of schannel_address_prober_win_test.world.json (world_win_test.sh): each
 // address a TLS server of one behaviour on port 443, the test CA trusted.
 
+#include <winsock2.h>
+#include <windows.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -51,41 +54,45 @@ struct FailingServer {
   const wchar_t* address;
   const wchar_t* host;
   ProbeFailureKind kind;
+  long number;  // the system's own code for it
 };
 
 class FailingProbeTest : public ProberTest, public ::testing::WithParamInterface<FailingServer> {};
 
-// Each way an address fails to prove itself, and the kind the program then names. The number
-// is the system's code for it, which ProbeFailureKindOf sorts the same way.
+// Each way an address fails to prove itself, the kind the program then names, and the system's
+// code that goes with it.
 TEST_P(FailingProbeTest, EndsUnverifiedWithItsKind) {
   const auto started = Clock::now();
   const ProbeOutcome outcome = Probe(GetParam().address, GetParam().host);
   EXPECT_LT(Clock::now() - started, milliseconds(1500));
   EXPECT_FALSE(outcome.verified());
   EXPECT_EQ(outcome.failure, GetParam().kind);
-  EXPECT_EQ(ProbeFailureKindOf(outcome.number), GetParam().kind) << std::hex << outcome.number;
+  EXPECT_EQ(outcome.number, GetParam().number) << std::hex << outcome.number;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Servers, FailingProbeTest,
     ::testing::Values(
         FailingServer{"WrongName", L"140.82.112.4", L"github.com",
-                      ProbeFailureKind::kWrongCertificate},
+                      ProbeFailureKind::kWrongCertificate, static_cast<long>(CERT_E_CN_NO_MATCH)},
         // A good server of the GitHub names, asked for a name it has no certificate for: an
         // address that went to someone else.
         FailingServer{"AnotherHostsAddress", L"140.82.112.3", L"www.example.com",
-                      ProbeFailureKind::kWrongCertificate},
+                      ProbeFailureKind::kWrongCertificate, static_cast<long>(CERT_E_CN_NO_MATCH)},
         // Its leaf alone, from a CA that is not trusted: Wine's SSL policy passes this one,
         // only the chain's status tells.
         FailingServer{"UnknownCaLeafOnly", L"140.82.112.5", L"github.com",
-                      ProbeFailureKind::kUntrustedCertificate},
+                      ProbeFailureKind::kUntrustedCertificate,
+                      static_cast<long>(CERT_E_UNTRUSTEDROOT)},
         FailingServer{"Expired", L"140.82.112.6", L"github.com",
-                      ProbeFailureKind::kUntrustedCertificate},
+                      ProbeFailureKind::kUntrustedCertificate, static_cast<long>(CERT_E_EXPIRED)},
         FailingServer{"SelfSigned", L"140.82.112.7", L"github.com",
-                      ProbeFailureKind::kUntrustedCertificate},
+                      ProbeFailureKind::kUntrustedCertificate,
+                      static_cast<long>(CERT_E_UNTRUSTEDROOT)},
         FailingServer{"NothingListens", L"20.205.243.168", L"github.com",
-                      ProbeFailureKind::kRefused},
-        FailingServer{"ResetsTheHello", L"140.82.114.3", L"github.com", ProbeFailureKind::kReset}),
+                      ProbeFailureKind::kRefused, WSAECONNREFUSED},
+        FailingServer{"ResetsTheHello", L"140.82.114.3", L"github.com", ProbeFailureKind::kReset,
+                      WSAECONNRESET}),
     [](const auto& server) { return std::string(server.param.what); });
 
 TEST_F(ProberTest, AGoodServerIsVerifiedWithItsHandshakeTime) {

@@ -32,8 +32,10 @@ enum class ConnectionOutcome {
 };
 
 // A Failure of a connection, with its kind. Numbers are WinINet's for the same faults, e.g.
-// 12029 refused, kNoAnswerInTime timed out, 12031 reset, 12038 wrong name, 12045 untrusted, 12037
-// expired, 12017 cancelled.
+// kInternetCannotConnect refused, kNoAnswerInTime timed out, kInternetConnectionReset reset,
+// kInternetCertificateWrongName wrong name, kInternetUntrustedAuthority untrusted,
+// kInternetCertificateExpired expired, kInternetOperationCancelled cancelled
+// (internet_error_numbers.h).
 class ConnectionFailure : public Failure {
  public:
   ConnectionFailure(ConnectionOutcome outcome, long number, Text description)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/internet_error_numbers.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/scoped_socket_win.h"
 #include "platform/tls_connection.h"
@@ -24,17 +25,8 @@ using Clock = std::chrono::steady_clock;
 // How long a wait runs before it looks at the stop and the deadline again.
 constexpr auto kTick = std::chrono::milliseconds(50);
 
-// WinINet's numbers for the same faults, which users and the failure report already know.
 // The program's one number for "no answer in time", whichever of its limits ran out.
 constexpr long kTimedOutNumber = kNoAnswerInTime;
-constexpr long kCancelledNumber = 12017;
-constexpr long kCannotConnectNumber = 12029;
-constexpr long kAbortedNumber = 12030;
-constexpr long kResetNumber = 12031;
-constexpr long kExpiredNumber = 12037;
-constexpr long kWrongNameNumber = 12038;
-constexpr long kUntrustedNumber = 12045;
-constexpr long kChannelErrorNumber = 12157;
 
 struct CertificateTraits {
   using Handle = PCCERT_CONTEXT;
@@ -110,7 +102,7 @@ void StartWinsock() {
   try {
     EnsureWinsock();
   } catch (const Failure&) {
-    throw ConnectionFailure(ConnectionOutcome::kOther, kCannotConnectNumber,
+    throw ConnectionFailure(ConnectionOutcome::kOther, kInternetCannotConnect,
                             L"The network functions of Windows (ws2_32.dll) could not start.");
   }
 }
@@ -123,7 +115,7 @@ Text AddressText(const IpAddress& address, unsigned short port) {
 }
 
 ConnectionFailure Cancelled() {
-  return ConnectionFailure(ConnectionOutcome::kStopped, kCancelledNumber,
+  return ConnectionFailure(ConnectionOutcome::kStopped, kInternetOperationCancelled,
                            L"The connection was stopped because it is no longer needed.");
 }
 
@@ -136,14 +128,14 @@ ConnectionFailure TimedOut(const Text& peer, TextView doing) {
 ConnectionFailure SocketFailure(int error, const Text& peer, TextView doing) {
   switch (error) {
     case WSAECONNREFUSED:
-      return ConnectionFailure(ConnectionOutcome::kRefused, kCannotConnectNumber,
+      return ConnectionFailure(ConnectionOutcome::kRefused, kInternetCannotConnect,
                                peer + L" refused the connection: nothing listens there.");
     case WSAENETUNREACH:
     case WSAEHOSTUNREACH:
     case WSAENETDOWN:
     case WSAEADDRNOTAVAIL:
     case WSAEAFNOSUPPORT:
-      return ConnectionFailure(ConnectionOutcome::kRefused, kCannotConnectNumber,
+      return ConnectionFailure(ConnectionOutcome::kRefused, kInternetCannotConnect,
                                peer + L" cannot be reached from this network (error " +
                                    std::to_wstring(error) + L").");
     case WSAETIMEDOUT:
@@ -152,11 +144,11 @@ ConnectionFailure SocketFailure(int error, const Text& peer, TextView doing) {
     case WSAECONNABORTED:
     case WSAENETRESET:
     case WSAESHUTDOWN:
-      return ConnectionFailure(ConnectionOutcome::kReset, kResetNumber,
+      return ConnectionFailure(ConnectionOutcome::kReset, kInternetConnectionReset,
                                L"The connection with " + peer + L" was reset while " +
                                    Text(doing) + L".");
     default:
-      return ConnectionFailure(ConnectionOutcome::kOther, kAbortedNumber,
+      return ConnectionFailure(ConnectionOutcome::kOther, kInternetConnectionAborted,
                                L"The connection with " + peer + L" failed while " + Text(doing) +
                                    L" (Winsock error " + std::to_wstring(error) + L").");
   }
@@ -281,7 +273,7 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
   ScopedChain chain;
   if (!::CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore,
                                  &chain_para, 0, nullptr, chain.Receive())) {
-    throw ConnectionFailure(ConnectionOutcome::kUntrusted, kUntrustedNumber,
+    throw ConnectionFailure(ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority,
                             L"The certificate of " + peer +
                                 L" could not be checked (error " +
                                 std::to_wstring(::GetLastError()) + L").");
@@ -305,13 +297,13 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
     case S_OK:
       break;
     case CERT_E_CN_NO_MATCH:
-      throw ConnectionFailure(ConnectionOutcome::kWrongName, kWrongNameNumber,
+      throw ConnectionFailure(ConnectionOutcome::kWrongName, kInternetCertificateWrongName,
                               whose + L" was issued for another name.");
     case CERT_E_EXPIRED:
-      throw ConnectionFailure(ConnectionOutcome::kUntrusted, kExpiredNumber,
+      throw ConnectionFailure(ConnectionOutcome::kUntrusted, kInternetCertificateExpired,
                               whose + L" has expired or is not yet valid.");
     default:
-      throw ConnectionFailure(ConnectionOutcome::kUntrusted, kUntrustedNumber,
+      throw ConnectionFailure(ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority,
                               whose + L" is not trusted (policy error " +
                                   Hex(status.dwError) + L").");
   }
@@ -320,7 +312,7 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
     const bool expired = (trust & CERT_TRUST_IS_NOT_TIME_VALID) &&
                          !(trust & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT));
     throw ConnectionFailure(ConnectionOutcome::kUntrusted,
-                            expired ? kExpiredNumber : kUntrustedNumber,
+                            expired ? kInternetCertificateExpired : kInternetUntrustedAuthority,
                             whose + L" is not trusted: " + TrustErrors(trust) + L".");
   }
 }
@@ -403,7 +395,7 @@ class TlsStream final : public ByteStream {
     const SECURITY_STATUS status = ::QueryContextAttributesW(
         context_.Get(), SECPKG_ATTR_REMOTE_CERT_CONTEXT, certificate.Receive());
     if (status != SEC_E_OK || !certificate.IsValid()) {
-      throw ConnectionFailure(ConnectionOutcome::kUntrusted, kUntrustedNumber,
+      throw ConnectionFailure(ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority,
                               tcp_->peer() + L" showed no certificate.");
     }
     VerifyServerCertificate(certificate.Get(), host_, tcp_->peer());
@@ -453,7 +445,7 @@ class TlsStream final : public ByteStream {
       const SECURITY_STATUS status = ::DecryptMessage(context_.Get(), &desc, 0, nullptr);
       if (status == SEC_E_INCOMPLETE_MESSAGE) {
         if (!ReadMore(limits, L"waiting for its answer")) {
-          throw ConnectionFailure(ConnectionOutcome::kReset, kAbortedNumber,
+          throw ConnectionFailure(ConnectionOutcome::kReset, kInternetConnectionAborted,
                                   tcp_->peer() + L" closed the connection inside a record.");
         }
         continue;
@@ -483,7 +475,7 @@ class TlsStream final : public ByteStream {
                                             ISC_REQ_STREAM | ISC_REQ_EXTENDED_ERROR;
 
   ConnectionFailure ChannelFailure(SECURITY_STATUS status, TextView what) const {
-    return ConnectionFailure(ConnectionOutcome::kOther, kChannelErrorNumber,
+    return ConnectionFailure(ConnectionOutcome::kOther, kInternetChannelError,
                              L"The secure connection with " + tcp_->peer() + L" for " + host_ +
                                  L" " + Text(what) + L" (security status " + Hex(static_cast<unsigned long>(status)) +
                                  L").");
@@ -496,7 +488,7 @@ class TlsStream final : public ByteStream {
     const size_t got = tcp_->Receive(buffer, sizeof(buffer), limits);
     if (got == 0) {
       if (!handshaken_) {
-        throw ConnectionFailure(ConnectionOutcome::kReset, kResetNumber,
+        throw ConnectionFailure(ConnectionOutcome::kReset, kInternetConnectionReset,
                                 tcp_->peer() + L" closed the connection " + Text(doing) + L".");
       }
       return false;
@@ -521,7 +513,7 @@ std::unique_ptr<TlsStream> Handshake(std::unique_ptr<ByteStream> plain, const Te
                                      const ConnectionLimits& limits) {
   auto* tcp = dynamic_cast<TcpStream*>(plain.get());
   if (!tcp) {
-    throw ConnectionFailure(ConnectionOutcome::kOther, kChannelErrorNumber,
+    throw ConnectionFailure(ConnectionOutcome::kOther, kInternetChannelError,
                             L"A secure connection needs a plain TCP connection underneath.");
   }
   plain.release();

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/internet_error_numbers.h"
 #include "platform/tls_connection.h"
 
 namespace hostwick {
@@ -80,12 +81,12 @@ TEST_F(TlsConnectionTest, EachKindOfServerEndsInItsOwnOutcome) {
     long number;
   } cases[] = {
       {"good", ConnectionOutcome::kConnected, 0},
-      {"wrongname", ConnectionOutcome::kWrongName, 12038},
+      {"wrongname", ConnectionOutcome::kWrongName, kInternetCertificateWrongName},
       // Only the leaf is sent: the SSL policy alone would pass it under Wine.
-      {"stranger", ConnectionOutcome::kUntrusted, 12045},
-      {"selfsigned", ConnectionOutcome::kUntrusted, 12045},
-      {"expired", ConnectionOutcome::kUntrusted, 12037},
-      {"refused", ConnectionOutcome::kRefused, 12029},
+      {"stranger", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
+      {"selfsigned", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
+      {"expired", ConnectionOutcome::kUntrusted, kInternetCertificateExpired},
+      {"refused", ConnectionOutcome::kRefused, kInternetCannotConnect},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.server);

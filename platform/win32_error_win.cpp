@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/failure_numbers.h"
+#include "platform/internet_error_numbers.h"
 
 namespace hostwick {
 namespace {
@@ -43,6 +44,22 @@ static_assert(kInvalidArgument != ERROR_ACCESS_DENIED && kNoBackup != ERROR_FILE
               kCancelled != ERROR_CANCELLED && kOutOfMemory != ERROR_NOT_ENOUGH_MEMORY &&
               kInternalError != ERROR_INTERNAL_ERROR && kAnswerTooLarge != ERROR_FILE_TOO_LARGE &&
               kNoAnswerInTime != ERROR_INTERNET_TIMEOUT);
+// The WinINet codes the program's own HTTP and TLS layers report are WinINet's.
+static_assert(kInternetTimeout == ERROR_INTERNET_TIMEOUT &&
+              kInternetInvalidUrl == ERROR_INTERNET_INVALID_URL &&
+              kInternetUnrecognizedScheme == ERROR_INTERNET_UNRECOGNIZED_SCHEME &&
+              kInternetNameNotResolved == ERROR_INTERNET_NAME_NOT_RESOLVED &&
+              kInternetOperationCancelled == ERROR_INTERNET_OPERATION_CANCELLED &&
+              kInternetCannotConnect == ERROR_INTERNET_CANNOT_CONNECT &&
+              kInternetConnectionAborted == ERROR_INTERNET_CONNECTION_ABORTED &&
+              kInternetConnectionReset == ERROR_INTERNET_CONNECTION_RESET &&
+              kInternetCertificateExpired == ERROR_INTERNET_SEC_CERT_DATE_INVALID &&
+              kInternetCertificateWrongName == ERROR_INTERNET_SEC_CERT_CN_INVALID &&
+              kInternetHttpsToHttp == ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR &&
+              kInternetUntrustedAuthority == ERROR_INTERNET_INVALID_CA &&
+              kInternetInvalidResponse == ERROR_HTTP_INVALID_SERVER_RESPONSE &&
+              kInternetRedirectFailed == ERROR_HTTP_REDIRECT_FAILED &&
+              kInternetChannelError == ERROR_INTERNET_SECURITY_CHANNEL_ERROR);
 
 Text FormatSystemMessage(DWORD code) {
   DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;

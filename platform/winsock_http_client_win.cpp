@@ -25,6 +25,7 @@
 #include "platform/failure.h"
 #include "platform/http_answer.h"
 #include "platform/http_url.h"
+#include "platform/internet_error_numbers.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/scoped_socket_win.h"
 #include "platform/tls_connection.h"
@@ -37,12 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 // Redirects beyond this many are taken for a loop.
 constexpr int kMaxRedirects = 5;
-
-// WinINet's numbers for the same faults, which users and the failure report already know.
-constexpr long kNameNotResolvedNumber = 12007;
-constexpr long kCancelledNumber = 12017;
-constexpr long kHttpsToHttpNumber = 12040;
-constexpr long kRedirectFailedNumber = 12156;
 
 std::string Narrow(TextView text) {
   std::string narrow;
@@ -181,7 +176,7 @@ Route LookUpRoute(const Text& url, const HttpUrl& parsed, Clock::time_point dead
         }
         if (results) ::FreeAddrInfoW(results);
         if (found.addresses.empty()) {
-          throw Failure(kNameNotResolvedNumber,
+          throw Failure(kInternetNameNotResolved,
                         L"The name " + PrintableServerText(host) +
                             L" could not be resolved to an address (error " +
                             std::to_wstring(error) + L").");
@@ -191,7 +186,7 @@ Route LookUpRoute(const Text& url, const HttpUrl& parsed, Clock::time_point dead
     } catch (const Failure& f) {
       failure = f;
     } catch (...) {
-      failure = Failure(kNameNotResolvedNumber, L"The name " + PrintableServerText(parsed.host) +
+      failure = Failure(kInternetNameNotResolved, L"The name " + PrintableServerText(parsed.host) +
                                                     L" could not be looked up.");
     }
     const std::lock_guard lock(lookup->mutex);
@@ -204,7 +199,7 @@ Route LookUpRoute(const Text& url, const HttpUrl& parsed, Clock::time_point dead
   std::unique_lock lock(lookup->mutex);
   while (!lookup->finished) {
     if (stop.stop_requested()) {
-      throw Failure(kCancelledNumber, L"The request was cancelled.");
+      throw Failure(kInternetOperationCancelled, L"The request was cancelled.");
     }
     if (Clock::now() >= deadline) {
       throw Failure(kNoAnswerInTime,
@@ -297,7 +292,7 @@ Exchange FetchOnce(const Text& url, const HttpUrl& parsed, const HttpRequestLimi
 }
 
 // Failures of a connection carry its number and words; a stop says only that it was stopped.
-Failure Stopped() { return Failure(kCancelledNumber, L"The request was cancelled."); }
+Failure Stopped() { return Failure(kInternetOperationCancelled, L"The request was cancelled."); }
 
 class WinsockHttpClient final : public HttpClient {
  public:
@@ -324,13 +319,13 @@ class WinsockHttpClient final : public HttpClient {
         const Text target = ResolveRedirect(parsed, location);
         const HttpUrl next = ParseHttpUrl(target);
         if (parsed.https && !next.https) {
-          throw Failure(kHttpsToHttpNumber, L"The secure address " + PrintableServerText(address) +
-                                                L" redirected to " + PrintableServerText(target) +
-                                                L", which is not secure; the redirect was "
-                                                L"refused.");
+          throw Failure(kInternetHttpsToHttp,
+                        L"The secure address " + PrintableServerText(address) + L" redirected to " +
+                            PrintableServerText(target) +
+                            L", which is not secure; the redirect was refused.");
         }
         if (redirects >= kMaxRedirects) {
-          throw Failure(kRedirectFailedNumber,
+          throw Failure(kInternetRedirectFailed,
                         L"The download of " + PrintableServerText(url) + L" was redirected too many times.");
         }
         address = target;

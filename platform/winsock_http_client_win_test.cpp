@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/failure.h"
+#include "platform/internet_error_numbers.h"
 #include "platform/win32_platform.h"
 
 namespace hostwick {
@@ -138,7 +139,7 @@ TEST_P(HttpClientTest, AnAnswerThatBreaksOffBeforeItsEndIsAFailure) {
       const HttpResponse response = Get(path);
       ADD_FAILURE() << response.body.size() << " bytes of a broken answer came back as a body";
     } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), 12030) << failure.what();
+      EXPECT_EQ(failure.number(), kInternetConnectionAborted) << failure.what();
       EXPECT_TRUE(HasWords(failure.description())) << failure.what();
     }
   }
@@ -184,7 +185,7 @@ TEST_P(HttpClientTest, ARedirectLoopEndsAfterAFewHops) {
     const HttpResponse response = Get("/loop?rNum=16");
     ADD_FAILURE() << "answered " << response.status;
   } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), 12156) << failure.what();
+    EXPECT_EQ(failure.number(), kInternetRedirectFailed) << failure.what();
   }
   const size_t hops = LoggedRequests(log_, "/loop?again=1").size();
   EXPECT_GE(hops, 2u);
@@ -239,7 +240,7 @@ void ExpectFailure(const std::string& url, std::initializer_list<long> numbers) 
 
 TEST(HttpClientFailureTest, HttpsRedirectToHttpIsRefusedNotFollowed) {
   const std::string https = Environment("HOSTWICK_TEST_HTTPS_URL");
-  ExpectFailure(https.empty() ? "" : https + "/to-http?rNum=6", {12040});
+  ExpectFailure(https.empty() ? "" : https + "/to-http?rNum=6", {kInternetHttpsToHttp});
   EXPECT_TRUE(LoggedRequests(Environment("HOSTWICK_TEST_HTTP_LOG"), "/list?from=redirect").empty())
       << "the insecure address was fetched";
 }
@@ -252,7 +253,7 @@ TEST(HttpClientFailureTest, ARedirectsControlCharactersDoNotReachTheMessage) {
     MakeWinsockHttpClient()->Get(Widen(https + "/to-http-escaped?rNum=8"), {});
     ADD_FAILURE() << "the redirect to http was followed";
   } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number(), 12040) << failure.what();
+    EXPECT_EQ(failure.number(), kInternetHttpsToHttp) << failure.what();
     const Text& text = failure.description();
     EXPECT_NE(text.find(L"http://127.0.0.1:8080/"), Text::npos) << failure.what();
     for (wchar_t c : text) {
@@ -263,13 +264,13 @@ TEST(HttpClientFailureTest, ARedirectsControlCharactersDoNotReachTheMessage) {
 
 TEST(HttpClientFailureTest, UntrustedCertificateIsAFailure) {
   const std::string url = Environment("HOSTWICK_TEST_UNTRUSTED_URL");
-  ExpectFailure(url.empty() ? "" : url + "/list?rNum=7", {12045});
+  ExpectFailure(url.empty() ? "" : url + "/list?rNum=7", {kInternetUntrustedAuthority});
   EXPECT_TRUE(LoggedRequests(Environment("HOSTWICK_TEST_UNTRUSTED_LOG"), "/list?rNum=7").empty())
       << "the request went out over the untrusted channel";
 }
 
 TEST(HttpClientFailureTest, ConnectionRefusedIsAFailure) {
-  ExpectFailure(Environment("HOSTWICK_TEST_REFUSED_URL"), {12029});
+  ExpectFailure(Environment("HOSTWICK_TEST_REFUSED_URL"), {kInternetCannotConnect});
 }
 
 // A host that never answers, and how the test learns that it holds the request: a file its
@@ -368,7 +369,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HttpClientFailureTest, UnresolvableNameIsAFailure) {
   const bool sandboxed = !Environment("HOSTWICK_TEST_HTTP_URL").empty();
-  ExpectFailure(sandboxed ? "http://hostwick-test.invalid/list?rNum=8" : "", {12007});
+  ExpectFailure(sandboxed ? "http://hostwick-test.invalid/list?rNum=8" : "",
+                {kInternetNameNotResolved});
 }
 
 }  // namespace
