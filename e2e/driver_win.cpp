@@ -24,7 +24,10 @@
 //   menu:KEYS       open the window's system menu, press KEYS (end, home, up, down, return,
 //                   comma-separated) in it, close it if it is still open and report as click
 //                   does
-//   syscommand:ID   send WM_SYSCOMMAND with the menu item ID (decimal) and report as click does
+//   checktable:ID   choose the window menu's check (command ID, decimal) and wait for its table
+//                   window; report its title, the table, whether the table is a read-only
+//                   edit, and what selecting all of it and copying put on the clipboard; then
+//                   close the window and wait until it is gone
 //   run:ARG         start --hostwick's program with ARG in a console of the driver's own, wait
 //                   for it to end, pressing OK on any message box it shows; report its exit
 //                   code, every window it showed and the console's text
@@ -57,12 +60,14 @@
 #include <string>
 #include <vector>
 
+#include "app/check_window_win.h"
 #include "app/texts.h"
 #include "app/window_text_win.h"
 #include "update/constants.h"
 
 namespace {
 
+using hostwick::kCheckWindowClassName;
 using hostwick::kCommand1Caption;
 using hostwick::kCommand2Caption;
 using hostwick::kForm1Caption;
@@ -448,12 +453,67 @@ void Menu(HWND main, const std::wstring& keys) {
        ",\"report\":" + ReportJson(main, FindReport(main)) + "}");
 }
 
-void SysCommand(HWND main, UINT id) {
-  DWORD_PTR ignored = 0;
-  SendMessageTimeoutW(main, WM_SYSCOMMAND, id, 0, SMTO_NORMAL, 200, &ignored);
-  WaitUntilIdle(main);
-  Emit("{\"step\":\"syscommand\",\"id\":" + std::to_string(id) +
-       ",\"ok\":true,\"report\":" + ReportJson(main, FindReport(main)) + "}");
+// The check's table window that `main` owns, once it is shown.
+HWND FindCheckWindow(HWND main) {
+  HWND window = nullptr;
+  while ((window = FindWindowExW(nullptr, window, kCheckWindowClassName, nullptr)) != nullptr) {
+    if (GetWindow(window, GW_OWNER) == main && IsWindowVisible(window)) return window;
+  }
+  return nullptr;
+}
+
+// The clipboard's text, empty when it holds none.
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void CheckTable(HWND main, const std::wstring& id) {
+  const UINT command = static_cast<UINT>(std::wcstoul(id.c_str(), nullptr, 10));
+  if (command == 0 || command >= 0xF000) throw StepError{"not a command of the program's own"};
+  if (FindCheckWindow(main)) throw StepError{"a check window was open before the command"};
+  // Posted, as the menu itself posts it: a command sent with a short timeout while the window
+  // is still busy starting up (reading the daily task's state) was seen to be dropped.
+  if (!PostMessageW(main, WM_SYSCOMMAND, command, 0)) throw StepError{"PostMessage failed"};
+  HWND window = nullptr;
+  WaitFor("neither the check window nor a failure report in time", [&] {
+    window = FindCheckWindow(main);
+    return window || FindReport(main);
+  });
+  if (!window) {
+    Emit("{\"step\":\"checktable\",\"ok\":true,\"window\":false,\"report\":" +
+         ReportJson(main, FindReport(main)) + "}");
+    return;
+  }
+  HWND edit = FindWindowExW(window, nullptr, L"EDIT", nullptr);
+  if (!edit) throw StepError{"the check window has no edit control"};
+  const LONG style = GetWindowLongW(edit, GWL_STYLE);
+  // What was on the clipboard before must not pass for the copy.
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  DWORD_PTR done = 0;
+  SendMessageTimeoutW(edit, EM_SETSEL, 0, -1, SMTO_NORMAL, 1000, &done);
+  SendMessageTimeoutW(edit, WM_COPY, 0, 0, SMTO_NORMAL, 1000, &done);
+  const std::wstring copied = ClipboardText();
+  const std::string json =
+      "{\"step\":\"checktable\",\"ok\":true,\"window\":true,\"title\":" +
+      JsonString(TextOf(window)) + ",\"table\":" + JsonString(TextOf(edit)) +
+      ",\"read_only\":" + ((style & ES_READONLY) ? "true" : "false") +
+      ",\"multi_line\":" + ((style & ES_MULTILINE) ? "true" : "false") +
+      ",\"copied\":" + JsonString(copied) + ",\"report\":null}";
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  WaitFor("the check window stayed open", [&] { return !IsWindow(window); });
+  Emit(json);
 }
 
 // The visible top-level windows of process `pid`.
@@ -686,8 +746,8 @@ int wmain(int argc, wchar_t** argv) {
         Front(main);
       } else if (auto keys = After(step, L"menu:")) {
         Menu(main, *keys);
-      } else if (auto id = After(step, L"syscommand:")) {
-        SysCommand(main, static_cast<UINT>(std::wcstoul(id->c_str(), nullptr, 10)));
+      } else if (auto id = After(step, L"checktable:")) {
+        CheckTable(main, *id);
       } else if (step == L"close") {
         Close(main);
       } else {

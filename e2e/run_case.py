@@ -101,6 +101,7 @@ DAILY_OFF = "\u5df2\u5173\u95ed\u6bcf\u5929\u81ea\u52a8\u66f4\u65b0"
 INVALID_ARGUMENT = FAILURE["kInvalidArgument"]  # input the program cannot work with
 NO_BACKUP = FAILURE["kNoBackup"]  # a restore without a backup
 RESTORE_MENU_ID, REMOVE_MENU_ID = MENU["kRestoreMenuId"], MENU["kRemoveBlockMenuId"]
+CHECK_MENU_ID = MENU["kCheckMenuId"]
 # 每天自动更新 comes last, after them.
 RESTORE_KEYS, REMOVE_KEYS = "end,up,up,return", "end,up,return"
 WAIT_MS = 20000  # the driver's bound on every single wait
@@ -1693,6 +1694,33 @@ def case_check_command_line(sandbox):
                     printed["console"]), "after the update: %r" % printed["console"])
 
 
+def case_check_menu(sandbox):
+    """检查 GitHub 连接 in the window's menu shows the check's table in a window of its own: the
+    same row for github.com as /check prints, in a read-only text that can be selected and
+    copied whole; nothing is written."""
+    hosts = fixture("hosts.with-block.txt")  # github.com at 140.82.113.4
+    sandbox.hosts_path.write_bytes(hosts)
+    sandbox.serve(LIST)
+    proof_world(sandbox, "serve", {"140.82.113.4": "reset", "20.205.243.166": "serve"},
+                {"github.com": ["20.205.243.166"]})
+    sandbox.start_hostwick()
+    shown = sandbox.drive("find", "checktable:%d" % CHECK_MENU_ID)["checktable"]
+    check(shown["window"], "no check window came up: %s" % shown)
+    log("  the check window showed: %r" % shown["table"])
+    check(shown["title"] == TEXT["kCheckWindowTitle"], "title: %r" % shown["title"])
+    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" + FASTER +
+                    r"(140\.82\.112\.3|20\.205\.243\.166)", shown["table"]),
+          "the table does not say github.com's address was reset, nor offer a faster: %r" %
+          shown["table"])
+    check(shown["read_only"] and shown["multi_line"],
+          "the table is not a read-only multi-line text: %s" % shown)
+    check(shown["copied"] == shown["table"],
+          "selecting all and copying put %r on the clipboard" % shown["copied"])
+    check_hosts(sandbox, hosts, "after the check")
+    check(sandbox.read_backup() is None, "the check made a backup")
+    close_and_expect_exit_zero(sandbox)
+
+
 CASES = {
     "proof-dns-address": case_proof_dns_address,
     "proof-faster-address": case_proof_faster_address,
@@ -1700,6 +1728,7 @@ CASES = {
     "proof-page-names-dead": case_proof_page_names_dead,
     "proof-no-direct-connection": case_proof_no_direct_connection,
     "check-command-line": case_check_command_line,
+    "check-menu": case_check_menu,
     "first-update": case_first_update,
     "every-address-stalled": case_every_address_stalled,
     "close-during-stall": case_close_during_stall,
