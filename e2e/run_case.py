@@ -79,6 +79,7 @@ ERROR_CANT_ACCESS_FILE = 1920  # Win32's, which the program gives for a link whe
 # The program's own failure numbers (platform/failure_numbers.h), and its texts (app/texts.h):
 # the report's sentence for each own number, and the reason on an address's line.
 FAILURE = program_facts.failure_numbers()
+INTERNET = program_facts.internet_errors()  # the WinINet codes the program's client reports
 TEXT = program_facts.texts()
 OWN_SENTENCE = program_facts.own_sentences()
 ADDRESS_REASON = program_facts.address_reasons()
@@ -799,8 +800,10 @@ BAD_DOWNLOADS = {
     "no-markers": ({"status": 200, "body_file": str(FIXTURES / "list.no-markers.txt")},
                    "server", INVALID_ARGUMENT, r"GitHub Host Start"),
     # The system's words, or the program's where wininet.dll has none (as under Wine).
-    "untrusted-certificate": (LIST, "untrusted", 12045, address_line(CDN, r".*(certificat|证书).*")),
-    "no-server": (None, None, 12029, address_line(CDN, r".*\u8fde\u63a5.*")),
+    "untrusted-certificate": (LIST, "untrusted", INTERNET["kInternetUntrustedAuthority"],
+                              address_line(CDN, r".*(certificat|证书).*")),
+    "no-server": (None, None, INTERNET["kInternetCannotConnect"],
+                  address_line(CDN, r".*\u8fde\u63a5.*")),
 }
 
 

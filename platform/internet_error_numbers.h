@@ -4,7 +4,8 @@
 // through WinINet once; its codes are what users, the failure report and wininet.dll's
 // messages already know, so the program's own client names the same faults by the same codes.
 // The portable layers cannot include <wininet.h>; win32_error_win.cpp checks each value
-// against it.
+// against it. The end-to-end runner reads the values from this file, so each stands on a line
+// of its own as "inline constexpr long <name> = <number>;".
 
 namespace hostwick {
 
