@@ -8,7 +8,7 @@
 
 #include "platform/address_prober.h"
 #include "platform/failure.h"
-#include "platform/internet_error_numbers.h"
+#include "platform/probe_outcome.h"
 #include "platform/tls_connection.h"
 #include "platform/win32_platform.h"
 
@@ -17,44 +17,12 @@ namespace {
 
 constexpr unsigned short kHttpsPort = 443;
 
-// The kind and the system's own code for a failed TLS probe.
-ProbeOutcome FailureOutcome(ConnectionOutcome outcome, long number) {
-  ProbeOutcome failed;
-  switch (outcome) {
-    case ConnectionOutcome::kRefused:
-      failed.failure = ProbeFailureKind::kRefused;
-      failed.number = WSAECONNREFUSED;
-      break;
-    case ConnectionOutcome::kTimedOut:
-      failed.failure = ProbeFailureKind::kTimedOut;
-      failed.number = WSAETIMEDOUT;
-      break;
-    case ConnectionOutcome::kReset:
-      failed.failure = ProbeFailureKind::kReset;
-      failed.number = WSAECONNRESET;
-      break;
-    case ConnectionOutcome::kWrongName:
-      failed.failure = ProbeFailureKind::kWrongCertificate;
-      failed.number = static_cast<long>(CERT_E_CN_NO_MATCH);
-      break;
-    case ConnectionOutcome::kUntrusted:
-      failed.failure = ProbeFailureKind::kUntrustedCertificate;
-      failed.number = static_cast<long>(number == kInternetCertificateExpired ? CERT_E_EXPIRED
-                                                                 : CERT_E_UNTRUSTEDROOT);
-      break;
-    case ConnectionOutcome::kStopped:
-      // The step gave up on it: its limit passed or the window closed.
-      failed.failure = ProbeFailureKind::kTimedOut;
-      failed.number = 0;
-      break;
-    case ConnectionOutcome::kConnected:
-    case ConnectionOutcome::kOther:
-      failed.failure = ProbeFailureKind::kOther;
-      failed.number = number;
-      break;
-  }
-  return failed;
-}
+// The system's codes a failed probe names, as probe_outcome.h writes them down.
+static_assert(kWsaConnectionRefused == WSAECONNREFUSED && kWsaTimedOut == WSAETIMEDOUT &&
+              kWsaConnectionReset == WSAECONNRESET);
+static_assert(kCertificateWrongName == CERT_E_CN_NO_MATCH &&
+              kCertificateUntrustedRoot == CERT_E_UNTRUSTEDROOT &&
+              kCertificateExpired == CERT_E_EXPIRED);
 
 class SchannelAddressProber final : public AddressProber {
  public:
@@ -71,7 +39,7 @@ class SchannelAddressProber final : public AddressProber {
   ProbeOutcome Probe(const ProbeRequest& request) override {
     try {
       const std::optional<IpAddress> address = ParseIpAddress(request.address);
-      if (!address) return FailureOutcome(ConnectionOutcome::kOther, kInvalidArgument);
+      if (!address) return FailedProbeOutcome(ConnectionOutcome::kOther, kInvalidArgument);
       const ConnectionLimits limits{std::chrono::steady_clock::now() + request.limit,
                                     request.stop};
       TlsProbe probe = ProbeTls(*address, kHttpsPort, request.host, limits);
@@ -86,15 +54,15 @@ class SchannelAddressProber final : public AddressProber {
       // Only the proof is wanted, not the connection.
       probe.stream.reset();
       if (probe.outcome != ConnectionOutcome::kConnected) {
-        return FailureOutcome(probe.outcome, probe.number);
+        return FailedProbeOutcome(probe.outcome, probe.number);
       }
       ProbeOutcome verified;
       verified.handshake = std::chrono::ceil<std::chrono::milliseconds>(probe.handshake);
       return verified;
     } catch (const Failure& failure) {
-      return FailureOutcome(ConnectionOutcome::kOther, failure.number());
+      return FailedProbeOutcome(ConnectionOutcome::kOther, failure.number());
     } catch (...) {
-      return FailureOutcome(ConnectionOutcome::kOther, 0);
+      return FailedProbeOutcome(ConnectionOutcome::kOther, 0);
     }
   }
 };
