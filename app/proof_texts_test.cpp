@@ -54,8 +54,7 @@ TEST(UpdatedMessageTest, TheSuccessMessageOnlyWhenEveryPageNameVerified) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const CommandOutcome outcome{HostsCommand::kUpdate, c.left_out, c.proof, 8,
-                                 L"Not enough memory."};
+    const CommandOutcome outcome{HostsCommand::kUpdate, c.left_out, c.proof, 8};
     const OutcomeMessage message = OutcomeMessageOf(outcome);
     EXPECT_EQ(message.text, c.text);
     EXPECT_EQ(message.warning, c.warning);
@@ -65,7 +64,7 @@ TEST(UpdatedMessageTest, TheSuccessMessageOnlyWhenEveryPageNameVerified) {
 }
 
 // The console counts and names every unverified name, the page names first; a failed proof
-// gives the system's words for its number, never its description, a lower layer's English.
+// gives the system's words for its number.
 TEST(UpdatedConsoleTextTest, CountsAndNamesTheUnverifiedNames) {
   ProbeSummary summary;
   summary.verdict = ProbeVerdict::kPageNamesFailed;
@@ -73,8 +72,7 @@ TEST(UpdatedConsoleTextTest, CountsAndNamesTheUnverifiedNames) {
   summary.unverified_names = {L"a.github.io", L"b.github.io"};
   // "未验证的名称 3 个：github.com、a.github.io、b.github.io"
   const auto update = [](std::optional<ProbeSummary> proof, long number) {
-    return CommandOutcome{HostsCommand::kUpdate, 0, std::move(proof), number,
-                          L"The description of a lower layer."};
+    return CommandOutcome{HostsCommand::kUpdate, 0, std::move(proof), number};
   };
   EXPECT_THAT(OutcomeConsoleText(update(summary, 0), SystemWordsOf8),
               ::testing::EndsWith(L"\r\n\u672A\u9A8C\u8BC1\u7684\u540D\u79F0 3 \u4E2A\uFF1A"

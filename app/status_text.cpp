@@ -62,7 +62,7 @@ Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
   Text text = OutcomeText(outcome);
   if (outcome.command != HostsCommand::kUpdate) return text;
   if (!outcome.proof) {
-    // Only the system's words: the failure's own description is a lower layer's English.
+    // The system's words for the number: the outcome carries no lower layer's sentence.
     Text said = words && outcome.proof_failure_number != 0 ? words(outcome.proof_failure_number)
                                                            : Text();
     while (!said.empty() && (said.back() == L' ' || said.back() == L'\r' || said.back() == L'\n')) {

@@ -5,6 +5,7 @@
 // add datagrams of its own (forged, garbage) to what it hands back.
 
 #include <condition_variable>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -28,7 +29,7 @@ class FakeDnsClient final : public DnsClient {
   };
 
   std::vector<Text> SystemServers() override {
-    if (system_servers_failure) throw *system_servers_failure;
+    if (system_servers_error) std::rethrow_exception(system_servers_error);
     return system_servers;
   }
 
@@ -109,7 +110,7 @@ class FakeDnsClient final : public DnsClient {
   }
 
   std::vector<Text> system_servers;
-  std::optional<Failure> system_servers_failure;  // what SystemServers throws, when set
+  std::exception_ptr system_servers_error;  // what SystemServers throws, when set
   std::map<Text, Server> servers;  // set before any exchange
 
  private:

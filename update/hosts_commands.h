@@ -25,11 +25,10 @@ struct CommandOutcome {
   HostsCommand command = HostsCommand::kUpdate;
   std::size_t left_out = 0;  // the update: the lines of the list it left out
   // The update: what the proof of the addresses found (by default that every name verified);
-  // nullopt when the proof itself failed and the list was written as it came, for the reason
-  // below.
+  // nullopt when the proof itself failed and the list was written as it came, for the failure
+  // numbered below.
   std::optional<ProbeSummary> proof = ProbeSummary{};
   long proof_failure_number = 0;
-  Text proof_failure{};
 
   // Field by field, so that a test compares whole outcomes.
   bool operator==(const CommandOutcome&) const = default;

@@ -1,6 +1,7 @@
 #include "update/update_hosts.h"
 
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -76,11 +77,12 @@ Text Prove(const AppServices& services, UpdateView& view, const std::stop_token&
     if (failure.number() == kCancelled || stop.stop_requested()) throw;
     report.proof.reset();
     report.proof_failure_number = failure.number();
-    report.proof_failure = failure.description();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     if (stop.stop_requested()) throw Failure(kCancelled, L"The update was cancelled.");
+    // Numbered as the failure report numbers such faults, so that the tip never says 0.
     report.proof.reset();
-    report.proof_failure = L"The addresses could not be checked.";
+    report.proof_failure_number =
+        dynamic_cast<const std::bad_alloc*>(&error) ? kOutOfMemory : kInternalError;
   }
   return cleaned;
 }

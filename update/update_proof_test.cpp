@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
+#include <new>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 
@@ -151,19 +154,32 @@ TEST(UpdateProofTest, TellsTheViewHowManyAddressesItChecks) {
 }
 
 // A proof that fails for any other reason than a cancel costs the update nothing: the list is
-// written as it came and the report says why the addresses were not checked.
+// written as it came and the report numbers why the addresses were not checked, also for a
+// fault that is no Failure.
 TEST(UpdateProofTest, AFailedProofWritesTheListAsItIsAndSaysWhy) {
-  FakePlatform fake;
-  FakeUpdateView view{fake.journal};
-  fake.hosts.content = "127.0.0.1 localhost";
-  fake.http.response = {200, kList};
-  fake.dns.system_servers_failure.emplace(8, L"Not enough memory.");
-  UpdateHosts(testing::ServicesOf(fake), view);
-  EXPECT_EQ(*fake.hosts.content, kAsListed);
-  ASSERT_TRUE(view.outcome);
-  EXPECT_FALSE(view.outcome->proof);
-  EXPECT_EQ(view.outcome->proof_failure_number, 8);
-  EXPECT_EQ(view.outcome->proof_failure, L"Not enough memory.");
+  const struct {
+    const char* what;
+    std::exception_ptr error;
+    long number;
+  } cases[] = {
+      {"the system's failure", std::make_exception_ptr(Failure(8, L"Not enough memory.")), 8},
+      {"out of memory", std::make_exception_ptr(std::bad_alloc()), kOutOfMemory},
+      {"a fault of the program", std::make_exception_ptr(std::logic_error("bug")),
+       kInternalError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    FakeUpdateView view{fake.journal};
+    fake.hosts.content = "127.0.0.1 localhost";
+    fake.http.response = {200, kList};
+    fake.dns.system_servers_error = c.error;
+    UpdateHosts(testing::ServicesOf(fake), view);
+    EXPECT_EQ(*fake.hosts.content, kAsListed);
+    ASSERT_TRUE(view.outcome);
+    EXPECT_FALSE(view.outcome->proof);
+    EXPECT_EQ(view.outcome->proof_failure_number, c.number);
+  }
 }
 
 // Closing the window while the probes hang ends the update cancelled, promptly, with the hosts
