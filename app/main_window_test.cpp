@@ -361,6 +361,9 @@ TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTip) {
   EXPECT_TRUE(IsWindow(window_.hwnd()));
 }
 
+// Chooses the system menu's item `id`, as a click on it does.
+void SystemCommand(HWND hwnd, UINT id) { SendMessageW(hwnd, WM_SYSCOMMAND, id, 0); }
+
 // An update that wrote the file but could not prove github.com's address says so, in a colour
 // of its own.
 TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
@@ -380,6 +383,19 @@ TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
   EXPECT_EQ(WindowText(control(MainWindow::kTipId)),
             L"\u5DF2\u66F4\u65B0\uFF0C\u4F46 github.com \u65E0\u6CD5\u8FDE\u63A5");
   HDC dc = CreateCompatibleDC(nullptr);
+  SendMessageW(window_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+               reinterpret_cast<LPARAM>(control(MainWindow::kTipId)));
+  EXPECT_EQ(GetTextColor(dc), RGB(192, 80, 0));
+  // A check changes nothing: afterwards the label says what it said, in its colour.
+  SystemCommand(window_.hwnd(), SystemMenuId(SystemMenuAction::kCheck));
+  HWND table = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    table = FindWindowW(kCheckWindowClassName, nullptr);
+    return table != nullptr && !window_.updating();
+  }));
+  DestroyWindow(table);
+  EXPECT_EQ(WindowText(control(MainWindow::kTipId)),
+            L"\u5DF2\u66F4\u65B0\uFF0C\u4F46 github.com \u65E0\u6CD5\u8FDE\u63A5");
   SendMessageW(window_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                reinterpret_cast<LPARAM>(control(MainWindow::kTipId)));
   EXPECT_EQ(GetTextColor(dc), RGB(192, 80, 0));
@@ -641,8 +657,6 @@ bool GreyedOnOpening(HWND hwnd, UINT id) {
   SendMessageW(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), MAKELPARAM(0, TRUE));
   return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
-
-void SystemCommand(HWND hwnd, UINT id) { SendMessageW(hwnd, WM_SYSCOMMAND, id, 0); }
 
 TEST_F(MainWindowTest, TheSystemMenuEndsWithASeparatorAndTheWindowsOwnItems) {
   EXPECT_EQ(OwnSystemMenuItems(window_.hwnd()),

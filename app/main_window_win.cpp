@@ -173,8 +173,7 @@ void MainWindow::ShowStep(UpdateStep step, const Text& detail) {
 }
 
 void MainWindow::ShowStatusBeforeUpdate() {
-  SetStatus(status_before_update_);
-  status_is_warning_ = warning_before_update_;
+  SetStatus(status_before_update_, warning_before_update_);
 }
 
 void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
@@ -193,15 +192,14 @@ void MainWindow::SetWorkingCopy(const Text& text) {
 
 void MainWindow::ShowOutcome(const CommandOutcome& outcome) {
   const OutcomeMessage message = OutcomeMessageOf(outcome);
-  SetStatus(message.text);
-  status_is_warning_ = message.warning;
-  InvalidateRect(status_label_, nullptr, TRUE);
-  UpdateWindow(status_label_);
+  SetStatus(message.text, message.warning);
 }
 
-void MainWindow::SetStatus(const Text& text) {
-  status_is_warning_ = false;
+void MainWindow::SetStatus(const Text& text, bool warning) {
+  // The colour first: the label paints itself as its text changes.
+  status_is_warning_ = warning;
   SetWindowTextW(status_label_, text.c_str());
+  InvalidateRect(status_label_, nullptr, TRUE);
   UpdateWindow(status_label_);
 }
 

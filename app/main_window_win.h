@@ -65,8 +65,8 @@ class MainWindow final : public UpdateView {
   // Opens the table in a window of its own (app/check_window_win.h).
   void ShowCheck(std::span<const CheckRow> rows) override;
 
-  // Shows `text` in tip.
-  void SetStatus(const Text& text);
+  // Shows `text` in tip, in the warning colour when `warning`, else in the plain green.
+  void SetStatus(const Text& text, bool warning = false);
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
