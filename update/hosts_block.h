@@ -49,9 +49,4 @@ using ByteMergePlan = BasicMergePlan<char>;
 // was. Throws Failure(kBlockWithoutEnd) when the block has no end marker.
 ByteMergePlan PlanHostsMerge(BytesView current, BytesView list);
 
-// Throws Failure(kInvalidArgument) unless `list` holds the start marker and an end marker
-// after it: a list without a block would be appended on every update, and one without the end
-// marker would leave a hosts file that no later update accepts.
-void RequireListMarkers(TextView list);
-
 }  // namespace hostwick

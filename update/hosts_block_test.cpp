@@ -63,36 +63,5 @@ TEST(PlanHostsMergeTest, MissingEndMarkerThrows) {
               ThrowsFailure(kBlockWithoutEnd, HasSubstr(kEnd)));
 }
 
-struct ListMarkersCase {
-  const char* name;
-  Text list;
-  const wchar_t* missing;  // nullptr: the list is accepted
-};
-
-class RequireListMarkersTest : public ::testing::TestWithParam<ListMarkersCase> {};
-
-TEST_P(RequireListMarkersTest, AcceptsOnlyAListWithStartThenEnd) {
-  const ListMarkersCase& c = GetParam();
-  if (c.missing == nullptr) {
-    EXPECT_NO_THROW(RequireListMarkers(c.list));
-    return;
-  }
-  EXPECT_THAT([&] { RequireListMarkers(c.list); },
-              ThrowsFailure(kInvalidArgument, HasSubstr(c.missing)));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RequireListMarkersTest,
-    ::testing::Values(
-        ListMarkersCase{"whole", kStart + L"\n1 a\n" + kEnd + L"\n", nullptr},
-        ListMarkersCase{"empty_block", kStart + kEnd, nullptr},
-        ListMarkersCase{"no_markers", L"<html>Bad gateway</html>", BlockStartMarker.data()},
-        ListMarkersCase{"empty", L"", BlockStartMarker.data()},
-        ListMarkersCase{"start_only", kStart + L"\n1 a\n", BlockEndMarker.data()},
-        ListMarkersCase{"end_before_start", kEnd + L"\n" + kStart, BlockEndMarker.data()},
-        ListMarkersCase{"other_case", L"# github host start\n# github host end",
-                        BlockStartMarker.data()}),
-    [](const auto& p) { return std::string(p.param.name); });
-
 }  // namespace
 }  // namespace hostwick

@@ -241,6 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"empty", L"", L"# GitHub Host Start"},
         RefusedCase{"no_markers", L"<html>hi</html>", L"# GitHub Host Start"},
+        // The markers are matched exactly, letter case included.
+        RefusedCase{"other_case", L"# github host start\n" + kAddressLine + L"\n# github host end",
+                    L"# GitHub Host Start"},
         RefusedCase{"start_only_inside_a_line",
                     L"#" + kStart + L"\n" + kAddressLine + L"\n" + kEnd, L"# GitHub Host Start"},
         RefusedCase{"no_end_line", kStart + L"\n" + kAddressLine + L"\n", L"# GitHub Host End"},
