@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "app/current_failure.h"
 #include "app/exit_codes.h"
 #include "app/proof_texts.h"
+#include "platform/failure.h"
 
 namespace hostwick {
 namespace {

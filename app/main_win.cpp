@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/current_failure.h"
 #include "app/dll_search_win.h"
 #include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/main_window_win.h"
 #include "app/parent_console_win.h"
 #include "app/single_instance_win.h"
+#include "platform/failure.h"
 #include "platform/win32_error_win.h"
 #include "platform/clock.h"
 #include "platform/random_source.h"

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/check_window_win.h"
-#include "app/current_failure.h"
 #include "app/dpi_win.h"
 #include "app/texts.h"
 #include "app/window_test_support_win.h"
 #include "app/window_text_win.h"
+#include "platform/failure.h"
 #include "testing/fake_platform.h"
 #include "testing/thread_waits.h"
 #include "update/constants.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/check_window_win.h"
-#include "app/current_failure.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
 #include "app/texts.h"
@@ -16,6 +15,7 @@
 #include "app/proof_texts.h"
 #include "app/status_text.h"
 #include "app/window_text_win.h"
+#include "platform/failure.h"
 #include "resources/resource_ids.h"
 #include "update/constants.h"
 

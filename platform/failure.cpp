@@ -1,5 +1,7 @@
 #include "platform/failure.h"
 
+#include <exception>
+#include <new>
 #include <utility>
 
 namespace hostwick {
@@ -27,6 +29,22 @@ Failure Failure::About(TextView subject) const {
   Failure about = *this;
   about.subject_ = subject_.empty() ? Text(subject) : Text(subject) + L"\uFF1A" + subject_;
   return about;
+}
+
+Failure CurrentFailure() {
+  try {
+    throw;
+  } catch (const Failure& failure) {
+    return failure;
+  } catch (const std::bad_alloc&) {
+    return Failure(kOutOfMemory, L"Not enough memory to finish the action.");
+  } catch (const std::exception& e) {
+    Text description = L"Unexpected error: ";
+    for (const char* c = e.what(); *c; ++c) description.push_back(static_cast<unsigned char>(*c));
+    return Failure(kInternalError, description);
+  } catch (...) {
+    return Failure(kInternalError, L"Unexpected error of an unknown kind.");
+  }
 }
 
 }  // namespace hostwick

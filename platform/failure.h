@@ -54,4 +54,9 @@ class Failure : public std::exception {
   bool http_status_ = false;
 };
 
+// The failure that the exception being handled stands for: a Failure as it is, anything else
+// with a number and a description of its own (kOutOfMemory for std::bad_alloc, kInternalError
+// otherwise). Call it only inside a catch block.
+Failure CurrentFailure();
+
 }  // namespace hostwick

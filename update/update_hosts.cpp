@@ -1,7 +1,6 @@
 #include "update/update_hosts.h"
 
 #include <exception>
-#include <new>
 #include <string>
 #include <utility>
 
@@ -15,7 +14,6 @@
 #include "update/hosts_file.h"
 #include "update/list_grammar.h"
 #include "update/prove_list.h"
-#include "update/remove_all.h"
 
 namespace hostwick {
 namespace {
@@ -51,6 +49,20 @@ CleanedList Clean(UpdateView& view, const Text& downloaded) {
   return CleanIntoWorkingCopy(view, downloaded);
 }
 
+// Tells the view that the proof has begun; the returned progress tells it how many addresses
+// the proof checks.
+ProbeProgress ShowProofStep(UpdateView& view) {
+  view.ShowStep(UpdateStep::kProve, {});
+  return [&view](std::size_t addresses) {
+    view.ShowStep(UpdateStep::kProve, std::to_wstring(addresses));
+  };
+}
+
+// The hosts file's current block, without creating the file where there is none.
+Text CurrentBlock(HostsFileStore& hosts) {
+  return CurrentBlockText(hosts.ReadExisting().value_or(Bytes()));
+}
+
 // The proof's services: the prober and DNS, with the download's clock and random source.
 ProbeServices ProbeServicesOf(const AppServices& services) {
   return {services.proof.prober, services.proof.dns, services.download.clock,
@@ -62,27 +74,23 @@ ProbeServices ProbeServicesOf(const AppServices& services) {
 // outcome says why.
 Text Prove(const AppServices& services, UpdateView& view, const std::stop_token& stop,
            const Text& cleaned, CommandOutcome& report) {
-  view.ShowStep(UpdateStep::kProve, {});
+  const ProbeProgress progress = ShowProofStep(view);
   try {
     // The current block's addresses are candidates too: what worked yesterday may work today.
-    const Text current = CurrentBlockText(ReadHostsFile(services.hosts.hosts));
-    ProvenList proven = ProveList(
-        ProbeServicesOf(services), cleaned, current, ProofPolicy{}, stop,
-        [&view](std::size_t addresses) {
-          view.ShowStep(UpdateStep::kProve, std::to_wstring(addresses));
-        });
+    const Text current = CurrentBlock(services.hosts.hosts);
+    ProvenList proven =
+        ProveList(ProbeServicesOf(services), cleaned, current, ProofPolicy{}, stop, progress);
     report.proof = std::move(proven.summary);
     return std::move(proven.list);
   } catch (const Failure& failure) {
     if (failure.number() == kCancelled || stop.stop_requested()) throw;
     report.proof.reset();
     report.proof_failure_number = failure.number();
-  } catch (const std::exception& error) {
+  } catch (const std::exception&) {
     if (stop.stop_requested()) throw Failure(kCancelled, L"The update was cancelled.");
     // Numbered as the failure report numbers such faults, so that the tip never says 0.
     report.proof.reset();
-    report.proof_failure_number =
-        dynamic_cast<const std::bad_alloc*>(&error) ? kOutOfMemory : kInternalError;
+    report.proof_failure_number = CurrentFailure().number();
   }
   return cleaned;
 }
@@ -124,19 +132,12 @@ CleanedList CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloade
   return CleanDownloadedList(list_as_downloaded, &view);
 }
 
-}  // namespace hostwick
-
-namespace hostwick {
-
 void CheckHostsFile(const AppServices& services, UpdateView& view, const std::stop_token& stop) {
-  view.ShowStep(UpdateStep::kProve, {});
-  const Text block = CurrentBlockText(ReadHostsFile(services.hosts.hosts));
+  const ProbeProgress progress = ShowProofStep(view);
+  const Text block = CurrentBlock(services.hosts.hosts);
   // The file's addresses are the incumbents; DNS's answers are their challengers.
   const std::vector<NameResult> results =
-      ProbeNames(ProbeServicesOf(services), block, {}, ProofPolicy{}, stop,
-                 [&view](std::size_t addresses) {
-                   view.ShowStep(UpdateStep::kProve, std::to_wstring(addresses));
-                 });
+      ProbeNames(ProbeServicesOf(services), block, {}, ProofPolicy{}, stop, progress);
   view.ShowCheck(CheckRows(results));
 }
 

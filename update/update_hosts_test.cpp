@@ -68,10 +68,12 @@ TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
   ASSERT_EQ(fake.launcher.launches.size(), 1u);
   EXPECT_EQ(fake.launcher.launches[0].command_line, FlushDnsCommand);
   EXPECT_EQ(fake.launcher.launches[0].show, ShowMode::kMinimized);
-  // The steps, in order: download, the two removals, read, the backup, write, flush, status.
+  // The steps, in order: download, the two removals, the proof's look at the current block
+  // (which creates nothing), read, the backup, write, flush, status.
   EXPECT_THAT(fake.journal,
               ElementsAre("http.get", "decode", "view.working_copy", "view.working_copy",
-                          "view.working_copy", "hosts.read", "hosts.read", "backup.read_existing",
+                          "view.working_copy", "hosts.read_existing", "hosts.read",
+                          "backup.read_existing",
                           "backup.replace", "hosts.replace", "launch", "view.outcome"));
   EXPECT_EQ(fake.backup.content, "127.0.0.1 localhost") << "the file as it was before";
   // What the view is told the update is doing: each step as it begins, each address asked.

@@ -211,5 +211,35 @@ TEST(UpdateProofTest, AStopWhileProbingCancelsTheUpdateBeforeTheWrite) {
   EXPECT_FALSE(view.outcome);
 }
 
+// The check only reads: where there is no hosts file, it makes none, and neither does the
+// proof of an update given up before its write.
+TEST(UpdateProofTest, NeitherTheCheckNorAGivenUpProofCreatesAMissingHostsFile) {
+  {
+    FakePlatform fake;
+    FakeUpdateView view{fake.journal};
+    CheckHostsFile(testing::ServicesOf(fake), view);
+    EXPECT_FALSE(fake.hosts.content) << "the check created the hosts file";
+    EXPECT_TRUE(view.check) << "the check showed no table";
+  }
+  {
+    FakePlatform fake;
+    FakeUpdateView view{fake.journal};
+    fake.http.response = {200, kList};
+    std::stop_source stop;
+    // The proof reads the current block, then the stop comes before any probe.
+    fake.dns.servers[L"223.5.5.5"].silent = true;
+    auto update = std::async(std::launch::async, [&] {
+      EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(fake), view, stop.get_token()); },
+                  ThrowsFailure(kCancelled, ::testing::_));
+    });
+    ASSERT_TRUE(fake.dns.WaitForWaiting(1));
+    stop.request_stop();
+    ASSERT_EQ(update.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    update.get();
+    ASSERT_TRUE(fake.dns.WaitUntilNoneWaits());
+    EXPECT_FALSE(fake.hosts.content) << "the given-up update created the hosts file";
+  }
+}
+
 }  // namespace
 }  // namespace hostwick

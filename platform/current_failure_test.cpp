@@ -1,4 +1,4 @@
-#include "app/current_failure.h"
+#include "platform/failure.h"
 
 #include <gtest/gtest.h>
 
