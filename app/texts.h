@@ -241,8 +241,8 @@ inline constexpr OwnAddressReason kOwnAddressReasons[] = {
     {kCancelled, L"\u5DF2\u53D6\u6D88"},
 };
 
-// What the report says for WinINet's commonest codes where wininet.dll has no message table of
-// its own (as under Wine and on stripped-down systems).
+// What the report says for the commonest WinINet codes the program's client reports: the
+// system's own table has no words for them.
 struct NetworkCodeReason {
   long code;
   const wchar_t* reason;
@@ -268,8 +268,6 @@ inline constexpr NetworkCodeReason kNetworkCodeReasons[] = {
     {kInternetInvalidResponse, L"\u670D\u52A1\u5668\u8FD4\u56DE\u4E86\u65E0\u6548\u6216\u65E0\u6CD5\u8BC6\u522B\u7684\u7B54\u590D\u3002"},
     // "安全通道出错。"
     {kInternetChannelError, L"\u5B89\u5168\u901A\u9053\u51FA\u9519\u3002"},
-    // "建立安全通道时出现安全错误。"
-    {12175, L"\u5EFA\u7ACB\u5B89\u5168\u901A\u9053\u65F6\u51FA\u73B0\u5B89\u5168\u9519\u8BEF\u3002"},
 };
 
 // ---- The command line.

@@ -11,13 +11,6 @@ namespace {
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
-bool SameLetters(TextView a, TextView b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-           return Lower(x) == Lower(y);
-         });
-}
-
 Failure BadUrl(const Text& url) {
   return Failure(kInternetInvalidUrl,
                  L"The address " + PrintableServerText(url) + L" cannot be used.");
@@ -36,9 +29,9 @@ HttpUrl ParseHttpUrl(const Text& url) {
   if (colon == Text::npos) throw BadUrl(url);
   const TextView scheme = TextView(url).substr(0, colon);
   HttpUrl parsed;
-  if (SameLetters(scheme, L"https")) {
+  if (EqualsIgnoringAsciiCase(scheme, L"https")) {
     parsed.https = true;
-  } else if (!SameLetters(scheme, L"http")) {
+  } else if (!EqualsIgnoringAsciiCase(scheme, L"http")) {
     throw Failure(kInternetUnrecognizedScheme,
                   L"The address " + PrintableServerText(url) + L" is neither http nor https.");
   }
@@ -120,7 +113,7 @@ std::optional<HttpUrl> PickProxy(const Text& list, bool https) {
     const size_t equals = entry.find(L'=');
     bool for_scheme = false;
     if (equals != Text::npos) {
-      if (!SameLetters(TextView(entry).substr(0, equals), https ? L"https" : L"http")) continue;
+      if (!EqualsIgnoringAsciiCase(TextView(entry).substr(0, equals), https ? L"https" : L"http")) continue;
       entry.erase(0, equals + 1);
       for_scheme = true;
     }
@@ -166,7 +159,7 @@ bool ProxyBypassed(const Text& bypass, const Text& host) {
     const TextView entry = TextView(bypass).substr(at, end - at);
     at = end + 1;
     if (entry.empty()) continue;
-    if (SameLetters(entry, L"<local>")) {
+    if (EqualsIgnoringAsciiCase(entry, L"<local>")) {
       if (host.find(L'.') == Text::npos && host.find(L':') == Text::npos) return true;
     } else if (matches(entry, host)) {
       return true;

@@ -25,9 +25,6 @@ using Clock = std::chrono::steady_clock;
 // How long a wait runs before it looks at the stop and the deadline again.
 constexpr auto kTick = std::chrono::milliseconds(50);
 
-// The program's one number for "no answer in time", whichever of its limits ran out.
-constexpr long kTimedOutNumber = kNoAnswerInTime;
-
 struct CertificateTraits {
   using Handle = PCCERT_CONTEXT;
   static bool IsValid(PCCERT_CONTEXT certificate) { return certificate != nullptr; }
@@ -120,7 +117,7 @@ ConnectionFailure Cancelled() {
 }
 
 ConnectionFailure TimedOut(const Text& peer, TextView doing) {
-  return ConnectionFailure(ConnectionOutcome::kTimedOut, kTimedOutNumber,
+  return ConnectionFailure(ConnectionOutcome::kTimedOut, kNoAnswerInTime,
                            peer + L" gave no answer in time while " + Text(doing) + L".");
 }
 

@@ -62,15 +62,13 @@ static_assert(kInternetTimeout == ERROR_INTERNET_TIMEOUT &&
               kInternetChannelError == ERROR_INTERNET_SECURITY_CHANNEL_ERROR);
 
 Text FormatSystemMessage(DWORD code) {
-  DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
-  HMODULE source = nullptr;
-  if (code >= 12000 && code <= 12999) {
-    source = ::GetModuleHandleW(L"wininet.dll");
-    if (source) flags |= FORMAT_MESSAGE_FROM_HMODULE;
-  }
-  if (!source) flags |= FORMAT_MESSAGE_FROM_SYSTEM;
+  // The system's own table only. The WinINet codes the program's client reports are worded by
+  // the program (app/texts.h): wininet.dll is no longer loaded, and whether another library had
+  // loaded it would otherwise decide which words a user reads.
+  const DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM;
   wchar_t* buffer = nullptr;
-  const DWORD length = ::FormatMessageW(flags, source, code, 0,
+  const DWORD length = ::FormatMessageW(flags, nullptr, code, 0,
                                         reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   Text message;
   if (length != 0 && buffer) message.assign(buffer, length);
@@ -99,8 +97,8 @@ Text ErrorDescription(DWORD code) {
   // A full stop only where the system's own words lack one: never "。." after Chinese.
   if (!message.empty() && !EndsSentence(message)) message.push_back(L'.');
   if (!message.empty()) return message;
-  // Where wininet.dll has no message table (Wine, stripped-down systems), the failure report
-  // has words of its own for the common codes (app/texts.h); logs and tests get the number.
+  // The failure report has words of its own for the common WinINet codes (app/texts.h); logs
+  // and tests get the number.
   return L"Error " + std::to_wstring(code) + L" (the system has no description for it).";
 }
 

@@ -9,12 +9,12 @@
 
 namespace hostwick {
 
-// The system's description of `code` (wininet.dll's messages for 12000-12999), ending in a
-// full stop, or the bare number where the system has none; never empty.
+// The system's description of `code`, ending in a full stop, or the bare number where the
+// system has none (as for WinINet's codes); never empty.
 Text ErrorDescription(DWORD code);
 
-// The system's own words for `code`, in the user's language, as FormatMessageW gives them
-// (wininet.dll's messages for 12000-12999) without their line break; empty when it has none.
+// The system's own words for `code`, in the user's language, as FormatMessageW gives them from
+// the system's table, without their line break; empty when it has none.
 // An HRESULT is passed as the long it is stored in.
 Text SystemDescription(long code);
 

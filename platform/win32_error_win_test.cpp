@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cwctype>
+#include <string>
 
 #include "platform/win32_error_win.h"
 
@@ -15,13 +16,14 @@ bool HasWords(const Text& text) {
   return letters >= 8;
 }
 
-// The network failures a user meets; each must be explained in words, with or without
-// wininet.dll's message table.
+// The network failures a user meets: the system has no words for them, so each description
+// names its number, on one line (the report words them itself, app/texts.h).
 class NetworkErrorDescriptionTest : public ::testing::TestWithParam<DWORD> {};
 
 TEST_P(NetworkErrorDescriptionTest, IsReadable) {
   const Text description = ErrorDescription(GetParam());
   EXPECT_TRUE(HasWords(description)) << GetParam();
+  EXPECT_NE(description.find(std::to_wstring(GetParam())), Text::npos) << GetParam();
   EXPECT_EQ(description.find(L'\r'), Text::npos);
   EXPECT_EQ(description.find(L'\n'), Text::npos);
 }

@@ -296,7 +296,6 @@ Failure Stopped() { return Failure(kInternetOperationCancelled, L"The request wa
 
 class WinsockHttpClient final : public HttpClient {
  public:
-  using HttpClient::Get;
   HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
     ConnectionLimits connection{Clock::time_point::max(), limits.stop};
     if (limits.timeout_ms != 0) {
