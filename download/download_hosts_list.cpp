@@ -18,9 +18,6 @@
 namespace hostwick {
 namespace {
 
-// How long a wait goes before it looks at the stop again.
-constexpr std::chrono::milliseconds kStopPollInterval{50};
-
 // What one request came back with: an answer, a Failure, or an exception of another kind.
 struct Arrival {
   std::size_t index = 0;
@@ -94,9 +91,8 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
 
   auto shared = std::make_shared<SharedState>();
   SharedState& state = *shared;
-  // The stop is looked at between short waits rather than through a std::stop_callback: with
-  // MinGW's runtime under Wine, destroying a stop callback while its callback still ran on the
-  // stopping thread was seen to hang for good.
+  // The stop is looked at between waits of kStopPollInterval, never through a callback
+  // (platform/clock.h says why).
   std::unique_lock lock(state.mutex);
   for (;;) {
     if (stop.stop_requested()) {

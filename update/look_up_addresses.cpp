@@ -16,9 +16,6 @@
 namespace hostwick {
 namespace {
 
-// How long a wait goes before it looks at the stop again.
-constexpr std::chrono::milliseconds kStopPollInterval{50};
-
 // One question to one server.
 struct Question {
   std::uint16_t id = 0;
@@ -107,9 +104,8 @@ DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random,
     }).detach();
   }
 
-  // The stop is looked at between short waits rather than through a std::stop_callback: with
-  // MinGW's runtime under Wine, destroying a stop callback while its callback still ran on the
-  // stopping thread was seen to hang for good.
+  // The stop is looked at between waits of kStopPollInterval, never through a callback
+  // (platform/clock.h says why).
   std::unique_lock lock(state.mutex);
   bool cancelled = false;
   while (!(cancelled = stop.stop_requested()) && state.finished < servers.size() &&

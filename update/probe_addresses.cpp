@@ -13,9 +13,6 @@
 namespace hostwick {
 namespace {
 
-// How long a wait goes before it looks at the stop again.
-constexpr std::chrono::milliseconds kStopPollInterval{50};
-
 // Owned jointly by the step and each of its threads, so that a probe given up long ago still
 // has somewhere harmless to put its outcome.
 struct SharedState {
@@ -99,9 +96,8 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock,
     RunProbes(shared, prober);
   }).detach();
 
-  // The stop is looked at between short waits rather than through a std::stop_callback: with
-  // MinGW's runtime under Wine, destroying a stop callback while its callback still ran on the
-  // stopping thread was seen to hang for good.
+  // The stop is looked at between waits of kStopPollInterval, never through a callback
+  // (platform/clock.h says why).
   std::unique_lock lock(state.mutex);
   bool cancelled = false;
   while (!(cancelled = stop.stop_requested()) && state.finished < targets.size() &&
