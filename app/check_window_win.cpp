@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/dpi_win.h"
 #include "app/scoped_font_win.h"
 
 namespace hostwick {
@@ -22,7 +23,8 @@ struct CheckWindowState {
   ScopedFont font;
 };
 
-int Scaled(int points, UINT dpi) { return MulDiv(points, static_cast<int>(dpi), 72); }
+// A length in points (20 twips each) in pixels at `dpi`.
+int Scaled(int points, UINT dpi) { return TwipsToPixels(points * 20, dpi); }
 
 LRESULT CALLBACK CheckWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* state = reinterpret_cast<CheckWindowState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -84,8 +86,8 @@ HWND ShowCheckWindow(HWND owner, const Text& title, const Text& table, UINT dpi)
     if (!RegisterClassExW(&window_class)) return nullptr;
   }
   constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX;
-  RECT frame{0, 0, Scaled(kWidthPoints, dpi), Scaled(kHeightPoints, dpi)};
-  AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
+  const SIZE frame = WindowSizeForClient(
+      SIZE{Scaled(kWidthPoints, dpi), Scaled(kHeightPoints, dpi)}, kStyle, 0, dpi);
   // Owned by the window that asked, a little below and to the right of its top left corner.
   RECT below{};
   GetWindowRect(owner, &below);
@@ -95,7 +97,7 @@ HWND ShowCheckWindow(HWND owner, const Text& title, const Text& table, UINT dpi)
   state->dpi = dpi;
   HWND window = CreateWindowExW(0, kCheckWindowClassName, title.c_str(), kStyle,
                                 below.left + Scaled(24, dpi), below.top + Scaled(24, dpi),
-                                frame.right - frame.left, frame.bottom - frame.top, owner,
+                                frame.cx, frame.cy, owner,
                                 nullptr, instance, &state);
   if (!window) return nullptr;
   auto* taken = reinterpret_cast<CheckWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));

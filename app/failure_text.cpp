@@ -18,10 +18,7 @@ const wchar_t* OwnSentence(long number) {
 // What the report says of `code` where the program did not give it: the system's words, or
 // for a WinINet code without them the program's own; empty when neither knows it.
 Text WordsOf(long code, SystemWords words) {
-  Text said = words ? words(code) : Text();
-  while (!said.empty() && (said.back() == L' ' || said.back() == L'\r' || said.back() == L'\n')) {
-    said.pop_back();
-  }
+  Text said = SystemWordsOf(code, words);
   if (!said.empty()) return said;
   for (const NetworkCodeReason& known : kNetworkCodeReasons) {
     if (known.code == code) return known.reason;
@@ -68,6 +65,14 @@ std::vector<Text> Lines(const Failure& failure, SystemWords words) {
 }
 
 }  // namespace
+
+Text SystemWordsOf(long code, SystemWords words) {
+  Text said = words ? words(code) : Text();
+  while (!said.empty() && (said.back() == L' ' || said.back() == L'\r' || said.back() == L'\n')) {
+    said.pop_back();
+  }
+  return said;
+}
 
 Text FailureReportText(const Failure& failure, SystemWords words) {
   Text text = kErrorPrefix + std::to_wstring(failure.number()) + L"\r\n";

@@ -9,6 +9,10 @@ namespace hostwick {
 // user's language; empty when it has none. Supplied by the Win32 layer, by a fake in tests.
 using SystemWords = Text (*)(long code);
 
+// What `words` says of `code` without the line breaks and blanks it may end in; empty when
+// `words` is null or has nothing for it.
+Text SystemWordsOf(long code, SystemWords words);
+
 // The failure report's text, lines joined by CR LF: "错误 <number>", a blank line, one sentence
 // of what failed and what was left as it was (app/texts.h), then for a failure of several
 // tries one line per try ("<host>：<reason>"), or for a code of the system one line of its

@@ -87,8 +87,8 @@ class MainWindow final : public UpdateView {
   void ShowStatusBeforeUpdate();
   // Whether the pointer is over this window or one of its controls.
   bool PointerIsOverWindow() const;
-  // Greys each of the items that take a change back that could do nothing now, and both while
-  // an update runs.
+  // Greys each of the items that take a change back that could do nothing now, and those and
+  // the check while an update or a check runs.
   void UpdateSystemMenuItems();
   // Runs the window's own system menu item that does `action` (app/system_menu_win.h).
   void OnSystemMenuItem(SystemMenuAction action);

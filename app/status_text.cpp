@@ -63,11 +63,9 @@ Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
   if (outcome.command != HostsCommand::kUpdate) return text;
   if (!outcome.proof) {
     // The system's words for the number: the outcome carries no lower layer's sentence.
-    Text said = words && outcome.proof_failure_number != 0 ? words(outcome.proof_failure_number)
-                                                           : Text();
-    while (!said.empty() && (said.back() == L' ' || said.back() == L'\r' || said.back() == L'\n')) {
-      said.pop_back();
-    }
+    const Text said = outcome.proof_failure_number != 0
+                          ? SystemWordsOf(outcome.proof_failure_number, words)
+                          : Text();
     if (!said.empty()) text += L"\r\n" + said;
     return text;
   }

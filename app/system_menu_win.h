@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include "app/proof_texts.h"
 #include "app/system_menu_ids.h"
 #include "app/texts.h"
-#include "daily/daily_update.h"
 #include "platform/text.h"
 
 namespace hostwick {
