@@ -35,8 +35,8 @@ enum class Growth { kShrink = -100, kGrow = 100 };
 
 const char* GrowthName(Growth growth) { return growth == Growth::kGrow ? "grow" : "shrink"; }
 
-// The production path, as UpdateHosts takes it: the list is cleaned as text (the update's own
-// cleaning, without the working copy's writes), converted to the file's code page (plain
+// The production path, as UpdateHosts takes it: the list has the cleaning's removals made as
+// text (CleanHostsList; the grammar's pass over a sound list changes nothing), converted to the file's code page (plain
 // narrowing stands in for the store's conversion: the list is ASCII) and planned into the bytes
 // just read, whose kept runs are written out from where they lie.
 void MergeBytes(benchmark::State& state, std::size_t size, BlockPlace place, Growth growth) {

@@ -10,18 +10,11 @@
 #include <set>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "platform/dns_message.h"
 
 namespace hostwick {
 namespace {
-
-#define FUZZ_CHECK(condition)                                                              \
-  do {                                                                                     \
-    if (!(condition)) {                                                                    \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                        \
-    }                                                                                      \
-  } while (false)
 
 constexpr const wchar_t* kNames[] = {L"github.com", L"api.github.com", L"a.b", L"x"};
 constexpr std::uint16_t kId = 0x1234;

@@ -15,9 +15,10 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_check.h"
+#include "fuzz/merged_text.h"
 #include "fuzz/reference_model.h"
 #include "platform/failure.h"
-#include "fuzz/merged_text.h"
 #include "update/hosts_block.h"
 #include "update/list_grammar.h"
 #include "update/remove_all.h"
@@ -27,14 +28,6 @@ namespace hostwick {
 namespace {
 
 namespace ref = reference;
-
-#define FUZZ_CHECK(condition)                                                    \
-  do {                                                                           \
-    if (!(condition)) {                                                          \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                              \
-    }                                                                            \
-  } while (false)
 
 // Texts an input byte can stand for; the separator moves on to the next field.
 constexpr const char* kTokens[] = {
@@ -139,15 +132,17 @@ void CheckMergeInvariants(const std::basic_string<Char>& current,
   FUZZ_CHECK(ref::FindFrom(outcome.block, ref::EndMarker<Char>(), 0) == String::npos);
 }
 
-// Runs one form of the merge or the removal; returns false when it threw their failure for a
-// missing marker: a block without its end, or (removal) no block at all.
+// Runs one form of the merge or the removal; returns false when it threw the failure for a
+// missing marker: a block without its end, or, where `no_block_fails`, no block at all (only a
+// removal refuses that).
 template <class Merge>
-bool Run(Merge merge) {
+bool Run(Merge merge, bool no_block_fails = false) {
   try {
     merge();
     return true;
   } catch (const Failure& failure) {
-    FUZZ_CHECK(failure.number() == kBlockWithoutEnd || failure.number() == kNoBlock);
+    FUZZ_CHECK(failure.number() == kBlockWithoutEnd ||
+               (no_block_fails && failure.number() == kNoBlock));
     return false;
   }
 }
@@ -182,7 +177,7 @@ void CheckMerge(const std::basic_string<Char>& current, const std::basic_string<
 void CheckRemoval(const std::string& hosts) {
   const ref::Removal<char> expected = ref::RemoveBlock(hosts);
   BlockRemoval removal;
-  const bool ok = Run([&] { removal = PlanBlockRemoval(hosts); });
+  const bool ok = Run([&] { removal = PlanBlockRemoval(hosts); }, /*no_block_fails=*/true);
   FUZZ_CHECK(ok == !expected.fails);
   FUZZ_CHECK(HasHostsBlock(hosts) == (ref::FindFrom(hosts, ref::StartMarker<char>(), 0) !=
                                       std::string::npos));

@@ -13,9 +13,11 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/fuzz_check.h"
 #include "platform/failure.h"
 #include "platform/http_answer.h"
 #include "platform/http_url.h"
+#include "platform/internet_error_numbers.h"
 
 namespace {
 
@@ -42,12 +44,6 @@ class ScriptedStream final : public ByteStream {
   size_t at_ = 0;
 };
 
-void Require(bool held, const char* what) {
-  if (held) return;
-  std::fprintf(stderr, "broken: %s\n", what);
-  std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -61,27 +57,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     for (int answers = 0; answers < 4; ++answers) {
       const hostwick::HttpHead head = reader.ReadHead();
-      Require(head.status >= 200 && head.status <= 999, "a final answer's status is 200-999");
+      FUZZ_CHECK(head.status >= 200 && head.status <= 999);  // a final answer's status is 200-999
       const hostwick::Bytes body = reader.ReadBody(head, max_body);
-      Require(body.size() <= max_body, "the body is within its limit");
+      FUZZ_CHECK(body.size() <= max_body);  // the body is within its limit
     }
   } catch (const hostwick::Failure& failure) {
-    Require(!failure.description().empty(), "a failure has words");
+    FUZZ_CHECK(!failure.description().empty());  // a failure has words
   }
-  // Each answer may read up to one receive past its bounds; four answers at most.
-  Require(stream.received() <= 4 * (hostwick::kMaxHttpHeadBytes + max_body + 2 * piece + 4096),
-          "the reader stops near its bounds");
+  // The reader stops near its bounds: each answer may read up to one receive past them, and
+  // there are four answers at most.
+  FUZZ_CHECK(stream.received() <= 4 * (hostwick::kMaxHttpHeadBytes + max_body + 2 * piece + 4096));
 
   const hostwick::Text text(bytes, bytes + (size - 1));
   try {
     const hostwick::HttpUrl url = hostwick::ParseHttpUrl(text);
-    Require(!url.host.empty() && url.port != 0, "a parsed address has a host and a port");
-    Require(url.authority.find(L'@') == hostwick::Text::npos, "no credentials pass");
-    Require(!url.target.empty() && url.target[0] == L'/', "the target starts with '/'");
+    FUZZ_CHECK(!url.host.empty() && url.port != 0);  // a parsed address has a host and a port
+    FUZZ_CHECK(url.authority.find(L'@') == hostwick::Text::npos);  // no credentials pass
+    FUZZ_CHECK(!url.target.empty() && url.target[0] == L'/');  // the target starts with '/'
     const hostwick::Text resolved = hostwick::ResolveRedirect(url, text);
-    Require(!resolved.empty(), "a redirect resolves to something");
+    FUZZ_CHECK(!resolved.empty());  // a redirect resolves to something
   } catch (const hostwick::Failure& failure) {
-    Require(failure.number() == 12005 || failure.number() == 12006, "URL failures are 12005/6");
+    // A refused address fails as WinINet names it.
+    FUZZ_CHECK(failure.number() == hostwick::kInternetInvalidUrl ||
+               failure.number() == hostwick::kInternetUnrecognizedScheme);
   }
   hostwick::PickProxy(text, true);
   hostwick::ProxyBypassed(text, L"cdn.jsdelivr.net");

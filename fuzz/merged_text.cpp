@@ -3,8 +3,6 @@
 #include <utility>
 
 #include "update/hosts_block_plan.h"
-#include "update/update_hosts.h"
-#include "update/update_view.h"
 
 namespace hostwick {
 namespace {
@@ -24,18 +22,7 @@ BasicMergeOutcome<Char> Merge(std::basic_string_view<Char> current,
   return {WriteMode::kRewrite, std::move(text), std::move(plan.middle)};
 }
 
-// Shows nothing.
-class NoView final : public UpdateView {
- public:
-  void ShowStep(UpdateStep, const Text&) override {}
-  void SetWorkingCopy(const Text&) override {}
-  void ShowOutcome(const CommandOutcome&) override {}
-  void ShowCheck(std::span<const CheckRow>) override {}
-};
-
 }  // namespace
-
-Text CleanHostsList(TextView list) { return CleanHostsList(list, nullptr); }
 
 MergeOutcome MergeHostsBlock(TextView current, TextView list) {
   return Merge<wchar_t>(current, list);

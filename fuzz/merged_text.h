@@ -26,10 +26,6 @@ using MergeOutcome = BasicMergeOutcome<wchar_t>;
 // The same decision taken on the file's own bytes, with the list already in its code page.
 using ByteMergeOutcome = BasicMergeOutcome<char>;
 
-// The downloaded list as the update cleans it (CleanIntoWorkingCopy, the shipped code), with
-// the working copy's writes left out.
-Text CleanHostsList(TextView list);
-
 // Merges `list` into the block of `current`, or appends it when `current` has no block; throws
 // Failure(kBlockWithoutEnd) when the block has no end marker. Decides as PlanHostsMerge does.
 MergeOutcome MergeHostsBlock(TextView current, TextView list);

@@ -22,7 +22,7 @@ inline constexpr TextView kListRemovals[] = {ProjectPageUrl, StarPrompt};
 
 // Returns the downloaded list with every text of kListRemovals removed, one after another,
 // writing the text after each removal into `view`'s working copy when `view` is given.
-Text CleanHostsList(TextView list, UpdateView* view);
+Text CleanHostsList(TextView list, UpdateView* view = nullptr);
 
 // The block a rewrite puts between the markers: `list` without any marker copy.
 Text HostsBlockText(TextView list);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and fuzzes each from its seeds: the hosts block merge for about a
-# minute (fuzz/corpus), the DNS answer reader for half a minute (fuzz/dns_corpus). Any finding
+# minute (fuzz/corpus), the DNS answer reader for half a minute (fuzz/dns_corpus), the HTTP
+# answer reader and the client's addressing for about a minute (fuzz/http_corpus). Any finding
 # (a mismatch with the reference model, a broken invariant, a sanitizer report, a hang) fails
 # the run.
 set -euo pipefail
@@ -11,7 +12,7 @@ seconds="${HOSTWICK_FUZZ_SECONDS:-60}"
 dns_seconds="${HOSTWICK_DNS_FUZZ_SECONDS:-30}"
 
 cmake --preset native-fuzz -B "$build_dir"
-cmake --build "$build_dir" --target hosts_merge_fuzzer dns_message_fuzzer
+cmake --build "$build_dir" --target hosts_merge_fuzzer dns_message_fuzzer http_answer_fuzzer
 
 # New inputs go to a scratch folder, so the seed corpora in the tree stay as committed.
 work="$(mktemp -d)"
@@ -35,7 +36,7 @@ fuzz() {
                     "$work/$target"-oom-*; do
       [ -e "$artifact" ] || continue
       echo "$artifact:" >&2
-      od -An -tx1 "$artifact" >&2
+      od -An -tx1 "$artifact" | head -200 >&2
     done
     exit 1
   fi
@@ -43,4 +44,5 @@ fuzz() {
 
 fuzz hosts_merge_fuzzer "$seconds" 512 fuzz/corpus "the hosts block merge"
 fuzz dns_message_fuzzer "$dns_seconds" 1024 fuzz/dns_corpus "the DNS answer reader"
+fuzz http_answer_fuzzer "$seconds" 300000 fuzz/http_corpus "the HTTP answer reader"
 echo "Fuzzing found nothing."
