@@ -97,14 +97,13 @@ struct Run {
 
 bool BackgroundAction::Start(Work work, std::function<void()> finished) {
   if (running_ || !mailbox_->open) return false;
-  stop_ = std::stop_source();
+  stop_ = StopSource();
   // The tasks capture the window's side only; they run there, and only while it is attached.
-  auto run = std::make_unique<Run>(Run{
-      Context(mailbox_, stop_.get_token()), std::move(work),
-      [this, finished = std::move(finished)] {
-        running_ = false;
-        if (finished) finished();
-      }});
+  auto run = std::make_unique<Run>(Run{Context(mailbox_, stop_.Token()), std::move(work),
+                                       [this, finished = std::move(finished)] {
+                                         running_ = false;
+                                         if (finished) finished();
+                                       }});
   // A thread of the system's pool, told that it may be held for long.
   if (!::QueueUserWorkItem(&Run::Main, run.get(), WT_EXECUTELONGFUNCTION)) {
     throw Failure(static_cast<long>(::GetLastError()), L"No thread could be started for the work.");
@@ -125,7 +124,7 @@ void BackgroundAction::Detach() {
     mailbox_->tasks.clear();
     mailbox_->step_ended.wait(lock, [this] { return !mailbox_->in_step; });
   }
-  stop_.request_stop();
+  stop_.RequestStop();
 }
 
 }  // namespace hostwick

@@ -4,8 +4,9 @@
 
 #include <functional>
 #include <memory>
-#include <stop_token>
 #include <utility>
+
+#include "platform/stop.h"
 
 namespace hostwick {
 
@@ -21,11 +22,11 @@ class BackgroundAction {
   // What the work is given.
   class Context {
    public:
-    Context(std::shared_ptr<Mailbox> mailbox, std::stop_token stop)
+    Context(std::shared_ptr<Mailbox> mailbox, StopToken stop)
         : mailbox_(std::move(mailbox)), stop_(std::move(stop)) {}
 
     // Requested when the window no longer wants the result.
-    const std::stop_token& stop() const { return stop_; }
+    const StopToken& stop() const { return stop_; }
 
     // Queues `task` to run on the window's thread; never blocks.
     void Post(std::function<void()> task) const;
@@ -36,7 +37,7 @@ class BackgroundAction {
 
    private:
     std::shared_ptr<Mailbox> mailbox_;
-    std::stop_token stop_;
+    StopToken stop_;
   };
 
   // The work itself, run on its own thread. It must not touch the window, only post to it.
@@ -66,7 +67,7 @@ class BackgroundAction {
 
  private:
   std::shared_ptr<Mailbox> mailbox_;
-  std::stop_source stop_;
+  StopSource stop_;
   bool running_ = false;
 };
 

@@ -17,10 +17,11 @@
 #include "app/main_window_win.h"
 #include "app/parent_console_win.h"
 #include "app/single_instance_win.h"
-#include "platform/failure.h"
-#include "platform/win32_error_win.h"
+#include "platform/background_work.h"
 #include "platform/clock.h"
+#include "platform/failure.h"
 #include "platform/random_source.h"
+#include "platform/win32_error_win.h"
 #include "platform/win32_platform.h"
 #include "update/constants.h"
 
@@ -35,9 +36,11 @@ namespace hostwick {
 namespace {
 
 // The real things the program works on. Requests the program gives up on are left to end on
-// their own, so what they use lives until the process ends: those are never destroyed.
+// their own, so what they use lives until the process ends: those are never destroyed, nor is
+// the owner of the threads they run on, whose end would wait for them.
 struct Platform {
-  HttpClient& http = *MakeWinsockHttpClient().release();
+  BackgroundWork& work = *new BackgroundWork;
+  HttpClient& http = *MakeWinsockHttpClient(work).release();
   TextDecoder& decoder = *MakeWin32TextDecoder().release();
   RandomSource& random = *MakeClockSeededRandom().release();
   Clock& clock = *MakeSteadyClock().release();
@@ -58,7 +61,7 @@ struct Platform {
   const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
 
   // The one bundle of them that the window and the command line are handed.
-  AppServices services{{http, decoder, random, clock},
+  AppServices services{{http, decoder, random, clock, work},
                        {*hosts, *backup, *encoder, *launcher},
                        {*scheduler, *installer, *session, update_argument},
                        {prober, dns}};

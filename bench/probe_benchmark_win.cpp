@@ -41,10 +41,11 @@ int wmain(int argc, wchar_t** argv) {
   if (targets.empty()) return 2;
   const std::unique_ptr<AddressProber> prober = MakeSchannelAddressProber();
   const std::unique_ptr<Clock> clock = MakeSteadyClock();
+  BackgroundWork work;  // ends before the prober its probes use
   for (int run = 0; run < runs; ++run) {
     const double begun = bench::Seconds();
     const std::vector<ProbeOutcome> outcomes =
-        ProbeAddresses(*prober, *clock, targets, ProbePolicy{}, {});
+        ProbeAddresses(*prober, *clock, work, targets, ProbePolicy{}, {});
     const double step_ms = (bench::Seconds() - begun) * 1000;
     long long slowest = 0;
     int verified = 0;

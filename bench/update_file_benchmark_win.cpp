@@ -108,8 +108,11 @@ void Update(const Text& path, const Bytes& list_utf8) {
   // Every probe is refused at once: only the local work is measured.
   testing::FakeAddressProber prober;
   testing::FakeDnsClient dns;
-  UpdateHosts({{http, *decoder, random, clock}, {*store, backup, *encoder, launcher},
-               {tasks, installer, session, L"/update"}, {prober, dns}},
+  BackgroundWork work;  // ends before the fakes it runs requests and probes on
+  UpdateHosts({{http, *decoder, random, clock, work},
+               {*store, backup, *encoder, launcher},
+               {tasks, installer, session, L"/update"},
+               {prober, dns}},
               view);
 }
 

@@ -1,18 +1,16 @@
 #include "download/download_hosts_list.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "download/cache_buster.h"
 #include "download/mirror_race.h"
+#include "platform/background_work.h"
 #include "platform/failure.h"
 
 namespace hostwick {
@@ -29,15 +27,14 @@ struct Arrival {
 // Owned jointly by the race and each of its requests, so that a request given up long ago
 // still has somewhere harmless to put its answer.
 struct SharedState {
-  std::mutex mutex;
-  std::condition_variable wake;
+  std::shared_ptr<WorkSignal> signal = std::make_shared<WorkSignal>();
   std::vector<Arrival> arrivals;
 };
 
-void StartRequest(std::shared_ptr<SharedState> shared, HttpClient& http, std::size_t index,
-                  Text address, HttpRequestLimits limits) {
-  std::thread([shared = std::move(shared), &http, index, address = std::move(address),
-               limits = std::move(limits)] {
+void StartRequest(std::shared_ptr<SharedState> shared, HttpClient& http, BackgroundWork& work,
+                  std::size_t index, Text address, HttpRequestLimits limits) {
+  work.Start([shared = std::move(shared), &http, index, address = std::move(address),
+              limits = std::move(limits)](const StopToken&) {
     Arrival arrival{index, std::nullopt, std::nullopt, nullptr};
     try {
       arrival.response.emplace(http.Get(address, limits));
@@ -46,10 +43,10 @@ void StartRequest(std::shared_ptr<SharedState> shared, HttpClient& http, std::si
     } catch (...) {
       arrival.error = std::current_exception();
     }
-    const std::lock_guard lock(shared->mutex);
+    const std::lock_guard lock(shared->signal->mutex);
     shared->arrivals.push_back(std::move(arrival));
-    shared->wake.notify_all();
-  }).detach();
+    shared->signal->changed.notify_all();
+  });
 }
 
 }  // namespace
@@ -78,24 +75,22 @@ Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t 
 }
 
 Text DownloadHostsList(DownloadServices services, std::span<const TextView> addresses,
-                       const RacePolicy& policy, ListCheck check, std::stop_token stop,
+                       const RacePolicy& policy, ListCheck check, StopToken stop,
                        const DownloadProgress& progress) {
   std::vector<Text> hosts;
   for (TextView address : addresses) hosts.push_back(HostOf(address));
   MirrorRace race(hosts, policy, services.clock.Now());
-  std::vector<std::stop_source> requests(addresses.size());
+  std::vector<StopSource> requests(addresses.size());
   std::vector<Text> lists(addresses.size());
   auto stop_requests = [&requests] {
-    for (std::stop_source& request : requests) request.request_stop();
+    for (StopSource& request : requests) request.RequestStop();
   };
 
   auto shared = std::make_shared<SharedState>();
   SharedState& state = *shared;
-  // The stop is looked at between waits of kStopPollInterval, never through a callback
-  // (platform/clock.h says why).
-  std::unique_lock lock(state.mutex);
+  std::unique_lock lock(state.signal->mutex);
   for (;;) {
-    if (stop.stop_requested()) {
+    if (stop.StopRequested()) {
       lock.unlock();
       stop_requests();
       throw Failure(kCancelled, L"The download of the hosts list was cancelled.");
@@ -125,13 +120,13 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
     }
 
     const MirrorRace::Actions actions = race.Update(services.clock.Now());
-    for (std::size_t index : actions.stop) requests[index].request_stop();
+    for (std::size_t index : actions.stop) requests[index].RequestStop();
     for (std::size_t index : actions.start) {
       Text address = RequestAddress(addresses[index],
                                     CacheBustingNumber(services.random.NextSingle()));
       if (progress) progress(hosts[index]);
-      StartRequest(shared, services.http, index, std::move(address),
-                   HttpRequestLimits{requests[index].get_token(), policy.max_body,
+      StartRequest(shared, services.http, services.work, index, std::move(address),
+                   HttpRequestLimits{requests[index].Token(), policy.max_body,
                                      static_cast<unsigned>(policy.attempt_limit.count())});
     }
     if (race.winner()) {
@@ -144,14 +139,13 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
     }
 
     lock.lock();
-    if (state.arrivals.empty() && !stop.stop_requested()) {
-      services.clock.WaitUntil(lock, state.wake,
-                               std::min(*race.NextWake(), services.clock.Now() + kStopPollInterval));
-    }
+    // Whatever ends the wait, the loop's top looks at it again.
+    WaitForWork(services.clock, lock, state.signal, *race.NextWake(), stop,
+                [&] { return !state.arrivals.empty(); });
   }
 }
 
-Text DownloadHostsList(DownloadServices services, ListCheck check, std::stop_token stop,
+Text DownloadHostsList(DownloadServices services, ListCheck check, StopToken stop,
                        const DownloadProgress& progress) {
   return DownloadHostsList(services, HostsListAddresses, RacePolicy{}, check, std::move(stop),
                            progress);

@@ -2,10 +2,10 @@
 
 #include <functional>
 #include <span>
-#include <stop_token>
 
 #include "download/download_services.h"
 #include "download/hosts_list_addresses.h"
+#include "platform/stop.h"
 #include "platform/text.h"
 
 namespace hostwick {
@@ -25,11 +25,11 @@ using ListCheck = void (*)(TextView list);
 // own, never waited for; they touch only state they share ownership of and services.http,
 // which must outlive them.
 Text DownloadHostsList(DownloadServices services, std::span<const TextView> addresses,
-                       const RacePolicy& policy, ListCheck check, std::stop_token stop,
+                       const RacePolicy& policy, ListCheck check, StopToken stop,
                        const DownloadProgress& progress = {});
 
 // DownloadHostsList over HostsListAddresses under the default policy.
-Text DownloadHostsList(DownloadServices services, ListCheck check, std::stop_token stop,
+Text DownloadHostsList(DownloadServices services, ListCheck check, StopToken stop,
                        const DownloadProgress& progress = {});
 
 // The list in `response`, or a Failure saying in a few words why it is not one: a body past

@@ -37,8 +37,8 @@ class DownloadRaceTest : public ::testing::Test {
  protected:
   void Start() {
     result_ = std::async(std::launch::async, [this] {
-      return DownloadHostsList({gated_, fake_.decoder, fake_.random, fake_.clock}, RequireStart,
-                               stop_.get_token(), [this](const Text& host) {
+      return DownloadHostsList({gated_, fake_.decoder, fake_.random, fake_.clock, work_},
+                               RequireStart, stop_.Token(), [this](const Text& host) {
                                  const std::lock_guard lock(mutex_);
                                  asked_.push_back(host);
                                });
@@ -71,7 +71,8 @@ class DownloadRaceTest : public ::testing::Test {
 
   FakePlatform fake_;
   GatedHttpClient gated_;
-  std::stop_source stop_;
+  BackgroundWork work_;  // ends before the client its requests use
+  StopSource stop_;
   std::mutex mutex_;
   std::vector<Text> asked_;
   std::future<Text> result_;
@@ -103,7 +104,7 @@ TEST_F(DownloadRaceTest, StoppingFromOutsideEndsItAtOnceWithoutWaitingForTheRequ
   gated_.ignore_stop = true;
   Start();
   ASSERT_TRUE(gated_.WaitForCalls(1));
-  stop_.request_stop();
+  stop_.RequestStop();
 
   const Failure failure = ResultFailure();
   EXPECT_EQ(failure.number(), kCancelled);
@@ -221,8 +222,8 @@ class OneAddressDownloadTest : public ::testing::Test {
  protected:
   Text Download() {
     const TextView addresses[] = {L"https://list.example/list"};
-    return DownloadHostsList({fake.http, fake.decoder, fake.random, fake.clock}, addresses,
-                             RacePolicy{}, AcceptAnything, {});
+    return DownloadHostsList({fake.http, fake.decoder, fake.random, fake.clock, fake.work},
+                             addresses, RacePolicy{}, AcceptAnything, {});
   }
 
   FakePlatform fake;

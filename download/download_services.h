@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/background_work.h"
 #include "platform/clock.h"
 #include "platform/http_client.h"
 #include "platform/random_source.h"
@@ -13,6 +14,8 @@ struct DownloadServices {
   TextDecoder& decoder;
   RandomSource& random;
   Clock& clock;
+  // Runs the requests, which use `http`: it must end before `http` does.
+  BackgroundWork& work;
 };
 
 }  // namespace hostwick

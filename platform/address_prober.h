@@ -8,8 +8,8 @@
 
 #include <chrono>
 #include <optional>
-#include <stop_token>
 
+#include "platform/stop.h"
 #include "platform/text.h"
 
 namespace hostwick {
@@ -29,7 +29,7 @@ struct ProbeRequest {
   Text host;     // the name sent as SNI and checked against the certificate, e.g. L"github.com"
   Text address;  // an IPv4 address in dotted decimal or an IPv6 address, without brackets or port
   std::chrono::milliseconds limit{2000};  // the probe returns within this, connect included
-  std::stop_token stop;                   // once requested, the probe ends as soon as it can
+  StopToken stop;                         // once requested, the probe ends as soon as it can
 };
 
 // What one probe found.

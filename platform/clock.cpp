@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <algorithm>
+
 namespace hostwick {
 namespace {
 
@@ -12,7 +14,10 @@ class SteadyClock final : public Clock {
 
   void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                  Ticks deadline) override {
-    cv.wait_until(lock, std::chrono::steady_clock::time_point(deadline));
+    // A deadline far away (a request without a time limit) is waited for an hour at a time, so
+    // that no runtime has to turn it into a timeout of its own width.
+    cv.wait_until(lock, std::chrono::steady_clock::time_point(
+                            std::min(deadline, Now() + std::chrono::hours(1))));
   }
 };
 

@@ -23,13 +23,6 @@ class Clock {
                          Ticks deadline) = 0;
 };
 
-// How long a wait on a Clock goes before it looks at its stop again. Work that can be stopped
-// looks at its stop between such waits rather than through a std::stop_callback: with MinGW's
-// runtime under Wine, destroying a stop callback while its callback still ran on the stopping
-// thread was seen to hang for good (the callback's end is a semaphore wait that can miss its
-// wake-up).
-inline constexpr std::chrono::milliseconds kStopPollInterval{50};
-
 // The system's steady clock.
 std::unique_ptr<Clock> MakeSteadyClock();
 

@@ -8,9 +8,9 @@
 
 #include <chrono>
 #include <span>
-#include <stop_token>
 #include <vector>
 
+#include "platform/stop.h"
 #include "platform/text.h"
 
 namespace hostwick {
@@ -32,7 +32,7 @@ class DnsClient {
   // that address and port, as they are, until as many as `queries` have arrived, `limit` has
   // passed or `stop` is requested. Throws Failure only when nothing can be sent at all.
   virtual std::vector<Bytes> Exchange(const Text& server, std::span<const Bytes> queries,
-                                      std::chrono::milliseconds limit, std::stop_token stop) = 0;
+                                      std::chrono::milliseconds limit, StopToken stop) = 0;
 };
 
 }  // namespace hostwick

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <limits>
-#include <stop_token>
 
+#include "platform/stop.h"
 #include "platform/text.h"
 
 namespace hostwick {
@@ -21,7 +21,7 @@ struct HttpResponse {
 struct HttpRequestLimits {
   // Once stop is requested, the request ends with a Failure within a moment (a tenth of a
   // second or so), its connection closed.
-  std::stop_token stop;
+  StopToken stop;
   // A body longer than this is refused as soon as it passes the mark.
   size_t max_body = std::numeric_limits<size_t>::max();
   // The whole request's time, redirects included, from the call to the body's end; 0 for none.

@@ -47,7 +47,7 @@ class SchannelAddressProber final : public AddressProber {
       // Schannel fails about one handshake in a thousand run side by side with
       // SEC_E_INTERNAL_ERROR, which a second try does not meet. So it gets one more try within
       // the same limit; the time is the second try's, from its own connect.
-      if (probe.outcome == ConnectionOutcome::kOther && !request.stop.stop_requested() &&
+      if (probe.outcome == ConnectionOutcome::kOther && !request.stop.StopRequested() &&
           std::chrono::steady_clock::now() < limits.deadline) {
         probe = ProbeTls(*address, kHttpsPort, request.host, limits);
       }

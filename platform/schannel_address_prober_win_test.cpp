@@ -12,12 +12,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/address_prober.h"
+#include "platform/stop.h"
 #include "platform/win32_platform.h"
 
 namespace hostwick {
@@ -42,7 +42,7 @@ class ProberTest : public ::testing::Test {
   }
 
   ProbeOutcome Probe(const wchar_t* address, const wchar_t* host = L"github.com",
-                     milliseconds limit = milliseconds(2000), std::stop_token stop = {}) {
+                     milliseconds limit = milliseconds(2000), StopToken stop = {}) {
     return prober_->Probe(ProbeRequest{host, address, limit, stop});
   }
 
@@ -126,14 +126,14 @@ TEST_F(ProberTest, ASilentServerTimesOutAtTheLimit) {
 }
 
 TEST_F(ProberTest, AStopEndsAProbeOfASilentServerSoon) {
-  std::stop_source stop;
+  StopSource stop;
   std::jthread stopper([&] {
     std::this_thread::sleep_for(milliseconds(200));
-    stop.request_stop();
+    stop.RequestStop();
   });
   const auto started = Clock::now();
-  const ProbeOutcome outcome = Probe(L"140.82.113.3", L"github.com", milliseconds(2000),
-                                     stop.get_token());
+  const ProbeOutcome outcome =
+      Probe(L"140.82.113.3", L"github.com", milliseconds(2000), stop.Token());
   EXPECT_FALSE(outcome.verified());
   EXPECT_LT(Clock::now() - started, milliseconds(700));
 }

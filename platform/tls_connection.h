@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <utility>
 
 #include "platform/failure.h"
 #include "platform/ip_address.h"
+#include "platform/stop.h"
 #include "platform/text.h"
 
 namespace hostwick {
@@ -51,7 +51,7 @@ class ConnectionFailure : public Failure {
 // When a call must give up, and what else ends it early.
 struct ConnectionLimits {
   std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
-  std::stop_token stop;
+  StopToken stop;
 };
 
 // A connected byte stream, plain or TLS, used by one thread at a time.

@@ -15,15 +15,13 @@
 #include "platform/internet_error_numbers.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/scoped_socket_win.h"
+#include "platform/socket_wait_win.h"
 #include "platform/tls_connection.h"
 
 namespace hostwick {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How long a wait runs before it looks at the stop and the deadline again.
-constexpr auto kTick = std::chrono::milliseconds(50);
+using SteadyClock = std::chrono::steady_clock;
 
 struct CertificateTraits {
   using Handle = PCCERT_CONTEXT;
@@ -152,42 +150,53 @@ ConnectionFailure SocketFailure(int error, const Text& peer, TextView doing) {
 }
 
 // Waits until `socket` can be read (or written, with `write`), the stop or the deadline.
-void WaitFor(SOCKET socket, bool write, const ConnectionLimits& limits, const Text& peer,
-             TextView doing) {
+// `event` is the one its network events set. What the socket can do now decides, so an event
+// recorded and reset earlier is never waited for; the event only says when to look again, and
+// one set between the look and the wait is not missed.
+void WaitFor(SOCKET socket, WSAEVENT event, bool write, const ConnectionLimits& limits,
+             const Text& peer, TextView doing) {
   for (;;) {
-    if (limits.stop.stop_requested()) throw Cancelled();
-    const auto now = Clock::now();
-    if (now >= limits.deadline) throw TimedOut(peer, doing);
-    const auto left = std::min<Clock::duration>(kTick, limits.deadline - now);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
-    timeval wait{static_cast<long>(micros / 1000000), static_cast<long>(micros % 1000000)};
+    if (limits.stop.StopRequested()) throw Cancelled();
     fd_set ready;
     FD_ZERO(&ready);
     FD_SET(socket, &ready);
     fd_set failed;
     FD_ZERO(&failed);
     FD_SET(socket, &failed);
+    timeval now{0, 0};
     const int count =
-        ::select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &wait);
+        ::select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &now);
     if (count == SOCKET_ERROR) throw SocketFailure(::WSAGetLastError(), peer, doing);
     if (count > 0) return;
+    switch (WaitForSocketEvent(event, limits.deadline, limits.stop)) {
+      case WaitEnd::kStopped:
+        throw Cancelled();
+      case WaitEnd::kTimeUp:
+        throw TimedOut(peer, doing);
+      case WaitEnd::kReady: {
+        WSANETWORKEVENTS events;
+        ::WSAEnumNetworkEvents(socket, event, &events);  // resets the event
+        break;
+      }
+    }
   }
 }
 
 class TcpStream final : public ByteStream {
  public:
-  TcpStream(ScopedSocket socket, Text peer) : socket_(std::move(socket)), peer_(std::move(peer)) {}
+  TcpStream(ScopedWsaEvent event, ScopedSocket socket, Text peer)
+      : event_(std::move(event)), socket_(std::move(socket)), peer_(std::move(peer)) {}
 
   void Send(const char* data, size_t size, const ConnectionLimits& limits) override {
     while (size > 0) {
-      if (limits.stop.stop_requested()) throw Cancelled();
-      if (Clock::now() >= limits.deadline) throw TimedOut(peer_, L"sending");
+      if (limits.stop.StopRequested()) throw Cancelled();
+      if (SteadyClock::now() >= limits.deadline) throw TimedOut(peer_, L"sending");
       const int piece = static_cast<int>(std::min<size_t>(size, 1 << 20));
       const int sent = ::send(socket_.Get(), data, piece, 0);
       if (sent == SOCKET_ERROR) {
         const int error = ::WSAGetLastError();
         if (error != WSAEWOULDBLOCK) throw SocketFailure(error, peer_, L"sending");
-        WaitFor(socket_.Get(), true, limits, peer_, L"sending");
+        WaitFor(socket_.Get(), event_.Get(), true, limits, peer_, L"sending");
         continue;
       }
       data += sent;
@@ -199,20 +208,21 @@ class TcpStream final : public ByteStream {
     for (;;) {
       // Looked at before every call too, not only while waiting: a peer that always has more
       // to send would otherwise never let either end the stream.
-      if (limits.stop.stop_requested()) throw Cancelled();
-      if (Clock::now() >= limits.deadline) throw TimedOut(peer_, L"receiving");
+      if (limits.stop.StopRequested()) throw Cancelled();
+      if (SteadyClock::now() >= limits.deadline) throw TimedOut(peer_, L"receiving");
       const int piece = static_cast<int>(std::min<size_t>(capacity, 1 << 20));
       const int got = ::recv(socket_.Get(), buffer, piece, 0);
       if (got >= 0) return static_cast<size_t>(got);
       const int error = ::WSAGetLastError();
       if (error != WSAEWOULDBLOCK) throw SocketFailure(error, peer_, L"receiving");
-      WaitFor(socket_.Get(), false, limits, peer_, L"waiting for its answer");
+      WaitFor(socket_.Get(), event_.Get(), false, limits, peer_, L"waiting for its answer");
     }
   }
 
   const Text& peer() const { return peer_; }
 
  private:
+  ScopedWsaEvent event_;  // outlives the socket, whose network events set it
   ScopedSocket socket_;
   Text peer_;
 };
@@ -526,7 +536,7 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
                                        const ConnectionLimits& limits) {
   StartWinsock();
   const Text peer = AddressText(address, port);
-  if (limits.stop.stop_requested()) throw Cancelled();
+  if (limits.stop.StopRequested()) throw Cancelled();
   sockaddr_storage storage{};
   int length = 0;
   if (address.family == IpAddress::Family::kV6) {
@@ -549,13 +559,19 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
   if (::ioctlsocket(socket.Get(), FIONBIO, &non_blocking) != 0) {
     throw SocketFailure(::WSAGetLastError(), peer, L"connecting");
   }
+  // Every wait on the socket wakes on this event (and on the stop): no ticks.
+  ScopedWsaEvent event(::WSACreateEvent());
+  if (!event.IsValid() || ::WSAEventSelect(socket.Get(), event.Get(),
+                                           FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) {
+    throw SocketFailure(::WSAGetLastError(), peer, L"connecting");
+  }
   BOOL no_delay = TRUE;
   ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
                sizeof(no_delay));
   if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
     const int error = ::WSAGetLastError();
     if (error != WSAEWOULDBLOCK) throw SocketFailure(error, peer, L"connecting");
-    WaitFor(socket.Get(), true, limits, peer, L"connecting");
+    WaitFor(socket.Get(), event.Get(), true, limits, peer, L"connecting");
     int result = 0;
     int size = sizeof(result);
     if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&result),
@@ -564,7 +580,7 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
     }
     if (result != 0) throw SocketFailure(result, peer, L"connecting");
   }
-  return std::make_unique<TcpStream>(std::move(socket), peer);
+  return std::make_unique<TcpStream>(std::move(event), std::move(socket), peer);
 }
 
 std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain, const Text& host,
@@ -577,10 +593,10 @@ std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain, const Te
 TlsProbe ProbeTls(const IpAddress& address, unsigned short port, const Text& host,
                   const ConnectionLimits& limits) {
   TlsProbe probe;
-  const auto begun = Clock::now();
+  const auto begun = SteadyClock::now();
   try {
     std::unique_ptr<TlsStream> tls = Handshake(ConnectTcp(address, port, limits), host, limits);
-    probe.handshake = Clock::now() - begun;
+    probe.handshake = SteadyClock::now() - begun;
     tls->Verify();
     probe.outcome = ConnectionOutcome::kConnected;
     probe.stream = std::move(tls);

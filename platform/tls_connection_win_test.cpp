@@ -6,18 +6,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/internet_error_numbers.h"
+#include "platform/stop.h"
 #include "platform/tls_connection.h"
 
 namespace hostwick {
@@ -46,7 +47,7 @@ unsigned short Port(const std::string& name) {
 
 IpAddress Loopback() { return *ParseIpAddress(L"127.0.0.1"); }
 
-ConnectionLimits Within(milliseconds time, std::stop_token stop = {}) {
+ConnectionLimits Within(milliseconds time, StopToken stop = {}) {
   return ConnectionLimits{Clock::now() + time, std::move(stop)};
 }
 
@@ -135,24 +136,26 @@ TEST_F(TlsConnectionTest, ApplicationDataGoesBothWaysUnderTheServersName) {
 // fails the test when it did not end within `patience` of it.
 template <typename Work>
 Clock::duration EndsAfterStop(Work work, milliseconds stop_after, milliseconds patience) {
-  std::stop_source stop;
+  StopSource stop;
   auto ended = std::make_shared<std::atomic<bool>>(false);
-  std::thread worker([work, ended, token = stop.get_token()] {
+  std::thread worker([work, ended, token = stop.Token()] {
     work(token);
     *ended = true;
   });
   std::this_thread::sleep_for(stop_after);
   EXPECT_FALSE(*ended) << "ended before the stop";
   const auto stopped = Clock::now();
-  stop.request_stop();
+  stop.RequestStop();
   while (!*ended && Clock::now() - stopped < patience) std::this_thread::sleep_for(milliseconds(10));
   const auto took = Clock::now() - stopped;
-  if (*ended) {
-    worker.join();
-  } else {
+  if (!*ended) {
+    // A thread is never detached, and joining this one could wait for ever: the program ends
+    // here, after the failure has been printed.
     ADD_FAILURE() << "still running " << patience.count() << " ms after the stop";
-    worker.detach();
+    std::fflush(stdout);
+    std::_Exit(1);
   }
+  worker.join();
   return took;
 }
 
@@ -169,7 +172,7 @@ TEST_F(TlsConnectionTest, AServerThatNeverAnswersEndsAtTheDeadline) {
 TEST_F(TlsConnectionTest, AStopEndsAStalledHandshakeAndAStalledReceive) {
   auto outcome = std::make_shared<std::atomic<ConnectionOutcome>>(ConnectionOutcome::kOther);
   const auto handshake = EndsAfterStop(
-      [outcome](std::stop_token stop) {
+      [outcome](StopToken stop) {
         *outcome = ProbeTls(Loopback(), Port("stall"), kHost, Within(milliseconds(60000), stop))
                        .outcome;
       },
@@ -180,7 +183,7 @@ TEST_F(TlsConnectionTest, AStopEndsAStalledHandshakeAndAStalledReceive) {
   // A connection that is through its handshake and waits for an answer that never comes.
   *outcome = ConnectionOutcome::kOther;
   const auto receive = EndsAfterStop(
-      [outcome](std::stop_token stop) {
+      [outcome](StopToken stop) {
         TlsProbe probe = ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(5000)));
         if (!probe.stream) return;
         char buffer[64];

@@ -14,6 +14,7 @@ add_library(hostwick_win STATIC
   win32_user_session_win.cpp
   win32_dns_client_win.cpp
   schannel_address_prober_win.cpp
+  socket_wait_win.cpp
   winsock_win.cpp)
 target_link_libraries(hostwick_win PUBLIC hostwick_platform winhttp secur32 crypt32 ws2_32 ole32
                                           oleaut32 shell32 advapi32 bcrypt taskschd uuid iphlpapi)
@@ -23,7 +24,7 @@ hostwick_warnings(hostwick_win)
 set_source_files_properties(tls_connection_win.cpp winsock_http_client_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # The address probe's parts wait on the network too.
-set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp
+set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp socket_wait_win.cpp
                             schannel_address_prober_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # Runs once a click, and waits on the Task Scheduler's service, the disk or a new process: built

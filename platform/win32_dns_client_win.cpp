@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <vector>
 
 #include "platform/dns_client.h"
 #include "platform/failure.h"
 #include "platform/scoped_socket_win.h"
+#include "platform/socket_wait_win.h"
+#include "platform/stop.h"
 #include "platform/win32_error_win.h"
 #include "platform/win32_platform.h"
 
@@ -25,8 +26,6 @@ constexpr u_short kDnsPort = 53;
 // then judged, rather than cut.
 constexpr int kMaxDatagram = 4096;
 constexpr std::size_t kHeaderSize = 12;
-// How often a wait for datagrams looks at the stop.
-constexpr long long kTickMs = 20;
 
 // `text` as a socket address with port 53, or nullopt when it is no IPv4 or IPv6 address.
 // An IPv6 address may carry its zone ("fe80::1%12"), as a link-local server needs.
@@ -137,7 +136,7 @@ class Win32DnsClient final : public DnsClient {
   }
 
   std::vector<Bytes> Exchange(const Text& server, std::span<const Bytes> queries,
-                              std::chrono::milliseconds limit, std::stop_token stop) override {
+                              std::chrono::milliseconds limit, StopToken stop) override {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     EnsureWinsock();
     const std::optional<SOCKADDR_STORAGE> to = ServerAddress(server);
@@ -174,7 +173,7 @@ class Win32DnsClient final : public DnsClient {
     std::vector<bool> answered(queries.size(), false);
     std::size_t open = queries.size();
     char datagram[kMaxDatagram];
-    while (open > 0 && !stop.stop_requested()) {
+    while (open > 0 && !stop.StopRequested()) {
       SOCKADDR_STORAGE from{};
       int from_size = sizeof from;
       const int got = ::recvfrom(socket.Get(), datagram, sizeof datagram, 0,
@@ -184,17 +183,9 @@ class Win32DnsClient final : public DnsClient {
         if (error == WSAEMSGSIZE) continue;  // too long to be an answer; it is gone
         // WSAECONNRESET or WSAECONNREFUSED: the server's "port unreachable".
         if (error != WSAEWOULDBLOCK) break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
         // A datagram that came after that recvfrom has set the event again, so nothing is
-        // missed between the two calls; WSAEnumNetworkEvents resets it once woken. The stop is
-        // looked at between ticks: a std::stop_callback that woke the wait instead hung now
-        // and then under Wine (its destructor waiting for a callback that had run).
-        const DWORD woke = ::WaitForSingleObject(
-            readable.Get(), static_cast<DWORD>(std::min<long long>(left.count(), kTickMs)));
-        if (woke == WAIT_TIMEOUT) continue;
-        if (woke != WAIT_OBJECT_0) break;
+        // missed between the two calls; WSAEnumNetworkEvents resets it once woken.
+        if (WaitForSocketEvent(readable.Get(), deadline, stop) != WaitEnd::kReady) break;
         WSANETWORKEVENTS events;
         ::WSAEnumNetworkEvents(socket.Get(), readable.Get(), &events);
         continue;

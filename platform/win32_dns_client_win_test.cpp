@@ -11,13 +11,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
 #include "platform/dns_client.h"
 #include "platform/dns_message.h"
 #include "platform/failure.h"
+#include "platform/stop.h"
 #include "platform/win32_platform.h"
 #include "testing/failure_matchers.h"
 
@@ -94,14 +94,13 @@ TEST_F(DnsClientTest, ASilentServerEndsAtTheLimit) {
 }
 
 TEST_F(DnsClientTest, AStopEndsTheWaitAtOnce) {
-  std::stop_source stop;
+  StopSource stop;
   std::jthread stopper([&] {
     std::this_thread::sleep_for(milliseconds(100));
-    stop.request_stop();
+    stop.RequestStop();
   });
   const auto started = Clock::now();
-  EXPECT_THAT(client_->Exchange(L"1.1.1.1", both_, milliseconds(5000), stop.get_token()),
-              IsEmpty());
+  EXPECT_THAT(client_->Exchange(L"1.1.1.1", both_, milliseconds(5000), stop.Token()), IsEmpty());
   EXPECT_LT(Clock::now() - started, milliseconds(1000));
 }
 

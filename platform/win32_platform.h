@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/address_prober.h"
+#include "platform/background_work.h"
 #include "platform/code_page_encoder.h"
 #include "platform/dns_client.h"
 #include "platform/hosts_file_store.h"
@@ -21,8 +22,9 @@
 namespace hostwick {
 
 // An HTTP/1.1 client over Winsock and Schannel that uses the system's proxy settings, checks
-// certificates, bounds the answer's headers to 64 KB and ends within a moment of its stop.
-std::unique_ptr<HttpClient> MakeWinsockHttpClient();
+// certificates, bounds the answer's headers to 64 KB and ends within a moment of its stop. Its
+// name lookups, which cannot be cancelled, run on `work`, which must outlive the client.
+std::unique_ptr<HttpClient> MakeWinsockHttpClient(BackgroundWork& work);
 
 // A decoder built on MultiByteToWideChar.
 std::unique_ptr<TextDecoder> MakeWin32TextDecoder();

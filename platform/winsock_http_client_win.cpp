@@ -1,8 +1,8 @@
 // An HTTP/1.1 client of this program's own over Winsock and Schannel (platform/tls_connection.h).
 // WinINet and WinHTTP under Wine can neither bound a response's headers nor end a pending call
-// from another thread; here every wait is the request thread's own, in short ticks that look at
-// the stop and the deadline, so a request ends within a tick of either and holds at most its
-// headers' and its body's limits.
+// from another thread; here every wait is the request thread's own and ends on the stop or the
+// deadline, so a request ends within a moment of either and holds at most its headers' and its
+// body's limits.
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -11,17 +11,16 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/background_work.h"
+#include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/http_answer.h"
 #include "platform/http_url.h"
@@ -124,22 +123,21 @@ std::optional<HttpUrl> SystemProxy(const Text& url, const HttpUrl& parsed) {
   return PickProxy(proxy.Get(), parsed.https);
 }
 
-// The route to `url`, looked up on a thread of its own. Neither GetAddrInfoW nor
+// The route to `url`, looked up on a thread of `work`. Neither GetAddrInfoW nor
 // WinHttpGetProxyForUrl can be cancelled, so a stopped request does not wait for them: it
-// leaves the lookup thread to finish alone. That costs a thread and a few kilobytes for as long
-// as the system's resolver takes to give up on a name (its own timeouts, seconds at most,
-// normally), never a socket of the request.
-Route LookUpRoute(const Text& url, const HttpUrl& parsed, Clock::time_point deadline,
-                  const std::stop_token& stop) {
+// leaves the lookup to finish alone, owned by `work`. That costs a thread and a few kilobytes
+// for as long as the system's resolver takes to give up on a name (its own timeouts, seconds at
+// most, normally), never a socket of the request.
+Route LookUpRoute(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
+                  const HttpUrl& parsed, Clock::time_point deadline, const StopToken& stop) {
   struct Lookup {
-    std::mutex mutex;
-    std::condition_variable done;
+    std::shared_ptr<WorkSignal> signal = std::make_shared<WorkSignal>();
     bool finished = false;
     std::optional<Route> route;
     std::optional<Failure> failure;
   };
   auto lookup = std::make_shared<Lookup>();
-  std::thread([lookup, url, parsed] {
+  work.Start([lookup, url, parsed](const StopToken&) {
     std::optional<Route> route;
     std::optional<Failure> failure;
     try {
@@ -189,23 +187,24 @@ Route LookUpRoute(const Text& url, const HttpUrl& parsed, Clock::time_point dead
       failure = Failure(kInternetNameNotResolved, L"The name " + PrintableServerText(parsed.host) +
                                                     L" could not be looked up.");
     }
-    const std::lock_guard lock(lookup->mutex);
+    const std::lock_guard lock(lookup->signal->mutex);
     lookup->route = std::move(route);
     lookup->failure = std::move(failure);
     lookup->finished = true;
-    lookup->done.notify_all();
-  }).detach();
+    lookup->signal->changed.notify_all();
+  });
 
-  std::unique_lock lock(lookup->mutex);
-  while (!lookup->finished) {
-    if (stop.stop_requested()) {
+  std::unique_lock lock(lookup->signal->mutex);
+  const auto until =
+      std::chrono::duration_cast<hostwick::Clock::Ticks>(deadline.time_since_epoch());
+  switch (WaitForWork(clock, lock, lookup->signal, until, stop, [&] { return lookup->finished; })) {
+    case WaitEnd::kStopped:
       throw Failure(kInternetOperationCancelled, L"The request was cancelled.");
-    }
-    if (Clock::now() >= deadline) {
+    case WaitEnd::kTimeUp:
       throw Failure(kNoAnswerInTime,
                     L"The name " + PrintableServerText(parsed.host) + L" was not resolved in time.");
-    }
-    lookup->done.wait_for(lock, std::chrono::milliseconds(50));
+    case WaitEnd::kReady:
+      break;
   }
   if (lookup->failure) throw *lookup->failure;
   return std::move(*lookup->route);
@@ -245,9 +244,10 @@ struct Exchange {
   Bytes body;
 };
 
-Exchange FetchOnce(const Text& url, const HttpUrl& parsed, const HttpRequestLimits& request_limits,
+Exchange FetchOnce(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
+                   const HttpUrl& parsed, const HttpRequestLimits& request_limits,
                    const ConnectionLimits& limits) {
-  const Route route = LookUpRoute(url, parsed, limits.deadline, limits.stop);
+  const Route route = LookUpRoute(work, clock, url, parsed, limits.deadline, limits.stop);
   const Text peer = (parsed.https ? L"https://" : L"http://") + PrintableServerText(parsed.authority);
   std::unique_ptr<ByteStream> stream;
   std::string target = TargetBytes(parsed.target);
@@ -296,6 +296,8 @@ Failure Stopped() { return Failure(kInternetOperationCancelled, L"The request wa
 
 class WinsockHttpClient final : public HttpClient {
  public:
+  explicit WinsockHttpClient(BackgroundWork& work) : work_(work) {}
+
   HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
     ConnectionLimits connection{Clock::time_point::max(), limits.stop};
     if (limits.timeout_ms != 0) {
@@ -306,7 +308,7 @@ class WinsockHttpClient final : public HttpClient {
       const HttpUrl parsed = ParseHttpUrl(address);
       Exchange exchange;
       try {
-        exchange = FetchOnce(address, parsed, limits, connection);
+        exchange = FetchOnce(work_, *clock_, address, parsed, limits, connection);
       } catch (const ConnectionFailure& failure) {
         if (failure.outcome() == ConnectionOutcome::kStopped) throw Stopped();
         throw Failure(failure.number(),
@@ -333,12 +335,16 @@ class WinsockHttpClient final : public HttpClient {
       return HttpResponse{exchange.head.status, std::move(exchange.body)};
     }
   }
+
+ private:
+  BackgroundWork& work_;
+  const std::unique_ptr<hostwick::Clock> clock_ = MakeSteadyClock();
 };
 
 }  // namespace
 
-std::unique_ptr<HttpClient> MakeWinsockHttpClient() {
-  return std::make_unique<WinsockHttpClient>();
+std::unique_ptr<HttpClient> MakeWinsockHttpClient(BackgroundWork& work) {
+  return std::make_unique<WinsockHttpClient>(work);
 }
 
 }  // namespace hostwick

@@ -11,24 +11,31 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
-#include <stop_token>
-#include <thread>
 #include <cwctype>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/background_work.h"
 #include "platform/failure.h"
 #include "platform/internet_error_numbers.h"
+#include "platform/stop.h"
 #include "platform/win32_platform.h"
 
 namespace hostwick {
 namespace {
+
+// Runs the clients' name lookups; joined when the test program ends.
+BackgroundWork& LookupWork() {
+  static BackgroundWork work;
+  return work;
+}
 
 constexpr char kListBody[] = "# GitHub Host Start\r\n140.82.112.4 github.com\r\n# GitHub Host End";
 
@@ -80,7 +87,7 @@ class HttpClientTest : public ::testing::TestWithParam<Server> {
   }
 
   HttpResponse Get(const std::string& path) {
-    return MakeWinsockHttpClient()->Get(Widen(base_ + path), {});
+    return MakeWinsockHttpClient(LookupWork())->Get(Widen(base_ + path), {});
   }
 
   std::string base_;
@@ -156,8 +163,9 @@ TEST_P(HttpClientTest, HeadersPastTheirLimitAreRefused) {
   const auto begun = std::chrono::steady_clock::now();
   try {
     // A time limit, so that a client without the bound fails rather than fills the memory.
-    const HttpResponse response = MakeWinsockHttpClient()->Get(
-        Widen(base_ + "/endless-headers?rNum=15"), HttpRequestLimits{{}, 2u << 20, 3000});
+    const HttpResponse response =
+        MakeWinsockHttpClient(LookupWork())
+            ->Get(Widen(base_ + "/endless-headers?rNum=15"), HttpRequestLimits{{}, 2u << 20, 3000});
     ADD_FAILURE() << "answered " << response.status;
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kAnswerTooLarge) << failure.what();
@@ -171,8 +179,9 @@ TEST_P(HttpClientTest, HeadersPastTheirLimitAreRefused) {
 TEST_P(HttpClientTest, AnAnswerThatNeverPausesEndsAtTheTimeLimit) {
   const auto begun = std::chrono::steady_clock::now();
   try {
-    const HttpResponse response = MakeWinsockHttpClient()->Get(
-        Widen(base_ + "/endless?rNum=19"), HttpRequestLimits{{}, 256u << 20, 500});
+    const HttpResponse response =
+        MakeWinsockHttpClient(LookupWork())
+            ->Get(Widen(base_ + "/endless?rNum=19"), HttpRequestLimits{{}, 256u << 20, 500});
     ADD_FAILURE() << response.body.size() << " bytes came back";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kNoAnswerInTime) << failure.what();
@@ -202,8 +211,9 @@ TEST_P(HttpClientTest, BodiesPastTheLimitAreRefusedAsSoonAsTheyPassIt) {
     SCOPED_TRACE(c.path);
     const auto begun = std::chrono::steady_clock::now();
     try {
-      const HttpResponse response = MakeWinsockHttpClient()->Get(
-          Widen(base_ + c.path), HttpRequestLimits{{}, c.max_body, 0});
+      const HttpResponse response =
+          MakeWinsockHttpClient(LookupWork())
+              ->Get(Widen(base_ + c.path), HttpRequestLimits{{}, c.max_body, 0});
       ADD_FAILURE() << response.body.size() << " bytes came back";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), kAnswerTooLarge) << failure.what();
@@ -229,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
 void ExpectFailure(const std::string& url, std::initializer_list<long> numbers) {
   if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   try {
-    const HttpResponse response = MakeWinsockHttpClient()->Get(Widen(url), {});
+    const HttpResponse response = MakeWinsockHttpClient(LookupWork())->Get(Widen(url), {});
     ADD_FAILURE() << url << " answered " << response.status;
   } catch (const Failure& failure) {
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), failure.number()), numbers.end())
@@ -250,7 +260,7 @@ TEST(HttpClientFailureTest, ARedirectsControlCharactersDoNotReachTheMessage) {
   const std::string https = Environment("HOSTWICK_TEST_HTTPS_URL");
   if (https.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   try {
-    MakeWinsockHttpClient()->Get(Widen(https + "/to-http-escaped?rNum=8"), {});
+    MakeWinsockHttpClient(LookupWork())->Get(Widen(https + "/to-http-escaped?rNum=8"), {});
     ADD_FAILURE() << "the redirect to http was followed";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kInternetHttpsToHttp) << failure.what();
@@ -310,10 +320,10 @@ TEST_P(StoppedRequestTest, AStopEndsTheRequestWithinTwoSeconds) {
     std::atomic<long> number{0};
   };
   auto outcome = std::make_shared<Outcome>();
-  std::stop_source stop;
-  std::thread request([outcome, token = stop.get_token(), address = Widen(url)] {
+  StopSource stop;
+  std::thread request([outcome, token = stop.Token(), address = Widen(url)] {
     try {
-      MakeWinsockHttpClient()->Get(address, HttpRequestLimits{token, 2u << 20, 60000});
+      MakeWinsockHttpClient(LookupWork())->Get(address, HttpRequestLimits{token, 2u << 20, 60000});
     } catch (const Failure& failure) {
       outcome->number = failure.number();
     }
@@ -331,7 +341,7 @@ TEST_P(StoppedRequestTest, AStopEndsTheRequestWithinTwoSeconds) {
   EXPECT_FALSE(outcome->ended) << "the host answered after all: " << outcome->number;
 
   const auto begun = std::chrono::steady_clock::now();
-  stop.request_stop();
+  stop.RequestStop();
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(1))
       << "stopping held the stopping thread";
   WaitFor([&] { return outcome->ended.load(); }, std::chrono::seconds(2));
@@ -346,7 +356,7 @@ TEST_P(StoppedRequestTest, TheTimeLimitEndsTheRequest) {
   if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   const auto begun = std::chrono::steady_clock::now();
   try {
-    MakeWinsockHttpClient()->Get(Widen(url), HttpRequestLimits{{}, 2u << 20, 1000});
+    MakeWinsockHttpClient(LookupWork())->Get(Widen(url), HttpRequestLimits{{}, 2u << 20, 1000});
     ADD_FAILURE() << "answered";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kNoAnswerInTime) << failure.what();

@@ -67,7 +67,7 @@ class FakeAddressProber final : public AddressProber {
                                     ? Failed(ProbeFailureKind::kRefused, 10061)
                                     : found->second;
     if (behaviour.hang) {
-      const std::stop_token stop = behaviour.deaf ? std::stop_token() : request.stop;
+      const StopToken stop = behaviour.deaf ? StopToken() : request.stop;
       WaitUnlessStopped(changed_, lock, stop, [&] { return released_; });
     } else if (behaviour.delay.count() > 0) {
       lock.unlock();

@@ -34,7 +34,7 @@ class FakeDnsClient final : public DnsClient {
   }
 
   std::vector<Bytes> Exchange(const Text& server, std::span<const Bytes> queries,
-                              std::chrono::milliseconds limit, std::stop_token stop) override {
+                              std::chrono::milliseconds limit, StopToken stop) override {
     std::unique_lock lock(mutex_);
     asked_.push_back(server);
     limits_.push_back(limit);

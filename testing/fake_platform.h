@@ -10,11 +10,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/background_work.h"
 #include "platform/clock.h"
 #include "platform/code_page_encoder.h"
 #include "platform/failure.h"
@@ -23,6 +23,7 @@
 #include "platform/process_launcher.h"
 #include "platform/program_installer.h"
 #include "platform/random_source.h"
+#include "platform/stop.h"
 #include "platform/task_scheduler.h"
 #include "platform/text_decoder.h"
 #include "platform/user_session.h"
@@ -118,7 +119,7 @@ class GatedHttpClient final : public HttpClient {
 
   bool stop_requested(size_t index) {
     const std::lock_guard lock(mutex_);
-    return calls_.at(index).stop.stop_requested();
+    return calls_.at(index).stop.StopRequested();
   }
 
   size_t max_body(size_t index) {
@@ -132,7 +133,7 @@ class GatedHttpClient final : public HttpClient {
  private:
   struct Call {
     Text url;
-    std::stop_token stop;
+    StopToken stop;
     size_t max_body;
     std::optional<HttpResponse> answer;
     std::optional<Failure> failure;
@@ -398,6 +399,8 @@ struct FakePlatform {
   // Every probe is refused and every DNS server knows no name, unless the test says otherwise.
   FakeAddressProber prober;
   FakeDnsClient dns;
+  // Last, so that it ends first: its end stops and joins the work still running on the fakes.
+  BackgroundWork work;
 };
 
 }  // namespace hostwick::testing

@@ -9,17 +9,18 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <stop_token>
+
+#include "platform/stop.h"
 
 namespace hostwick::testing {
 
 // Waits on `changed` until `done()` holds or `stop` is requested, looking at the stop every
 // millisecond; returns done(), as the standard's stop-aware wait does.
 template <class Lock, class Done>
-bool WaitUnlessStopped(std::condition_variable_any& changed, Lock& lock, const std::stop_token& stop,
+bool WaitUnlessStopped(std::condition_variable_any& changed, Lock& lock, const StopToken& stop,
                        Done done) {
   while (!done()) {
-    if (stop.stop_requested()) return done();
+    if (stop.StopRequested()) return done();
     changed.wait_for(lock, std::chrono::milliseconds(1));
   }
   return true;

@@ -20,7 +20,7 @@ struct InPlaceOf {
 // The fakes of `fake`, each replaced by what `with` names instead; the daily task runs "/update",
 // as the program's switch table has it.
 inline AppServices ServicesOf(FakePlatform& fake, InPlaceOf with = {}) {
-  return {{with.http ? *with.http : fake.http, fake.decoder, fake.random, fake.clock},
+  return {{with.http ? *with.http : fake.http, fake.decoder, fake.random, fake.clock, fake.work},
           {with.hosts ? *with.hosts : fake.hosts, with.backup ? *with.backup : fake.backup,
            fake.encoder, fake.launcher},
           {fake.tasks, fake.installer, fake.session, L"/update"},

@@ -13,7 +13,7 @@
 namespace hostwick {
 
 void RunHostsCommand(HostsCommand command, const AppServices& services, UpdateView& view,
-                     std::stop_token stop) {
+                     StopToken stop) {
   switch (command) {
     case HostsCommand::kUpdate:
       UpdateHosts(services, view, std::move(stop));

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <optional>
-#include <stop_token>
 
 #include "platform/hosts_file_store.h"
+#include "platform/stop.h"
 #include "update/app_services.h"
 #include "update/probe_report.h"
 #include "update/update_view.h"
@@ -40,7 +40,7 @@ struct CommandOutcome {
 // all run their commands through here; `stop` cancels an update's download and proof, and a
 // check (UpdateHosts, CheckHostsFile).
 void RunHostsCommand(HostsCommand command, const AppServices& services, UpdateView& view,
-                     std::stop_token stop = {});
+                     StopToken stop = {});
 
 // Runs `change`, a read of the hosts file and its replace, once more when another program
 // changed the file between the two, so that the other program's change is read again (and

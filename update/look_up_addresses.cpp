@@ -1,15 +1,13 @@
 #include "update/look_up_addresses.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <utility>
 
+#include "platform/background_work.h"
 #include "platform/dns_message.h"
 #include "platform/failure.h"
 
@@ -31,11 +29,10 @@ struct ServerAnswer {
 
 // Owned jointly by the lookup and each server's thread.
 struct SharedState {
-  std::mutex mutex;
-  std::condition_variable wake;
+  std::shared_ptr<WorkSignal> signal = std::make_shared<WorkSignal>();
   std::vector<ServerAnswer> answers;
   std::size_t finished = 0;
-  std::stop_source stop;
+  StopSource stop;
 };
 
 }  // namespace
@@ -52,9 +49,9 @@ std::vector<Text> DnsServersToAsk(DnsClient& dns) {
   return servers;
 }
 
-DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random,
+DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random, BackgroundWork& work,
                            std::span<const Text> names, std::span<const Text> servers,
-                           std::chrono::milliseconds limit, std::stop_token stop) {
+                           std::chrono::milliseconds limit, StopToken stop) {
   DnsAnswers found;
   const Clock::Ticks deadline = clock.Now() + limit;
 
@@ -80,7 +77,7 @@ DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random,
   if (queries.empty() || servers.empty()) return found;
   // The exchanges go on after a lookup that gives up on them, so none starts once the lookup
   // is given up already: whoever asked may be about to end the client's life.
-  if (stop.stop_requested()) throw Failure(kCancelled, L"The DNS lookup was cancelled.");
+  if (stop.StopRequested()) throw Failure(kCancelled, L"The DNS lookup was cancelled.");
 
   auto shared = std::make_shared<SharedState>();
   shared->answers.resize(servers.size());
@@ -90,32 +87,28 @@ DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random,
   // lookup does, and a server that leaves one question unanswered still counts.
   const std::chrono::milliseconds exchange_limit = limit - std::min(limit / 5, std::chrono::milliseconds(100));
   for (std::size_t server = 0; server < servers.size(); ++server) {
-    std::thread([shared, sent, &dns, server, address = servers[server], exchange_limit] {
-      std::vector<Bytes> datagrams;
-      try {
-        datagrams = dns.Exchange(address, *sent, exchange_limit, shared->stop.get_token());
-      } catch (...) {
-        // A server that cannot be asked gives nothing.
-      }
-      const std::lock_guard lock(shared->mutex);
-      shared->answers[server] = ServerAnswer{std::move(datagrams), true};
-      ++shared->finished;
-      shared->wake.notify_all();
-    }).detach();
+    work.Start(
+        [shared, sent, &dns, server, address = servers[server], exchange_limit](const StopToken&) {
+          std::vector<Bytes> datagrams;
+          try {
+            datagrams = dns.Exchange(address, *sent, exchange_limit, shared->stop.Token());
+          } catch (...) {
+            // A server that cannot be asked gives nothing.
+          }
+          const std::lock_guard lock(shared->signal->mutex);
+          shared->answers[server] = ServerAnswer{std::move(datagrams), true};
+          ++shared->finished;
+          shared->signal->changed.notify_all();
+        });
   }
 
-  // The stop is looked at between waits of kStopPollInterval, never through a callback
-  // (platform/clock.h says why).
-  std::unique_lock lock(state.mutex);
-  bool cancelled = false;
-  while (!(cancelled = stop.stop_requested()) && state.finished < servers.size() &&
-         clock.Now() < deadline) {
-    clock.WaitUntil(lock, state.wake, std::min(deadline, clock.Now() + kStopPollInterval));
-  }
+  std::unique_lock lock(state.signal->mutex);
+  const WaitEnd end = WaitForWork(clock, lock, state.signal, deadline, stop,
+                                  [&] { return state.finished == servers.size(); });
   const std::vector<ServerAnswer> answers = state.answers;
   lock.unlock();
-  state.stop.request_stop();
-  if (cancelled) throw Failure(kCancelled, L"The DNS lookup was cancelled.");
+  state.stop.RequestStop();
+  if (end == WaitEnd::kStopped) throw Failure(kCancelled, L"The DNS lookup was cancelled.");
 
   for (const ServerAnswer& answer : answers) {
     for (const Bytes& datagram : answer.datagrams) {

@@ -30,13 +30,14 @@ class LookUpAddressesTest : public ::testing::Test {
   ~LookUpAddressesTest() override { dns.WaitUntilNoneWaits(); }
 
   DnsAnswers LookUp(std::vector<Text> names, std::vector<Text> servers) {
-    return LookUpAddresses(dns, clock, random, names, servers, 1000ms, stop.get_token());
+    return LookUpAddresses(dns, clock, random, work, names, servers, 1000ms, stop.Token());
   }
 
   FakeDnsClient dns;
   testing::FakeClock clock;
   testing::FakeRandom random{{0.1f, 0.1f, 0.7f, 0.3f}};  // the second id drawn equals the first
-  std::stop_source stop;
+  StopSource stop;
+  BackgroundWork work;  // last: it joins the exchanges before the client goes
 };
 
 TEST_F(LookUpAddressesTest, AsksTheSystemsServersAndThePublicOnesOnce) {
@@ -100,7 +101,7 @@ TEST_F(LookUpAddressesTest, ACancelEndsIt) {
   dns.servers[L"223.5.5.5"].silent = true;
   auto lookup = std::async(std::launch::async, [&] { return LookUp({L"github.com"}, {L"223.5.5.5"}); });
   ASSERT_TRUE(dns.WaitForWaiting(1));
-  stop.request_stop();
+  stop.RequestStop();
   ASSERT_EQ(lookup.wait_for(5s), std::future_status::ready);
   try {
     lookup.get();

@@ -1,13 +1,12 @@
 #include "update/probe_addresses.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
+#include "platform/background_work.h"
 #include "platform/failure.h"
 
 namespace hostwick {
@@ -16,28 +15,33 @@ namespace {
 // Owned jointly by the step and each of its threads, so that a probe given up long ago still
 // has somewhere harmless to put its outcome.
 struct SharedState {
-  std::mutex mutex;
-  std::condition_variable wake;
+  std::shared_ptr<WorkSignal> signal = std::make_shared<WorkSignal>();
   std::vector<ProbeTarget> targets;
   std::vector<std::optional<ProbeOutcome>> outcomes;
   std::size_t next = 0;      // the first target no thread has taken
   std::size_t finished = 0;  // outcomes in
+  bool warmed = false;       // the warm-up has ended: the probes may start
   bool closed = false;       // the step has ended: no probe starts any more
-  std::stop_source stop;     // every probe's; requested when the step ends
+  StopSource stop;           // every probe's; requested when the step ends
   std::chrono::milliseconds probe_limit{};
 };
 
-// Takes targets one after another until none is left or the step has ended.
+// Waits for the warm-up, then takes targets one after another until none is left or the step
+// has ended.
 void RunProbes(const std::shared_ptr<SharedState>& shared, AddressProber& prober) {
+  {
+    std::unique_lock lock(shared->signal->mutex);
+    while (!shared->warmed && !shared->closed) shared->signal->changed.wait(lock);
+  }
   for (;;) {
     ProbeRequest request;
     std::size_t index = 0;
     {
-      const std::lock_guard lock(shared->mutex);
+      const std::lock_guard lock(shared->signal->mutex);
       if (shared->closed || shared->next == shared->targets.size()) return;
       index = shared->next++;
       request = ProbeRequest{shared->targets[index].host, shared->targets[index].address,
-                             shared->probe_limit, shared->stop.get_token()};
+                             shared->probe_limit, shared->stop.Token()};
     }
     ProbeOutcome outcome;
     try {
@@ -46,24 +50,41 @@ void RunProbes(const std::shared_ptr<SharedState>& shared, AddressProber& prober
       // The prober promises not to throw; should it, the probe failed, the step goes on.
       outcome = ProbeOutcome{std::nullopt, ProbeFailureKind::kOther, 0};
     }
-    const std::lock_guard lock(shared->mutex);
+    const std::lock_guard lock(shared->signal->mutex);
     shared->outcomes[index] = outcome;
     ++shared->finished;
-    shared->wake.notify_all();
+    shared->signal->changed.notify_all();
   }
+}
+
+// The warm-up, alone, with the first target as its sample; then it lets the probes start and
+// takes its share of them.
+void WarmUpAndRunProbes(const std::shared_ptr<SharedState>& shared, AddressProber& prober) {
+  try {
+    prober.WarmUp(ProbeRequest{shared->targets.front().host, shared->targets.front().address,
+                               shared->probe_limit, shared->stop.Token()});
+  } catch (...) {
+    // A warm-up that fails leaves the probes to find out for themselves.
+  }
+  {
+    const std::lock_guard lock(shared->signal->mutex);
+    shared->warmed = true;
+    shared->signal->changed.notify_all();
+  }
+  RunProbes(shared, prober);
 }
 
 }  // namespace
 
-std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock,
+std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock, BackgroundWork& work,
                                          std::span<const ProbeTarget> targets,
-                                         const ProbePolicy& policy, std::stop_token stop,
+                                         const ProbePolicy& policy, StopToken stop,
                                          const ProbeProgress& progress) {
   if (progress) progress(targets.size());
   if (targets.empty()) return {};
   // The probes go on after a step that gives up on them, so none starts once the step is given
-  // up already: whoever asked may be about to end the prober's life.
-  if (stop.stop_requested()) {
+  // up already.
+  if (stop.StopRequested()) {
     throw Failure(kCancelled, L"The check of the addresses was cancelled.");
   }
   const Clock::Ticks deadline = clock.Now() + policy.step_limit;
@@ -74,45 +95,34 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock,
   shared->probe_limit = policy.probe_limit;
   SharedState& state = *shared;
 
-  // The warm-up runs alone on the first thread, which then starts the others: certificate
+  // The warm-up runs alone on the first thread while the others wait for it: certificate
   // verification in parallel from cold is slow and has crashed Wine's TLS library.
   const std::size_t threads = std::max<std::size_t>(1, std::min(policy.at_once, targets.size()));
-  std::thread([shared, &prober, threads] {
-    const ProbeRequest sample{shared->targets.front().host, shared->targets.front().address,
-                              shared->probe_limit, shared->stop.get_token()};
+  work.Start([shared, &prober](const StopToken&) { WarmUpAndRunProbes(shared, prober); });
+  for (std::size_t i = 1; i < threads; ++i) {
     try {
-      prober.WarmUp(sample);
-    } catch (...) {
-      // A warm-up that fails leaves the probes to find out for themselves.
+      work.Start([shared, &prober](const StopToken&) { RunProbes(shared, prober); });
+    } catch (const Failure&) {
+      // The system has no thread to spare: the probes started so far take the rest.
+      break;
     }
-    for (std::size_t i = 1; i < threads; ++i) {
-      try {
-        std::thread([shared, &prober] { RunProbes(shared, prober); }).detach();
-      } catch (...) {
-        // The system has no thread to spare: the probes started so far take the rest.
-        break;
-      }
-    }
-    RunProbes(shared, prober);
-  }).detach();
-
-  // The stop is looked at between waits of kStopPollInterval, never through a callback
-  // (platform/clock.h says why).
-  std::unique_lock lock(state.mutex);
-  bool cancelled = false;
-  while (!(cancelled = stop.stop_requested()) && state.finished < targets.size() &&
-         clock.Now() < deadline) {
-    clock.WaitUntil(lock, state.wake, std::min(deadline, clock.Now() + kStopPollInterval));
   }
+
+  std::unique_lock lock(state.signal->mutex);
+  const WaitEnd end = WaitForWork(clock, lock, state.signal, deadline, stop,
+                                  [&] { return state.finished == targets.size(); });
   state.closed = true;
+  state.signal->changed.notify_all();
   std::vector<ProbeOutcome> outcomes;
   for (const std::optional<ProbeOutcome>& outcome : state.outcomes) {
     outcomes.push_back(outcome.value_or(
         ProbeOutcome{std::nullopt, ProbeFailureKind::kTimedOut, kNoAnswerInTime}));
   }
   lock.unlock();
-  state.stop.request_stop();
-  if (cancelled) throw Failure(kCancelled, L"The check of the addresses was cancelled.");
+  state.stop.RequestStop();
+  if (end == WaitEnd::kStopped) {
+    throw Failure(kCancelled, L"The check of the addresses was cancelled.");
+  }
   return outcomes;
 }
 

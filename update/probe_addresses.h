@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <functional>
 #include <span>
-#include <stop_token>
 #include <vector>
 
 #include "platform/address_prober.h"
+#include "platform/background_work.h"
 #include "platform/clock.h"
+#include "platform/stop.h"
 #include "platform/text.h"
 
 namespace hostwick {
@@ -32,15 +33,15 @@ struct ProbePolicy {
 using ProbeProgress = std::function<void(std::size_t addresses)>;
 
 // Probes every target: the prober's warm-up first, alone, with the first target as its sample,
-// then the probes, at most `policy.at_once` at a time, each on a thread of its own. Returns one
+// then the probes, at most `policy.at_once` at a time, on threads of `work`. Returns one
 // outcome per target, in their order, by `policy.step_limit` after the call at the latest: a
 // probe that has not finished by then counts as timed out (number kNoAnswerInTime). Throws
 // Failure(kCancelled) soon after `stop` is requested. Probes still running when it returns are
 // asked to stop and never waited for; they touch only state they share ownership of and
-// `prober`, which must outlive them.
-std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock,
+// `prober`, which must outlive `work`.
+std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock, BackgroundWork& work,
                                          std::span<const ProbeTarget> targets,
-                                         const ProbePolicy& policy, std::stop_token stop,
+                                         const ProbePolicy& policy, StopToken stop,
                                          const ProbeProgress& progress = {});
 
 }  // namespace hostwick

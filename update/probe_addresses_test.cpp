@@ -39,14 +39,15 @@ class ProbeAddressesTest : public ::testing::Test {
                                                ProbePolicy policy = {}) {
     targets_ = std::move(targets);
     return std::async(std::launch::async, [this, policy] {
-      return ProbeAddresses(prober, clock, targets_, policy, stop.get_token());
+      return ProbeAddresses(prober, clock, work, targets_, policy, stop.Token());
     });
   }
 
   FakeAddressProber prober;
   FakeClock clock;
-  std::stop_source stop;
+  StopSource stop;
   std::vector<ProbeTarget> targets_;
+  BackgroundWork work;  // last: it joins the probes before the prober goes
 };
 
 TEST_F(ProbeAddressesTest, GivesEachTargetItsOutcomeInOrderAfterOneWarmUpAlone) {
@@ -57,7 +58,7 @@ TEST_F(ProbeAddressesTest, GivesEachTargetItsOutcomeInOrderAfterOneWarmUpAlone) 
   std::vector<std::size_t> told;
 
   const std::vector<ProbeOutcome> outcomes =
-      ProbeAddresses(prober, clock, targets, ProbePolicy{}, stop.get_token(),
+      ProbeAddresses(prober, clock, work, targets, ProbePolicy{}, stop.Token(),
                      [&](std::size_t count) { told.push_back(count); });
 
   ASSERT_EQ(outcomes.size(), 3u);
@@ -79,7 +80,7 @@ TEST_F(ProbeAddressesTest, RunsNoMoreProbesAtOnceThanThePolicyAllows) {
     prober.Set(target.host, target.address, FakeAddressProber::Verified(1, 30ms));
   }
   const std::vector<ProbeOutcome> outcomes =
-      ProbeAddresses(prober, clock, targets, ProbePolicy{3, 2000ms, 3000ms}, stop.get_token());
+      ProbeAddresses(prober, clock, work, targets, ProbePolicy{3, 2000ms, 3000ms}, stop.Token());
   EXPECT_EQ(outcomes.size(), 12u);
   EXPECT_EQ(prober.probes(), 12);
   EXPECT_LE(prober.max_in_flight(), 3);
@@ -102,7 +103,7 @@ TEST_F(ProbeAddressesTest, EndsAtItsLimitWithoutWaitingForAProbeDeafToItsStop) {
   EXPECT_EQ(outcomes[1].failure, ProbeFailureKind::kTimedOut);
   EXPECT_EQ(outcomes[1].number, kNoAnswerInTime);
   // The given-up probe was asked to stop, and returns later into state that still exists.
-  EXPECT_TRUE(prober.requests()[1].stop.stop_requested());
+  EXPECT_TRUE(prober.requests()[1].stop.StopRequested());
 }
 
 TEST_F(ProbeAddressesTest, EndsAtItsLimitWhenTheWarmUpHangs) {
@@ -122,7 +123,7 @@ TEST_F(ProbeAddressesTest, ACancelEndsItSoonAndStopsTheProbes) {
   prober.Set(L"github.com", L"20.0.0.0", FakeAddressProber::Hangs());
   auto step = Start(Targets(1));
   ASSERT_TRUE(prober.WaitForProbes(1));
-  stop.request_stop();
+  stop.RequestStop();
   ASSERT_EQ(step.wait_for(5s), std::future_status::ready);
   try {
     step.get();
@@ -135,9 +136,10 @@ TEST_F(ProbeAddressesTest, ACancelEndsItSoonAndStopsTheProbes) {
 
 TEST_F(ProbeAddressesTest, NoTargetsNoProbes) {
   std::vector<std::size_t> told;
-  EXPECT_TRUE(ProbeAddresses(prober, clock, {}, ProbePolicy{}, stop.get_token(),
-                             [&](std::size_t count) { told.push_back(count); })
-                  .empty());
+  EXPECT_TRUE(
+      ProbeAddresses(prober, clock, work, {}, ProbePolicy{}, stop.Token(), [&](std::size_t count) {
+        told.push_back(count);
+      }).empty());
   EXPECT_THAT(told, ::testing::ElementsAre(0u));
   EXPECT_EQ(prober.warm_ups(), 0);
 }

@@ -27,13 +27,13 @@ Text CurrentBlockText(BytesView content) {
 }
 
 std::vector<NameResult> ProbeNames(ProbeServices services, TextView first, TextView also,
-                                   const ProofPolicy& policy, std::stop_token stop,
+                                   const ProofPolicy& policy, StopToken stop,
                                    const ProbeProgress& progress) {
   const Clock::Ticks begun = services.clock.Now();
   const std::vector<Text> names = NamesOf(first);
   const std::vector<Text> servers = DnsServersToAsk(services.dns);
-  const DnsAnswers dns = LookUpAddresses(services.dns, services.clock, services.random, names,
-                                         servers, policy.dns_limit, stop);
+  const DnsAnswers dns = LookUpAddresses(services.dns, services.clock, services.random,
+                                         services.work, names, servers, policy.dns_limit, stop);
   const std::vector<NameCandidates> all = CollectCandidates(first, also, dns);
 
   std::vector<ProbeTarget> targets;
@@ -45,8 +45,8 @@ std::vector<NameResult> ProbeNames(ProbeServices services, TextView first, TextV
   ProbePolicy probes = policy.probes;
   const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(services.clock.Now() - begun);
   probes.step_limit = std::max(std::chrono::milliseconds(0), probes.step_limit - spent);
-  const std::vector<ProbeOutcome> outcomes =
-      ProbeAddresses(services.prober, services.clock, targets, probes, stop, progress);
+  const std::vector<ProbeOutcome> outcomes = ProbeAddresses(
+      services.prober, services.clock, services.work, targets, probes, stop, progress);
 
   std::vector<NameResult> results;
   std::size_t next = 0;
@@ -62,8 +62,7 @@ std::vector<NameResult> ProbeNames(ProbeServices services, TextView first, TextV
 }
 
 ProvenList ProveList(ProbeServices services, TextView list, TextView current_block,
-                     const ProofPolicy& policy, std::stop_token stop,
-                     const ProbeProgress& progress) {
+                     const ProofPolicy& policy, StopToken stop, const ProbeProgress& progress) {
   ProvenList proven;
   proven.names = ProbeNames(services, list, current_block, policy, std::move(stop), progress);
   Pins pins;

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <chrono>
-#include <stop_token>
 #include <vector>
 
 #include "platform/address_prober.h"
+#include "platform/background_work.h"
 #include "platform/clock.h"
 #include "platform/dns_client.h"
 #include "platform/random_source.h"
+#include "platform/stop.h"
 #include "update/address_choice.h"
 #include "update/probe_addresses.h"
 #include "update/probe_report.h"
@@ -22,6 +23,7 @@ struct ProbeServices {
   DnsClient& dns;
   Clock& clock;
   RandomSource& random;
+  BackgroundWork& work;  // runs the probes and exchanges; must end before the prober and DNS do
 };
 
 // What bounds a proof: DNS gets at most `dns_limit`, then the probes the rest of
@@ -46,14 +48,13 @@ Text CurrentBlockText(BytesView content);
 // them, its address in `also` and DNS's answers (CollectCandidates), and chooses for each
 // (ChooseAddress). Throws Failure(kCancelled) soon after `stop` is requested.
 std::vector<NameResult> ProbeNames(ProbeServices services, TextView first, TextView also,
-                                   const ProofPolicy& policy, std::stop_token stop,
+                                   const ProofPolicy& policy, StopToken stop,
                                    const ProbeProgress& progress = {});
 
 // The update's proof of the cleaned `list`, with the current block's addresses as candidates
 // too: ProbeNames, then the list with the chosen addresses pinned. A name with no verified
 // candidate keeps its line as it is, so when nothing verified the list comes back unchanged.
 ProvenList ProveList(ProbeServices services, TextView list, TextView current_block,
-                     const ProofPolicy& policy, std::stop_token stop,
-                     const ProbeProgress& progress = {});
+                     const ProofPolicy& policy, StopToken stop, const ProbeProgress& progress = {});
 
 }  // namespace hostwick

@@ -32,15 +32,16 @@ class ProveListTest : public ::testing::Test {
   }
 
   ProvenList Prove(TextView current_block = {}) {
-    return ProveList(services, kList, current_block, ProofPolicy{}, stop.get_token());
+    return ProveList(services, kList, current_block, ProofPolicy{}, stop.Token());
   }
 
   FakeAddressProber prober;
   testing::FakeDnsClient dns;
   testing::FakeClock clock;
   testing::FakeRandom random;
-  ProbeServices services{prober, dns, clock, random};
-  std::stop_source stop;
+  BackgroundWork work;  // ends before the fakes its probes and exchanges use
+  ProbeServices services{prober, dns, clock, random, work};
+  StopSource stop;
 };
 
 TEST_F(ProveListTest, PinsAVerifiedDnsAddressWhenTheListsIsDead) {

@@ -37,7 +37,7 @@ void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateV
 
 // The update's steps, as UpdateHosts runs them one after another. Each tells the view that it
 // has begun, takes what the step before it gave and gives the next one its result.
-Text Download(const DownloadServices& services, UpdateView& view, std::stop_token stop) {
+Text Download(const DownloadServices& services, UpdateView& view, StopToken stop) {
   view.ShowStep(UpdateStep::kDownload, {});
   return DownloadHostsList(
       services, RequireUsableList, std::move(stop),
@@ -63,16 +63,17 @@ Text CurrentBlock(HostsFileStore& hosts) {
   return CurrentBlockText(hosts.ReadExisting().value_or(Bytes()));
 }
 
-// The proof's services: the prober and DNS, with the download's clock and random source.
+// The proof's services: the prober and DNS, with the download's clock, random source and
+// background work.
 ProbeServices ProbeServicesOf(const AppServices& services) {
   return {services.proof.prober, services.proof.dns, services.download.clock,
-          services.download.random};
+          services.download.random, services.download.work};
 }
 
 // Pins each name of `cleaned` to its fastest verified address. The proof only ever improves
 // what is written: when it fails for any reason but a cancel, the list goes on as it is and the
 // outcome says why.
-Text Prove(const AppServices& services, UpdateView& view, const std::stop_token& stop,
+Text Prove(const AppServices& services, UpdateView& view, const StopToken& stop,
            const Text& cleaned, CommandOutcome& report) {
   const ProbeProgress progress = ShowProofStep(view);
   try {
@@ -83,11 +84,11 @@ Text Prove(const AppServices& services, UpdateView& view, const std::stop_token&
     report.proof = std::move(proven.summary);
     return std::move(proven.list);
   } catch (const Failure& failure) {
-    if (failure.number() == kCancelled || stop.stop_requested()) throw;
+    if (failure.number() == kCancelled || stop.StopRequested()) throw;
     report.proof.reset();
     report.proof_failure_number = failure.number();
   } catch (const std::exception&) {
-    if (stop.stop_requested()) throw Failure(kCancelled, L"The update was cancelled.");
+    if (stop.StopRequested()) throw Failure(kCancelled, L"The update was cancelled.");
     // Numbered as the failure report numbers such faults, so that the tip never says 0.
     report.proof.reset();
     report.proof_failure_number = CurrentFailure().number();
@@ -95,10 +96,10 @@ Text Prove(const AppServices& services, UpdateView& view, const std::stop_token&
   return cleaned;
 }
 
-void Write(const HostsServices& services, UpdateView& view, const std::stop_token& stop,
+void Write(const HostsServices& services, UpdateView& view, const StopToken& stop,
            const Text& list) {
   view.ShowStep(UpdateStep::kWrite, {});
-  const bool written = !stop.stop_requested() && view.RunToEnd([&] {
+  const bool written = !stop.StopRequested() && view.RunToEnd([&] {
     // Every change of the hosts file first keeps what it replaces in the backup.
     BackedUpHostsFile hosts(services.hosts, services.backup);
     RetryOnceIfChanged([&] { MergeIntoHostsFile(hosts, services.encoder, view, list); });
@@ -111,13 +112,13 @@ void Write(const HostsServices& services, UpdateView& view, const std::stop_toke
 
 }  // namespace
 
-void UpdateHosts(const AppServices& services, UpdateView& view, std::stop_token stop) {
+void UpdateHosts(const AppServices& services, UpdateView& view, StopToken stop) {
   const Text downloaded = Download(services.download, view, stop);
   ApplyDownloadedList(services, view, downloaded, stop);
 }
 
 void ApplyDownloadedList(const AppServices& services, UpdateView& view, const Text& downloaded,
-                         const std::stop_token& stop) {
+                         const StopToken& stop) {
   // A step added to the update is one more line here, with its UpdateStep for the view to show.
   const CleanedList cleaned = Clean(view, downloaded);
   CommandOutcome outcome{HostsCommand::kUpdate, cleaned.left_out};
@@ -132,7 +133,7 @@ CleanedList CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloade
   return CleanDownloadedList(list_as_downloaded, &view);
 }
 
-void CheckHostsFile(const AppServices& services, UpdateView& view, const std::stop_token& stop) {
+void CheckHostsFile(const AppServices& services, UpdateView& view, const StopToken& stop) {
   const ProbeProgress progress = ShowProofStep(view);
   const Text block = CurrentBlock(services.hosts.hosts);
   // The file's addresses are the incumbents; DNS's answers are their challengers.

@@ -6,16 +6,16 @@
 #include <deque>
 #include <iterator>
 #include <optional>
-#include <stop_token>
 #include <utility>
 
 #include "download/hosts_list_addresses.h"
+#include "platform/stop.h"
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
+#include "update/constants.h"
 #include "update/fake_services.h"
 #include "update/fake_update_view.h"
 #include "update/hosts_block.h"
-#include "update/constants.h"
 
 namespace hostwick {
 namespace {
@@ -215,14 +215,14 @@ TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancell
     platform.hosts.content = "# mine\r\n";
     platform.http.response = {200, kList};
     window.give_up_write = c.write_given_up;
-    std::stop_source stop;
+    StopSource stop;
     if (c.stop_requested) {
       // Asked for once the list has arrived: the download is over, the write not begun.
       window.on_step = [&stop](UpdateStep step) {
-        if (step == UpdateStep::kClean) stop.request_stop();
+        if (step == UpdateStep::kClean) stop.RequestStop();
       };
     }
-    EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(platform), window, stop.get_token()); },
+    EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(platform), window, stop.Token()); },
                 ThrowsFailure(kCancelled))
         << c.name;
     EXPECT_EQ(*platform.hosts.content, "# mine\r\n") << c.name;

@@ -10,9 +10,9 @@
 #include <future>
 #include <new>
 #include <stdexcept>
-#include <stop_token>
 #include <string>
 
+#include "platform/stop.h"
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
 #include "update/fake_services.h"
@@ -193,14 +193,14 @@ TEST(UpdateProofTest, AStopWhileProbingCancelsTheUpdateBeforeTheWrite) {
     fake.prober.Set(host, host[0] == L'g' ? L"140.82.112.3" : L"185.199.108.133",
                     FakeAddressProber::Hangs());
   }
-  std::stop_source stop;
+  StopSource stop;
   auto update = std::async(std::launch::async, [&] {
-    EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(fake), view, stop.get_token()); },
+    EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(fake), view, stop.Token()); },
                 ThrowsFailure(kCancelled, ::testing::_));
   });
   // All three of the list's addresses are being probed (the CDN name's is refused at once).
   ASSERT_TRUE(fake.prober.WaitForProbes(3));
-  stop.request_stop();
+  stop.RequestStop();
   ASSERT_EQ(update.wait_for(std::chrono::seconds(5)), std::future_status::ready);
   update.get();
   fake.prober.Release();
@@ -225,15 +225,15 @@ TEST(UpdateProofTest, NeitherTheCheckNorAGivenUpProofCreatesAMissingHostsFile) {
     FakePlatform fake;
     FakeUpdateView view{fake.journal};
     fake.http.response = {200, kList};
-    std::stop_source stop;
+    StopSource stop;
     // The proof reads the current block, then the stop comes before any probe.
     fake.dns.servers[L"223.5.5.5"].silent = true;
     auto update = std::async(std::launch::async, [&] {
-      EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(fake), view, stop.get_token()); },
+      EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(fake), view, stop.Token()); },
                   ThrowsFailure(kCancelled, ::testing::_));
     });
     ASSERT_TRUE(fake.dns.WaitForWaiting(1));
-    stop.request_stop();
+    stop.RequestStop();
     ASSERT_EQ(update.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     update.get();
     ASSERT_TRUE(fake.dns.WaitUntilNoneWaits());

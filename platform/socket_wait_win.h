@@ -1,0 +1,21 @@
+#pragma once
+
+// The one way this program waits on a socket: on the event that the socket's network events
+// set (WSAEventSelect), and on its stop, which sets an event of its own, so nothing is polled.
+
+#include <winsock2.h>
+
+#include <chrono>
+
+#include "platform/background_work.h"
+#include "platform/stop.h"
+
+namespace hostwick {
+
+// Waits until `socket_event` is set, `deadline` passes or `stop` is requested, and says which;
+// a stop wins. The caller resets the event (WSAEnumNetworkEvents) once woken by it. Throws
+// Failure when the system can make no event for the stop or cannot wait.
+WaitEnd WaitForSocketEvent(WSAEVENT socket_event, std::chrono::steady_clock::time_point deadline,
+                           const StopToken& stop);
+
+}  // namespace hostwick
