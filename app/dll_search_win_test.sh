@@ -22,7 +22,9 @@ status=0
 while read -r mode planted_loads; do
   rm -f "$work/loads.log"
   result=0
-  timeout 120 wine ./dll_search_win_test.exe "$mode" || result=$?
+  # Into a file, never CTest's pipe: a Wine process that this one starts would hold it open.
+  timeout 120 wine ./dll_search_win_test.exe "$mode" >"$work/output" 2>&1 </dev/null || result=$?
+  cat "$work/output"
   loaded=no
   [ -s "$work/loads.log" ] && loaded=yes
   if [ "$loaded" != "$planted_loads" ]; then

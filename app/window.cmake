@@ -69,6 +69,7 @@ if(HOSTWICK_BUILD_TESTS)
     hostwick_needs_wine(window_test_144dpi)
     set_tests_properties(window_test_144dpi PROPERTIES TIMEOUT 180 LABELS window RUN_SERIAL TRUE
                          ENVIRONMENT HOSTWICK_EXPECT_DPI=144)
+    hostwick_needs_display(window_test_144dpi)
   endif()
 
   if(TARGET hostwick)
@@ -89,6 +90,7 @@ if(HOSTWICK_BUILD_TESTS)
                        $<TARGET_FILE:dll_search_win_test> $<TARGET_FILE:record_load_winhttp>
                        ${CMAKE_CURRENT_BINARY_DIR}/dll_search_win_test.work)
       set_tests_properties(dll_search_win_test_planted PROPERTIES TIMEOUT 300 LABELS window)
+      hostwick_needs_wine(dll_search_win_test_planted)
     endif()
 
     if(CMAKE_OBJDUMP)

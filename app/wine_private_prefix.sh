@@ -21,6 +21,6 @@ wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
 # The test connects to the server that holds these values; it need not have written them out.
 # (Waiting for that server to end hung now and then under load, past the test's timeout.)
-# Through the same wrapper as the other Windows tests, which starts a test once more when wine
-# died before the program ran.
-bash "$(dirname "$0")/../testing/run_under_wine.sh" timeout 150 wine "$@"
+# Through the same wrapper as the other Windows tests, which bounds the test, checks the
+# display first and starts a test once more when wine died before the program ran.
+bash "$(dirname "$0")/../testing/run_under_wine.sh" wine "$@"

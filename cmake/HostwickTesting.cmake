@@ -16,17 +16,54 @@ else()
 endif()
 
 # Tests under Wine run in the prefix that the test preset names in the build folder, never in
-# the person's own ~/.wine; one test makes it before any other needs it.
+# the person's own ~/.wine; one test makes it before any other needs it, and starts the prefix's
+# wineserver and services with their output away from CTest (testing/make_wine_prefix.sh), and
+# one ends them after the last.
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME wine_prefix COMMAND bash ${PROJECT_SOURCE_DIR}/testing/make_wine_prefix.sh)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+  add_test(NAME wine_session_end COMMAND bash -c "wineserver -k 2>/dev/null; exit 0")
+  set_tests_properties(wine_session_end PROPERTIES FIXTURES_CLEANUP wine_prefix TIMEOUT 60)
 endif()
 
+# _hostwick_wine_environment(<test> <needs display>)
+# A test under Wine runs without DISPLAY unless it needs one: a session started without it
+# cannot hang on a display that stops answering. Its programs are bounded a little inside its
+# CTest timeout by testing/run_under_wine.sh, so that what a hung one printed is still shown.
+function(_hostwick_wine_environment test needs_display)
+  set(environment "")
+  if(needs_display)
+    list(APPEND environment "HOSTWICK_TEST_NEEDS_DISPLAY=set:1")
+  else()
+    list(APPEND environment "DISPLAY=unset:")
+  endif()
+  get_test_property(${test} TIMEOUT timeout)
+  if(timeout)
+    math(EXPR limit "${timeout} - 15")
+    list(APPEND environment "HOSTWICK_TEST_LIMIT=set:${limit}")
+  endif()
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT_MODIFICATION "${environment}")
+endfunction()
+
 # hostwick_needs_wine(<test>...)
-# Lets each test run only once the prefix is there.
+# Lets each test run only once the prefix is there, without a display; call it after the
+# test's TIMEOUT is set.
 function(hostwick_needs_wine)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     set_tests_properties(${ARGN} PROPERTIES FIXTURES_REQUIRED wine_prefix)
+    foreach(test IN LISTS ARGN)
+      _hostwick_wine_environment(${test} FALSE)
+    endforeach()
+  endif()
+endfunction()
+
+# hostwick_needs_display(<test>...)
+# Gives each Wine test the display (scripts/test's Xvfb), checked to answer before it runs.
+function(hostwick_needs_display)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    foreach(test IN LISTS ARGN)
+      _hostwick_wine_environment(${test} TRUE)
+    endforeach()
   endif()
 endfunction()
 
@@ -44,6 +81,7 @@ endfunction()
 
 # hostwick_add_test(<name> SOURCES <file>... [LIBS <target>...] [LABELS <label>...]
 #                   [TIMEOUT <seconds>] [PROPERTIES <prop> <value>...])
+# (A test labelled window gets the display.)
 # Builds one GoogleTest program and registers it with CTest. In the cross build CTest runs it
 # under CMAKE_CROSSCOMPILING_EMULATOR (Wine), through testing/run_under_wine.sh.
 function(hostwick_add_test name)
@@ -60,6 +98,9 @@ function(hostwick_add_test name)
   hostwick_needs_wine(${name})
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+    if("window" IN_LIST ARG_LABELS)
+      hostwick_needs_display(${name})
+    endif()
   endif()
   if(ARG_PROPERTIES)
     set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # run_under_wine.sh <emulator> <program> [argument...]
-# Runs a test program through the emulator (wine), and once more if the first start died
-# before the program could run.
+# Runs a test program through the emulator (wine), bounded by its own time limit, and once
+# more if the first start died before the program could run.
+#
+# The limit is HOSTWICK_TEST_LIMIT seconds (100 unless set; the CMake helpers set it a little
+# under the test's CTest timeout), so that a hung program is ended here and what it had printed
+# is still shown, which a kill by CTest would throw away.
 #
 # Seen once in about a dozen runs of the whole Windows suite: with several tests starting at
 # once, wine exited with a failure within 10 ms, printing nothing. No program starts under Wine
@@ -11,17 +15,33 @@
 set -uo pipefail
 
 quick_ms=200
+limit=${HOSTWICK_TEST_LIMIT:-100}
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
+
+# A window test with a display that does not answer would fail at its first window, or wait for
+# X for ever; that is said as what it is.
+if [ -n "${DISPLAY:-}" ] && [ "${HOSTWICK_TEST_NEEDS_DISPLAY:-0}" = 1 ]; then
+  if ! timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; then
+    echo "run_under_wine.sh: the X display $DISPLAY does not answer (within 10 s); the test" \
+         "needs it and was not run" >&2
+    exit 1
+  fi
+fi
 
 for attempt in 1 2; do
   start=$(date +%s%N)
   # Into a file, not a pipe: Wine's own processes, started by the first program of a fresh
   # prefix, inherit its output and would hold a pipe open for as long as they run.
-  "$@" >"$output" 2>&1
+  timeout -k 5 "$limit" "$@" >"$output" 2>&1 </dev/null
   status=$?
   cat "$output"
   elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+    echo "run_under_wine.sh: $2 was still running after its limit of $limit s and was ended;" \
+         "what it printed until then is above" >&2
+    exit "$status"
+  fi
   if [ "$status" -eq 0 ] || [ -s "$output" ] || [ "$elapsed_ms" -ge "$quick_ms" ] ||
      [ "$attempt" -eq 2 ]; then
     exit "$status"

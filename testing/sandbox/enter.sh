@@ -13,6 +13,12 @@
 #                         e.g. a tiny one to make a disk full; may be given more than once
 #   --bind SRC:DEST       SRC is bind-mounted over DEST; may be given more than once
 #   --shared-wineserver   keep using the wineserver of the calling session (see below)
+#   --limit SECONDS       COMMAND is ended after this long (default: $HOSTWICK_TEST_LIMIT, which
+#                         the CMake helpers set a little inside the test's CTest timeout, or 100)
+#
+# COMMAND's output goes to a file and is shown once COMMAND and its wineserver have ended, so
+# that no Wine process holds the caller's pipe (CTest's) open; a COMMAND ended at its limit still
+# shows what it printed. The private wineserver is stopped on every way out, from a trap.
 #
 # Wine opens files and makes sockets in its wineserver, so a wineserver started outside would
 # not see these mounts or this network. Unless --shared-wineserver is given, the folder where
@@ -54,6 +60,7 @@ readonly SKIP=77
 
 net=0
 shared_wineserver=0
+limit=${HOSTWICK_TEST_LIMIT:-100}
 cas=()
 hosts=""
 tmpfses=()
@@ -66,6 +73,7 @@ while [ $# -gt 0 ]; do
     --tmpfs) tmpfses+=("$2"); shift ;;
     --bind) binds+=("$2"); shift ;;
     --shared-wineserver) shared_wineserver=1 ;;
+    --limit) limit="$2"; shift ;;
     --inside) break ;;
     --) shift; break ;;
     -*) echo "enter.sh: unknown option $1" >&2; exit 2 ;;
@@ -104,15 +112,29 @@ if [ "${1:-}" = "--inside" ]; then
     done <<<"$HOSTWICK_SANDBOX_SERVER_DIRS"
     private_wine=1
   fi
+  inside_limit=$HOSTWICK_SANDBOX_LIMIT
   unset HOSTWICK_SANDBOX_NET HOSTWICK_SANDBOX_BUNDLE HOSTWICK_SANDBOX_HOSTS \
         HOSTWICK_SANDBOX_TMPFS HOSTWICK_SANDBOX_BINDS HOSTWICK_SANDBOX_SHARED_WINESERVER \
-        HOSTWICK_SANDBOX_SERVER_DIRS
-  status=0
-  "$@" || status=$?
-  if [ "$private_wine" = 1 ] && command -v wineserver >/dev/null; then
-    wineserver -k >/dev/null 2>&1 || true
-  fi
-  exit "$status"
+        HOSTWICK_SANDBOX_SERVER_DIRS HOSTWICK_SANDBOX_LIMIT
+  output=$(mktemp "${TMPDIR:-/tmp}/hostwick-sandbox-output.XXXXXX")
+  finish() {
+    local status=$?
+    trap - EXIT
+    if [ "$private_wine" = 1 ] && command -v wineserver >/dev/null; then
+      wineserver -k >/dev/null 2>&1 || true
+    fi
+    cat "$output"
+    rm -f "$output"
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+      echo "enter.sh: the command was still running after its limit of $inside_limit s and" \
+           "was ended; what it printed until then is above" >&2
+    fi
+    exit "$status"
+  }
+  trap finish EXIT
+  trap 'exit 143' TERM INT
+  timeout -k 5 "$inside_limit" "$@" >"$output" 2>&1 </dev/null
+  exit 0
 fi
 
 if [ $# -eq 0 ]; then
@@ -168,6 +190,7 @@ export HOSTWICK_SANDBOX_HOSTS=$hosts
 export HOSTWICK_SANDBOX_TMPFS=$(printf '%s\n' "${tmpfses[@]+"${tmpfses[@]}"}")
 export HOSTWICK_SANDBOX_BINDS=$(printf '%s\n' "${binds[@]+"${binds[@]}"}")
 export HOSTWICK_SANDBOX_SHARED_WINESERVER=$shared_wineserver
+export HOSTWICK_SANDBOX_LIMIT=$limit
 status=0
 unshare "${flags[@]}" bash "$(realpath "$0")" --inside "$@" || status=$?
 exit "$status"
