@@ -51,7 +51,15 @@ class FakeDnsClient final : public DnsClient {
     std::vector<Bytes> datagrams;
     for (const Bytes& query : queries) datagrams.push_back(AnswerTo(query, behaviour));
     for (const Bytes& extra : behaviour.extra) datagrams.push_back(extra);
+    ++answered_;
+    changed_.notify_all();
     return datagrams;
+  }
+
+  // Waits (ten real seconds at most) until `count` exchanges have handed back their answers.
+  bool WaitForAnswered(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return answered_ >= count; });
   }
 
   // Waits (ten real seconds at most) until no silent exchange is waiting any more.
@@ -119,6 +127,7 @@ class FakeDnsClient final : public DnsClient {
   std::mutex mutex_;
   std::condition_variable_any changed_;
   int waiting_ = 0;
+  int answered_ = 0;
 };
 
 }  // namespace hostwick::testing

@@ -89,7 +89,10 @@ TEST_F(LookUpAddressesTest, EndsAtItsLimitWithoutWaitingForASilentServer) {
     return LookUp({L"github.com"}, {L"223.5.5.5", L"119.29.29.29"});
   });
   ASSERT_TRUE(dns.WaitForWaiting(1));
-  EXPECT_EQ(lookup.wait_for(50ms), std::future_status::timeout);
+  // The answering exchange has returned; its thread hands the answer over a moment later, which
+  // on a busy machine may take a while: the lookup's time runs out only after that.
+  ASSERT_TRUE(dns.WaitForAnswered(1));
+  EXPECT_EQ(lookup.wait_for(200ms), std::future_status::timeout);
   clock.Advance(1000ms);
   ASSERT_EQ(lookup.wait_for(5s), std::future_status::ready);
   EXPECT_THAT(Texts(lookup.get().at(L"github.com")), ElementsAre("20.205.243.166"));
