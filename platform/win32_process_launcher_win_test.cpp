@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <exdisp.h>
+#include <shldisp.h>
+#include <shlguid.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +20,7 @@
 #include <thread>
 
 #include "platform/failure.h"
+#include "platform/scoped_com_win.h"
 #include "platform/win32_platform.h"
 
 namespace hostwick {
@@ -136,6 +141,32 @@ bool RunsElevated() {
   return ok && elevation.TokenIsElevated;
 }
 
+// Waits (20 s at most) until the desktop's shell has registered its window, which the launcher
+// starts a program through when elevated: the session's explorer.exe comes up beside the test,
+// and on a busy machine only after the test has begun.
+bool WaitForDesktopShell() {
+  const ScopedComInitializer com;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  do {
+    ScopedComPtr<IShellWindows> windows;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER,
+                                     IID_IShellWindows, windows.Receive())) &&
+        windows.Get()) {
+      VARIANT empty;
+      ::VariantInit(&empty);
+      long window = 0;
+      ScopedComPtr<IDispatch> desktop;
+      if (windows->FindWindowSW(&empty, &empty, SWC_DESKTOP, &window, SWFO_NEEDDISPATCH,
+                                desktop.ReceiveTyped()) == S_OK &&
+          desktop.Get()) {
+        return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  } while (std::chrono::steady_clock::now() < give_up);
+  return false;
+}
+
 struct LaunchCase {
   const char* name;
   bool as_desktop_user;
@@ -168,6 +199,9 @@ class LauncherTest : public ::testing::TestWithParam<LaunchCase> {
 TEST_P(LauncherTest, StartsTheSystemFoldersProgramWithTheExactLineAndShowMode) {
   const LaunchCase& c = GetParam();
   auto launcher = MakeWin32ProcessLauncher();
+  if (c.as_desktop_user && RunsElevated()) {
+    ASSERT_TRUE(WaitForDesktopShell()) << "the desktop's shell never came up";
+  }
   if (c.as_desktop_user) {
     launcher->LaunchAsDesktopUser(c.command_line, c.show);
   } else {
