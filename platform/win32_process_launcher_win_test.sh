@@ -32,7 +32,13 @@ export HOSTWICK_RECORD_LAUNCH_LOG="Z:$work/launch.log"
 # Wine starts its own builtin ipconfig.exe and rundll32.exe unless told to prefer the files;
 # Wine hands WINEDLLOVERRIDES on even to a child given an environment of its own.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}ipconfig.exe,rundll32.exe=n"
+# The desktop's shell, which the elevated launcher starts the search page through, is the
+# session's explorer.exe: without a display it now and then never registers its desktop (1 of
+# 10 runs of the suite under load). An X server of the test's own gives it one that nothing
+# else can freeze.
+read -r display xvfb <<<"$(python3 "$sandbox/xvfb.py")"
+trap 'kill "$xvfb" 2>/dev/null' EXIT
 cd "$work/app"
-exec timeout 200 "$sandbox/enter.sh" \
+DISPLAY=$display timeout 200 "$sandbox/enter.sh" \
   --bind "$recorder:$system32/ipconfig.exe" --bind "$recorder:$system32/rundll32.exe" -- \
   wine "$work/app/launcher_test.exe"
