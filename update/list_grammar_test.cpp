@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"bucket two labels deep", L"140.82.112.3 a.github-x.s3.amazonaws.com",
                  kLeftOut},
         LineCase{"bare bucket host", L"140.82.112.3 s3.amazonaws.com", kLeftOut},
+        LineCase{"bucket name of two labels", L"140.82.112.3 github-x.evil.s3.amazonaws.com",
+                 kLeftOut},
         LineCase{"trailing dot", L"140.82.112.3 github.com.", kLeftOut},
         LineCase{"empty label", L"140.82.112.3 api..github.com", kLeftOut},
         LineCase{"underscore", L"140.82.112.3 a_b.github.com", kLeftOut},
