@@ -8,6 +8,7 @@ add_library(hostwick_win STATIC
   win32_text_decoder_win.cpp
   win32_code_page_encoder_win.cpp
   win32_hosts_file_store_win.cpp
+  hosts_folder_win.cpp
   win32_process_launcher_win.cpp
   win32_program_installer_win.cpp
   win32_task_scheduler_win.cpp
