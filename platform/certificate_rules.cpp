@@ -1,6 +1,7 @@
 #include "platform/certificate_rules.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace hostwick {
 
@@ -22,14 +23,11 @@ bool CertificateNameCovers(TextView pattern, TextView host) {
   return EqualsIgnoringAsciiCase(host.substr(dot + 1), parent);
 }
 
-bool CertificateNamesCover(const std::vector<Text>& names, TextView host) {
-  return std::any_of(names.begin(), names.end(),
-                     [host](const Text& name) { return CertificateNameCovers(name, host); });
-}
-
-bool UsageAllowsServers(const std::optional<std::vector<std::string>>& usages) {
+bool UsageAllowsServers(std::optional<std::span<const char* const>> usages) {
   if (!usages) return true;
-  return std::find(usages->begin(), usages->end(), kServerAuthenticationUsage) != usages->end();
+  return std::any_of(usages->begin(), usages->end(), [](const char* usage) {
+    return usage && std::string_view(usage) == kServerAuthenticationUsage;
+  });
 }
 
 }  // namespace hostwick

@@ -6,8 +6,7 @@
 // Portable: the Win32 side (certificate_checks_win.h) reads the certificate and applies these.
 
 #include <optional>
-#include <string>
-#include <vector>
+#include <span>
 
 #include "platform/text.h"
 
@@ -24,12 +23,9 @@ inline constexpr char kServerAuthenticationUsage[] = "1.3.6.1.5.5.7.3.1";
 // "github.com" nor "a.b.github.com".
 bool CertificateNameCovers(TextView pattern, TextView host);
 
-// Whether any of a certificate's `names` covers `host` (CertificateNameCovers).
-bool CertificateNamesCover(const std::vector<Text>& names, TextView host);
-
 // Whether a certificate of a server's chain (its leaf or an intermediate) may take part in
 // authenticating a server: one without the extended key usage extension (no `usages`) may;
 // one with it only if the extension lists server authentication.
-bool UsageAllowsServers(const std::optional<std::vector<std::string>>& usages);
+bool UsageAllowsServers(std::optional<std::span<const char* const>> usages);
 
 }  // namespace hostwick

@@ -58,34 +58,29 @@ TEST(CertificateNameCovers, AWildcardIsTheWholeLeftmostLabelCoveringOneLabelBelo
   }
 }
 
-TEST(CertificateNamesCover, AnyOneNameCovering) {
-  EXPECT_TRUE(CertificateNamesCover({L"*.com", L"github.com"}, L"github.com"));
-  EXPECT_FALSE(CertificateNamesCover({L"*.com", L"www.github.com"}, L"github.com"));
-  EXPECT_FALSE(CertificateNamesCover({}, L"github.com"));
-}
-
 TEST(UsageAllowsServers, NoUsagesOrServerAuthenticationAmongThem) {
-  const std::string kClientAuthentication = "1.3.6.1.5.5.7.3.2";
-  const std::string kAnyUsage = "2.5.29.37.0";
+  const char* const kClientAuthentication = "1.3.6.1.5.5.7.3.2";
+  const std::string longer = std::string(kServerAuthenticationUsage) + "0";
   const struct {
     const char* what;
-    std::optional<std::vector<std::string>> usages;
+    std::optional<std::vector<const char*>> usages;
     bool allows;
   } cases[] = {
       {"no extension", std::nullopt, true},
-      {"server authentication", std::vector<std::string>{kServerAuthenticationUsage}, true},
+      {"server authentication", std::vector{kServerAuthenticationUsage}, true},
       {"server and client, as public intermediates have it",
-       std::vector<std::string>{kClientAuthentication, kServerAuthenticationUsage}, true},
-      {"client authentication only", std::vector<std::string>{kClientAuthentication}, false},
-      {"code signing and e-mail", std::vector<std::string>{"1.3.6.1.5.5.7.3.3", "1.3.6.1.5.5.7.3.4"},
-       false},
-      {"an extension listing nothing", std::vector<std::string>{}, false},
-      {"any usage, which is not server authentication named", std::vector<std::string>{kAnyUsage},
-       false},
-      {"a longer identifier that begins like it",
-       std::vector<std::string>{std::string(kServerAuthenticationUsage) + "0"}, false},
+       std::vector{kClientAuthentication, kServerAuthenticationUsage}, true},
+      {"client authentication only", std::vector{kClientAuthentication}, false},
+      {"code signing and e-mail", std::vector{"1.3.6.1.5.5.7.3.3", "1.3.6.1.5.5.7.3.4"}, false},
+      {"an extension listing nothing", std::vector<const char*>{}, false},
+      {"any usage, which is not server authentication named", std::vector{"2.5.29.37.0"}, false},
+      {"a longer identifier that begins like it", std::vector{longer.c_str()}, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(UsageAllowsServers(c.usages), c.allows) << c.what;
+  for (const auto& c : cases) {
+    std::optional<std::span<const char* const>> usages;
+    if (c.usages) usages.emplace(c.usages->data(), c.usages->size());
+    EXPECT_EQ(UsageAllowsServers(usages), c.allows) << c.what;
+  }
 }
 
 }  // namespace
