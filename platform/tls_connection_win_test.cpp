@@ -94,7 +94,8 @@ TEST_F(TlsConnectionTest, EachKindOfServerEndsInItsOwnOutcome) {
       {"wildcard", ConnectionOutcome::kWrongName, kInternetCertificateWrongName,
        L"a.cdn.jsdelivr.net"},
       {"wildcard", ConnectionOutcome::kWrongName, kInternetCertificateWrongName, L"jsdelivr.net"},
-      {"wildcardtld", ConnectionOutcome::kWrongName, kInternetCertificateWrongName},
+      {"wildcardtld", ConnectionOutcome::kWrongName, kInternetCertificateWrongName,
+       L"jsdelivr.net"},
       {"wildcardpartial", ConnectionOutcome::kWrongName, kInternetCertificateWrongName},
       // Every intermediate with an extended key usage must name server authentication.
       {"clientchain", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
