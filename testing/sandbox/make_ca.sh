@@ -22,6 +22,7 @@
 #                               GITHUB_NAMES below: the servers of testing/sandbox/world.py
 #   wildcard.pem, .key          issued by the test authority for *.jsdelivr.net alone
 #   wildcard-tld.pem, .key      for *.net alone: a wildcard of a whole top-level domain
+#   wildcard-com.pem, .key      for *.com alone, the same for github.com
 #   wildcard-partial.pem, .key  for c*.jsdelivr.net alone: a wildcard inside a label
 #   client-chain.pem, .key      the server's names, issued by an intermediate of the test
 #                               authority whose extended key usage is client authentication
@@ -87,6 +88,7 @@ issue github "$GITHUB_NAMES" -CA ca.pem -CAkey ca.key -CAcreateserial
 
 issue wildcard "DNS:*.jsdelivr.net" -CA ca.pem -CAkey ca.key -CAcreateserial
 issue wildcard-tld "DNS:*.net" -CA ca.pem -CAkey ca.key -CAcreateserial
+issue wildcard-com "DNS:*.com" -CA ca.pem -CAkey ca.key -CAcreateserial
 issue wildcard-partial "DNS:c*.jsdelivr.net" -CA ca.pem -CAkey ca.key -CAcreateserial
 
 chain() {  # basename [extended key usage of the intermediate]
