@@ -31,7 +31,7 @@
 #   server-chain.pem, .key      the same through an intermediate for server and client
 #                               authentication, as public ones are
 #   plain-chain.pem, .key       the same through an intermediate with no extended key usage
-# Existing files are replaced. Needs openssl; takes a second or two.
+# Existing files are replaced. Needs openssl; takes about five seconds (a key for each).
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
