@@ -44,10 +44,11 @@ struct Platform {
   TextDecoder& decoder = *MakeWin32TextDecoder().release();
   RandomSource& random = *MakeClockSeededRandom().release();
   Clock& clock = *MakeSteadyClock().release();
-  std::unique_ptr<HostsFileStore> hosts = MakeWin32HostsFileStore(Text(HostsFilePath));
+  const Text hosts_path = HostsFolder() + L"\\" + Text(HostsFileName);
+  std::unique_ptr<HostsFileStore> hosts = MakeWin32HostsFileStore(hosts_path);
   // In the hosts file's own folder, which only administrators can write.
   std::unique_ptr<HostsFileStore> backup =
-      MakeWin32HostsFileStore(Text(HostsFilePath) + Text(HostsBackupSuffix));
+      MakeWin32HostsFileStore(hosts_path + Text(HostsBackupSuffix));
   std::unique_ptr<CodePageEncoder> encoder = MakeWin32CodePageEncoder();
   std::unique_ptr<ProcessLauncher> launcher = MakeWin32ProcessLauncher();
   std::unique_ptr<TaskScheduler> scheduler = MakeWin32TaskScheduler();

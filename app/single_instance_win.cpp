@@ -8,6 +8,7 @@
 #include "platform/failure.h"
 #include "platform/text.h"
 #include "platform/win32_error_win.h"
+#include "platform/win32_platform.h"
 
 namespace hostwick {
 namespace {
@@ -19,12 +20,8 @@ constexpr DWORD kPollMs = 50;
 }  // namespace
 
 ScopedHandle ClaimSingleInstance() {
-  wchar_t system[MAX_PATH];
-  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
-    throw LastErrorFailure(L"The system folder could not be found");
-  }
-  const Text path = Text(system, length) + L"\\drivers\\etc\\" + kSingleInstanceLockName;
+  // Beside the hosts file, in the same folder as the program finds it.
+  const Text path = HostsFolder() + L"\\" + kSingleInstanceLockName;
   // Only administrators and the system may open a lock that is left over; one that is held
   // cannot be opened at all, as it is not shared.
   PSECURITY_DESCRIPTOR descriptor = nullptr;

@@ -11,9 +11,11 @@
 # probing core, the check's window and texts, the runtime's threads), all of it built for size:
 # wired into a tree of 486400 bytes it measured 567296, under a limit of 560 KB; merged with the
 # failure report composed in Chinese from numbers and the texts that went with it (492032 bytes
-# without the proof) it measured 579584 bytes, 566 KB. 568 KB until every thread came to be
-# owned and joined and every wait to end on its stop's event rather than a poll: 582656 bytes
-# then, 569 KB.)
+# without the proof) it measured 579584 bytes, 566 KB. 568 KB until the program's own
+# certificate checks (the wildcard and usage rules, the protocol's version), the hosts folder
+# asked of the system and the bound on interim answers (584704 bytes, 571 KB, the checks built
+# for size), and every thread owned and joined with every wait ending on its stop's event rather
+# than a poll (582656 bytes on its own, 569 KB).)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
@@ -33,8 +35,8 @@ cp "$exe" "$scratch"
 
 size=$(stat -c %s "$scratch")
 awk -v name="$(basename "$exe")" -v size="$size" -v limit="$limit" 'BEGIN {
-  printf "%s stripped: %d bytes (%.1f KB), limit %d bytes (572 KB), ratio %.2f\n",
-         name, size, size / 1024, limit, size / limit }'
+  printf "%s stripped: %d bytes (%.1f KB), limit %d bytes (%d KB), ratio %.2f\n",
+         name, size, size / 1024, limit, limit / 1024, size / limit }'
 
 if [ "$size" -gt "$limit" ]; then
   echo "Over the limit by $((size - limit)) bytes." >&2

@@ -333,8 +333,30 @@ bool IsGitHubName(const std::wstring& name) {
   return false;
 }
 
+// The line's length in UTF-8, the most bytes it can take in any ANSI code page.
+std::size_t Utf8Length(const std::wstring& line) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<std::uint32_t>(line[i]);
+    if (c < 0x80) {
+      bytes += 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+    } else if (c > 0xFFFF) {
+      bytes += 4;  // one unit where wchar_t has 32 bits
+    } else if (c >= 0xD800 && c < 0xDC00 && i + 1 < line.size() && line[i + 1] >= 0xDC00 &&
+               line[i + 1] < 0xE000) {
+      bytes += 4;
+      ++i;
+    } else {
+      bytes += 3;  // any other character of the BMP, and a surrogate without its other half
+    }
+  }
+  return bytes;
+}
+
 LineKind ClassifyLine(const std::wstring& line) {
-  if (line.size() > 255) return LineKind::kLeftOut;
+  if (Utf8Length(line) > 255) return LineKind::kLeftOut;
   for (wchar_t c : line) {
     if ((c < 0x20 && c != L'\t') || (c >= 0x7F && c <= 0x9F)) return LineKind::kLeftOut;
   }

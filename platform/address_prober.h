@@ -19,7 +19,9 @@ enum class ProbeFailureKind {
   kRefused,                // nothing listens on port 443 (a TCP reset to the connect)
   kTimedOut,               // no connect or no complete handshake within the probe's limit
   kWrongCertificate,       // the chain verifies, but not for this name
-  kUntrustedCertificate,   // the chain does not verify: unknown root, partial, expired, revoked
+  kUntrustedCertificate,   // the chain does not verify: unknown root, partial, expired, or a
+                           // certificate of it not meant for servers (revocation is not
+                           // checked: see tls_connection_win.cpp)
   kReset,                  // the connection was reset or closed during the handshake
   kOther,                  // anything else; the number says what
 };

@@ -123,6 +123,12 @@ TEST(ParseDnsResponse, TakesTheAddressesOfTheNameAndItsChain) {
       {"another class is skipped", Response(1, Record(kOwner, 1, V4(3, 3, 3, 3), 3)), {}},
       {"no such name", Response(0, {}, 0x8183), {}},
       {"no records", Response(0, {}), {}},
+      {"a name of 255 bytes, the most DNS carries, is read (and skipped: not in the chain)",
+       Response(2, Record(Wire(std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                               std::string(63, 'c') + "." + std::string(61, 'd')),
+                          1, V4(6, 6, 6, 6)) +
+                       Record(kOwner, 1, V4(1, 1, 1, 1))),
+       {"1.1.1.1"}},
       {"a CNAME loop ends", Response(2, Record(kOwner, 5, Wire("a.example")) +
                                             Record(Wire("a.example"), 5, Wire("github.com"))),
        {}},
@@ -169,6 +175,10 @@ TEST(ParseDnsResponse, RefusesWhatIsNotAnAnswerToTheQuery) {
       {"an AAAA of 4 bytes", Response(1, Record(kOwner, 28, V4(1, 2, 3, 4)), 0x8180, "github.com", 28)},
       {"a pointer to itself", Response(1, Record(Pointer(kFirstData - 12), 1, V4(1, 2, 3, 4)))},
       {"a pointer forward", pointer_forward},
+      // The owner's pointer leads forward to one that leads back to it: only the rule that a
+      // pointer points backwards ends this name, whose labels add nothing to its length.
+      {"a pointer forward into a loop",
+       Response(1, Pointer(kFirstData - 12 + 2) + Pointer(kFirstData - 12) + Short(1) + Short(1))},
       {"a pointer past the end", Response(1, Record(Pointer(0x3FFF), 1, V4(1, 2, 3, 4)))},
       {"a pointer cut in half", Response(1, Bytes("\xC0", 1))},
       {"a retired label type", Response(1, Record(Bytes("\x41", 1) + Wire("x"), 1, V4(1, 2, 3, 4)))},
@@ -178,6 +188,10 @@ TEST(ParseDnsResponse, RefusesWhatIsNotAnAnswerToTheQuery) {
       {"a name over 255 bytes",
        Response(1, Record(Wire(std::string(63, 'a') + "." + std::string(63, 'b') + "." +
                                std::string(63, 'c') + "." + std::string(63, 'd')),
+                          1, V4(1, 2, 3, 4)))},
+      {"a name of 256 bytes",
+       Response(1, Record(Wire(std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                               std::string(63, 'c') + "." + std::string(62, 'd')),
                           1, V4(1, 2, 3, 4)))},
   };
   for (const auto& test : cases) {

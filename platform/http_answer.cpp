@@ -34,7 +34,7 @@ bool SameLettersAscii(std::string_view a, std::string_view b) {
 }  // namespace
 
 HttpHead HttpAnswerReader::ReadHead() {
-  for (;;) {
+  for (int interim = 0;; ++interim) {
     size_t end;
     size_t searched = 0;  // each byte is looked at about once, however the head arrives
     while ((end = buffer_.find("\r\n\r\n", searched)) == std::string::npos) {
@@ -49,8 +49,10 @@ HttpHead HttpAnswerReader::ReadHead() {
     const std::string head = buffer_.substr(0, end + 2);
     buffer_.erase(0, end + 4);
     HttpHead parsed = ParseHead(head);
-    if (parsed.status >= 100 && parsed.status < 200) continue;
-    return parsed;
+    if (parsed.status >= 200) return parsed;
+    if (interim == kMaxInterimAnswers) {
+      throw Malformed(L"more interim (1xx) answers than a server sends");
+    }
   }
 }
 

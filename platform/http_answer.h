@@ -17,6 +17,10 @@ namespace hostwick {
 // Far more than any server sends before a hosts list; an answer's headers beyond it are refused.
 inline constexpr size_t kMaxHttpHeadBytes = 64 * 1024;
 
+// A server sends one or two interim (1xx) answers before its final one at most (100 Continue,
+// 103 Early Hints); a request that gets more is refused instead of held until its time limit.
+inline constexpr int kMaxInterimAnswers = 4;
+
 // An answer's status line and the headers this client acts on.
 struct HttpHead {
   long status = 0;
@@ -34,7 +38,8 @@ class HttpAnswerReader {
   HttpAnswerReader(ByteStream& stream, const ConnectionLimits& limits, Text peer)
       : stream_(stream), limits_(limits), peer_(std::move(peer)) {}
 
-  // The head of the next final answer (1xx answers are passed over).
+  // The head of the next final answer; up to kMaxInterimAnswers 1xx answers before it are passed
+  // over, and one more is a kInternetInvalidResponse.
   HttpHead ReadHead();
 
   // The body as `head` announces it, refused as soon as it passes `max_body`.

@@ -32,6 +32,18 @@ class ScriptedStream final : public ByteStream {
 
 constexpr size_t kPieces[] = {1, 7, 1 << 20};
 
+// `count` interim answers, as a server that holds a request open would send them.
+std::string Interims(int count) {
+  std::string interims;
+  for (int i = 0; i < count; ++i) {
+    interims += i % 2 ? "HTTP/1.1 103 Early Hints\r\nLink: </a.css>\r\n\r\n"
+                      : "HTTP/1.1 100 Continue\r\n\r\n";
+  }
+  return interims;
+}
+
+const std::string kShortAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
 struct Answer {
   const char* name;
   std::string bytes;
@@ -56,6 +68,8 @@ TEST(HttpAnswerReaderTest, EveryFramingGivesBackTheWholeBodyHoweverItArrives) {
       {"informational first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\n"
                               "Content-Length: 4\r\n\r\ngone", 404, "gone"},
       {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
+      {"as many interim answers as allowed", Interims(kMaxInterimAnswers) + kShortAnswer, 200,
+       "ok"},
   };
   for (const Answer& answer : answers) {
     for (size_t piece : kPieces) {
@@ -118,6 +132,8 @@ TEST(HttpAnswerReaderTest, BrokenOrOversizedAnswersAreFailures) {
        63, kAnswerTooLarge},
       {"huge chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                           "ffffffffffffffffffff\r\n", 100, kInternetInvalidResponse},
+      {"one interim answer too many", Interims(kMaxInterimAnswers + 1) + kShortAnswer, 100,
+       kInternetInvalidResponse},
       {"until the close, past the limit", "HTTP/1.1 200 OK\r\n\r\n" + std::string(101, 'x'),
        100, kAnswerTooLarge},
   };

@@ -89,6 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailingServer{"SelfSigned", L"140.82.112.7", L"github.com",
                       ProbeFailureKind::kUntrustedCertificate,
                       static_cast<long>(CERT_E_UNTRUSTEDROOT)},
+        // Two that Wine's SSL policy passes and Windows refuses, refused by the program's own
+        // checks: a certificate for *.com, and a chain through an intermediate for client
+        // authentication only.
+        FailingServer{"WildcardOfATopLevelDomain", L"140.82.112.8", L"github.com",
+                      ProbeFailureKind::kWrongCertificate, static_cast<long>(CERT_E_CN_NO_MATCH)},
+        FailingServer{"IntermediateForClientsOnly", L"140.82.112.9", L"github.com",
+                      ProbeFailureKind::kUntrustedCertificate,
+                      static_cast<long>(CERT_E_UNTRUSTEDROOT)},
         FailingServer{"NothingListens", L"20.205.243.168", L"github.com",
                       ProbeFailureKind::kRefused, WSAECONNREFUSED},
         FailingServer{"ResetsTheHello", L"140.82.114.3", L"github.com", ProbeFailureKind::kReset,

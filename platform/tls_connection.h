@@ -74,7 +74,8 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
 
 // Runs a TLS handshake (1.2 at least) over `plain`, which must come from ConnectTcp, sending
 // `host` as the server name, and accepts the server only if its chain verifies in the system's
-// trust store for `host` (see VerifyServerCertificate). Throws ConnectionFailure otherwise.
+// trust store for `host` (see VerifyServerCertificate) and passes the program's own checks
+// (certificate_checks_win.h); revocation is not checked. Throws ConnectionFailure otherwise.
 std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain, const Text& host,
                                      const ConnectionLimits& limits);
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/certificate_checks_win.h"
 #include "platform/internet_error_numbers.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/scoped_socket_win.h"
@@ -266,8 +267,12 @@ Text TrustErrors(DWORD status) {
 }
 
 // Accepts `certificate` only if its chain verifies in the system's store for `host` under the
-// SSL policy and the chain itself reports no fault: Wine's SSL policy passes a leaf from an
-// unknown authority when the server sent the leaf alone, and only the chain's status shows it.
+// SSL policy, the chain itself reports no fault (Wine's SSL policy passes a leaf from an
+// unknown authority when the server sent the leaf alone, and only the chain's status shows
+// it), and the program's own checks pass (certificate_checks_win.h). Revocation is not
+// checked: the chain is built with no revocation flags, so a revoked certificate that is
+// otherwise sound is accepted; fetching revocation lists would put a download of unbounded time
+// into every probe.
 void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const Text& peer) {
   const std::lock_guard lock(VerificationMutex());
   char server_auth[] = szOID_PKIX_KP_SERVER_AUTH;
@@ -322,6 +327,8 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
                             expired ? kInternetCertificateExpired : kInternetUntrustedAuthority,
                             whose + L" is not trusted: " + TrustErrors(trust) + L".");
   }
+  CheckChainUsages(chain.Get(), whose);
+  CheckCertificateNames(certificate, host, whose);
 }
 
 
@@ -405,6 +412,7 @@ class TlsStream final : public ByteStream {
       throw ConnectionFailure(ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority,
                               tcp_->peer() + L" showed no certificate.");
     }
+    CheckProtocolVersion(context_.Get(), tcp_->peer(), host_);
     VerifyServerCertificate(certificate.Get(), host_, tcp_->peer());
   }
 

@@ -80,6 +80,7 @@ TEST_F(TlsConnectionTest, EachKindOfServerEndsInItsOwnOutcome) {
     const char* server;
     ConnectionOutcome outcome;
     long number;
+    const wchar_t* host = kHost.c_str();
   } cases[] = {
       {"good", ConnectionOutcome::kConnected, 0},
       {"wrongname", ConnectionOutcome::kWrongName, kInternetCertificateWrongName},
@@ -88,10 +89,25 @@ TEST_F(TlsConnectionTest, EachKindOfServerEndsInItsOwnOutcome) {
       {"selfsigned", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
       {"expired", ConnectionOutcome::kUntrusted, kInternetCertificateExpired},
       {"refused", ConnectionOutcome::kRefused, kInternetCannotConnect},
+      // The program's own checks, where Wine's SSL policy is laxer than Windows': a wildcard
+      // stands for one whole label with two labels after it, *.jsdelivr.net here.
+      {"wildcard", ConnectionOutcome::kConnected, 0},
+      {"wildcard", ConnectionOutcome::kWrongName, kInternetCertificateWrongName,
+       L"a.cdn.jsdelivr.net"},
+      {"wildcard", ConnectionOutcome::kWrongName, kInternetCertificateWrongName, L"jsdelivr.net"},
+      {"wildcardtld", ConnectionOutcome::kWrongName, kInternetCertificateWrongName,
+       L"jsdelivr.net"},
+      {"wildcardpartial", ConnectionOutcome::kWrongName, kInternetCertificateWrongName},
+      // Every intermediate with an extended key usage must name server authentication.
+      {"clientchain", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
+      {"serverchain", ConnectionOutcome::kConnected, 0},
+      {"plainchain", ConnectionOutcome::kConnected, 0},
+      // TLS 1.2 at least.
+      {"oldtls", ConnectionOutcome::kOther, kInternetChannelError},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.server);
-    const TlsProbe probe = ProbeTls(Loopback(), Port(c.server), kHost, Within(milliseconds(5000)));
+    SCOPED_TRACE(std::string(c.server) + " for " + std::string(c.host, c.host + wcslen(c.host)));
+    const TlsProbe probe = ProbeTls(Loopback(), Port(c.server), c.host, Within(milliseconds(5000)));
     EXPECT_EQ(probe.outcome, c.outcome) << probe.number << " " << std::string(
         probe.description.begin(), probe.description.end());
     EXPECT_EQ(probe.number, c.number);

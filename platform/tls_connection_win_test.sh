@@ -16,9 +16,19 @@ if [ "${1:-}" = "--inside" ]; then
   serve selfsigned 9446 untrusted
   serve expired 9447 expired
   serve stall 9448 "" --mode stall
-  wait_for_servers good wrongname stranger selfsigned expired stall
+  serve wildcard 9450 wildcard
+  serve wildcardtld 9451 wildcard-tld
+  serve wildcardpartial 9452 wildcard-partial
+  serve clientchain 9453 client-chain
+  serve serverchain 9454 server-chain
+  serve plainchain 9455 plain-chain
+  serve oldtls 9456 server --old-tls-only
+  wait_for_servers good wrongname stranger selfsigned expired stall wildcard wildcardtld \
+    wildcardpartial clientchain serverchain plainchain oldtls
   export HOSTWICK_TEST_TLS_PORTS="good=9443 wrongname=9444 stranger=9445 selfsigned=9446"
-  HOSTWICK_TEST_TLS_PORTS+=" expired=9447 stall=9448 refused=9449"
+  HOSTWICK_TEST_TLS_PORTS+=" expired=9447 stall=9448 refused=9449 wildcard=9450"
+  HOSTWICK_TEST_TLS_PORTS+=" wildcardtld=9451 wildcardpartial=9452 clientchain=9453"
+  HOSTWICK_TEST_TLS_PORTS+=" serverchain=9454 plainchain=9455 oldtls=9456"
   export HOSTWICK_TEST_TLS_GOOD_LOG="Z:$work/good.jsonl"
   status=0
   wine "$exe" || status=$?

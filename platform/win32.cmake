@@ -4,10 +4,12 @@ add_library(hostwick_win STATIC
   atomic_file_win.cpp
   win32_error_win.cpp
   tls_connection_win.cpp
+  certificate_checks_win.cpp
   winsock_http_client_win.cpp
   win32_text_decoder_win.cpp
   win32_code_page_encoder_win.cpp
   win32_hosts_file_store_win.cpp
+  hosts_folder_win.cpp
   win32_process_launcher_win.cpp
   win32_program_installer_win.cpp
   win32_task_scheduler_win.cpp
@@ -21,7 +23,8 @@ target_link_libraries(hostwick_win PUBLIC hostwick_platform winhttp secur32 cryp
 hostwick_warnings(hostwick_win)
 # Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
 # its limit.
-set_source_files_properties(tls_connection_win.cpp winsock_http_client_win.cpp PROPERTIES
+set_source_files_properties(tls_connection_win.cpp certificate_checks_win.cpp
+                            winsock_http_client_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # The address probe's parts wait on the network too.
 set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp socket_wait_win.cpp

@@ -86,6 +86,18 @@ class StoreTest : public ::testing::Test {
   Text path_;
 };
 
+// The folder comes from the system, wherever Windows lives: Wine's prefix has it as
+// C:\windows\system32, in its own letter case, and the hosts file there.
+TEST(HostsFolderTest, IsTheSystemFoldersDriversEtcAndHoldsTheHostsFile) {
+  wchar_t system[MAX_PATH];
+  const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  EXPECT_EQ(HostsFolder(), Text(system, length) + L"\\drivers\\etc");
+  const DWORD attributes = ::GetFileAttributesW((HostsFolder() + L"\\hosts").c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << ::GetLastError();
+  EXPECT_FALSE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 TEST_F(StoreTest, ReadingAMissingFileCreatesItEmpty) {
   EXPECT_EQ(MakeWin32HostsFileStore(path_)->ReadAll(), "");
   EXPECT_NE(::GetFileAttributesW(path_.c_str()), INVALID_FILE_ATTRIBUTES);

@@ -29,6 +29,10 @@ std::unique_ptr<HttpClient> MakeWinsockHttpClient(BackgroundWork& work);
 // A decoder built on MultiByteToWideChar.
 std::unique_ptr<TextDecoder> MakeWin32TextDecoder();
 
+// The folder of the hosts file: <system folder>\drivers\etc, from GetSystemDirectoryW. Throws
+// Failure when the system does not name its folder.
+Text HostsFolder();
+
 // The hosts file at `path`, read whole and replaced atomically.
 std::unique_ptr<HostsFileStore> MakeWin32HostsFileStore(Text path);
 

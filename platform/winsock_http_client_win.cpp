@@ -96,7 +96,12 @@ std::optional<HttpUrl> SystemProxy(const Text& url, const HttpUrl& parsed) {
   if (settings.fAutoDetect || auto_config_url.IsValid()) {
     const WinHttpHandle session(
         ::WinHttpOpen(L"Hostwick", WINHTTP_ACCESS_TYPE_NO_PROXY, nullptr, nullptr, 0));
+    // The script comes from the user's settings (HKCU), which any program of the user can set,
+    // so it is never run inside this elevated process: WinHTTP's auto-proxy service runs it,
+    // with that service's few rights. Where the service cannot, no script applies and the
+    // manual settings do, as when none is found.
     WINHTTP_AUTOPROXY_OPTIONS options{};
+    options.dwFlags = WINHTTP_AUTOPROXY_RUN_OUTPROCESS_ONLY;
     if (auto_config_url.IsValid()) {
       options.dwFlags |= WINHTTP_AUTOPROXY_CONFIG_URL;
       options.lpszAutoConfigUrl = auto_config_url.Get();

@@ -40,6 +40,7 @@ TEST(ChooseAddress, KeepsTheIncumbentUnlessAnotherIsClearlyFaster) {
       {"20 % and 10 ms faster, exactly", Timed({100, 80}), 1},
       {"faster by 19 %", Timed({100, 81}), 0},
       {"20 % faster, but only 9 ms", Timed({45, 36}), 0},
+      {"10 ms faster, exactly, and 22 %", Timed({45, 35}), 1},
       {"10 ms faster, but only 5 %", Timed({200, 190}), 0},
       {"the fastest of several that are clearly faster", Timed({300, 100, 50, 80}), 2},
       {"of equal ones the earliest", Timed({-1, 60, 60}), 1},

@@ -12,8 +12,8 @@ inline constexpr TextView BlockEndMarker = L"# GitHub Host End";
 inline constexpr TextView StarPrompt = L"# Please Star:";
 // The list project's page, removed from the list with the prompt.
 inline constexpr TextView ProjectPageUrl = L"https://github.com/vantorel/github-hosts";
-// The Windows hosts file.
-inline constexpr TextView HostsFilePath = L"C:\\Windows\\system32\\drivers\\etc\\hosts";
+// The Windows hosts file's name, in its folder of the system folder (HostsFolder).
+inline constexpr TextView HostsFileName = L"hosts";
 // Beside the hosts file, with this added to its name: the file as it was before the latest change.
 inline constexpr TextView HostsBackupSuffix = L".hostwick.bak";
 // Empties the DNS resolver cache so that the new addresses apply at once. The program itself,

@@ -1,5 +1,6 @@
 #include "update/list_grammar.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -153,8 +154,25 @@ bool IsMarkerLine(TextView content, TextView marker, bool first_of_list) {
 
 }  // namespace
 
+std::size_t ListLineBytesAtMost(TextView line) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<std::uint32_t>(line[i]);
+    // A character beyond the BMP is a surrogate pair in Windows' UTF-16 and one unit where
+    // wchar_t has 32 bits, as in the native tests.
+    const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < line.size() &&
+                      line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF;
+    if (pair) ++i;
+    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : (pair || c > 0xFFFF) ? 4 : 3;
+  }
+  return bytes;
+}
+
 ListLineKind ClassifyListLine(TextView line) {
-  if (line.size() > kMaxListLineLength) return ListLineKind::kLeftOut;
+  // Each character takes at least one byte, so a line of more characters needs no counting.
+  if (line.size() > kMaxListLineBytes || ListLineBytesAtMost(line) > kMaxListLineBytes) {
+    return ListLineKind::kLeftOut;
+  }
   for (wchar_t c : line) {
     if (IsControl(c)) return ListLineKind::kLeftOut;
   }

@@ -15,14 +15,21 @@ enum class ListLineKind {
   kLeftOut,  // anything else: never written
 };
 
-// The kind of `line`, given without its line break. A line longer than kMaxListLineLength,
-// holding a control character other than tab, or holding either marker's text anywhere, is
+// The kind of `line`, given without its line break. A line that could take more than
+// kMaxListLineBytes bytes in the file (ListLineBytesAtMost), holding a control character other than tab, or holding either marker's text anywhere, is
 // left out whatever else it holds.
 ListLineKind ClassifyListLine(TextView line);
 
-// The longest line, in characters, the grammar keeps. Windows reads its hosts file a line at a
-// time into a buffer of its own; a longer line could be cut into pieces the grammar never saw.
-inline constexpr std::size_t kMaxListLineLength = 255;
+// The longest line, in bytes of the file, the grammar keeps. Windows reads its hosts file a line
+// at a time into a buffer of its own; a longer line could be cut into pieces the grammar never
+// saw.
+inline constexpr std::size_t kMaxListLineBytes = 255;
+
+// The most bytes `line` can take in the hosts file, whichever ANSI code page the system writes
+// it in: its length in UTF-8, which no code page exceeds (one byte per ASCII character, at most
+// two per other character in the double-byte code pages such as GBK, and UTF-8 itself where the
+// system uses it; a character the code page lacks becomes one '?').
+std::size_t ListLineBytesAtMost(TextView line);
 
 // Whether `name` (ASCII, in any letter case) is a valid host name that is one of GitHub's:
 // kGitHubNames, in list_grammar.cpp, is the one table of them.

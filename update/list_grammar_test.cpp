@@ -31,6 +31,12 @@ using testing::ThrowsFailure;
 const Text kStart(BlockStartMarker);
 const Text kEnd(BlockEndMarker);
 
+Text Repeated(TextView piece, int times) {
+  Text text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 struct LineCase {
   const char* name;
   Text line;
@@ -103,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"bucket two labels deep", L"140.82.112.3 a.github-x.s3.amazonaws.com",
                  kLeftOut},
         LineCase{"bare bucket host", L"140.82.112.3 s3.amazonaws.com", kLeftOut},
+        LineCase{"bucket name of two labels", L"140.82.112.3 github-x.evil.s3.amazonaws.com",
+                 kLeftOut},
         LineCase{"trailing dot", L"140.82.112.3 github.com.", kLeftOut},
         LineCase{"empty label", L"140.82.112.3 api..github.com", kLeftOut},
         LineCase{"underscore", L"140.82.112.3 a_b.github.com", kLeftOut},
@@ -123,8 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"form feed", L"\f", kLeftOut},
         LineCase{"del", L"# \x7F", kLeftOut},
         LineCase{"c1 next line", L"# a\x85 6.6.6.6 login.live.com", kLeftOut},
-        LineCase{"longest kept comment", L"#" + Text(kMaxListLineLength - 1, L'x'), kComment},
-        LineCase{"comment one too long", L"#" + Text(kMaxListLineLength, L'x'), kLeftOut},
+        LineCase{"longest kept comment", L"#" + Text(kMaxListLineBytes - 1, L'x'), kComment},
+        LineCase{"comment one too long", L"#" + Text(kMaxListLineBytes, L'x'), kLeftOut},
+        // The bound is on bytes: 2 for an accented letter, 3 for a Chinese character, 4 for a
+        // character beyond the BMP in UTF-8, the code page that takes the most of them.
+        LineCase{"accented comment within 255 bytes", L"#" + Text(127, L'\u00E9'), kComment},
+        LineCase{"accented comment of 257 bytes", L"#" + Text(128, L'\u00E9'), kLeftOut},
+        LineCase{"chinese comment within 255 bytes",
+                 L"# " + Text(84, L'\u4E2D'), kComment},
+        LineCase{"chinese comment of 256 bytes, 86 characters", L"#" + Text(85, L'\u4E2D'),
+                 kLeftOut},
+        LineCase{"chinese after a long ascii comment", L"#" + Text(250, L'x') + L"\u4E2D\u6587",
+                 kLeftOut},
+        LineCase{"emoji comment within 255 bytes", L"#" + Repeated(L"\U0001F600", 63), kComment},
+        LineCase{"emoji comment of 257 bytes", L"#" + Repeated(L"\U0001F600", 64), kLeftOut},
+        LineCase{"lone surrogates of 256 bytes", L"#" + Text(85, L'\xD800'), kLeftOut},
         LineCase{"100,000 characters", L"#" + Text(100000, L'x'), kLeftOut}),
     [](const auto& p) {
       std::string name = p.param.name;

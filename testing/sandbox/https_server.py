@@ -5,9 +5,10 @@ Usage:
   https_server.py --routes ROUTES.json --log REQUESTS.jsonl [--port N] [--bind ADDR]
                   [--cert CERT.pem --key KEY.pem] [--ready-file FILE] [--lifetime SECONDS]
                   [--mode serve|stall|full-backlog] [--log-server-names] [--underway-file FILE]
-                  [--release-file FILE]
+                  [--release-file FILE] [--old-tls-only]
 
---port 0 (the default) picks a free port. With --cert and --key the server speaks TLS.
+--port 0 (the default) picks a free port. With --cert and --key the server speaks TLS; with
+--old-tls-only as well, only TLS 1.0 and 1.1 (the protocols a client must no longer accept).
 Once it listens, it prints one line "READY <port>" to stdout and, with --ready-file, writes the
 port number to FILE (written whole, then renamed into place, so a reader never sees half).
 It exits by itself after --lifetime seconds (default 120), or on SIGTERM/SIGINT.
@@ -67,6 +68,7 @@ import ssl
 import sys
 import threading
 import time
+import warnings
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -282,6 +284,7 @@ def main():
     parser.add_argument("--mode", choices=["serve", "stall", "full-backlog"], default="serve")
     parser.add_argument("--underway-file")
     parser.add_argument("--release-file")
+    parser.add_argument("--old-tls-only", action="store_true")
     args = parser.parse_args()
     if args.mode != "serve":
         return hold_connections(args)
@@ -293,6 +296,13 @@ def main():
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
+        if args.old_tls_only:
+            # OpenSSL 3 allows them only at security level 0.
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", DeprecationWarning)  # as they should be
+                context.minimum_version = ssl.TLSVersion.TLSv1
+                context.maximum_version = ssl.TLSVersion.TLSv1_1
 
         def log_server_name(connection, name, _context):
             with server.log_lock:

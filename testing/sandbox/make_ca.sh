@@ -20,7 +20,18 @@
 #                               it sends its leaf alone (a partial chain)
 #   github.pem, github.key      issued by the test authority for the GitHub names of
 #                               GITHUB_NAMES below: the servers of testing/sandbox/world.py
-# Existing files are replaced. Needs openssl; takes a second or two.
+#   wildcard.pem, .key          issued by the test authority for *.jsdelivr.net alone
+#   wildcard-tld.pem, .key      for *.net alone: a wildcard of a whole top-level domain
+#   wildcard-com.pem, .key      for *.com alone, the same for github.com
+#   wildcard-partial.pem, .key  for c*.jsdelivr.net alone: a wildcard inside a label
+#   client-chain.pem, .key      the server's names, issued by an intermediate of the test
+#                               authority whose extended key usage is client authentication
+#                               only; the file holds the leaf, then that intermediate, so a
+#                               server sends both
+#   server-chain.pem, .key      the same through an intermediate for server and client
+#                               authentication, as public ones are
+#   plain-chain.pem, .key       the same through an intermediate with no extended key usage
+# Existing files are replaced. Needs openssl; takes about five seconds (a key for each).
 set -euo pipefail
 
 if [ $# -ne 1 ]; then
@@ -74,6 +85,30 @@ GITHUB_NAMES+=",DNS:avatars.githubusercontent.com,DNS:raw.githubusercontent.com"
 GITHUB_NAMES+=",DNS:github.global.ssl.fastly.net,DNS:gist.github.com,DNS:codeload.github.com"
 GITHUB_NAMES+=",DNS:objects.githubusercontent.com,DNS:collector.github.com"
 issue github "$GITHUB_NAMES" -CA ca.pem -CAkey ca.key -CAcreateserial
+
+issue wildcard "DNS:*.jsdelivr.net" -CA ca.pem -CAkey ca.key -CAcreateserial
+issue wildcard-tld "DNS:*.net" -CA ca.pem -CAkey ca.key -CAcreateserial
+issue wildcard-com "DNS:*.com" -CA ca.pem -CAkey ca.key -CAcreateserial
+issue wildcard-partial "DNS:c*.jsdelivr.net" -CA ca.pem -CAkey ca.key -CAcreateserial
+
+chain() {  # basename [extended key usage of the intermediate]
+  local name=$1 usage=${2:-}
+  {
+    echo "basicConstraints=critical,CA:TRUE,pathlen:0"
+    echo "keyUsage=critical,keyCertSign,cRLSign"
+    [ -n "$usage" ] && echo "extendedKeyUsage=$usage"
+  } >"$name-ca.ext"
+  openssl req -newkey rsa:2048 -nodes -sha256 -keyout "$name-ca.key" -out "$name-ca.csr" \
+    -subj "/CN=Hostwick Test $name CA" 2>/dev/null
+  openssl x509 -req -in "$name-ca.csr" -CA ca.pem -CAkey ca.key -CAcreateserial -sha256 -days 30 \
+    -extfile "$name-ca.ext" -out "$name-ca.pem" 2>/dev/null
+  issue "$name" "$names" -CA "$name-ca.pem" -CAkey "$name-ca.key" -CAcreateserial
+  cat "$name-ca.pem" >>"$name.pem"
+  rm -f "$name-ca.key" "$name-ca.csr" "$name-ca.ext" "$name-ca.pem" "$name-ca.srl"
+}
+chain client-chain clientAuth
+chain server-chain serverAuth,clientAuth
+chain plain-chain
 
 openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 \
   -keyout stranger-ca.key -out stranger-ca.pem -subj "/CN=Nobody's CA" \

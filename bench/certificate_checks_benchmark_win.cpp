@@ -1,0 +1,125 @@
+// What the program's own certificate checks (platform/certificate_checks_win.h) cost a probe,
+// beside what the system's verification of the same chain costs: a chain of PEM certificates,
+// leaf first, as a server sends it, and the authority it comes from (testing/sandbox/make_ca.sh
+// makes both). No network: the chain is built from the files, in memory.
+//
+//   certificate_checks_benchmark.exe --runs 2000 server-chain.pem ca.pem cdn.jsdelivr.net
+
+#include <windows.h>
+
+#include <wincrypt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench/stopwatch_win.h"
+#include "platform/certificate_checks_win.h"
+#include "platform/failure.h"
+
+namespace {
+
+// Adds every certificate of the PEM file at `path` to `store`; returns the first one added.
+PCCERT_CONTEXT AddPemFile(HCERTSTORE store, const wchar_t* path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string pem((std::istreambuf_iterator<char>(file)), {});
+  PCCERT_CONTEXT first = nullptr;
+  const std::string begin = "-----BEGIN CERTIFICATE-----";
+  const std::string end = "-----END CERTIFICATE-----";
+  for (std::size_t at = pem.find(begin); at != std::string::npos; at = pem.find(begin, at + 1)) {
+    const std::size_t stop = pem.find(end, at);
+    if (stop == std::string::npos) break;
+    const std::string block = pem.substr(at, stop + end.size() - at);
+    DWORD size = 0;
+    ::CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()),
+                           CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr);
+    std::vector<BYTE> der(size);
+    if (!::CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()),
+                                CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr)) {
+      continue;
+    }
+    PCCERT_CONTEXT added = nullptr;
+    ::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
+                                       CERT_STORE_ADD_ALWAYS, first ? nullptr : &added);
+    if (!first) first = added;
+  }
+  return first;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  using hostwick::bench::Seconds;
+  int runs = 1000;
+  std::vector<std::wstring> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring argument = argv[i];
+    if (argument == L"--runs" && i + 1 < argc) {
+      runs = std::max(1, static_cast<int>(std::wcstol(argv[++i], nullptr, 10)));
+    } else {
+      files.push_back(argument);
+    }
+  }
+  if (files.size() != 3) {
+    std::fprintf(stderr, "usage: certificate_checks_benchmark [--runs N] CHAIN.pem CA.pem HOST\n");
+    return 2;
+  }
+  const HCERTSTORE store = ::CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
+  const PCCERT_CONTEXT leaf = AddPemFile(store, files[0].c_str());
+  AddPemFile(store, files[1].c_str());
+  if (!leaf) {
+    std::fprintf(stderr, "no certificate in the chain's file\n");
+    return 1;
+  }
+  const std::wstring host = files[2];
+  const std::wstring whose = L"The certificate of the benchmark for " + host;
+
+  CERT_CHAIN_PARA chain_para{};
+  chain_para.cbSize = sizeof(chain_para);
+  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  // The system's part of a probe's verification, as tls_connection_win.cpp makes it: the chain
+  // and the SSL policy for the name.
+  const auto system_check = [&] {
+    if (chain) ::CertFreeCertificateChain(chain);
+    ::CertGetCertificateChain(nullptr, leaf, nullptr, store, &chain_para, 0, nullptr, &chain);
+    std::wstring name = host;
+    HTTPSPolicyCallbackData ssl{};
+    ssl.cbStruct = sizeof(ssl);
+    ssl.dwAuthType = AUTHTYPE_SERVER;
+    ssl.pwszServerName = name.data();
+    CERT_CHAIN_POLICY_PARA policy{};
+    policy.cbSize = sizeof(policy);
+    policy.pvExtraPolicyPara = &ssl;
+    CERT_CHAIN_POLICY_STATUS status{};
+    status.cbSize = sizeof(status);
+    ::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status);
+  };
+  system_check();  // the first build loads the root store
+  bool passed = true;
+  const auto own_checks = [&] {
+    try {
+      hostwick::CheckChainUsages(chain, whose);
+      hostwick::CheckCertificateNames(leaf, host, whose);
+    } catch (const hostwick::Failure&) {
+      passed = false;
+    }
+  };
+
+  double begun = Seconds();
+  for (int i = 0; i < runs; ++i) system_check();
+  const double system_us = (Seconds() - begun) * 1e6 / runs;
+  begun = Seconds();
+  for (int i = 0; i < runs; ++i) own_checks();
+  const double own_us = (Seconds() - begun) * 1e6 / runs;
+  std::printf("own checks (a chain of %lu certificates: usages, names) %.1f us per probe; the system's "
+              "chain and SSL policy %.1f us; ratio %.3f; the checks %s\n",
+              chain && chain->cChain ? chain->rgpChain[0]->cElement : 0ul, own_us, system_us,
+              own_us / system_us, passed ? "passed" : "refused the chain");
+  if (chain) ::CertFreeCertificateChain(chain);
+  ::CertFreeCertificateContext(leaf);
+  ::CertCloseStore(store, 0);
+  return 0;
+}

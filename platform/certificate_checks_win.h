@@ -1,0 +1,31 @@
+#pragma once
+
+// The program's own checks of a TLS server, made beside the system's chain policy (see
+// certificate_rules.h for why): the leaf's names by the program's wildcard rule, the usages of
+// the chain's certificates, and the protocol the handshake settled on.
+
+#include <windows.h>
+
+#define SECURITY_WIN32
+#include <security.h>
+#include <wincrypt.h>
+
+#include "platform/text.h"
+
+namespace hostwick {
+
+// Throws ConnectionFailure (kWrongName) unless a name of `leaf` covers `host` by
+// CertificateNameCovers: its subject's alternative DNS names, or its common name when it has
+// no alternative names. An address as `host` is left to the system's check of the addresses
+// the certificate names. `whose` begins the failure's sentence ("The certificate of ...").
+void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host, const Text& whose);
+
+// Throws ConnectionFailure (kUntrusted) unless every certificate of `chain`'s simple chain
+// below its root, the leaf included, allows servers (UsageAllowsServers).
+void CheckChainUsages(PCCERT_CHAIN_CONTEXT chain, const Text& whose);
+
+// Throws ConnectionFailure (kOther, a channel error) unless the connection of the completed
+// handshake `context` runs TLS 1.2 or later; `peer` and `host` name it in the failure.
+void CheckProtocolVersion(CtxtHandle* context, const Text& peer, const Text& host);
+
+}  // namespace hostwick
