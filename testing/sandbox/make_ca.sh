@@ -20,6 +20,8 @@
 #                               it sends its leaf alone (a partial chain)
 #   github.pem, github.key      issued by the test authority for the GitHub names of
 #                               GITHUB_NAMES below: the servers of testing/sandbox/world.py
+#   api.pem, api.key            issued by the test authority for api.github.com only: a server
+#                               of another GitHub name than the one asked
 # Existing files are replaced. Needs openssl; takes a second or two.
 set -euo pipefail
 
@@ -74,6 +76,7 @@ GITHUB_NAMES+=",DNS:avatars.githubusercontent.com,DNS:raw.githubusercontent.com"
 GITHUB_NAMES+=",DNS:github.global.ssl.fastly.net,DNS:gist.github.com,DNS:codeload.github.com"
 GITHUB_NAMES+=",DNS:objects.githubusercontent.com,DNS:collector.github.com"
 issue github "$GITHUB_NAMES" -CA ca.pem -CAkey ca.key -CAcreateserial
+issue api "DNS:api.github.com" -CA ca.pem -CAkey ca.key -CAcreateserial
 
 openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 \
   -keyout stranger-ca.key -out stranger-ca.pem -subj "/CN=Nobody's CA" \
@@ -105,4 +108,4 @@ openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in expired.csr -o
 rm -rf ca-issued ca-index.txt* ca-serial* ca.cnf expired.csr
 
 rm -f server.csr server.ext ca.srl
-openssl verify -CAfile ca.pem server.pem github.pem >/dev/null
+openssl verify -CAfile ca.pem server.pem github.pem api.pem >/dev/null
