@@ -13,7 +13,8 @@
 # failure report composed in Chinese from numbers and the texts that went with it (492032 bytes
 # without the proof) it measured 579584 bytes, 566 KB. 568 KB until every (name, address) pair
 # of the list was proven and each line of a name re-pinned or left out: the names' hash table,
-# the plan of the pins and the lines' rewriting took it to 587776 bytes, 574 KB.)
+# the plan of the pins and the lines' rewriting took it to 587776 bytes, and Text1's bound to
+# 588800, 575 KB.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #

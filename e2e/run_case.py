@@ -1992,14 +1992,18 @@ CERTIFIED_NAMES = ["github.com", "api.github.com", "github.githubassets.com",
 
 def bench_proof(sandbox, runs):
     """The probing step with the real prober (bench/probe_benchmark.exe) for 40 addresses of
-    the GitHub names, each answering after 20 to 215 ms; then with 10 of them never answering."""
+    the GitHub names, each answering after 20 to 215 ms; then with 10 of them never answering;
+    then for 256, one per address line of the longest list the grammar takes, each answering
+    after 20 to 215 ms."""
     program = sandbox.hostwick_exe.parent.parent / "bench" / "probe_benchmark.exe"
-    addresses = ["140.82.120.%d" % i for i in range(1, 41)]
-    targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
-               for i, address in enumerate(addresses)]
-    for label, silent in (("every candidate answering", 0), ("10 never answering", 10)):
+    for label, count, silent in (("40 candidates, every one answering", 40, 0),
+                                 ("40 candidates, 10 never answering", 40, 10),
+                                 ("256 candidates, every one answering", 256, 0)):
+        addresses = ["140.82.%d.%d" % (120 + i // 200, 1 + i % 200) for i in range(count)]
+        targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
+                   for i, address in enumerate(addresses)]
         sandbox.world(addresses={
-            address: ("silent" if i < silent else {"delay_ms": 20 + 5 * i})
+            address: ("silent" if i < silent else {"delay_ms": 20 + 5 * (i % 40)})
             for i, address in enumerate(addresses)})
         output = sandbox.work / "probe-benchmark.out"
         with open(output, "wb") as out:
