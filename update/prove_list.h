@@ -31,7 +31,7 @@ struct ProofPolicy {
   ProbePolicy probes;
 };
 
-// A list with each name pinned to its proven address.
+// A list with each name written only on its proven addresses.
 struct ProvenList {
   Text list;  // what to write: `list` through PlanPins and PinAddresses
   std::vector<NameResult> names;

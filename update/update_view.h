@@ -36,8 +36,8 @@ class UpdateView {
   // Tells that a command has ended well, and what it did; the view says it in its own words.
   virtual void ShowOutcome(const CommandOutcome& outcome) = 0;
 
-  // Shows the table of a check of the hosts file's block, one row per name (none when the file
-  // has no block).
+  // Shows the table of a check of the hosts file's block, one row per name and address (none
+  // when the file has no block).
   virtual void ShowCheck(std::span<const CheckRow> rows) = 0;
 
   // Runs `write`, a step that changes the hosts file and must not be cut off, unless whoever
