@@ -3,13 +3,9 @@
 #include <algorithm>
 
 namespace hostwick {
-namespace {
-
 bool IsPageName(TextView name) {
   return std::find(std::begin(kPageNames), std::end(kPageNames), name) != std::end(kPageNames);
 }
-
-}  // namespace
 
 ProbeSummary Summarize(std::span<const NameResult> results) {
   ProbeSummary summary;

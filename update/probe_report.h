@@ -16,6 +16,9 @@ inline constexpr TextView kPageNames[] = {L"github.com", L"github.githubassets.c
                                           L"avatars.githubusercontent.com",
                                           L"raw.githubusercontent.com", L"api.github.com"};
 
+// Whether `name` (lower case) is one of kPageNames.
+bool IsPageName(TextView name);
+
 // What the update can truthfully say about the addresses it wrote.
 enum class ProbeVerdict {
   kPagesVerified,       // every page name the list names is pinned to a verified address

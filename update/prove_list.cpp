@@ -29,19 +29,15 @@ Text CurrentBlockText(BytesView content) {
 
 namespace {
 
-bool IsPageName(TextView name) {
-  return std::find(std::begin(kPageNames), std::end(kPageNames), name) != std::end(kPageNames);
-}
-
-// The order in which `all`'s names are asked and probed: the page names first, in the list's
-// order, then the rest in the list's order, so that a list of many names cannot crowd the
-// names that decide the outcome out of the step's time.
-std::vector<std::size_t> ProofOrder(const std::vector<NameCandidates>& all) {
+// The order in which `names` are asked and probed: the page names first, in the list's order,
+// then the rest in the list's order, so that a list of many names cannot crowd the names that
+// decide the outcome out of the step's time.
+std::vector<std::size_t> ProofOrder(const std::vector<Text>& names) {
   std::vector<std::size_t> order;
-  order.reserve(all.size());
-  for (int pages = 1; pages >= 0; --pages) {
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (IsPageName(all[i].name) == (pages == 1)) order.push_back(i);
+  order.reserve(names.size());
+  for (const bool pages : {true, false}) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (IsPageName(names[i]) == pages) order.push_back(i);
     }
   }
   return order;
@@ -55,16 +51,14 @@ std::vector<NameResult> ProbeNames(ProbeServices services, TextView first, TextV
   const Clock::Ticks begun = services.clock.Now();
   const NamedAddresses listed = ReadNamedAddresses(first);
   const NamedAddresses current = ReadNamedAddresses(also);
-  // The names in the proof's order, with nothing to probe yet: what DNS is asked first.
-  std::vector<NameCandidates> all = CollectCandidates(listed, current, {});
-  const std::vector<std::size_t> order = ProofOrder(all);
-  std::vector<Text> names;
+  const std::vector<std::size_t> order = ProofOrder(listed.names);
+  std::vector<Text> names;  // in the proof's order, so that DNS is asked for the page names first
   names.reserve(order.size());
-  for (std::size_t i : order) names.push_back(all[i].name);
+  for (std::size_t i : order) names.push_back(listed.names[i]);
   const std::vector<Text> servers = DnsServersToAsk(services.dns);
   const DnsAnswers dns = LookUpAddresses(services.dns, services.clock, services.random, names,
                                          servers, policy.dns_limit, stop);
-  all = CollectCandidates(listed, current, dns);
+  const std::vector<NameCandidates> all = CollectCandidates(listed, current, dns);
 
   std::vector<ProbeTarget> targets;
   for (std::size_t i : order) {
