@@ -14,7 +14,7 @@
 # without the proof) it measured 579584 bytes, 566 KB. 568 KB until every (name, address) pair
 # of the list was proven and each line of a name re-pinned or left out: the names' hash table,
 # the plan of the pins and the lines' rewriting took it to 587776 bytes, and Text1's bound to
-# 588800, 575 KB.)
+# 588288, 574.5 KB.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
