@@ -11,9 +11,10 @@ namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
 
-// The blanks to write between `address` and the names, for a line whose own address ended at
-// `address_end` and whose names began at `names_begin` after `separator`: spaces to the same
-// column when the separator is spaces alone, at least one; the separator as it is otherwise.
+// The blanks to write between `address` and the names, for a line whose own address began at
+// `address_begin` and whose names began at `names_begin` after `separator`: spaces to the same
+// column when the separator is spaces alone, at least one; the separator as it is otherwise
+// (a tab's column depends on the reader's tab stops).
 Text SeparatorAfter(TextView address, std::size_t address_begin, std::size_t names_begin,
                     TextView separator) {
   if (separator.find(L'\t') != TextView::npos) return Text(separator);
