@@ -92,7 +92,7 @@ int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, L
         return OutcomeConsoleText(view.outcome().value(), words);
       },
       out, words);
-  // A check that ran says by its code whether every name verified.
+  // A check that ran says by its code whether every pair of the block verified.
   return command == HostsCommand::kCheck && code == kSuccessExitCode
              ? CheckExitCode(*view.check())
              : code;

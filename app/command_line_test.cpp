@@ -198,8 +198,9 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
   }
 }
 
-// The check prints its table, writes nothing, and says by its code whether every name verified.
-TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryNameVerified) {
+// The check prints its table, writes nothing, and says by its code whether every pair of the
+// block verified.
+TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairVerified) {
   using testing::FakeAddressProber;
   struct Case {
     const char* name;
@@ -223,6 +224,14 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryNameV
        L"github.com      140.82.112.3  31 ms\r\n"
        L"api.github.com  140.82.112.5  \u8D85\u65F6  \u66F4\u5FEB\uFF1A20.205.243.168"
        L"\uFF0812 ms\uFF09"},
+      // A name's later line is probed too: its refused IPv6 address fails the check.
+      {"a_later_line_failed",
+       "# GitHub Host Start\r\n140.82.112.3 github.com\r\n2606:50c0:8000::154 github.com\r\n"
+       "140.82.112.5 api.github.com\r\n# GitHub Host End\r\n",
+       true, 35, kFailureExitCode,
+       L"github.com      140.82.112.3         31 ms\r\n"
+       L"github.com      2606:50c0:8000::154  \u62D2\u7EDD\u8FDE\u63A5\r\n"
+       L"api.github.com  140.82.112.5         40 ms"},
       {"no_block", "127.0.0.1 localhost\r\n", true, 12, kFailureExitCode, no_block},
   };
   for (const Case& c : cases) {

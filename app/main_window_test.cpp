@@ -16,6 +16,7 @@
 
 #include "app/check_window_win.h"
 #include "app/dpi_win.h"
+#include "app/shown_block.h"
 #include "app/texts.h"
 #include "app/window_test_support_win.h"
 #include "app/window_text_win.h"
@@ -63,9 +64,9 @@ class ObservingHttpClient final : public HttpClient {
 };
 
 // A hosts list of about 100000 characters, in lines as the published one has them.
-std::wstring BigList() {
+std::wstring BigList(int lines = 2500) {
   std::wstring list = L"# GitHub Host Start\r\n";
-  for (int i = 0; i < 2500; ++i) list += L"140.82.112." + std::to_wstring(i % 256) + L"    github.com\r\n";
+  for (int i = 0; i < lines; ++i) list += L"140.82.112." + std::to_wstring(i % 256) + L"    github.com\r\n";
   return list + L"# GitHub Host End";
 }
 
@@ -274,13 +275,30 @@ TEST_F(MainWindowTest, Text1ShowsTheWorkingCopyExactlyAsWritten) {
       {"CR LF lines", L"# GitHub Host Start\r\n1.2.3.4 github.com\r\n# GitHub Host End\r\n"},
       {"bare LF and CR", L"a\nb\rc\n\n"},
       {"tabs and CJK", L"1.2.3.4\tgithub.com\t# \u6D4B\u8BD5"},
-      {"a list far past 30000 characters", BigList()},
+      {"a list far past 30000 characters, within what Text1 shows", BigList(2000)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     window_.SetWorkingCopy(c.text);
     EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), c.text);
   }
+}
+
+TEST_F(MainWindowTest, Text1ShowsTheWholeFirstLinesOfABlockPastItsBoundAndCountsTheRest) {
+  const std::wstring written = BigList(4000);
+  ASSERT_GT(written.size(), kMaxShownBlock);
+  window_.SetWorkingCopy(written);
+  const std::wstring shown = WindowText(control(MainWindow::kText1Id));
+  const std::size_t cut = shown.find(kBlockCutBefore);
+  ASSERT_NE(cut, std::wstring::npos);
+  EXPECT_LE(cut, kMaxShownBlock);
+  EXPECT_GT(cut, kMaxShownBlock - 40) << "cut at the last line break within the bound";
+  EXPECT_EQ(shown.substr(0, cut), written.substr(0, cut));
+  EXPECT_EQ(written[cut - 1], L'\n');
+  // The rest ends in the end marker, without a break.
+  const std::wstring rest = written.substr(cut);
+  const auto lines = std::count(rest.begin(), rest.end(), L'\n') + 1;
+  EXPECT_EQ(shown.substr(cut), kBlockCutBefore + std::to_wstring(lines) + kBlockCutAfter);
 }
 
 TEST_F(MainWindowTest, ButtonsAndText1UseTheMessageFontTheLabelGreenSimSun) {

@@ -13,6 +13,7 @@
 #include "app/texts.h"
 #include "app/open_search_page.h"
 #include "app/proof_texts.h"
+#include "app/shown_block.h"
 #include "app/status_text.h"
 #include "app/window_text_win.h"
 #include "platform/failure.h"
@@ -186,7 +187,7 @@ void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
 
 void MainWindow::SetWorkingCopy(const Text& text) {
   // Only shown: the update goes on with its own copy of the list, whatever the box holds.
-  SetWindowTextW(list_box_, text.c_str());
+  SetWindowTextW(list_box_, ShownBlock(text).c_str());
   UpdateWindow(list_box_);
 }
 

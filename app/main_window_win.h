@@ -20,7 +20,7 @@ namespace hostwick {
 inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 
 // Form1, the program's only window: Command1 runs the update, Command2 opens GitHub's search,
-// Text1 shows the update's working copy and the label tip its status; the system menu can take
+// Text1 shows the block the update wrote and the label tip its status; the system menu can take
 // the latest change back or remove the block. The update (RunHostsCommand, as on the command
 // line) runs on a thread of its own while the window goes on answering, and hands its view
 // writes to the window's thread. Destroying the window ends the message loop, and during a
@@ -57,7 +57,7 @@ class MainWindow final : public UpdateView {
   // Whether an update has been started and has not yet ended.
   bool updating() const { return background_ && background_->running(); }
 
-  // UpdateView: tip shows the step and the outcome's text (OutcomeText), Text1 the working
+  // UpdateView: tip shows the step and the outcome's text (OutcomeText), Text1 the block
   // copy. Each write is painted at once.
   void ShowStep(UpdateStep step, const Text& detail) override;
   void SetWorkingCopy(const Text& text) override;
@@ -112,7 +112,7 @@ class MainWindow final : public UpdateView {
   HWND hwnd_ = nullptr;
   // Form1's Command1, Text1, tip and Command2, by what each is for.
   HWND update_button_ = nullptr;
-  HWND list_box_ = nullptr;  // the working copy of the list
+  HWND list_box_ = nullptr;  // the block the latest update wrote
   HWND status_label_ = nullptr;
   HWND search_button_ = nullptr;
   HWND last_focus_ = nullptr;

@@ -82,7 +82,7 @@ Text CheckTableText(std::span<const CheckRow> rows) {
 }
 
 int CheckExitCode(std::span<const CheckRow> rows) {
-  return !rows.empty() && EveryNameVerified(rows) ? kSuccessExitCode : kFailureExitCode;
+  return !rows.empty() && EveryPairVerified(rows) ? kSuccessExitCode : kFailureExitCode;
 }
 
 }  // namespace hostwick

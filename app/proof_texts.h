@@ -29,8 +29,8 @@ Text ProbeFailureText(const ProbeOutcome& outcome);
 // file has no block).
 Text CheckTableText(std::span<const CheckRow> rows);
 
-// The check's exit code: kSuccessExitCode when there are rows and every address in the file
-// verified, kFailureExitCode otherwise.
+// The check's exit code: kSuccessExitCode when there are rows and every pair of the file's
+// block verified, kFailureExitCode otherwise.
 int CheckExitCode(std::span<const CheckRow> rows);
 
 }  // namespace hostwick

@@ -22,6 +22,13 @@ inline constexpr wchar_t kForm1Caption[] = L"Hostwick  by Tarrowin\u4E13\u7248 P
 inline constexpr wchar_t kCommand1Caption[] = L"\u2460\u4E00\u952E\u66F4\u65B0";
 // "②开始GitHub搜索"
 inline constexpr wchar_t kCommand2Caption[] = L"\u2461\u5F00\u59CBGitHub\u641C\u7D22";
+// Text1's last line when the block written is longer than Text1 shows, around the count of the
+// lines it leaves out.
+// "（另有 "
+inline constexpr wchar_t kBlockCutBefore[] = L"\uFF08\u53E6\u6709 ";
+// " 行未在此显示，已写入 hosts 文件）"
+inline constexpr wchar_t kBlockCutAfter[] =
+    L" \u884C\u672A\u5728\u6B64\u663E\u793A\uFF0C\u5DF2\u5199\u5165 hosts \u6587\u4EF6\uFF09";
 // The status while the list is asked for, before the host being asked.
 // "正在下载："
 inline constexpr wchar_t kDownloadingPrefix[] = L"\u6B63\u5728\u4E0B\u8F7D\uFF1A";

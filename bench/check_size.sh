@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the shipped program's size: stripped and statically linked, at most 572 KB. (384 KB
+# Checks the shipped program's size: stripped and statically linked, at most 600 KB. (384 KB
 # until the daily update: its Task Scheduler, installer, access checks and menu take about 56 KB,
 # with their code built for size. 432 KB until the program's own HTTP client replaced WinINet,
 # whose calls cannot be ended or bounded: HTTP/1.1 with chunked bodies, URLs and redirects, the
@@ -11,11 +11,13 @@
 # probing core, the check's window and texts, the runtime's threads), all of it built for size:
 # wired into a tree of 486400 bytes it measured 567296, under a limit of 560 KB; merged with the
 # failure report composed in Chinese from numbers and the texts that went with it (492032 bytes
-# without the proof) it measured 579584 bytes, 566 KB. 568 KB until the program's own
-# certificate checks (the wildcard and usage rules, the protocol's version), the hosts folder
-# asked of the system and the bound on interim answers (584704 bytes, 571 KB, the checks built
-# for size), and every thread owned and joined with every wait ending on its stop's event rather
-# than a poll (582656 bytes on its own, 569 KB).)
+# without the proof) it measured 579584 bytes, 566 KB. 568 KB until three changes came together:
+# the program's own certificate checks (the wildcard and usage rules, the protocol's version),
+# the hosts folder asked of the system and the bound on interim answers (584704 bytes on their
+# own, the checks built for size); every (name, address) pair of the list proven and each line of
+# a name re-pinned or left out, with Text1's bound (588288 bytes on its own); and every thread
+# owned and joined with every wait ending on its stop's event rather than a poll (582656 bytes on
+# its own). Together they measured 601600 bytes, 587.5 KB.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
@@ -25,7 +27,7 @@
 set -euo pipefail
 
 exe="${1:?usage: check_size.sh PROGRAM.exe}"
-limit=$((572 * 1024))
+limit=$((600 * 1024))
 strip="${HOSTWICK_STRIP:-x86_64-w64-mingw32-strip}"
 
 scratch="$(mktemp)"

@@ -708,7 +708,6 @@ def expect_failure_report(sandbox, before, number, description, timeout_ms=None)
 
 LIST = {"status": 200, "body_file": str(FIXTURES / "list.txt")}
 CLEANED = fixture("list.cleaned.txt")
-BLOCK = fixture("block.txt")
 
 
 def appended(before):
@@ -732,8 +731,8 @@ def case_second_update(sandbox):
     expected = fixture("hosts.with-block.expected.txt")
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    run_update(sandbox, expected, BLOCK, requests=1)
-    run_update(sandbox, expected, BLOCK, requests=2)
+    run_update(sandbox, expected, CLEANED, requests=1)
+    run_update(sandbox, expected, CLEANED, requests=2)
     close_and_expect_exit_zero(sandbox)
 
 
@@ -742,7 +741,7 @@ def case_encodings(sandbox):
     sandbox.hosts_path.write_bytes(fixture("hosts.encodings.bin"))
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    run_update(sandbox, fixture("hosts.encodings.expected.bin"), BLOCK)
+    run_update(sandbox, fixture("hosts.encodings.expected.bin"), CLEANED)
     close_and_expect_exit_zero(sandbox)
 
 
@@ -1570,10 +1569,12 @@ def case_system_menu_failure(sandbox):
 
 
 def listed_with(replacements):
-    """The cleaned list with the addresses of `replacements` (old -> new) replaced."""
+    """The cleaned list with the addresses of `replacements` (old -> new) replaced, the names
+    staying in their column as the program keeps them."""
     text = CLEANED
     for old, new in replacements.items():
-        text = text.replace(old.encode(), new.encode())
+        text = re.sub(re.escape(old.encode()) + rb"( +)", lambda m: new.encode() + b" " * max(
+            1, len(old) + len(m.group(1)) - len(new)), text)
     return text
 
 
@@ -1724,6 +1725,126 @@ def case_check_menu(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
+# ----------------------------------------------------------------------------------------
+# Every pair proven, at any list size
+
+
+EVERY_PAIR_LIST = ("# GitHub Host Start\n"
+                   "140.82.112.3 github.com\n"
+                   "2600:3c01::f03c:91ff:fe18:bb2f github.com\n"
+                   "45.33.32.156 github.com\n"
+                   "20.205.243.168 api.github.com github.com\n"
+                   "# GitHub Host End\n")
+
+
+def case_proof_every_pair(sandbox):
+    """A mirror's list gives github.com a sound address, an IPv6 line that refuses, someone
+    else's server and another name's verified address: github.com is written on the sound
+    address alone, api.github.com keeps its own, and /check, which probes every pair of the
+    block, exits 0."""
+    before = sandbox.read_hosts()
+    sandbox.serve({"status": 200, "body": EVERY_PAIR_LIST})
+    proven = sandbox.world(addresses={"140.82.112.3": "serve",
+                                      "2600:3c01::f03c:91ff:fe18:bb2f": "closed",
+                                      "45.33.32.156": {"certificate": "wrongname"},
+                                      "20.205.243.168": {"certificate": "api"}})
+    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    check_hosts(sandbox, before + b"\r\n# GitHub Host Start\n140.82.112.3 github.com\n"
+                b"20.205.243.168 api.github.com\n# GitHub Host End\n\r\n", "after the update")
+    probed = {(c["sni"], c["address"]) for c in proven.connections()}
+    check({("github.com", "45.33.32.156"), ("github.com", "20.205.243.168"),
+           ("api.github.com", "20.205.243.168")} <= probed,
+          "the list's later pairs were not all probed: %s" % sorted(probed))
+    printed = sandbox.drive("run:/check")["run"]
+    log("  /check printed: %r" % printed["console"])
+    check(printed["exit_code"] == 0, "/check exited with %d: %r" % (printed["exit_code"],
+                                                                   printed["console"]))
+
+
+PADDING_ADDRESS = "185.199.111.200"  # silent in these worlds: each probe takes its whole limit
+
+
+def padded_list(count, names_per_line=1):
+    """list.txt with `count` GitHub Pages names on PADDING_ADDRESS before its own lines."""
+    names = ["p%05d.github.io" % i for i in range(count)]
+    lines = "".join("%s %s\n" % (PADDING_ADDRESS, " ".join(names[i:i + names_per_line]))
+                    for i in range(0, count, names_per_line))
+    listed = (FIXTURES / "list.txt").read_text()
+    start = "# GitHub Host Start\n"
+    return listed.replace(start, start + lines, 1)
+
+
+def case_proof_padded_list(sandbox):
+    """250 names before github.com's line, each on an address that never answers: the page
+    names are probed first, so github.com still gets DNS's verified address in place of the
+    list's dead one, within 30 s."""
+    before = sandbox.read_hosts()
+    sandbox.serve({"status": 200, "body": padded_list(250)})
+    proof_world(sandbox, "closed", {"20.205.243.166": "serve", PADDING_ADDRESS: "silent"},
+                {"github.com": ["20.205.243.166"]})
+    steps = update_in_window(sandbox, "success")
+    check(steps["wait"]["ms"] < 30000, "the update took %d ms" % steps["wait"]["ms"])
+    written = sandbox.read_hosts()
+    check(re.search(rb"\n20\.205\.243\.166 +github\.com\n", written) and
+          not re.search(rb"140\.82\.112\.3 +github\.com", written),
+          "github.com is not on DNS's verified address alone: %r" % written[-600:])
+    check(written.count(b"p00249.github.io") == 1, "the padding names were not written")
+
+
+def case_proof_huge_list(sandbox):
+    """40,000 names, 765 KB, at the first address: refused as a whole within 30 s, so the next
+    address is asked and its sound list is written; nothing of the huge one reaches the file."""
+    before = sandbox.read_hosts()
+    sandbox.serve({"status": 200, "body": padded_list(40000)})
+    sandbox.serve(LIST, host=SECOND_MIRROR)
+    steps = update_in_window(sandbox, "success")
+    check(steps["wait"]["ms"] < 30000, "the update took %d ms" % steps["wait"]["ms"])
+    check_hosts(sandbox, appended(before), "after the update")
+    check_list_requests(sandbox.requests(), 1)
+    check_list_requests(sandbox.requests(SECOND_MIRROR), 1, host=SECOND_MIRROR)
+
+
+def case_window_answers_big_list(sandbox):
+    """The window answers WM_GETTEXT within 1 s throughout: an update of a 20,000-name list,
+    which is refused, and one of a list of 256 full address lines and comments to 1.9 MiB,
+    which is written and shown in Text1."""
+    # 256 such lines: a list may have no more.
+    before = sandbox.read_hosts()
+    sandbox.serve({"status": 200, "body": padded_list(20000)})
+    sandbox.world(addresses={PADDING_ADDRESS: "silent"})
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", "dismiss")
+    log("  20,000 names: %s, slowest answer %d ms" % (steps["wait"]["outcome"],
+                                                     steps["wait"]["slowest_ms"]))
+    check(steps["wait"]["outcome"] == "report", "the update ended in %s" % steps["wait"])
+    check(steps["wait"]["slowest_ms"] < 1000, "the slowest answer took %d ms" %
+          steps["wait"]["slowest_ms"])
+    check_hosts(sandbox, before, "after the refused list")
+    sandbox.wait_hostwick()
+
+    sandbox.stop_server()
+    # With list.txt's three, as many address lines as a list may have.
+    full = padded_list(253 * 14, names_per_line=14)
+    comment = "# " + "x" * 200 + "\n"
+    body = full.replace("# GitHub Host End", comment * ((19 * 2**20 // 10 - len(full)) //
+                                                        len(comment)) + "# GitHub Host End")
+    check(len(body.encode()) < 2 * 2**20, "the list is over the download's bound")
+    sandbox.serve({"status": 200, "body": body})
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait")
+    log("  %d bytes: %s in %d ms, slowest answer %d ms" % (
+        len(body), steps["wait"]["outcome"], steps["wait"]["ms"], steps["wait"]["slowest_ms"]))
+    check(steps["wait"]["outcome"] in ("success", "updated"), "the update ended in %s" %
+          steps["wait"])
+    check(steps["wait"]["slowest_ms"] < 1000, "the slowest answer took %d ms" %
+          steps["wait"]["slowest_ms"])
+    check(sandbox.read_hosts().count(b"p03541.github.io") == 1, "the list was not written")
+    shown = sandbox.drive("find", "read")["read"]["text1"]
+    check(shown.startswith("# GitHub Host Start") and "p03541.github.io" in shown,
+          "Text1 does not show the block: %r" % shown[:200])
+    close_and_expect_exit_zero(sandbox)
+
+
 CASES = {
     "proof-dns-address": case_proof_dns_address,
     "proof-faster-address": case_proof_faster_address,
@@ -1732,6 +1853,10 @@ CASES = {
     "proof-no-direct-connection": case_proof_no_direct_connection,
     "check-command-line": case_check_command_line,
     "check-menu": case_check_menu,
+    "proof-every-pair": case_proof_every_pair,
+    "proof-padded-list": case_proof_padded_list,
+    "proof-huge-list": case_proof_huge_list,
+    "window-answers-big-list": case_window_answers_big_list,
     "first-update": case_first_update,
     "every-address-stalled": case_every_address_stalled,
     "close-during-stall": case_close_during_stall,
@@ -1867,14 +1992,18 @@ CERTIFIED_NAMES = ["github.com", "api.github.com", "github.githubassets.com",
 
 def bench_proof(sandbox, runs):
     """The probing step with the real prober (bench/probe_benchmark.exe) for 40 addresses of
-    the GitHub names, each answering after 20 to 215 ms; then with 10 of them never answering."""
+    the GitHub names, each answering after 20 to 215 ms; then with 10 of them never answering;
+    then for 256, one per address line of the longest list the grammar takes, each answering
+    after 20 to 215 ms."""
     program = sandbox.hostwick_exe.parent.parent / "bench" / "probe_benchmark.exe"
-    addresses = ["140.82.120.%d" % i for i in range(1, 41)]
-    targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
-               for i, address in enumerate(addresses)]
-    for label, silent in (("every candidate answering", 0), ("10 never answering", 10)):
+    for label, count, silent in (("40 candidates, every one answering", 40, 0),
+                                 ("40 candidates, 10 never answering", 40, 10),
+                                 ("256 candidates, every one answering", 256, 0)):
+        addresses = ["140.82.%d.%d" % (120 + i // 200, 1 + i % 200) for i in range(count)]
+        targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
+                   for i, address in enumerate(addresses)]
         sandbox.world(addresses={
-            address: ("silent" if i < silent else {"delay_ms": 20 + 5 * i})
+            address: ("silent" if i < silent else {"delay_ms": 20 + 5 * (i % 40)})
             for i, address in enumerate(addresses)})
         output = sandbox.work / "probe-benchmark.out"
         with open(output, "wb") as out:

@@ -412,7 +412,7 @@ GrammarOutcome ApplyListGrammar(const std::wstring& list) {
 
   GrammarOutcome outcome;
   enum { kBefore, kInside, kAfter } where = kBefore;
-  bool has_address = false;
+  std::size_t address_lines = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
     if (where == kBefore && is_marker_line(line.content, StartMarker<wchar_t>(), i == 0)) {
@@ -427,13 +427,13 @@ GrammarOutcome ApplyListGrammar(const std::wstring& list) {
         ++outcome.left_out;
       } else {
         outcome.list += line.content + line.line_break;
-        if (kind == LineKind::kAddress) has_address = true;
+        if (kind == LineKind::kAddress) ++address_lines;
       }
     } else if (!WithoutBlanksAround(line.content).empty()) {
       ++outcome.left_out;
     }
   }
-  if (where != kAfter || !has_address) {
+  if (where != kAfter || address_lines == 0 || address_lines > 256) {
     outcome = GrammarOutcome{};
     outcome.refused = true;
   }

@@ -68,7 +68,8 @@ Removal<Char> RemoveBlock(const std::basic_string<Char>& hosts);
 
 // What the list grammar makes of a cleaned list.
 struct GrammarOutcome {
-  bool refused = false;  // no start marker line, no end marker line after it, or no address line
+  bool refused = false;  // no start marker line, no end marker line after it, no address line
+                         // or more than 256 of them
   std::wstring list;     // the start marker line, the lines kept, the end marker line
   std::size_t left_out = 0;
 };

@@ -7,6 +7,7 @@
 namespace hostwick {
 namespace {
 
+// A name's candidates are a handful, so a look along them costs less than any set would.
 void Add(std::vector<Candidate>& candidates, const IpAddress& address, CandidateSource source) {
   const bool known = std::any_of(candidates.begin(), candidates.end(),
                                  [&](const Candidate& c) { return c.address == address; });
@@ -15,41 +16,48 @@ void Add(std::vector<Candidate>& candidates, const IpAddress& address, Candidate
 
 }  // namespace
 
-std::map<Text, IpAddress> FirstAddresses(TextView text) {
-  std::map<Text, IpAddress> first;
-  ForEachLine(text, [&](TextView line, TextView) {
-    const std::optional<AddressLine> parts = ParseAddressLine(line);
-    if (!parts) return;
-    for (const Text& name : parts->names) first.emplace(name, parts->address);
-  });
-  return first;
+const std::vector<IpAddress>& NamedAddresses::Of(const Text& name) const {
+  static const std::vector<IpAddress> kNone;
+  const auto at = index.find(name);
+  return at == index.end() ? kNone : addresses[at->second];
 }
 
-std::vector<Text> NamesOf(TextView text) {
-  std::vector<Text> names;
+NamedAddresses ReadNamedAddresses(TextView text) {
+  NamedAddresses read;
   ForEachLine(text, [&](TextView line, TextView) {
     const std::optional<AddressLine> parts = ParseAddressLine(line);
     if (!parts) return;
     for (const Text& name : parts->names) {
-      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+      const auto [at, added] = read.index.emplace(name, read.names.size());
+      if (added) {
+        read.names.push_back(name);
+        read.addresses.emplace_back();
+      }
+      std::vector<IpAddress>& addresses = read.addresses[at->second];
+      if (std::find(addresses.begin(), addresses.end(), parts->address) == addresses.end()) {
+        addresses.push_back(parts->address);
+      }
     }
   });
-  return names;
+  return read;
 }
 
-std::vector<NameCandidates> CollectCandidates(TextView list, TextView current_block,
+std::vector<NameCandidates> CollectCandidates(const NamedAddresses& list,
+                                              const NamedAddresses& current_block,
                                               const DnsAnswers& dns) {
-  const std::map<Text, IpAddress> listed = FirstAddresses(list);
-  const std::map<Text, IpAddress> current = FirstAddresses(current_block);
   std::vector<NameCandidates> all;
-  for (const Text& name : NamesOf(list)) {
+  all.reserve(list.names.size());
+  for (std::size_t i = 0; i < list.names.size(); ++i) {
+    const Text& name = list.names[i];
     NameCandidates entry{name, {}};
-    // The list's own address is a candidate whatever it is: its line is written as it stands
-    // when nothing better is proven.
-    Add(entry.candidates, listed.at(name), CandidateSource::kList);
-    const auto in_block = current.find(name);
-    if (in_block != current.end() && IsPublicUnicast(in_block->second)) {
-      Add(entry.candidates, in_block->second, CandidateSource::kCurrentBlock);
+    // Every address the list gives is a candidate whatever it is: a line is written as it
+    // stands only when nothing is proven for its name, and each line of a name is proven or
+    // loses the name.
+    for (const IpAddress& address : list.addresses[i]) {
+      Add(entry.candidates, address, CandidateSource::kList);
+    }
+    for (const IpAddress& address : current_block.Of(name)) {
+      if (IsPublicUnicast(address)) Add(entry.candidates, address, CandidateSource::kCurrentBlock);
     }
     const auto answered = dns.find(name);
     if (answered != dns.end()) {

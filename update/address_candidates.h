@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ip_address.h"
@@ -11,8 +12,9 @@ namespace hostwick {
 
 // Where a candidate address for a name came from.
 enum class CandidateSource {
-  kList,          // the list's own line for the name
-  kCurrentBlock,  // the name's line in the hosts file's current block
+  kList,          // a line of the text being proven that gives the name: the list in an update,
+                  // the hosts file's block in a check
+  kCurrentBlock,  // a line of the hosts file's current block that gives the name (an update)
   kDns,           // a DNS server's answer, asked directly: only ever a candidate
 };
 
@@ -24,8 +26,8 @@ struct Candidate {
 // The addresses worth probing for one name.
 struct NameCandidates {
   Text name;  // ASCII letters in lower case
-  // No address twice; the list's own address first, then the current block's, then DNS's in
-  // the order of their answers.
+  // No address twice: every address the list's lines give the name, in their order (the first
+  // the incumbent), then the current block's, then DNS's in the order of their answers.
   std::vector<Candidate> candidates;
 };
 
@@ -37,18 +39,26 @@ inline constexpr std::size_t kMaxDnsCandidates = 4;
 // The addresses DNS gave, by name (lower case).
 using DnsAnswers = std::map<Text, std::vector<IpAddress>>;
 
-// One entry per name of `list`'s address lines, in the order the names first appear: the
-// address of the name's first line in `list`; that of its first line in `current_block` (the
-// text between the hosts file's markers, empty when there is none), when it is public unicast;
-// and the first kMaxDnsCandidates public unicast addresses `dns` holds for it that are not
-// already among them.
-std::vector<NameCandidates> CollectCandidates(TextView list, TextView current_block,
+// The (name, address) pairs of a text's address lines, read in one pass.
+struct NamedAddresses {
+  std::vector<Text> names;  // each once, lower case, in the order they first appear
+  // addresses[i]: what the lines give names[i], in their order, no address twice.
+  std::vector<std::vector<IpAddress>> addresses;
+  std::unordered_map<Text, std::size_t> index;  // where each name stands in `names`
+
+  // The addresses of `name` (lower case); empty when the text does not name it.
+  const std::vector<IpAddress>& Of(const Text& name) const;
+};
+
+// The pairs of `text`'s address lines, in time linear in its length.
+NamedAddresses ReadNamedAddresses(TextView text);
+
+// One entry per name of `list`, in its order: every address `list` gives the name; those that
+// `current_block` (the text between the hosts file's markers, empty when there is none) gives
+// it, when they are public unicast; and the first kMaxDnsCandidates public unicast addresses
+// `dns` holds for it that are not already among them.
+std::vector<NameCandidates> CollectCandidates(const NamedAddresses& list,
+                                              const NamedAddresses& current_block,
                                               const DnsAnswers& dns);
-
-// Each name's address on its first line of `text`, by name (lower case).
-std::map<Text, IpAddress> FirstAddresses(TextView text);
-
-// The names of `text`'s address lines, each once, in the order they first appear.
-std::vector<Text> NamesOf(TextView text);
 
 }  // namespace hostwick

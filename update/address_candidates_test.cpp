@@ -61,16 +61,18 @@ std::vector<std::string> Addresses(const NameCandidates& entry) {
   return texts;
 }
 
-TEST(CollectCandidates, TakesTheListsTheBlocksAndPublicDnsAddressesOnce) {
+TEST(CollectCandidates, TakesEveryPairOfTheListThenTheBlocksAndPublicDnsAddressesOnce) {
   const Text list =
       L"# GitHub Host Start\r\n"
       L"140.82.112.3 github.com\r\n"
       L"185.199.108.133 raw.githubusercontent.com avatars.githubusercontent.com\r\n"
-      L"140.82.112.9 GITHUB.com\r\n"  // a second line for a name: its first one counts
+      L"140.82.112.9 GITHUB.com\r\n"  // a later line for a name: a candidate too
+      L"140.82.112.3 github.com\r\n"  // the same pair again: once
       L"# GitHub Host End\r\n";
   const Text block =
       L"\r\n20.205.243.166 github.com\r\n"
       L"10.0.0.1 raw.githubusercontent.com\r\n"  // not public: never a candidate
+      L"2606:50c0:8000::154 github.com\r\n"      // every line of the block counts too
       L"185.199.108.133 avatars.githubusercontent.com\r\n";
   const DnsAnswers dns{
       {L"github.com", {Ip("20.205.243.166"), Ip("140.82.112.4"), Ip("127.0.0.1"),
@@ -83,12 +85,14 @@ TEST(CollectCandidates, TakesTheListsTheBlocksAndPublicDnsAddressesOnce) {
         Ip("185.199.111.133"), Ip("185.199.111.133"), Ip("185.199.112.133"), Ip("185.199.113.133")}},
   };
 
-  const std::vector<NameCandidates> all = CollectCandidates(list, block, dns);
+  const std::vector<NameCandidates> all =
+      CollectCandidates(ReadNamedAddresses(list), ReadNamedAddresses(block), dns);
 
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].name, L"github.com");
-  EXPECT_THAT(Addresses(all[0]), ElementsAre("list 140.82.112.3", "block 20.205.243.166",
-                                             "dns 140.82.112.4", "dns 2606:50c0:8000::154"));
+  EXPECT_THAT(Addresses(all[0]),
+              ElementsAre("list 140.82.112.3", "list 140.82.112.9", "block 20.205.243.166",
+                          "block 2606:50c0:8000::154", "dns 140.82.112.4"));
   EXPECT_EQ(all[1].name, L"raw.githubusercontent.com");
   EXPECT_THAT(Addresses(all[1]), ElementsAre("list 185.199.108.133"));
   EXPECT_EQ(all[2].name, L"avatars.githubusercontent.com");

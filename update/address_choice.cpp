@@ -22,4 +22,27 @@ std::optional<std::size_t> ChooseAddress(std::span<const ProbedCandidate> candid
              : std::optional<std::size_t>(0);
 }
 
+std::optional<std::size_t> ChooseOtherFamily(std::span<const ProbedCandidate> candidates,
+                                             std::size_t chosen) {
+  const IpAddress::Family chosen_family = candidates[chosen].candidate.address.family;
+  std::optional<std::size_t> fastest;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const ProbeOutcome& outcome = candidates[i].outcome;
+    if (!outcome.verified() || candidates[i].candidate.address.family == chosen_family) continue;
+    if (!fastest || *outcome.handshake < *candidates[*fastest].outcome.handshake) fastest = i;
+  }
+  return fastest;
+}
+
+bool MetForeignCertificate(const ProbeOutcome& outcome) {
+  return !outcome.verified() && (outcome.failure == ProbeFailureKind::kWrongCertificate ||
+                                 outcome.failure == ProbeFailureKind::kUntrustedCertificate);
+}
+
+void Choose(NameResult& result) {
+  result.chosen = ChooseAddress(result.candidates);
+  result.other_family = result.chosen ? ChooseOtherFamily(result.candidates, *result.chosen)
+                                      : std::nullopt;
+}
+
 }  // namespace hostwick

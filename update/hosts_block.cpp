@@ -8,12 +8,9 @@ namespace hostwick {
 
 using internal::Plan;
 
-Text CleanHostsList(TextView list, UpdateView* view) {
+Text CleanHostsList(TextView list) {
   Text cleaned(list);
-  for (TextView removal : kListRemovals) {
-    cleaned = RemoveAll(cleaned, removal);
-    if (view) view->SetWorkingCopy(cleaned);
-  }
+  for (TextView removal : kListRemovals) cleaned = RemoveAll(cleaned, removal);
   return cleaned;
 }
 

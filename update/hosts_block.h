@@ -5,7 +5,6 @@
 
 #include "platform/text.h"
 #include "update/constants.h"
-#include "update/update_view.h"
 
 namespace hostwick {
 
@@ -20,9 +19,8 @@ enum class WriteMode {
 // it is gone).
 inline constexpr TextView kListRemovals[] = {ProjectPageUrl, StarPrompt};
 
-// Returns the downloaded list with every text of kListRemovals removed, one after another,
-// writing the text after each removal into `view`'s working copy when `view` is given.
-Text CleanHostsList(TextView list, UpdateView* view = nullptr);
+// Returns the downloaded list with every text of kListRemovals removed, one after another.
+Text CleanHostsList(TextView list);
 
 // The block a rewrite puts between the markers: `list` without any marker copy.
 Text HostsBlockText(TextView list);

@@ -236,7 +236,7 @@ CleanedList ApplyListGrammar(TextView list) {
 
   // The lines between, up to and with the end marker line.
   bool ended = false;
-  bool has_address = false;
+  std::size_t address_lines = 0;
   std::size_t inside_left_out = 0;
   while (at < list.size()) {
     const Line line = LineAt(list, at);
@@ -251,14 +251,20 @@ CleanedList ApplyListGrammar(TextView list) {
       ++inside_left_out;
       continue;
     }
-    has_address = has_address || kind == ListLineKind::kAddress;
+    if (kind == ListLineKind::kAddress && ++address_lines > kMaxListAddressLines) {
+      throw Failure(kInvalidArgument,
+                    L"The downloaded hosts list has more than " +
+                        std::to_wstring(kMaxListAddressLines) +
+                        L" address lines, far more than GitHub's names need; the hosts file "
+                        L"was not changed.");
+    }
     result.list.append(line.content).append(line.line_break);
   }
   if (!ended) {
     throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host End\" "
                                     L"line after its start; the hosts file was not changed.");
   }
-  if (!has_address) {
+  if (address_lines == 0) {
     throw Failure(kInvalidArgument,
                   L"The downloaded hosts list has no line between its \"# GitHub Host Start\" "
                   L"and \"# GitHub Host End\" lines that gives one of GitHub's names a public "
@@ -275,12 +281,7 @@ CleanedList ApplyListGrammar(TextView list) {
   return result;
 }
 
-CleanedList CleanDownloadedList(TextView list, UpdateView* view) {
-  const Text cleaned = CleanHostsList(list, view);
-  CleanedList result = ApplyListGrammar(cleaned);
-  if (view && result.list != cleaned) view->SetWorkingCopy(result.list);
-  return result;
-}
+CleanedList CleanDownloadedList(TextView list) { return ApplyListGrammar(CleanHostsList(list)); }
 
 void RequireUsableList(TextView list) { CleanDownloadedList(list); }
 

@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "platform/text.h"
-#include "update/update_view.h"
 
 namespace hostwick {
 
@@ -35,6 +34,12 @@ std::size_t ListLineBytesAtMost(TextView line);
 // kGitHubNames, in list_grammar.cpp, is the one table of them.
 bool IsGitHubName(TextView name);
 
+// The most address lines a list may keep between its markers. The published lists carry 30 to
+// 60; each line is proven before it is written, and a list of thousands would crowd the names
+// a page needs out of the proof's few seconds, so a longer one is refused as a whole and the
+// next address of the list is asked.
+inline constexpr std::size_t kMaxListAddressLines = 256;
+
 // The list as the hosts file takes it, and how many of its lines were left out.
 struct CleanedList {
   Text list;
@@ -48,13 +53,13 @@ struct CleanedList {
 // out between the markers is counted, and every line before or after them that holds more than
 // spaces and tabs.
 // A list already made only of such lines comes back unchanged. Throws Failure(kInvalidArgument)
-// when there is no start marker line, no end marker line after it, or no address line between.
+// when there is no start marker line, no end marker line after it, no address line between, or
+// more than kMaxListAddressLines of them.
 CleanedList ApplyListGrammar(TextView list);
 
 // The whole cleaning of a downloaded list: CleanHostsList's removals one after another, then
-// ApplyListGrammar. When `view` is given, its working copy gets the text after each removal, and
-// the grammar's result when it differs from the last of those. Throws as ApplyListGrammar does.
-CleanedList CleanDownloadedList(TextView list, UpdateView* view = nullptr);
+// ApplyListGrammar. Throws as ApplyListGrammar does.
+CleanedList CleanDownloadedList(TextView list);
 
 // The download's check of an answer: throws Failure(kInvalidArgument), as CleanDownloadedList
 // would, for a list the update would refuse.

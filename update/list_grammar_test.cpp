@@ -185,6 +185,14 @@ const Text kSoundList = kStart + L"\n\n140.82.112.3                  github.com\
                                  L"# Update time: 2021-05-20T08:00:00+08:00\n \n" + kEnd + L"\n";
 const Text kAddressLine = L"140.82.112.3 github.com";
 
+// `count` address lines, each with a comment and a left-out line after it, which do not count
+// towards the bound.
+Text ManyAddressLines(std::size_t count) {
+  Text lines;
+  for (std::size_t i = 0; i < count; ++i) lines += kAddressLine + L"\n# a comment\n";
+  return lines;
+}
+
 struct ListCase {
   const char* name;
   Text list;
@@ -237,6 +245,9 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"end_line_before_the_start_does_not_count",
                  kEnd + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd,
                  kStart + L"\n" + kAddressLine + L"\n" + kEnd, 1},
+        ListCase{"as_many_address_lines_as_the_bound",
+                 kStart + L"\n" + ManyAddressLines(kMaxListAddressLines) + L"10.0.0.1 github.com\n" + kEnd,
+                 kStart + L"\n" + ManyAddressLines(kMaxListAddressLines) + kEnd, 1},
         ListCase{"marker_text_inside_a_line_is_no_marker_line",
                  L"x " + kStart + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd +
                      L" y\n" + kEnd,
@@ -278,28 +289,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"only_bad_addresses",
                     kStart + L"\n127.0.0.1 github.com\n6.6.6.6 login.live.com\n" + kEnd,
                     L"public address"},
+        // A list that would take the proof past its bounds is refused whole, as the markers'
+        // lack is, so that the next address of the list is asked.
+        RefusedCase{"one_address_line_more_than_the_bound",
+                    kStart + L"\n" + ManyAddressLines(kMaxListAddressLines + 1) + kEnd,
+                    L"more than 256 address lines"},
         RefusedCase{"the_address_line_lies_outside",
                     kAddressLine + L"\n" + kStart + L"\n# a\n" + kEnd + L"\n" + kAddressLine,
                     L"public address"}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST(CleanDownloadedListTest, ShowsEachRemovalThenTheGrammarsResultOnlyWhenItDiffers) {
+TEST(CleanDownloadedListTest, TakesTheRemovalsOutThenAppliesTheGrammar) {
   const Text prompt = Text(StarPrompt) + L" " + Text(ProjectPageUrl);
   const Text sound = kStart + L"\n" + kAddressLine + L"\n" + prompt + L"\n" + kEnd + L"\n";
-  testing::Journal journal;
-  FakeUpdateView view{journal};
-
-  const CleanedList kept = CleanDownloadedList(sound, &view);
   const Text expected = kStart + L"\n" + kAddressLine + L"\n \n" + kEnd + L"\n";
-  EXPECT_EQ(kept.list, expected);
-  EXPECT_EQ(journal.size(), 2u) << "one step per removal";
-
-  journal.clear();
-  const CleanedList cut = CleanDownloadedList(L"junk\n" + sound, &view);
+  EXPECT_EQ(CleanDownloadedList(sound).list, expected);
+  const CleanedList cut = CleanDownloadedList(L"junk\n" + sound);
   EXPECT_EQ(cut.list, expected);
   EXPECT_EQ(cut.left_out, 1u);
-  EXPECT_EQ(journal.size(), 3u);
-  EXPECT_EQ(view.working_copy, expected);
 }
 
 // The update as a whole on a hostile list: what reaches the file and the outcome the status

@@ -1,25 +1,31 @@
 #pragma once
 
-#include <map>
+#include <optional>
+#include <vector>
 
 #include "platform/ip_address.h"
 #include "platform/text.h"
 
 namespace hostwick {
 
-// The address to write for each name that gets another one than its line has, by name (lower
-// case).
-using Pins = std::map<Text, IpAddress>;
+// What one address line writes for each of its names, in their order: the address to give it,
+// or nullopt when the line loses the name.
+using LinePins = std::vector<std::optional<IpAddress>>;
 
-// `list` with each address line's address replaced by its names' pins. Only the address text
-// changes: the indentation before it and everything after it (whitespace, names, comment) and
-// every line break stay as they were, and lines without a pinned name stay byte for byte. A line
-// whose names end up with different addresses (some pinned elsewhere, or to different
-// addresses) is split, only then, into one line per address, in the order its names come:
-// each keeps the line's indentation and the whitespace after its address, its names joined by
-// that whitespace, and the first also keeps what followed the line's last name (a comment).
-// Splitting keeps every name on a proven address; keeping such a line whole would leave some
-// name on an address that failed its check, or pin it to one never proven for it.
+// The LinePins of a list's address lines, in their order (PlanPins makes them).
+using Pins = std::vector<LinePins>;
+
+// `list` with each address line written as its pins say; a line past the end of `pins`, and
+// every line that is no address line, stays byte for byte with its line break. A line whose
+// names all keep its address stays byte for byte too. A line whose names all get one other
+// address changes only its address text, and the blanks after it where they are spaces alone,
+// so that its names stay in their column while the new address leaves at least one space (a
+// tab is kept as it is). A line that loses some of its names, or whose names end up on
+// different addresses, is written as one line per address, in the order its names come: each
+// with the line's indentation, the address, the blanks after it (set to the column as above),
+// its names with the blanks that stood before each, and the first also with what followed the
+// line's last name (a comment). A line that loses all its names is left out with its break.
+// So every name stays only on the addresses its pins give it.
 Text PinAddresses(TextView list, const Pins& pins);
 
 // An address's text as the hosts file gets it.

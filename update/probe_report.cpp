@@ -3,13 +3,9 @@
 #include <algorithm>
 
 namespace hostwick {
-namespace {
-
 bool IsPageName(TextView name) {
   return std::find(std::begin(kPageNames), std::end(kPageNames), name) != std::end(kPageNames);
 }
-
-}  // namespace
 
 ProbeSummary Summarize(std::span<const NameResult> results) {
   ProbeSummary summary;
@@ -36,21 +32,22 @@ ProbeSummary Summarize(std::span<const NameResult> results) {
 std::vector<CheckRow> CheckRows(std::span<const NameResult> results) {
   std::vector<CheckRow> rows;
   for (const NameResult& result : results) {
-    if (result.candidates.empty()) continue;
-    const ProbedCandidate& incumbent = result.candidates.front();
-    CheckRow row{result.name, incumbent.candidate.address, incumbent.outcome, std::nullopt,
-                 std::nullopt};
-    if (result.replaced()) {
-      const ProbedCandidate& better = result.candidates[*result.chosen];
-      row.better = better.candidate.address;
-      row.better_handshake = better.outcome.handshake;
+    for (std::size_t i = 0; i < result.candidates.size(); ++i) {
+      const ProbedCandidate& pair = result.candidates[i];
+      if (pair.candidate.source != CandidateSource::kList) break;
+      CheckRow row{result.name, pair.candidate.address, pair.outcome, std::nullopt, std::nullopt};
+      if (i == 0 && result.replaced()) {
+        const ProbedCandidate& better = result.candidates[*result.chosen];
+        row.better = better.candidate.address;
+        row.better_handshake = better.outcome.handshake;
+      }
+      rows.push_back(std::move(row));
     }
-    rows.push_back(std::move(row));
   }
   return rows;
 }
 
-bool EveryNameVerified(std::span<const CheckRow> rows) {
+bool EveryPairVerified(std::span<const CheckRow> rows) {
   return std::all_of(rows.begin(), rows.end(),
                      [](const CheckRow& row) { return row.outcome.verified(); });
 }

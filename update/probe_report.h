@@ -16,6 +16,9 @@ inline constexpr TextView kPageNames[] = {L"github.com", L"github.githubassets.c
                                           L"avatars.githubusercontent.com",
                                           L"raw.githubusercontent.com", L"api.github.com"};
 
+// Whether `name` (lower case) is one of kPageNames.
+bool IsPageName(TextView name);
+
 // What the update can truthfully say about the addresses it wrote.
 enum class ProbeVerdict {
   kPagesVerified,       // every page name the list names is pinned to a verified address
@@ -39,21 +42,22 @@ struct ProbeSummary {
 // The summary of `results` (one per name of the list, incumbent first).
 ProbeSummary Summarize(std::span<const NameResult> results);
 
-// One line of the check's table.
+// One line of the check's table: one (name, address) pair of the file's block.
 struct CheckRow {
   Text name;
-  IpAddress address;     // the name's address in the file
+  IpAddress address;     // an address the file's block gives the name
   ProbeOutcome outcome;  // its probe: the handshake's time, or why it failed
-  // A verified address the update would choose instead (ChooseAddress's rule), and its time.
+  // A verified address the update would choose instead (ChooseAddress's rule), and its time;
+  // only on the name's first row, whose address is the incumbent.
   std::optional<IpAddress> better;
   std::optional<std::chrono::milliseconds> better_handshake;
 };
 
-// The table of a check whose `results` have the file's addresses as incumbents, one row per
-// name in their order.
+// The table of a check whose `results` have the file's addresses as their kList candidates:
+// one row per such pair, by name in their order, then in the block's order of the lines.
 std::vector<CheckRow> CheckRows(std::span<const NameResult> results);
 
-// Whether every row's address in the file verified: the check's exit code is 0 then, 1 otherwise.
-bool EveryNameVerified(std::span<const CheckRow> rows);
+// Whether every row's pair verified: the check's exit code is 0 then, 1 otherwise.
+bool EveryPairVerified(std::span<const CheckRow> rows);
 
 }  // namespace hostwick

@@ -17,14 +17,19 @@ IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
 ProbedCandidate Verified(const char* address, long ms) {
   return {Candidate{Ip(address), CandidateSource::kList}, ProbeOutcome{milliseconds(ms)}};
 }
-ProbedCandidate Failed(const char* address, ProbeFailureKind kind) {
-  return {Candidate{Ip(address), CandidateSource::kDns}, ProbeOutcome{std::nullopt, kind, 1}};
+ProbedCandidate Failed(const char* address, ProbeFailureKind kind,
+                       CandidateSource source = CandidateSource::kDns) {
+  return {Candidate{Ip(address), source}, ProbeOutcome{std::nullopt, kind, 1}};
+}
+ProbedCandidate FromDns(ProbedCandidate candidate) {
+  candidate.candidate.source = CandidateSource::kDns;
+  return candidate;
 }
 
 // A name with its candidates, chosen by the update's rule.
 NameResult Name(const wchar_t* name, std::vector<ProbedCandidate> candidates) {
-  NameResult result{name, std::move(candidates), std::nullopt};
-  result.chosen = ChooseAddress(result.candidates);
+  NameResult result{name, std::move(candidates), std::nullopt, std::nullopt};
+  Choose(result);
   return result;
 }
 
@@ -76,31 +81,50 @@ TEST(Summarize, CountsTheAddressesAndTheReplacedNames) {
   EXPECT_THAT(summary.failed_page_names, ElementsAre(L"raw.githubusercontent.com"));
 }
 
-TEST(CheckRows, GivesEachNameItsFileAddressItsProbeAndABetterOne) {
+TEST(CheckRows, GivesEachPairOfTheFileItsProbeAndTheNameABetterOne) {
   const std::vector<NameResult> results{
-      Name(L"github.com", {Verified("140.82.112.3", 257), Verified("20.205.243.166", 95)}),
-      Name(L"api.github.com", {Verified("140.82.112.6", 90), Verified("20.205.243.168", 85)}),
+      Name(L"github.com",
+           {Verified("140.82.112.3", 257), Failed("2606:50c0:8000::154", ProbeFailureKind::kReset,
+                                                  CandidateSource::kList),
+            FromDns(Verified("20.205.243.166", 95))}),
+      Name(L"api.github.com", {Verified("140.82.112.6", 90), FromDns(Verified("20.205.243.168", 85))}),
       Name(L"raw.githubusercontent.com",
-           {Failed("185.199.108.133", ProbeFailureKind::kRefused), Verified("185.199.110.133", 300)}),
-      Name(L"gist.github.com", {Failed("140.82.112.4", ProbeFailureKind::kWrongCertificate)})};
+           {Failed("185.199.108.133", ProbeFailureKind::kRefused, CandidateSource::kList),
+            FromDns(Verified("185.199.110.133", 300))}),
+      Name(L"gist.github.com",
+           {Failed("140.82.112.4", ProbeFailureKind::kWrongCertificate, CandidateSource::kList)})};
   const std::vector<CheckRow> rows = CheckRows(results);
-  ASSERT_EQ(rows.size(), 4u);
+  ASSERT_EQ(rows.size(), 5u);
 
   EXPECT_EQ(rows[0].name, L"github.com");
   EXPECT_EQ(rows[0].address, Ip("140.82.112.3"));
   EXPECT_EQ(rows[0].outcome.handshake, milliseconds(257));
   EXPECT_EQ(rows[0].better, Ip("20.205.243.166"));
   EXPECT_EQ(rows[0].better_handshake, milliseconds(95));
-  // Faster, but not clearly: no better address.
+  // The name's second line in the file is a row of its own, whose failure counts.
+  EXPECT_EQ(rows[1].name, L"github.com");
+  EXPECT_EQ(rows[1].address, Ip("2606:50c0:8000::154"));
+  EXPECT_EQ(rows[1].outcome.failure, ProbeFailureKind::kReset);
   EXPECT_EQ(rows[1].better, std::nullopt);
+  // Faster, but not clearly: no better address.
+  EXPECT_EQ(rows[2].better, std::nullopt);
   // The file's address failed: any verified one is better, however slow.
-  EXPECT_EQ(rows[2].outcome.failure, ProbeFailureKind::kRefused);
-  EXPECT_EQ(rows[2].better, Ip("185.199.110.133"));
-  EXPECT_EQ(rows[3].outcome.failure, ProbeFailureKind::kWrongCertificate);
-  EXPECT_EQ(rows[3].better, std::nullopt);
+  EXPECT_EQ(rows[3].outcome.failure, ProbeFailureKind::kRefused);
+  EXPECT_EQ(rows[3].better, Ip("185.199.110.133"));
+  EXPECT_EQ(rows[4].outcome.failure, ProbeFailureKind::kWrongCertificate);
+  EXPECT_EQ(rows[4].better, std::nullopt);
 
-  EXPECT_FALSE(EveryNameVerified(rows));
-  EXPECT_TRUE(EveryNameVerified(std::span(rows).first(2)));
+  const struct {
+    const char* what;
+    std::span<const CheckRow> rows;
+    bool verified;
+  } verdicts[] = {
+      {"every row", rows, false},
+      {"the first pair alone", std::span(rows).first(1), true},
+      {"a name's second pair failing", std::span(rows).first(2), false},
+      {"the api row alone", std::span(rows).subspan(2, 1), true},
+  };
+  for (const auto& v : verdicts) EXPECT_EQ(EveryPairVerified(v.rows), v.verified) << v.what;
   EXPECT_THAT(CheckRows({}), IsEmpty());
 }
 

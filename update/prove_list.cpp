@@ -7,6 +7,7 @@
 #include "update/constants.h"
 #include "update/look_up_addresses.h"
 #include "update/pin_addresses.h"
+#include "update/plan_pins.h"
 
 namespace hostwick {
 
@@ -26,20 +27,43 @@ Text CurrentBlockText(BytesView content) {
   return block;
 }
 
+namespace {
+
+// The order in which `names` are asked and probed: the page names first, in the list's order,
+// then the rest in the list's order, so that a list of many names cannot crowd the names that
+// decide the outcome out of the step's time.
+std::vector<std::size_t> ProofOrder(const std::vector<Text>& names) {
+  std::vector<std::size_t> order;
+  order.reserve(names.size());
+  for (const bool pages : {true, false}) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (IsPageName(names[i]) == pages) order.push_back(i);
+    }
+  }
+  return order;
+}
+
+}  // namespace
+
 std::vector<NameResult> ProbeNames(ProbeServices services, TextView first, TextView also,
                                    const ProofPolicy& policy, StopToken stop,
                                    const ProbeProgress& progress) {
   const Clock::Ticks begun = services.clock.Now();
-  const std::vector<Text> names = NamesOf(first);
+  const NamedAddresses listed = ReadNamedAddresses(first);
+  const NamedAddresses current = ReadNamedAddresses(also);
+  const std::vector<std::size_t> order = ProofOrder(listed.names);
+  std::vector<Text> names;  // in the proof's order, so that DNS is asked for the page names first
+  names.reserve(order.size());
+  for (std::size_t i : order) names.push_back(listed.names[i]);
   const std::vector<Text> servers = DnsServersToAsk(services.dns);
   const DnsAnswers dns = LookUpAddresses(services.dns, services.clock, services.random,
                                          services.work, names, servers, policy.dns_limit, stop);
-  const std::vector<NameCandidates> all = CollectCandidates(first, also, dns);
+  const std::vector<NameCandidates> all = CollectCandidates(listed, current, dns);
 
   std::vector<ProbeTarget> targets;
-  for (const NameCandidates& entry : all) {
-    for (const Candidate& candidate : entry.candidates) {
-      targets.push_back(ProbeTarget{entry.name, AddressText(candidate.address)});
+  for (std::size_t i : order) {
+    for (const Candidate& candidate : all[i].candidates) {
+      targets.push_back(ProbeTarget{all[i].name, AddressText(candidate.address)});
     }
   }
   ProbePolicy probes = policy.probes;
@@ -48,15 +72,15 @@ std::vector<NameResult> ProbeNames(ProbeServices services, TextView first, TextV
   const std::vector<ProbeOutcome> outcomes = ProbeAddresses(
       services.prober, services.clock, services.work, targets, probes, stop, progress);
 
-  std::vector<NameResult> results;
+  std::vector<NameResult> results(all.size());
   std::size_t next = 0;
-  for (const NameCandidates& entry : all) {
-    NameResult result{entry.name, {}, std::nullopt};
-    for (const Candidate& candidate : entry.candidates) {
+  for (std::size_t i : order) {
+    NameResult& result = results[i];
+    result.name = all[i].name;
+    for (const Candidate& candidate : all[i].candidates) {
       result.candidates.push_back(ProbedCandidate{candidate, outcomes[next++]});
     }
-    result.chosen = ChooseAddress(result.candidates);
-    results.push_back(std::move(result));
+    Choose(result);
   }
   return results;
 }
@@ -65,11 +89,7 @@ ProvenList ProveList(ProbeServices services, TextView list, TextView current_blo
                      const ProofPolicy& policy, StopToken stop, const ProbeProgress& progress) {
   ProvenList proven;
   proven.names = ProbeNames(services, list, current_block, policy, std::move(stop), progress);
-  Pins pins;
-  for (const NameResult& result : proven.names) {
-    if (result.replaced()) pins.emplace(result.name, result.candidates[*result.chosen].candidate.address);
-  }
-  proven.list = PinAddresses(list, pins);
+  proven.list = PinAddresses(list, PlanPins(list, proven.names));
   proven.summary = Summarize(proven.names);
   return proven;
 }

@@ -33,9 +33,9 @@ struct ProofPolicy {
   ProbePolicy probes;
 };
 
-// A list with each name pinned to its proven address.
+// A list with each name written only on its proven addresses.
 struct ProvenList {
-  Text list;  // what to write: `list` through PinAddresses
+  Text list;  // what to write: `list` through PlanPins and PinAddresses
   std::vector<NameResult> names;
   ProbeSummary summary;
 };
@@ -44,16 +44,21 @@ struct ProvenList {
 // (an address line is ASCII); empty when there is no whole block.
 Text CurrentBlockText(BytesView content);
 
-// Probes the candidates of each name of `first` (its addresses the incumbents) and, besides
-// them, its address in `also` and DNS's answers (CollectCandidates), and chooses for each
-// (ChooseAddress). Throws Failure(kCancelled) soon after `stop` is requested.
+// Probes the candidates of each name of `first` (every address its lines give the name, the
+// first the incumbent) and, besides them, its addresses in `also` and DNS's answers
+// (CollectCandidates), and chooses for each (Choose). The page names are asked and probed
+// first, then the rest in their order, so that a long list costs its own names' probes, not
+// theirs. One result per name of `first`, in its order. Throws Failure(kCancelled) soon after
+// `stop` is requested.
 std::vector<NameResult> ProbeNames(ProbeServices services, TextView first, TextView also,
                                    const ProofPolicy& policy, StopToken stop,
                                    const ProbeProgress& progress = {});
 
 // The update's proof of the cleaned `list`, with the current block's addresses as candidates
-// too: ProbeNames, then the list with the chosen addresses pinned. A name with no verified
-// candidate keeps its line as it is, so when nothing verified the list comes back unchanged.
+// too: ProbeNames, then the list written as PlanPins says. So every name with a verified
+// candidate stays only on verified addresses, and a server that showed a foreign certificate
+// is never written; when nothing verified and no such certificate came, the list comes back
+// unchanged.
 ProvenList ProveList(ProbeServices services, TextView list, TextView current_block,
                      const ProofPolicy& policy, StopToken stop, const ProbeProgress& progress = {});
 

@@ -121,6 +121,66 @@ TEST_F(ProveListTest, KeepsTheWholeProofWithinTheStepsLimit) {
   dns.WaitUntilNoneWaits();
 }
 
+// The list of a mirror that gives github.com a sound address, an IPv6 line, someone else's
+// server, and another name's verified address.
+TEST_F(ProveListTest, ProvesEveryPairAndWritesANameOnlyOnVerifiedAddresses) {
+  const Text list =
+      L"# GitHub Host Start\r\n"
+      L"140.82.112.3 github.com\r\n"
+      L"2600:3c01::f03c:91ff:fe18:bb2f github.com\r\n"
+      L"45.33.32.156 github.com\r\n"
+      L"20.205.243.168 api.github.com github.com\r\n"
+      L"# GitHub Host End\r\n";
+  prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(40));
+  prober.Set(L"github.com", L"2600:3c01::f03c:91ff:fe18:bb2f",
+             FakeAddressProber::Failed(ProbeFailureKind::kTimedOut));
+  prober.Set(L"github.com", L"45.33.32.156",
+             FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate, 0x800B010F));
+  prober.Set(L"github.com", L"20.205.243.168",
+             FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate, 0x800B010F));
+  prober.Set(L"api.github.com", L"20.205.243.168", FakeAddressProber::Verified(30));
+
+  const ProvenList proven = ProveList(services, list, {}, ProofPolicy{}, stop.Token());
+
+  EXPECT_EQ(proven.list,
+            L"# GitHub Host Start\r\n"
+            L"140.82.112.3 github.com\r\n"
+            L"20.205.243.168 api.github.com\r\n"
+            L"# GitHub Host End\r\n");
+  std::vector<std::pair<Text, Text>> probed;
+  for (const ProbeRequest& request : prober.requests()) probed.emplace_back(request.host, request.address);
+  EXPECT_THAT(probed, ::testing::IsSupersetOf(
+                          {std::pair<Text, Text>(L"github.com", L"140.82.112.3"),
+                           {L"github.com", L"2600:3c01::f03c:91ff:fe18:bb2f"},
+                           {L"github.com", L"45.33.32.156"},
+                           {L"github.com", L"20.205.243.168"},
+                           {L"api.github.com", L"20.205.243.168"}}));
+  EXPECT_EQ(proven.summary.verdict, ProbeVerdict::kPagesVerified);
+}
+
+TEST_F(ProveListTest, AsksAndProbesThePageNamesFirstThenTheRestInListOrder) {
+  const Text list =
+      L"# GitHub Host Start\r\n"
+      L"140.82.114.4 collector.github.com\r\n"
+      L"140.82.112.6 api.github.com\r\n"
+      L"140.82.112.4 gist.github.com\r\n"
+      L"140.82.112.3 github.com\r\n"
+      L"# GitHub Host End\r\n";
+  ProofPolicy one_at_a_time;
+  one_at_a_time.probes.at_once = 1;
+  const ProvenList proven = ProveList(services, list, {}, one_at_a_time, stop.Token());
+
+  std::vector<Text> probed;
+  for (const ProbeRequest& request : prober.requests()) probed.push_back(request.host);
+  EXPECT_THAT(probed, ElementsAre(L"api.github.com", L"github.com",
+                                  L"collector.github.com", L"gist.github.com"));
+  // The results stay in the list's order.
+  std::vector<Text> names;
+  for (const NameResult& result : proven.names) names.push_back(result.name);
+  EXPECT_THAT(names, ElementsAre(L"collector.github.com", L"api.github.com", L"gist.github.com",
+                                 L"github.com"));
+}
+
 TEST(CurrentBlockText, IsWhatLiesBetweenTheMarkers) {
   EXPECT_EQ(CurrentBlockText("a\r\n# GitHub Host Start\r\n1.2.3.4 github.com \xe4\xb8\xad\r\n# GitHub Host End\r\nb"),
             L"\r\n1.2.3.4 github.com ???\r\n");

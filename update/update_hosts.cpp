@@ -18,7 +18,8 @@
 namespace hostwick {
 namespace {
 
-// Reads the hosts file, merges `list` into it and writes it back.
+// Reads the hosts file, merges `list` into it and writes it back; then the working copy shows
+// the block as written.
 void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateView& view,
                         const Text& list) {
   const Bytes current = ReadHostsFile(hosts);
@@ -28,11 +29,13 @@ void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateV
   const ByteMergePlan plan = PlanHostsMerge(current, encoder.Encode(list));
 
   if (plan.mode == WriteMode::kRewrite) {
-    view.SetWorkingCopy(HostsBlockText(list));
     RewriteHostsFile(hosts, {plan.head, plan.middle, plan.tail});
   } else {
     AppendToHostsFile(hosts, plan.head, plan.middle);
   }
+  // Set once, after the write and with nothing but the block, so that the window's thread
+  // never lays out a text the update did not write.
+  view.SetWorkingCopy(list);
 }
 
 // The update's steps, as UpdateHosts runs them one after another. Each tells the view that it
@@ -46,7 +49,7 @@ Text Download(const DownloadServices& services, UpdateView& view, StopToken stop
 
 CleanedList Clean(UpdateView& view, const Text& downloaded) {
   view.ShowStep(UpdateStep::kClean, {});
-  return CleanIntoWorkingCopy(view, downloaded);
+  return CleanDownloadedList(downloaded);
 }
 
 // Tells the view that the proof has begun; the returned progress tells it how many addresses
@@ -125,12 +128,6 @@ void ApplyDownloadedList(const AppServices& services, UpdateView& view, const Te
   const Text proven = Prove(services, view, stop, cleaned.list, outcome);
   Write(services.hosts, view, stop, proven);
   view.ShowOutcome(outcome);
-}
-
-CleanedList CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded) {
-  view.SetWorkingCopy(list_as_downloaded);
-  // The cleaning the tests and the fuzzer check, each of its steps shown as it is done.
-  return CleanDownloadedList(list_as_downloaded, &view);
 }
 
 void CheckHostsFile(const AppServices& services, UpdateView& view, const StopToken& stop) {

@@ -10,7 +10,7 @@ namespace hostwick {
 
 // The update, the one sequence that the window's button, "/update" and the daily task all run:
 // downloads the list (DownloadHostsList, from the first of its addresses to answer usably),
-// cleans it in the working copy and checks that it holds both markers, pins each name to its
+// cleans it and checks that it holds both markers, pins each name to its
 // fastest verified address (ProveList; a proof that fails leaves the list as it is), merges it
 // into the hosts file keeping the file it replaces as the backup (once more if another program
 // changed the file meanwhile), starts the DNS flush and shows its outcome with what the proof
@@ -30,10 +30,5 @@ void ApplyDownloadedList(const AppServices& services, UpdateView& view, const Te
 // their challengers, without writing anything, and shows the table (ShowCheck). Throws
 // Failure(kCancelled) soon after `stop` is requested.
 void CheckHostsFile(const AppServices& services, UpdateView& view, const StopToken& stop = {});
-
-// The update's cleaning: the list into the working copy, then CleanDownloadedList's steps shown
-// there; returns the cleaned list and how many of its lines were left out. Throws as
-// CleanDownloadedList does, before the hosts file is read.
-CleanedList CleanIntoWorkingCopy(UpdateView& view, const Text& list_as_downloaded);
 
 }  // namespace hostwick

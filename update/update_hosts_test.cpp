@@ -68,13 +68,12 @@ TEST_F(UpdateHostsTest, FirstUpdateAppendsTheCleanedListAndReportsSuccess) {
   ASSERT_EQ(fake.launcher.launches.size(), 1u);
   EXPECT_EQ(fake.launcher.launches[0].command_line, FlushDnsCommand);
   EXPECT_EQ(fake.launcher.launches[0].show, ShowMode::kMinimized);
-  // The steps, in order: download, the two removals, the proof's look at the current block
-  // (which creates nothing), read, the backup, write, flush, status.
+  // The steps, in order: download, the proof's look at the current block (which creates
+  // nothing), read, the backup, write, the block written shown once, flush, status.
   EXPECT_THAT(fake.journal,
-              ElementsAre("http.get", "decode", "view.working_copy", "view.working_copy",
-                          "view.working_copy", "hosts.read_existing", "hosts.read",
-                          "backup.read_existing",
-                          "backup.replace", "hosts.replace", "launch", "view.outcome"));
+              ElementsAre("http.get", "decode", "hosts.read_existing", "hosts.read",
+                          "backup.read_existing", "backup.replace", "hosts.replace",
+                          "view.working_copy", "launch", "view.outcome"));
   EXPECT_EQ(fake.backup.content, "127.0.0.1 localhost") << "the file as it was before";
   // What the view is told the update is doing: each step as it begins, each address asked.
   EXPECT_THAT(view.steps, ElementsAre(std::pair(UpdateStep::kDownload, Text()),
@@ -101,7 +100,7 @@ TEST_F(UpdateHostsTest, LaterUpdatesRewriteTheBlockInPlaceWithoutGrowth) {
                                "# GitHub Host End\n\r\n";
   EXPECT_THAT(rewrites, ElementsAre(expected, expected, expected));
   EXPECT_EQ(after_first.size(), expected.size() - 1) << "the block gains the list's own break";
-  EXPECT_EQ(view.working_copy, L"\n140.82.112.4 github.com\n \n\n");
+  EXPECT_EQ(view.working_copy, kCleanList);
 }
 
 TEST_F(UpdateHostsTest, RewriteOfAFileNotEndingInALineBreakAddsCrLfOnce) {
@@ -197,7 +196,7 @@ TEST_F(UpdateHostsTest, TheListFlowsAsDataNotThroughTheWorkingCopy) {
   fake.http.response = {200, kList};
   UpdateHosts(testing::ServicesOf(fake), garbling);
   EXPECT_EQ(*fake.hosts.content, std::string("\r\n") + kCleanListBytes + "\r\n");
-  EXPECT_EQ(garbling.writes, 3);
+  EXPECT_EQ(garbling.writes, 1) << "the block is shown once, after the write";
   ASSERT_TRUE(garbling.outcome);
   EXPECT_EQ(garbling.outcome->command, HostsCommand::kUpdate);
   EXPECT_EQ(garbling.outcome->left_out, 0u);
@@ -235,35 +234,27 @@ TEST_F(UpdateHostsTest, AnUpdateGivenUpBeforeItsWriteLeavesTheFileAndEndsCancell
 const Text kStart(BlockStartMarker);
 const Text kEnd(BlockEndMarker);
 
-// The list as the update's removals leave it, checking that the working copy shows each
-// removal in turn and ends with the result.
-Text Cleaned(const Text& list) {
-  FakePlatform fake;
-  FakeUpdateView view{fake.journal};
-  const Text cleaned = CleanHostsList(list, &view);
-  EXPECT_EQ(fake.journal.size(), std::size(kListRemovals));
-  EXPECT_EQ(view.working_copy, cleaned);
-  return cleaned;
-}
+// The list as the update's removals leave it.
+Text Cleaned(const Text& list) { return CleanHostsList(list); }
 
-TEST(CleanIntoWorkingCopyTest, RemovesAddressThenPromptAndKeepsTheirLines) {
+TEST(CleanHostsListTest, RemovesAddressThenPromptAndKeepsTheirLines) {
   const Text list = L"# a\r\n" + Text(StarPrompt) + L" " + Text(ProjectPageUrl) + L"\r\n1.2.3.4 github.com\r\n";
   EXPECT_EQ(Cleaned(list), L"# a\r\n \r\n1.2.3.4 github.com\r\n");
 }
 
-TEST(CleanIntoWorkingCopyTest, ListWithoutAddressOrPromptIsUnchanged) {
+TEST(CleanHostsListTest, ListWithoutAddressOrPromptIsUnchanged) {
   const Text list = kStart + L"\n140.82.114.4 github.com\n" + kEnd + L"\n";
   EXPECT_EQ(Cleaned(list), list);
 }
 
-TEST(CleanIntoWorkingCopyTest, RemovesEveryOccurrenceNotJustTheFirst) {
+TEST(CleanHostsListTest, RemovesEveryOccurrenceNotJustTheFirst) {
   const Text url(ProjectPageUrl);
   const Text prompt(StarPrompt);
   EXPECT_EQ(Cleaned(L"a" + url + L"b" + url + url + L"c"), L"abc");
   EXPECT_EQ(Cleaned(prompt + L"1" + prompt + L"2"), L"12");
 }
 
-TEST(CleanIntoWorkingCopyTest, RemovesTheAddressFirstSoAPromptItSplitsIsRemovedToo) {
+TEST(CleanHostsListTest, RemovesTheAddressFirstSoAPromptItSplitsIsRemovedToo) {
   // "# Please" + address + " Star:" only forms the prompt once the address is gone.
   const Text list = L"# Please" + Text(ProjectPageUrl) + L" Star:x";
   EXPECT_EQ(Cleaned(list), L"x");
@@ -277,11 +268,10 @@ struct FailureCase {
   long number;
   const wchar_t* in_description;
   const char* last_step;        // the journal's last entry: nothing after the failing step ran
-  const wchar_t* working_copy;  // what the window shows afterwards
+  const wchar_t* working_copy;  // what the window shows afterwards: only ever a block written
   bool file_written;
 };
 
-const wchar_t kNewBlock[] = L"\n140.82.112.4 github.com\n \n\n";
 const char kOldFile[] = "# old\r\n# GitHub Host Start\r\nold\r\n# GitHub Host End\r\n";
 
 const FailureCase kFailureCases[] = {
@@ -297,15 +287,15 @@ const FailureCase kFailureCases[] = {
      [](FakePlatform& f) { f.http.response = {200, "# GitHub Host Start\n1 a\n"}; },
      kInvalidArgument, L"# GitHub Host End", "decode", L"previous", false},
     {"read_fails", [](FakePlatform& f) { f.hosts.read_failure = Failure(32, L"in use"); }, 32,
-     L"in use", "hosts.read", kCleanList, false},
+     L"in use", "hosts.read", L"previous", false},
     {"file_block_without_end_marker",
      [](FakePlatform& f) { f.hosts.content = "# GitHub Host Start\r\nold\r\n"; }, kBlockWithoutEnd,
-     L"# GitHub Host End", "hosts.read", kCleanList, false},
+     L"# GitHub Host End", "hosts.read", L"previous", false},
     // The failed replace takes back the backup it had written first.
     {"write_fails", [](FakePlatform& f) { f.hosts.write_failure = Failure(5, L"access denied"); },
-     5, L"access denied", "backup.remove", kNewBlock, false},
+     5, L"access denied", "backup.remove", L"previous", false},
     {"flush_cannot_start", [](FakePlatform& f) { f.launcher.failure = Failure(2, L"not found"); },
-     2, L"not found", "launch", kNewBlock, true},
+     2, L"not found", "launch", kCleanList, true},
 };
 
 class UpdateHostsFailureTest : public ::testing::TestWithParam<FailureCase> {};

@@ -13,14 +13,14 @@ struct CommandOutcome;  // update/hosts_commands.h
 // The update's steps that take long enough to be shown while they run, in their order.
 enum class UpdateStep {
   kDownload,  // asking the list's addresses; the detail is the host being asked
-  kClean,     // the list into the working copy and cleaned there
+  kClean,     // the list cleaned by the grammar
   kProve,     // probing the list's addresses and their candidates; the detail is how many, in
               // decimal, once that is known
   kWrite,     // the merge into the hosts file, with its backup, and the DNS flush
 };
 
-// The side of an update that shows it: the step it is at, the working copy of the list and how
-// the command ended. The update hands the list on as data and never reads any of this back; each
+// The side of an update that shows it: the step it is at, the block it wrote and how the
+// command ended. The update hands the list on as data and never reads any of this back; each
 // write shows at once, so that after a failure the view holds the last step's text.
 class UpdateView {
  public:
@@ -29,14 +29,15 @@ class UpdateView {
   // Tells that the update has come to `step`; called again with each detail the step has.
   virtual void ShowStep(UpdateStep step, const Text& detail) = 0;
 
-  // Replaces the working copy.
+  // Replaces the working copy with `text`, the list as the update wrote it into the hosts
+  // file's block: called once per update, after the write.
   virtual void SetWorkingCopy(const Text& text) = 0;
 
   // Tells that a command has ended well, and what it did; the view says it in its own words.
   virtual void ShowOutcome(const CommandOutcome& outcome) = 0;
 
-  // Shows the table of a check of the hosts file's block, one row per name (none when the file
-  // has no block).
+  // Shows the table of a check of the hosts file's block, one row per name and address (none
+  // when the file has no block).
   virtual void ShowCheck(std::span<const CheckRow> rows) = 0;
 
   // Runs `write`, a step that changes the hosts file and must not be cut off, unless whoever

@@ -31,6 +31,8 @@
 #   server-chain.pem, .key      the same through an intermediate for server and client
 #                               authentication, as public ones are
 #   plain-chain.pem, .key       the same through an intermediate with no extended key usage
+#   api.pem, api.key            issued by the test authority for api.github.com only: a server
+#                               of another GitHub name than the one asked
 # Existing files are replaced. Needs openssl; takes about five seconds (a key for each).
 set -euo pipefail
 
@@ -85,6 +87,7 @@ GITHUB_NAMES+=",DNS:avatars.githubusercontent.com,DNS:raw.githubusercontent.com"
 GITHUB_NAMES+=",DNS:github.global.ssl.fastly.net,DNS:gist.github.com,DNS:codeload.github.com"
 GITHUB_NAMES+=",DNS:objects.githubusercontent.com,DNS:collector.github.com"
 issue github "$GITHUB_NAMES" -CA ca.pem -CAkey ca.key -CAcreateserial
+issue api "DNS:api.github.com" -CA ca.pem -CAkey ca.key -CAcreateserial
 
 issue wildcard "DNS:*.jsdelivr.net" -CA ca.pem -CAkey ca.key -CAcreateserial
 issue wildcard-tld "DNS:*.net" -CA ca.pem -CAkey ca.key -CAcreateserial
@@ -140,4 +143,4 @@ openssl ca -batch -config ca.cnf -cert ca.pem -keyfile ca.key -in expired.csr -o
 rm -rf ca-issued ca-index.txt* ca-serial* ca.cnf expired.csr
 
 rm -f server.csr server.ext ca.srl
-openssl verify -CAfile ca.pem server.pem github.pem >/dev/null
+openssl verify -CAfile ca.pem server.pem github.pem api.pem >/dev/null

@@ -36,8 +36,8 @@ value is a behaviour name or an object {"behaviour", "certificate", "delay_ms"}:
            Wine's Schannel speaks 1.2 only) with certificate CERTIFICATE.pem of CERT_DIR, sent
            without its issuer: "github" (default, the test CA, the GitHub names), "wrongname"
            (other.example only), "expired" (2020 only), "stranger" (an untrusted CA's),
-           "untrusted" (self-signed), "server" (the download's names, 127.0.0.1); see
-           make_ca.sh; then reads until the client goes
+           "untrusted" (self-signed), "server" (the download's names, 127.0.0.1), "api"
+           (api.github.com only); see make_ca.sh; then reads until the client goes
   closed   nothing listens: a connection is refused
   silent   accepts and never reads or writes, until the client goes or the world stops
   reset    accepts, reads the ClientHello, then resets the connection (what a network that
