@@ -1421,9 +1421,12 @@ def case_command_line_restore(sandbox):
     check(first == appended(original), "the first update appended something else: %r" % first)
     sandbox.stop_server()
     sandbox.serve({"status": 200, "body": OTHER_LIST})
-    # The other list's address verifies too, so the update keeps it rather than the block's.
-    sandbox.world(addresses={address: "serve" for address in
-                             [*LIST_ADDRESSES.values(), "140.82.112.4"]})
+    # The other list's address verifies and the block's for github.com now refuses, so the
+    # update takes the list's. (With both verifying, the block's won now and then on a busy
+    # machine, by the 20 % and 10 ms the choice asks.)
+    addresses = {address: "serve" for address in [*LIST_ADDRESSES.values(), "140.82.112.4"]}
+    addresses[LIST_ADDRESSES["github.com"]] = "closed"
+    sandbox.world(addresses=addresses)
     run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
     second = sandbox.read_hosts()
     check(second != first and b"140.82.112.4" in second, "the second list was not merged")
