@@ -131,8 +131,8 @@ Text SystemWordsForTests(long code) {
   return {};
 }
 
-// 错误 <number>：
-Text LineStart(long number) { return L"\u9519\u8BEF " + std::to_wstring(number) + L"\uFF1A"; }
+// How a failure's console line ends: " （错误 <number>）".
+Text LineEnd(long number) { return L" \uFF08\u9519\u8BEF " + std::to_wstring(number) + L"\uFF09"; }
 
 TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTheExitCode) {
   struct Case {
@@ -145,8 +145,10 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     bool address_verifies = true;  // the list's address for github.com passes its probe
   };
   const Case cases[] = {
+      // The success, then what it measured: "已验证 1 个地址，github.com 30 ms".
       {"update", HostsCommand::kUpdate, false, std::nullopt, kSuccessExitCode,
-       Text(kSuccessMessage)},
+       Text(kSuccessMessage) +
+           L"\r\n\u5DF2\u9A8C\u8BC1 1 \u4E2A\u5730\u5740\uFF0Cgithub.com 30 ms"},
       // Written all the same, so the exit code is 0; the line says why GitHub may not open.
       {"update_without_direct_connection", HostsCommand::kUpdate, false, std::nullopt,
        kSuccessExitCode,
@@ -158,28 +160,27 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
       {"update_fails", HostsCommand::kUpdate, false,
        Failure(12029, L"The download of https://cdn.jsdelivr.net/x?rNum=1 failed"),
        kFailureExitCode,
-       // Every address is asked; their reasons, the system's words on two lines, join into one
-       // line: 错误 12029：无法从任何地址下载 hosts 列表，hosts 文件未改动。 host：words ...
-       ::testing::AllOf(::testing::StartsWith(LineStart(12029) +
-                                              L"\u65E0\u6CD5\u4ECE\u4EFB\u4F55\u5730\u5740"),
-                        HasSubstr(L"cdn.jsdelivr.net\uFF1AThe server could not be reached. Try "
-                                  L"again. fastly.jsdelivr.net\uFF1AThe server could not be "
-                                  L"reached."),
-                        ::testing::EndsWith(L"Try again."),
+       // Every address is asked and fails alike; the reason, the system's words on two lines,
+       // is said once on one line: 无法从任何地址下载 hosts 列表，hosts 文件未改动。
+       // 请检查网络连接或代理设置，然后重试。 5 个地址：words （错误 12029）
+       ::testing::AllOf(::testing::StartsWith(L"\u65E0\u6CD5\u4ECE\u4EFB\u4F55\u5730\u5740"),
+                        HasSubstr(L"\u8BF7\u68C0\u67E5\u7F51\u7EDC"),
+                        HasSubstr(L" 5 \u4E2A\u5730\u5740\uFF1AThe server could not be reached. "
+                                  L"Try again. "),
+                        ::testing::EndsWith(LineEnd(12029)),
+                        ::testing::Not(HasSubstr(L"cdn.jsdelivr.net")),
                         ::testing::Not(HasSubstr(L"  ")), ::testing::Not(HasSubstr(L"rNum")))},
       {"remove", HostsCommand::kRemoveBlock, true, std::nullopt, kSuccessExitCode,
        Text(kRemovedMessage)},
       {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt, kFailureExitCode,
        // hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未改动。
-       LineStart(kNoBlock) +
-           L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 \u201C# GitHub Host Start\u201D "
+       L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 \u201C# GitHub Host Start\u201D "
            L"\u533A\u5757\uFF0C\u65E0\u53EF\u79FB\u9664\uFF0Chosts \u6587\u4EF6\u672A"
-           L"\u6539\u52A8\u3002"},
+           L"\u6539\u52A8\u3002" + LineEnd(kNoBlock)},
       {"restore_without_backup", HostsCommand::kRestore, false, std::nullopt, kFailureExitCode,
        // 还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。
-       LineStart(kNoBackup) +
-           L"\u8FD8\u6CA1\u6709 hosts \u6587\u4EF6\u7684\u5907\u4EFD\uFF0C\u65E0\u53EF"
-           L"\u6062\u590D\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002"},
+       L"\u8FD8\u6CA1\u6709 hosts \u6587\u4EF6\u7684\u5907\u4EFD\uFF0C\u65E0\u53EF"
+           L"\u6062\u590D\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002" + LineEnd(kNoBackup)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -259,10 +260,10 @@ TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTh
   EXPECT_EQ(run(DailySwitch::kOn), kFailureExitCode);
   EXPECT_FALSE(fake.installer.installed);
   EXPECT_THAT(out.lines, ElementsAre(Text(kDailyUpdateOnMessage), Text(kDailyUpdateOffMessage),
-                                     // 错误 5：操作没有完成。 \Hostwick\Daily update：Access...
-                                     LineStart(5) + L"\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210"
-                                                    L"\u3002 \\Hostwick\\Daily update\uFF1A"
-                                                    L"Access is denied."));
+                                     // 操作没有完成。 \Hostwick\Daily update：Access... （错误 5）
+                                     L"\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210"
+                                     L"\u3002 \\Hostwick\\Daily update\uFF1A"
+                                     L"Access is denied." + LineEnd(5)));
 }
 
 }  // namespace

@@ -69,6 +69,11 @@ std::wstring BigList() {
   return list + L"# GitHub Host End";
 }
 
+// The tip after an update whose one address, github.com's, verified in 30 ms, as the fixture's
+// prober has it: the success, then "已验证 1 个地址，github.com 30 ms".
+const Text kMeasuredSuccess =
+    Text(kSuccessMessage) + L"\r\n\u5DF2\u9A8C\u8BC1 1 \u4E2A\u5730\u5740\uFF0Cgithub.com 30 ms";
+
 // Runs the thread's messages until `done` holds, for ten seconds at most; returns `done()`.
 // A WM_QUIT it meets is put back for the test's own message loop.
 bool PumpUntil(const std::function<bool()>& done) {
@@ -352,7 +357,7 @@ TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTip) {
   ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
 
   EXPECT_EQ(report_.count, 0) << report_.shown->what();
-  EXPECT_EQ(WindowText(control(MainWindow::kTipId)), kSuccessMessage);
+  EXPECT_EQ(WindowText(control(MainWindow::kTipId)), kMeasuredSuccess);
   EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), kCleanedList);
   ASSERT_TRUE(fake_.hosts.content.has_value());
   EXPECT_NE(fake_.hosts.content->find("140.82.112.3 github.com"), std::string::npos);
@@ -443,7 +448,7 @@ TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNo
 
   http_.Answer(0, {200, kListBody});
   ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
-  EXPECT_EQ(Tip(), kSuccessMessage);
+  EXPECT_EQ(Tip(), kMeasuredSuccess);
   EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), kCleanedList);
   EXPECT_TRUE(IsWindowEnabled(command1));
   EXPECT_FALSE(ShowsCursor(IDC_APPSTARTING));
@@ -565,16 +570,10 @@ TEST_F(MainWindowDownloadTest, ClosingDuringTheDownloadEndsTheLoopAtOnceAndNothi
   EXPECT_EQ(report_.count, 0);
 }
 
-// The report of a download that failed the same way at each of the list's addresses.
-Text EveryAddressFailed(const Text& reason) {
-  Text text = L"The hosts list could not be downloaded from any of its addresses; the hosts file "
-              L"was not changed.";
-  for (const wchar_t* host : {L"cdn.jsdelivr.net", L"fastly.jsdelivr.net", L"gcore.jsdelivr.net",
-                              L"testingcf.jsdelivr.net", L"raw.githubusercontent.com"}) {
-    text += L"\n" + Text(host) + L": " + reason;
-  }
-  return text;
-}
+// The description of a download that failed at each of the list's addresses; each try's
+// reason goes with it as its cause.
+constexpr wchar_t kEveryAddressFailed[] =
+    L"The hosts list could not be downloaded from any of its addresses.";
 
 TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram) {
   struct Case {
@@ -588,7 +587,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
   const Case cases[] = {
       {"download fails",
        [](auto& fake, auto&) { fake.http.failure.emplace(12029, L"Cannot connect."); },
-       MainWindow::kCommand1Id, 12029, EveryAddressFailed(L"Cannot connect."), false},
+       MainWindow::kCommand1Id, 12029, kEveryAddressFailed, false},
       {"hosts file cannot be written",
        [](auto& fake, auto&) { fake.hosts.write_failure.emplace(5, L"Access is denied."); },
        MainWindow::kCommand1Id, 5, L"Access is denied.", false},
@@ -627,6 +626,76 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(IsWindow(tip));
     EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
+    DrainMessages();
+  }
+}
+
+// 重试 in the report runs the same action again in the same window, once the user has fixed
+// what failed; 取消 after a retry that failed again still ends the program.
+TEST_F(MainWindowTest, RetryInTheReportRunsTheSameActionAgainInTheSameWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakePlatform&)> fail;
+    std::function<void(testing::FakePlatform&)> fix;  // empty: it fails again
+    std::optional<UINT> menu_item;                     // else Command1
+  };
+  const Case cases[] = {
+      {"read-only hosts file, attribute cleared",
+       [](auto& fake) { fake.hosts.write_failure.emplace(5, L"read-only"); },
+       [](auto& fake) { fake.hosts.write_failure.reset(); }, std::nullopt},
+      {"offline, network back",
+       [](auto& fake) { fake.http.failure.emplace(12007, L"not resolved"); },
+       [](auto& fake) { fake.http.failure.reset(); }, std::nullopt},
+      {"still read-only", [](auto& fake) { fake.hosts.write_failure.emplace(5, L"read-only"); },
+       nullptr, std::nullopt},
+      {"removal without a block, a block added",
+       [](auto& fake) { fake.hosts.content = "127.0.0.1 localhost\r\n"; },
+       [](auto& fake) {
+         fake.hosts.content = "127.0.0.1 localhost\r\n# GitHub Host Start\r\n# GitHub Host End\r\n";
+       },
+       SystemMenuId(SystemMenuAction::kRemoveBlock)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform fake;
+    fake.hosts.content = "127.0.0.1 localhost\r\n";
+    fake.http.response = {200, kListBody};
+    fake.prober.Set(L"github.com", L"140.82.112.3", testing::FakeAddressProber::Verified(30));
+    c.fail(fake);
+    RecordingFailureReport report;
+    report.retries = 1;
+    report.before_retry = [&] {
+      if (c.fix) c.fix(fake);
+    };
+    MainWindow window(testing::ServicesOf(fake), report);
+    ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
+    window.Show(SW_SHOWNORMAL);
+    HWND hwnd = window.hwnd();
+    if (c.menu_item) {
+      SystemCommand(hwnd, *c.menu_item);
+    } else {
+      SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
+    }
+    const int reports = c.fix ? 1 : 2;
+    const Text tip = c.menu_item ? Text(kRemovedMessage) : Text(kSuccessMessage);
+    ASSERT_TRUE(PumpUntil([&] {
+      return report.count == reports &&
+             (!c.fix || WindowText(window.control(MainWindow::kTipId)).starts_with(tip));
+    })) << "reports: " << report.count;
+    EXPECT_TRUE(report.offered_retry);
+    if (c.fix) {
+      // The window stays and did the action: one write, Command1 usable again.
+      EXPECT_TRUE(IsWindow(hwnd));
+      EXPECT_EQ(fake.hosts.writes, 1);
+      ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.control(MainWindow::kCommand1Id)); }));
+      DestroyWindow(hwnd);
+      EXPECT_EQ(RunMessageLoop(window), 0);
+    } else {
+      EXPECT_EQ(fake.hosts.writes, 0);
+      EXPECT_FALSE(IsWindow(hwnd));
+      EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
+    }
+    EXPECT_EQ(report.count, reports);
     DrainMessages();
   }
 }
@@ -765,7 +834,7 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
 
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return !window.updating(); }));
-  EXPECT_EQ(WindowText(tip), kSuccessMessage);
+  EXPECT_EQ(WindowText(tip), kMeasuredSuccess);
   const Bytes updated = fake.hosts.content.value_or("");
   ASSERT_EQ(fake.backup.content, "127.0.0.1 localhost\r\n") << "the button's update keeps a backup";
 

@@ -10,16 +10,16 @@
 namespace hostwick {
 namespace {
 
-Text Milliseconds(std::chrono::milliseconds time) {
-  return std::to_wstring(time.count()) + L" ms";
-}
-
 Text PaddedTo(Text text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), L' ');
   return text;
 }
 
 }  // namespace
+
+Text MillisecondsText(std::chrono::milliseconds time) {
+  return std::to_wstring(time.count()) + L" ms";
+}
 
 Text ProvingText(const Text& count) {
   if (count.empty()) return kProvingAddresses;
@@ -67,13 +67,13 @@ Text CheckTableText(std::span<const CheckRow> rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CheckRow& row = rows[i];
     table += PaddedTo(row.name, name_width) + L"  " + PaddedTo(addresses[i], address_width) + L"  ";
-    table += row.outcome.verified() ? Milliseconds(*row.outcome.handshake)
+    table += row.outcome.verified() ? MillisecondsText(*row.outcome.handshake)
                                     : ProbeFailureText(row.outcome);
     if (row.better) {
       // "  更快：ADDRESS（N ms）"
       table += kFasterBefore + AddressText(*row.better);
       if (row.better_handshake) {
-        table += kFasterTimeBefore + Milliseconds(*row.better_handshake) + kFasterTimeAfter;
+        table += kFasterTimeBefore + MillisecondsText(*row.better_handshake) + kFasterTimeAfter;
       }
     }
     table += L"\r\n";

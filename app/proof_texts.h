@@ -4,6 +4,7 @@
 // probes, and the table of /check and of the menu's check, in the texts of app/texts.h. What an
 // update that wrote says of its proof is in app/status_text.h.
 
+#include <chrono>
 #include <span>
 
 #include "platform/address_prober.h"
@@ -15,6 +16,9 @@ namespace hostwick {
 // The status while the addresses are probed: "正在检查 N 个地址…", or "正在检查地址…" before
 // the count is known (an empty `count`).
 Text ProvingText(const Text& count);
+
+// A handshake's time as the tables and the success say it: "18 ms".
+Text MillisecondsText(std::chrono::milliseconds time);
 
 // `names` joined by "、", as a sentence names them.
 Text JoinedNames(std::span<const Text> names);

@@ -19,6 +19,14 @@ const Text kLeftOutTwo = L"\r\n\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 2 \u88
 // whether it is the success message, and every other tip keeps the left-out line too.
 TEST(UpdatedMessageTest, TheSuccessMessageOnlyWhenEveryPageNameVerified) {
   ProbeSummary verified;
+  ProbeSummary measured;
+  measured.addresses = 14;
+  measured.verified_addresses = 12;
+  measured.measured_name = L"github.com";
+  measured.measured_handshake = std::chrono::milliseconds(18);
+  // "已验证 12 个地址，github.com 18 ms"
+  const Text measured_line =
+      L"\r\n\u5DF2\u9A8C\u8BC1 12 \u4E2A\u5730\u5740\uFF0Cgithub.com 18 ms";
   ProbeSummary other_name_unverified;
   other_name_unverified.unverified_names = {L"github.global.ssl.fastly.net"};
   ProbeSummary pages_failed;
@@ -35,6 +43,10 @@ TEST(UpdatedMessageTest, TheSuccessMessageOnlyWhenEveryPageNameVerified) {
   } cases[] = {
       {"verified", verified, 0, Text(kSuccessMessage), false},
       {"verified_left_out", verified, 2, Text(kSuccessMessage) + kLeftOutTwo, false},
+      // The success says what it measured on its second line; the left-out line comes third.
+      {"measured", measured, 0, Text(kSuccessMessage) + measured_line, false},
+      {"measured_left_out", measured, 2, Text(kSuccessMessage) + measured_line + kLeftOutTwo,
+       false},
       {"other_name_unverified", other_name_unverified, 0, Text(kSuccessMessage), false},
       // "已更新，但 github.com、api.github.com 无法连接"
       {"pages_failed", pages_failed, 2,

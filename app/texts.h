@@ -42,7 +42,13 @@ inline constexpr wchar_t kCheckMenuText[] = L"\u68C0\u67E5 GitHub \u8FDE\u63A5";
 inline constexpr wchar_t kSuccessMessage[] =
     L"\u606D\u559C\u6210\u529F\uFF01\u8BB0\u5F97\u6700\u597D\u6BCF\u5929\u66F4\u65B0\u4E00\u4E0B"
     L"\u54DF~~";
-// On a second line after it, around the count, when the update left lines of the list out.
+// On a second line after it, what the update measured: around the count of verified
+// addresses, then a name and its handshake's time, e.g. "已验证 12 个地址，github.com 18 ms".
+// "已验证 "
+inline constexpr wchar_t kMeasuredBefore[] = L"\u5DF2\u9A8C\u8BC1 ";
+// " 个地址，"
+inline constexpr wchar_t kMeasuredAfter[] = L" \u4E2A\u5730\u5740\uFF0C";
+// On the line after those, around the count, when the update left lines of the list out.
 // "已略去列表中的 "
 inline constexpr wchar_t kLeftOutBefore[] = L"\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 ";
 // " 行"
@@ -151,10 +157,44 @@ inline constexpr wchar_t kFasterTimeAfter[] = L"\uFF09";
 // "GitHub 连接检查"
 inline constexpr wchar_t kCheckWindowTitle[] = L"GitHub \u8FDE\u63A5\u68C0\u67E5";
 
-// ---- The failure report: "错误 <number>", then one sentence of what failed and what was left
-// as it was, then at most one line per address the list was asked at: its host and the reason.
+// ---- The failure report: one sentence of what failed and what was left as it was, then what
+// to do where the program knows, then the details (for a download one line per reason: the
+// host, or how many addresses failed alike), and last the number as "（错误 <number>）".
 
-// Before the number, in the report and on the console.
+// Before the file that could not be written, as the report's first line begins.
+// "无法写入 "
+inline constexpr wchar_t kFileRefusedBefore[] = L"\u65E0\u6CD5\u5199\u5165 ";
+// After it.
+// "，hosts 文件未改动。"
+inline constexpr wchar_t kFileRefusedAfter[] = L"\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002";
+// What to do about it: the file is read-only, or security software guards it.
+// "请清除该文件的“只读”属性，或在安全软件中允许修改它，然后重试。"
+inline constexpr wchar_t kFileRefusedNextStep[] = L"\u8BF7\u6E05\u9664\u8BE5\u6587\u4EF6\u7684\u201C\u53EA\u8BFB\u201D\u5C5E\u6027\uFF0C\u6216\u5728\u5B89\u5168\u8F6F\u4EF6\u4E2D\u5141\u8BB8\u4FEE\u6539\u5B83\uFF0C\u7136\u540E\u91CD\u8BD5\u3002";
+// What to do when every address failed the way an unreachable network fails.
+// "请检查网络连接或代理设置，然后重试。"
+inline constexpr wchar_t kNetworkNextStep[] = L"\u8BF7\u68C0\u67E5\u7F51\u7EDC\u8FDE\u63A5\u6216\u4EE3\u7406\u8BBE\u7F6E\uFF0C\u7136\u540E\u91CD\u8BD5\u3002";
+// After the count of addresses that failed alike, before their reason.
+// " 个地址"
+inline constexpr wchar_t kAddressesCountedAfter[] = L" \u4E2A\u5730\u5740";
+// The report's last line, around its number.
+// "（错误 "
+inline constexpr wchar_t kNumberBefore[] = L"\uFF08\u9519\u8BEF ";
+// "）"
+inline constexpr wchar_t kNumberAfter[] = L"\uFF09";
+// The daily update's refusal of a program file renamed and replaced since the program started,
+// around the file's path: "程序文件已被替换：<path> 已不是正在运行的这个程序（它在程序启动后被改名
+// 或换成了别的文件），所以没有复制任何文件，也没有开启每天自动更新。"
+inline constexpr wchar_t kProgramReplacedBefore[] = L"\u7A0B\u5E8F\u6587\u4EF6\u5DF2\u88AB\u66FF\u6362\uFF1A";
+inline constexpr wchar_t kProgramReplacedAfter[] =
+    L" \u5DF2\u4E0D\u662F\u6B63\u5728\u8FD0\u884C\u7684\u8FD9\u4E2A\u7A0B\u5E8F\uFF08"
+    L"\u5B83\u5728\u7A0B\u5E8F\u542F\u52A8\u540E\u88AB\u6539\u540D\u6216\u6362\u6210\u4E86"
+    L"\u522B\u7684\u6587\u4EF6\uFF09\uFF0C\u6240\u4EE5\u6CA1\u6709\u590D\u5236\u4EFB\u4F55"
+    L"\u6587\u4EF6\uFF0C\u4E5F\u6CA1\u6709\u5F00\u542F\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"
+    L"\u3002";
+// On the console's line in place of the details that no longer fit.
+// "…"
+inline constexpr wchar_t kMoreDetails[] = L"\u2026";
+// Before a number where a number stands for words nobody has, and on the daily item.
 // "错误 "
 inline constexpr wchar_t kErrorPrefix[] = L"\u9519\u8BEF ";
 // Between a console line's number and its sentence, and a host and its reason.

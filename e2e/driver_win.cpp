@@ -15,7 +15,9 @@
 //   syscommand:ID   choose the window menu's command ID (decimal), as a click on the item
 //                   does, and wait until tip changes or a failure report comes up; reports it
 //   read            report the texts of tip and Text1
-//   dismiss         press the failure report's OK button and wait until it is gone
+//   dismiss         press the failure report's OK button (its 取消 where it offers 重试) and
+//                   wait until it is gone
+//   retry           press the failure report's 重试 button and wait until the report is gone
 //   alive:MS        wait MS milliseconds, then report whether the window and its process remain,
 //                   and the process's peak working set until then
 //   minimize        minimise the main window and wait until it is
@@ -58,6 +60,7 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/check_window_win.h"
@@ -215,8 +218,16 @@ std::string ReportJson(HWND main, HWND report) {
   const bool owned_by_main = GetWindow(report, GW_OWNER) == main;
   std::wstring text;
   if (HWND label = GetDlgItem(report, kMessageBoxTextId)) text = TextOf(label);
+  // The buttons by their ids, which say what each does whatever language draws them.
+  std::string buttons;
+  for (const auto& [id, name] : {std::pair{IDOK, "ok"}, {IDRETRY, "retry"}, {IDCANCEL, "cancel"}}) {
+    HWND button = GetDlgItem(report, id);
+    if (!button) continue;
+    buttons += std::string(buttons.empty() ? "" : ",") + "\"" + name + "\":" + JsonString(TextOf(button));
+  }
   return "{\"title\":" + JsonString(TextOf(report)) + ",\"text\":" + JsonString(text) +
-         ",\"owned_by_main\":" + (owned_by_main ? "true" : "false") + "}";
+         ",\"owned_by_main\":" + (owned_by_main ? "true" : "false") + ",\"buttons\":{" +
+         buttons + "}}";
 }
 
 // Waits until the window's thread handles sent messages again: back in its own loop, or in
@@ -346,6 +357,17 @@ void Dismiss(HWND main) {
   PostMessageW(ok, BM_CLICK, 0, 0);
   WaitFor("the message box stayed up", [&] { return !IsWindow(report); });
   Emit("{\"step\":\"dismiss\",\"ok\":true}");
+}
+
+void Retry(HWND main) {
+  HWND report = FindReport(main);
+  if (!report) throw StepError{"no message box to retry from"};
+  HWND retry = GetDlgItem(report, IDRETRY);
+  if (!retry) throw StepError{"the message box has no retry button"};
+  WaitFor("the message box was never shown", [&] { return IsWindowVisible(report) != FALSE; });
+  PostMessageW(retry, BM_CLICK, 0, 0);
+  WaitFor("the message box stayed up", [&] { return !IsWindow(report); });
+  Emit("{\"step\":\"retry\",\"ok\":true}");
 }
 
 void Alive(HWND main, DWORD wait_ms) {
@@ -738,6 +760,8 @@ int wmain(int argc, wchar_t** argv) {
         Read(main);
       } else if (step == L"dismiss") {
         Dismiss(main);
+      } else if (step == L"retry") {
+        Retry(main);
       } else if (auto ms = After(step, L"alive:")) {
         Alive(main, static_cast<DWORD>(std::wcstoul(ms->c_str(), nullptr, 10)));
       } else if (step == L"minimize") {

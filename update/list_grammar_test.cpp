@@ -375,8 +375,15 @@ TEST(HostileListUpdateTest, AListWithNoAddressLineLeftIsNotTakenAndNothingIsWrit
   view.working_copy = L"previous";
   fake.http.response = {200, "# GitHub Host Start\n127.0.0.1 github.com\n# GitHub Host End\n"};
 
-  EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(fake), view); },
-              ThrowsFailure(kInvalidArgument, HasSubstr(L"public address")));
+  try {
+    UpdateHosts(testing::ServicesOf(fake), view);
+    ADD_FAILURE() << "the list was taken";
+  } catch (const Failure& failure) {
+    // The address's try says why its answer was refused.
+    EXPECT_EQ(failure.number(), kInvalidArgument);
+    ASSERT_FALSE(failure.causes().empty());
+    EXPECT_THAT(failure.causes().front().description(), HasSubstr(L"public address"));
+  }
 
   // Refused as the download's answer, like a list without markers: the file is never read.
   EXPECT_EQ(fake.journal.back(), "decode");
