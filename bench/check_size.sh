@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the shipped program's size: stripped and statically linked, at most 568 KB. (384 KB
+# Checks the shipped program's size: stripped and statically linked, at most 572 KB. (384 KB
 # until the daily update: its Task Scheduler, installer, access checks and menu take about 56 KB,
 # with their code built for size. 432 KB until the program's own HTTP client replaced WinINet,
 # whose calls cannot be ended or bounded: HTTP/1.1 with chunked bodies, URLs and redirects, the
@@ -11,7 +11,11 @@
 # probing core, the check's window and texts, the runtime's threads), all of it built for size:
 # wired into a tree of 486400 bytes it measured 567296, under a limit of 560 KB; merged with the
 # failure report composed in Chinese from numbers and the texts that went with it (492032 bytes
-# without the proof) it measured 579584 bytes, 566 KB.)
+# without the proof) it measured 579584 bytes, 566 KB. 568 KB until the report that names the
+# cause and its remedy, counts the addresses that failed alike and offers 重试, the success's
+# measured line, the check's headers and summary and the daily copy's refusal in the report:
+# 585216 bytes, after the English descriptions that nothing showed (the race's joined reasons,
+# the Task Scheduler's HRESULT sentences, long hosts store sentences) had gone.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
@@ -21,7 +25,7 @@
 set -euo pipefail
 
 exe="${1:?usage: check_size.sh PROGRAM.exe}"
-limit=$((568 * 1024))
+limit=$((572 * 1024))
 strip="${HOSTWICK_STRIP:-x86_64-w64-mingw32-strip}"
 
 scratch="$(mktemp)"
@@ -31,7 +35,7 @@ cp "$exe" "$scratch"
 
 size=$(stat -c %s "$scratch")
 awk -v name="$(basename "$exe")" -v size="$size" -v limit="$limit" 'BEGIN {
-  printf "%s stripped: %d bytes (%.1f KB), limit %d bytes (568 KB), ratio %.2f\n",
+  printf "%s stripped: %d bytes (%.1f KB), limit %d bytes (572 KB), ratio %.2f\n",
          name, size, size / 1024, limit, size / limit }'
 
 if [ "$size" -gt "$limit" ]; then
