@@ -101,20 +101,25 @@ size_t ConsoleColumns(TextView line) {
   return columns;
 }
 
-TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidth) {
+TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidthAlignedWithNothing) {
   const Text usage = UsageText();
   for (size_t from = 0, to; (to = usage.find(L"\r\n", from)) != Text::npos; from = to + 2) {
-    EXPECT_LE(ConsoleColumns(TextView(usage).substr(from, to - from)), 79u)
-        << "a line wider than a console: " << ::testing::PrintToString(usage.substr(from, to - from));
+    const TextView line = TextView(usage).substr(from, to - from);
+    EXPECT_LE(ConsoleColumns(line), 79u)
+        << "a line wider than a console: " << ::testing::PrintToString(Text(line));
+    // In a message box's proportional font, blanks line nothing up: none leads a line, and no
+    // two stand together.
+    EXPECT_FALSE(line.starts_with(L" ")) << ::testing::PrintToString(Text(line));
+    EXPECT_EQ(line.find(L"  "), TextView::npos) << ::testing::PrintToString(Text(line));
   }
   // 用法：
-  EXPECT_THAT(usage, ::testing::StartsWith(L"\u7528\u6CD5\uFF1A"
-                         L"Hostwick.exe [/update | /remove | /restore | /check]\r\n"
-                         L"      Hostwick.exe /daily on | /daily off\r\n"));
+  EXPECT_THAT(usage, ::testing::StartsWith(L"\u7528\u6CD5\uFF1A\r\n"));
+  // Each switch and what it does on one line: "Hostwick.exe /update：…".
   for (const CommandSwitch& known : kCommandSwitches) {
-    EXPECT_THAT(usage, HasSubstr(L"\r\n  /" + Text(known.name) + L" "));
+    EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /" + Text(known.name) + L"\uFF1A"));
   }
-  EXPECT_THAT(usage, HasSubstr(L"\r\n  /daily on | off "));
+  // "Hostwick.exe /daily on 或 /daily off："
+  EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /daily on \u6216 /daily off\uFF1A"));
   EXPECT_THAT(usage, ::testing::EndsWith(L"\r\n"));
 }
 
@@ -211,19 +216,27 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryNameV
     Text table;
   };
   const Text no_block = L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 GitHub \u533A\u5757";
+  // 名称 / hosts 中的地址 / 结果 / 更快的地址, over columns 14, 14 and 5 wide.
+  const Text headers =
+      L"\u540D\u79F0            hosts \u4E2D\u7684\u5730\u5740  \u7ED3\u679C   "
+      L"\u66F4\u5FEB\u7684\u5730\u5740\r\n";
   const char* block =
       "x\r\n# GitHub Host Start\r\n140.82.112.3 github.com\r\n140.82.112.5 api.github.com\r\n"
       "# GitHub Host End\r\n";
   const Case cases[] = {
       // DNS's address is not clearly faster (20 % and 10 ms), so it is not offered.
+      // 全部 2 个名称都能连接
       {"every_name_verified", block, true, 35, kSuccessExitCode,
-       L"github.com      140.82.112.3  31 ms\r\n"
-       L"api.github.com  140.82.112.5  40 ms"},
-      // "超时", and DNS's faster address: "更快：20.205.243.168（12 ms）"
+       L"\u5168\u90E8 2 \u4E2A\u540D\u79F0\u90FD\u80FD\u8FDE\u63A5\r\n\r\n" + headers +
+           L"github.com      140.82.112.3    31 ms\r\n"
+           L"api.github.com  140.82.112.5    40 ms"},
+      // "超时", and DNS's faster address in its column: "20.205.243.168（12 ms）"
+      // 1 个名称无法连接；点「一键更新」可换到更快的地址
       {"one_name_failed", block, false, 12, kFailureExitCode,
-       L"github.com      140.82.112.3  31 ms\r\n"
-       L"api.github.com  140.82.112.5  \u8D85\u65F6  \u66F4\u5FEB\uFF1A20.205.243.168"
-       L"\uFF0812 ms\uFF09"},
+       L"1 \u4E2A\u540D\u79F0\u65E0\u6CD5\u8FDE\u63A5\uFF1B\u70B9\u300C\u4E00\u952E\u66F4"
+       L"\u65B0\u300D\u53EF\u6362\u5230\u66F4\u5FEB\u7684\u5730\u5740\r\n\r\n" + headers +
+           L"github.com      140.82.112.3    31 ms\r\n"
+           L"api.github.com  140.82.112.5    \u8D85\u65F6   20.205.243.168\uFF0812 ms\uFF09"},
       {"no_block", "127.0.0.1 localhost\r\n", true, 12, kFailureExitCode, no_block},
   };
   for (const Case& c : cases) {

@@ -412,6 +412,44 @@ TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
   DeleteDC(dc);
 }
 
+// The check's window lies inside the work area of its owner's monitor at the test's DPI (at 144
+// dpi its table is wider than most of a 1024-pixel screen), wherever the owner stands, and
+// keeps its whole table.
+TEST(CheckWindowTest, FitsTheWorkAreaWhereverItsOwnerStands) {
+  const UINT dpi = ExpectedDpi();
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  const struct {
+    const char* name;
+    int left;  // the owner's top left corner, relative to the work area's
+    int top;
+  } cases[] = {
+      {"centred", (work.right - work.left) / 3, (work.bottom - work.top) / 3},
+      {"at the top left", 0, 0},
+      {"near the bottom right", work.right - work.left - 50, work.bottom - work.top - 50},
+  };
+  const Text table = L"github.com  140.82.113.4  14 ms\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE,
+                                 work.left + c.left, work.top + c.top, 400, 200, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND window = ShowCheckWindow(owner, L"check", table, dpi);
+    ASSERT_NE(window, nullptr);
+    RECT shown{};
+    GetWindowRect(window, &shown);
+    EXPECT_GE(shown.left, work.left);
+    EXPECT_GE(shown.top, work.top);
+    EXPECT_LE(shown.right, work.right) << "at " << dpi << " dpi";
+    EXPECT_LE(shown.bottom, work.bottom) << "at " << dpi << " dpi";
+    EXPECT_EQ(WindowText(GetWindow(window, GW_CHILD)), table);
+    DestroyWindow(owner);  // and with it the window it owns
+    EXPECT_FALSE(IsWindow(window));
+    DrainMessages();
+  }
+}
+
 // The window with requests that wait until the test answers them.
 class MainWindowDownloadTest : public ShownMainWindowTest<testing::GatedHttpClient> {
  protected:
@@ -785,15 +823,20 @@ TEST_F(MainWindowTest, TheCheckItemShowsTheTableInAWindowItCanBeCopiedFrom) {
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(edit, GWL_STYLE));
   EXPECT_TRUE(style & ES_READONLY);
   EXPECT_TRUE(style & ES_MULTILINE);
-  EXPECT_EQ(WindowText(edit), L"github.com  140.82.112.3  31 ms\r\n");
+  // 全部 1 个名称都能连接, the headers (名称, hosts 中的地址, 结果, 更快的地址), the row.
+  const Text expected =
+      L"\u5168\u90E8 1 \u4E2A\u540D\u79F0\u90FD\u80FD\u8FDE\u63A5\r\n\r\n"
+      L"\u540D\u79F0        hosts \u4E2D\u7684\u5730\u5740  \u7ED3\u679C   "
+      L"\u66F4\u5FEB\u7684\u5730\u5740\r\n"
+      L"github.com  140.82.112.3    31 ms\r\n";
+  EXPECT_EQ(WindowText(edit), expected);
   // What a person selects and copies reaches the clipboard.
   SendMessageW(edit, EM_SETSEL, 0, -1);
   SendMessageW(edit, WM_COPY, 0, 0);
   ASSERT_TRUE(OpenClipboard(nullptr));
   const HANDLE data = GetClipboardData(CF_UNICODETEXT);
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))),
-            L"github.com  140.82.112.3  31 ms\r\n");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))), expected);
   GlobalUnlock(data);
   CloseClipboard();
   EXPECT_EQ(fake_.hosts.writes + fake_.backup.writes, 0);

@@ -146,13 +146,33 @@ inline constexpr wchar_t kProbeFailedAfter[] = L"\uFF09";
 // "hosts 文件中没有 GitHub 区块"
 inline constexpr wchar_t kCheckWithoutBlock[] =
     L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 GitHub \u533A\u5757";
-// Before a faster verified address in the check's table, and around its time.
-// "  更快："
-inline constexpr wchar_t kFasterBefore[] = L"  \u66F4\u5FEB\uFF1A";
+// The check's table's column headers: the name, its address in the hosts file, the result of
+// its probe, and a faster verified address the update would switch to.
+// "名称"
+inline constexpr wchar_t kCheckNameHeader[] = L"\u540D\u79F0";
+// "hosts 中的地址"
+inline constexpr wchar_t kCheckAddressHeader[] = L"hosts \u4E2D\u7684\u5730\u5740";
+// "结果"
+inline constexpr wchar_t kCheckResultHeader[] = L"\u7ED3\u679C";
+// "更快的地址"
+inline constexpr wchar_t kCheckFasterHeader[] = L"\u66F4\u5FEB\u7684\u5730\u5740";
+// Around a faster address's time in its column.
 // "（"
 inline constexpr wchar_t kFasterTimeBefore[] = L"\uFF08";
 // "）"
 inline constexpr wchar_t kFasterTimeAfter[] = L"\uFF09";
+// The check's summary line, above the table: how many names cannot be reached, and that the
+// update would switch to a faster address, joined by kSummarySeparator; or that all can be.
+// " 个名称无法连接"
+inline constexpr wchar_t kCheckFailedAfter[] = L" \u4E2A\u540D\u79F0\u65E0\u6CD5\u8FDE\u63A5";
+// "点「一键更新」可换到更快的地址"
+inline constexpr wchar_t kCheckWouldSwitch[] = L"\u70B9\u300C\u4E00\u952E\u66F4\u65B0\u300D\u53EF\u6362\u5230\u66F4\u5FEB\u7684\u5730\u5740";
+// "；"
+inline constexpr wchar_t kSummarySeparator[] = L"\uFF1B";
+// "全部 "
+inline constexpr wchar_t kCheckAllBefore[] = L"\u5168\u90E8 ";
+// " 个名称都能连接"
+inline constexpr wchar_t kCheckAllAfter[] = L" \u4E2A\u540D\u79F0\u90FD\u80FD\u8FDE\u63A5";
 // The title of the window that shows the check's table.
 // "GitHub 连接检查"
 inline constexpr wchar_t kCheckWindowTitle[] = L"GitHub \u8FDE\u63A5\u68C0\u67E5";
@@ -312,31 +332,28 @@ inline constexpr NetworkCodeReason kNetworkCodeReasons[] = {
 
 // ---- The command line.
 
-// The usage: the synopsis, one line for each of kCommandSwitches in their order and what the
-// exit codes say, lines ending in CR LF and within a console's 80 columns (a Chinese character
-// takes two). Written out rather than built from the table: building it took 11 KB of the
-// program.
+// The usage: one line for each of kCommandSwitches in their order, the switch and what it does
+// joined by "：", then what the exit codes say; lines ending in CR LF and within a console's 80
+// columns (a Chinese character takes two). Nothing in it is aligned with blanks, so that it
+// reads the same in a console and in a message box's proportional font. Written out rather
+// than built from the table: building it took 11 KB of the program.
 //
-//   用法：Hostwick.exe [/update | /remove | /restore | /check]
-//         Hostwick.exe /daily on | /daily off
-//
-//     /update   下载列表并合并到 hosts 文件
-//     /remove   从 hosts 文件中移除 GitHub 区块
-//     /restore  把 hosts 文件恢复到最近一次改动之前
-//     /check    从本机检查区块中的地址并打印表格
-//     /daily on | off  开启或关闭任务计划程序的每天自动更新
+//   用法：
+//   Hostwick.exe /update：下载列表并合并到 hosts 文件
+//   Hostwick.exe /remove：从 hosts 文件中移除 GitHub 区块
+//   Hostwick.exe /restore：把 hosts 文件恢复到最近一次改动之前
+//   Hostwick.exe /check：从本机检查区块中的地址并打印表格
+//   Hostwick.exe /daily on 或 /daily off：开启或关闭任务计划程序的每天自动更新
 //
 //   不带参数时打开窗口。带参数时不打开窗口，
 //   成功时退出代码为 0，失败时为 1（/check：有名称失败时为 1）。
 inline constexpr wchar_t kUsageText[] =
-    L"\u7528\u6CD5\uFF1AHostwick.exe [/update | /remove | /restore | /check]\r\n"
-    L"      Hostwick.exe /daily on | /daily off\r\n"
-    L"\r\n"
-    L"  /update   \u4E0B\u8F7D\u5217\u8868\u5E76\u5408\u5E76\u5230 hosts \u6587\u4EF6\r\n"
-    L"  /remove   \u4ECE hosts \u6587\u4EF6\u4E2D\u79FB\u9664 GitHub \u533A\u5757\r\n"
-    L"  /restore  \u628A hosts \u6587\u4EF6\u6062\u590D\u5230\u6700\u8FD1\u4E00\u6B21\u6539\u52A8\u4E4B\u524D\r\n"
-    L"  /check    \u4ECE\u672C\u673A\u68C0\u67E5\u533A\u5757\u4E2D\u7684\u5730\u5740\u5E76\u6253\u5370\u8868\u683C\r\n"
-    L"  /daily on | off  \u5F00\u542F\u6216\u5173\u95ED\u4EFB\u52A1\u8BA1\u5212\u7A0B\u5E8F\u7684\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\r\n"
+    L"\u7528\u6CD5\uFF1A\r\n"
+    L"Hostwick.exe /update\uFF1A\u4E0B\u8F7D\u5217\u8868\u5E76\u5408\u5E76\u5230 hosts \u6587\u4EF6\r\n"
+    L"Hostwick.exe /remove\uFF1A\u4ECE hosts \u6587\u4EF6\u4E2D\u79FB\u9664 GitHub \u533A\u5757\r\n"
+    L"Hostwick.exe /restore\uFF1A\u628A hosts \u6587\u4EF6\u6062\u590D\u5230\u6700\u8FD1\u4E00\u6B21\u6539\u52A8\u4E4B\u524D\r\n"
+    L"Hostwick.exe /check\uFF1A\u4ECE\u672C\u673A\u68C0\u67E5\u533A\u5757\u4E2D\u7684\u5730\u5740\u5E76\u6253\u5370\u8868\u683C\r\n"
+    L"Hostwick.exe /daily on \u6216 /daily off\uFF1A\u5F00\u542F\u6216\u5173\u95ED\u4EFB\u52A1\u8BA1\u5212\u7A0B\u5E8F\u7684\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\r\n"
     L"\r\n"
     L"\u4E0D\u5E26\u53C2\u6570\u65F6\u6253\u5F00\u7A97\u53E3\u3002\u5E26\u53C2\u6570\u65F6\u4E0D\u6253\u5F00\u7A97\u53E3\uFF0C\r\n"
     L"\u6210\u529F\u65F6\u9000\u51FA\u4EE3\u7801\u4E3A 0\uFF0C\u5931\u8D25\u65F6\u4E3A 1\uFF08/check\uFF1A\u6709\u540D\u79F0\u5931\u8D25\u65F6\u4E3A 1\uFF09\u3002\r\n";

@@ -159,7 +159,13 @@ NAME_SEPARATOR = TEXT["kNameSeparator"]
 # The check's reasons, and what stands before a faster address.
 REFUSED, TIMED_OUT = TEXT["kProbeRefused"], TEXT["kProbeTimedOut"]
 WRONG_CERTIFICATE, RESET = TEXT["kProbeWrongCertificate"], TEXT["kProbeReset"]
-FASTER = TEXT["kFasterBefore"].strip()
+# The check's column headers, the line above its rows.
+CHECK_HEADERS = (re.escape(TEXT["kCheckNameHeader"]) + r"\s+" + re.escape(TEXT["kCheckAddressHeader"]) +
+                 r"\s+" + re.escape(TEXT["kCheckResultHeader"]) + r"\s+" +
+                 re.escape(TEXT["kCheckFasterHeader"]))
+# The summary above them while github.com's address fails and a faster one verified.
+CHECK_FAILING = "1" + re.escape(TEXT["kCheckFailedAfter"] + TEXT["kSummarySeparator"] +
+                                TEXT["kCheckWouldSwitch"])
 ERROR_MOD_NOT_FOUND = 126
 ERROR_PROC_NOT_FOUND = 127
 
@@ -1150,7 +1156,7 @@ def case_daily_command_line(sandbox):
     run_command(sandbox, "/daily off", 0, re.escape(DAILY_OFF))
     check_daily_off(sandbox)
     run_command(sandbox, "/daily sometimes", 2,
-                re.escape(TEXT["kUsageText"][:3]) + r".*/daily on \| /daily off.*")
+                re.escape(TEXT["kUsageText"][:3]) + r".*/daily on .* /daily off.*")
     check_daily_off(sandbox)
     check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
 
@@ -1769,9 +1775,11 @@ def case_check_command_line(sandbox):
     check(printed["exit_code"] == 1, "/check exited with %d" % printed["exit_code"])
     table = printed["console"]
     log("  /check printed: %r" % table)
-    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" + FASTER +
+    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" +
                     r"(140\.82\.112\.3|20\.205\.243\.166)", table),
           "the table does not say github.com's address was reset, nor offer a faster: %r" % table)
+    check(re.match(CHECK_FAILING + r"\r?\n\r?\n" + CHECK_HEADERS + r"\r?\n", table),
+          "the table has no summary and headers: %r" % table)
     check_hosts(sandbox, hosts, "after /check")
     check(step["windows"] == [], "/check showed a window")
     run_command(sandbox, "/update", 0, SUCCESS_LINE)
@@ -1796,10 +1804,12 @@ def case_check_menu(sandbox):
     check(shown["window"], "no check window came up: %s" % shown)
     log("  the check window showed: %r" % shown["table"])
     check(shown["title"] == TEXT["kCheckWindowTitle"], "title: %r" % shown["title"])
-    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" + FASTER +
+    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" +
                     r"(140\.82\.112\.3|20\.205\.243\.166)", shown["table"]),
           "the table does not say github.com's address was reset, nor offer a faster: %r" %
           shown["table"])
+    check(re.match(CHECK_FAILING + r"\r\n\r\n" + CHECK_HEADERS + r"\r\n", shown["table"]),
+          "the table has no summary and headers: %r" % shown["table"])
     check(shown["read_only"] and shown["multi_line"],
           "the table is not a read-only multi-line text: %s" % shown)
     check(shown["copied"] == shown["table"],
