@@ -30,6 +30,8 @@
 //                   window; report its title, the table, whether the table is a read-only
 //                   edit, and what selecting all of it and copying put on the clipboard; then
 //                   close the window and wait until it is gone
+//   showcheck:ID    the same, but leave the window open (for a screenshot) and report only its
+//                   title and table
 //   run:ARG         start --hostwick's program with ARG in a console of the driver's own, wait
 //                   for it to end, pressing OK on any message box it shows; report its exit
 //                   code, every window it showed and the console's text
@@ -498,7 +500,7 @@ std::wstring ClipboardText() {
   return text;
 }
 
-void CheckTable(HWND main, const std::wstring& id) {
+void CheckTable(HWND main, const std::wstring& id, bool leave_open) {
   const UINT command = static_cast<UINT>(std::wcstoul(id.c_str(), nullptr, 10));
   if (command == 0 || command >= 0xF000) throw StepError{"not a command of the program's own"};
   if (FindCheckWindow(main)) throw StepError{"a check window was open before the command"};
@@ -517,6 +519,12 @@ void CheckTable(HWND main, const std::wstring& id) {
   }
   HWND edit = FindWindowExW(window, nullptr, L"EDIT", nullptr);
   if (!edit) throw StepError{"the check window has no edit control"};
+  if (leave_open) {
+    WaitUntilIdle(main);
+    Emit("{\"step\":\"showcheck\",\"ok\":true,\"window\":true,\"title\":" +
+         JsonString(TextOf(window)) + ",\"table\":" + JsonString(TextOf(edit)) + "}");
+    return;
+  }
   const LONG style = GetWindowLongW(edit, GWL_STYLE);
   // What was on the clipboard before must not pass for the copy.
   if (OpenClipboard(nullptr)) {
@@ -771,7 +779,9 @@ int wmain(int argc, wchar_t** argv) {
       } else if (auto keys = After(step, L"menu:")) {
         Menu(main, *keys);
       } else if (auto id = After(step, L"checktable:")) {
-        CheckTable(main, *id);
+        CheckTable(main, *id, false);
+      } else if (auto shown = After(step, L"showcheck:")) {
+        CheckTable(main, *shown, true);
       } else if (step == L"close") {
         Close(main);
       } else {

@@ -13,6 +13,10 @@
   run_case.py report --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
               --screenshot PNG
       One update offline, in Chinese: the failure report's text and a screenshot of it.
+  run_case.py check --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+              --screenshot PNG
+      The menu's check of a block whose github.com address is reset, in Chinese: its table
+      and a screenshot of its window.
   run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       Time from the click to the success message, median of N runs, with the CDN healthy and
       with it stalling (a mirror standing in).
@@ -1928,6 +1932,22 @@ def report_demo(sandbox, screenshot):
     print("== Screenshot: %s" % screenshot)
 
 
+def check_demo(sandbox, screenshot):
+    """The check's window as a Chinese Windows shows it, github.com's address reset and a
+    faster one verified."""
+    sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
+    sandbox.hosts_path.write_bytes(fixture("hosts.with-block.txt"))  # github.com at 140.82.113.4
+    proof_world(sandbox, "serve", {"140.82.113.4": "reset", "20.205.243.166": "serve"},
+                {"github.com": ["20.205.243.166"]})
+    sandbox.start_hostwick()
+    shown = sandbox.drive("find", "showcheck:%d" % CHECK_MENU_ID)["showcheck"]
+    check(shown["window"], "no check window came up: %s" % shown)
+    sandbox.screenshot(screenshot)
+    close_and_expect_exit_zero(sandbox)
+    print("== The check's table:\n%s" % shown["table"].replace("\r\n", "\n"))
+    print("== Screenshot: %s" % screenshot)
+
+
 # ----------------------------------------------------------------------------------------
 # The benchmark
 
@@ -2011,8 +2031,8 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "bench",
-                                            "bench-proof"])
+    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "check",
+                                            "bench", "bench-proof"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
@@ -2050,6 +2070,8 @@ def main():
                      args.planted_dll) as sandbox:
             if args.command == "report":
                 report_demo(sandbox, Path(args.screenshot or Path(args.work) / "report.png").resolve())
+            elif args.command == "check":
+                check_demo(sandbox, Path(args.screenshot or Path(args.work) / "check.png").resolve())
             elif args.command == "demo":
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
             elif args.command == "bench":
