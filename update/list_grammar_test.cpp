@@ -121,6 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"names in a trailing comment are not checked",
                  L"140.82.112.3 github.com # login.live.com", kAddress},
         LineCase{"comment glued to the name", L"140.82.112.3 github.com#pinned", kLeftOut},
+        // Windows reads the name before a '#' glued to it: a foreign one must not slip through.
+        LineCase{"foreign name glued to a comment",
+                 L"140.82.112.3 github.com login.live.com#x", kLeftOut},
         LineCase{"comment before any name", L"140.82.112.3 # github.com", kLeftOut},
         LineCase{"foreign name before the comment",
                  L"140.82.112.3 github.com login.live.com # note", kLeftOut},
