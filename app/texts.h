@@ -214,10 +214,11 @@ inline constexpr wchar_t kProgramReplacedAfter[] =
 // On the console's line in place of the details that no longer fit.
 // "…"
 inline constexpr wchar_t kMoreDetails[] = L"\u2026";
-// Before a number where a number stands for words nobody has, and on the daily item.
+// Before a number that stands for words nobody has (a try's reason), and alone in a report
+// whose text could not be built.
 // "错误 "
 inline constexpr wchar_t kErrorPrefix[] = L"\u9519\u8BEF ";
-// Between a console line's number and its sentence, and a host and its reason.
+// Between a host (or a count of addresses, or what a failure concerns) and its reason.
 // "："
 inline constexpr wchar_t kLineSeparator[] = L"\uFF1A";
 // Every address of the list failed.
