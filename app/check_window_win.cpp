@@ -1,5 +1,6 @@
 #include "app/check_window_win.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/dpi_win.h"
@@ -12,7 +13,8 @@ constexpr int kEditId = 1;
 // "宋体": SimSun's letters and digits are all of one width, so the table's columns line up.
 constexpr wchar_t kTableFontFace[] = L"\u5B8B\u4F53";
 constexpr int kTableFontPoints = 10;
-// The window's client area, in points: room for about 80 columns and 12 lines.
+// The window's client area, in points: room for about 80 columns and 12 lines, the summary,
+// the headers and the rows of a published list's names.
 constexpr int kWidthPoints = 480;
 constexpr int kHeightPoints = 200;
 
@@ -88,17 +90,25 @@ HWND ShowCheckWindow(HWND owner, const Text& title, const Text& table, UINT dpi)
   constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX;
   const SIZE frame = WindowSizeForClient(
       SIZE{Scaled(kWidthPoints, dpi), Scaled(kHeightPoints, dpi)}, kStyle, 0, dpi);
-  // Owned by the window that asked, a little below and to the right of its top left corner.
+  // Owned by the window that asked, a little below and to the right of its top left corner,
+  // and moved and shrunk as far as needed to lie inside the work area of the owner's monitor
+  // (at 144 dpi the table's width is most of a 1024-pixel screen).
   RECT below{};
   GetWindowRect(owner, &below);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT& work = monitor.rcWork;
+  const int width = std::min<int>(frame.cx, work.right - work.left);
+  const int height = std::min<int>(frame.cy, work.bottom - work.top);
+  const int left = std::clamp<int>(below.left + Scaled(24, dpi), work.left, work.right - width);
+  const int top = std::clamp<int>(below.top + Scaled(24, dpi), work.top, work.bottom - height);
   // Goes to the window at WM_NCCREATE, and is deleted here if it never got that far.
   auto state = std::make_unique<CheckWindowState>();
   state->table = &table;
   state->dpi = dpi;
-  HWND window = CreateWindowExW(0, kCheckWindowClassName, title.c_str(), kStyle,
-                                below.left + Scaled(24, dpi), below.top + Scaled(24, dpi),
-                                frame.cx, frame.cy, owner,
-                                nullptr, instance, &state);
+  HWND window = CreateWindowExW(0, kCheckWindowClassName, title.c_str(), kStyle, left, top,
+                                width, height, owner, nullptr, instance, &state);
   if (!window) return nullptr;
   auto* taken = reinterpret_cast<CheckWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (taken) taken->table = nullptr;

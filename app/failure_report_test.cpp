@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/window_test_support_win.h"
 #include "app/window_text_win.h"
@@ -46,13 +48,25 @@ bool HasIcon(HWND box, HICON icon) {
   return false;
 }
 
-TEST(MessageBoxFailureReportTest, ShowsNumberAndDescriptionWithTheErrorIconOwnedByTheWindow) {
+struct BoxCase {
+  const char* name;
+  bool offer_retry;
+  int press;                  // the button the user presses
+  std::vector<int> buttons;   // the buttons the box has
+  ReportChoice choice;
+};
+
+class MessageBoxFailureReportTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(MessageBoxFailureReportTest, ShowsTheReportWithTheErrorIconOwnedByTheWindowAndItsButtons) {
+  const BoxCase& c = GetParam();
   HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300,
                                200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(owner, nullptr);
   testing::DrainMessages();
 
   SeenBox seen;
+  std::vector<int> buttons;
   const DWORD ui_thread = GetCurrentThreadId();
   std::thread watcher([&] {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -68,13 +82,18 @@ TEST(MessageBoxFailureReportTest, ShowsNumberAndDescriptionWithTheErrorIconOwned
     // A message box keeps its text in the static control 0xFFFF.
     seen.text = WindowText(GetDlgItem(box, 0xFFFF));
     seen.error_icon = HasIcon(box, LoadIconW(nullptr, IDI_ERROR));
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    for (int id : {IDOK, IDCANCEL, IDRETRY, IDABORT, IDIGNORE, IDYES, IDNO}) {
+      if (GetDlgItem(box, id)) buttons.push_back(id);
+    }
+    PostMessageW(box, WM_COMMAND, c.press, 0);
   });
 
   // The system's words, as FormatMessageW gives them, with their line break.
   MessageBoxFailureReport report(
       [](long) -> Text { return L"The server name cannot be resolved.\r\n"; });
-  report.Show(owner, Failure(12007, L"The download of https://a.example/?rNum=1 failed"));
+  const ReportChoice choice =
+      report.Show(owner, Failure(12007, L"The download of https://a.example/?rNum=1 failed"),
+                  c.offer_retry);
   watcher.join();
   DestroyWindow(owner);
   testing::DrainMessages();
@@ -82,11 +101,25 @@ TEST(MessageBoxFailureReportTest, ShowsNumberAndDescriptionWithTheErrorIconOwned
   ASSERT_TRUE(seen.found) << "no message box appeared";
   EXPECT_EQ(seen.owner, owner);
   EXPECT_EQ(seen.title, L"Hostwick");
-  // 错误 12007 / 操作没有完成。 / the system's words: the report's text (FailureReportText).
-  EXPECT_EQ(seen.text, L"\u9519\u8BEF 12007\r\n\r\n\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210\u3002"
-                       L"\r\nThe server name cannot be resolved.");
+  // 操作没有完成。 / the system's words / （错误 12007）: the report's text (FailureReportText).
+  EXPECT_EQ(seen.text, L"\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210\u3002\r\n\r\n"
+                       L"The server name cannot be resolved.\r\n\r\n"
+                       L"\uFF08\u9519\u8BEF 12007\uFF09");
   EXPECT_TRUE(seen.error_icon);
+  std::sort(buttons.begin(), buttons.end());
+  EXPECT_EQ(buttons, c.buttons);
+  EXPECT_EQ(choice, c.choice);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, MessageBoxFailureReportTest,
+    ::testing::Values(
+        // IDCANCEL is 2, IDRETRY 4.
+        BoxCase{"retry", true, IDRETRY, {IDCANCEL, IDRETRY}, ReportChoice::kRetry},
+        BoxCase{"cancel", true, IDCANCEL, {IDCANCEL, IDRETRY}, ReportChoice::kCancel},
+        // Where nothing can be tried again, the box has OK alone.
+        BoxCase{"no_retry", false, IDOK, {IDOK}, ReportChoice::kCancel}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace hostwick

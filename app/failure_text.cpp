@@ -1,12 +1,22 @@
 #include "app/failure_text.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/texts.h"
+#include "platform/internet_error_numbers.h"
 
 namespace hostwick {
 namespace {
+
+// Win32's codes for a file that another program holds or that may not be written.
+constexpr long kAccessDenied = 5;        // ERROR_ACCESS_DENIED, also a read-only file
+constexpr long kSharingViolation = 32;   // ERROR_SHARING_VIOLATION
+constexpr long kLockViolation = 33;      // ERROR_LOCK_VIOLATION
+
+// The console's line stays about this long: one line of a wide console, two of a narrow one.
+constexpr std::size_t kConsoleLineLength = 160;
 
 const wchar_t* OwnSentence(long number) {
   for (const OwnFailureSentence& own : kOwnFailureSentences) {
@@ -26,42 +36,149 @@ Text WordsOf(long code, SystemWords words) {
   return {};
 }
 
-// The reason of a failure: the program's own words for its own numbers and for an HTTP status,
-// else the system's, the bare number when nobody has words for it; after what it concerns.
-Text ReasonOf(const Failure& failure, SystemWords words) {
+// The reason of a failure without what it concerns: the program's own words for its own
+// numbers and for an HTTP status, else the system's, the bare number when nobody has words.
+Text BareReasonOf(const Failure& failure, SystemWords words) {
   const long number = failure.number();
-  Text said;
   for (const OwnAddressReason& own : kOwnAddressReasons) {
-    if (own.number == number) said = own.reason;
+    if (own.number == number) return own.reason;
   }
-  if (said.empty()) {
-    if (const wchar_t* sentence = OwnSentence(number)) said = sentence;
-  }
-  if (said.empty() && failure.http_status()) said = kHttpStatusReason + std::to_wstring(number);
-  if (said.empty()) said = WordsOf(number, words);
+  if (const wchar_t* sentence = OwnSentence(number)) return sentence;
+  if (failure.http_status()) return kHttpStatusReason + std::to_wstring(number);
+  Text said = WordsOf(number, words);
   if (said.empty()) said = kErrorPrefix + std::to_wstring(number);
+  return said;
+}
+
+// The reason after what it concerns, when the failure names it.
+Text ReasonOf(const Failure& failure, SystemWords words) {
+  const Text said = BareReasonOf(failure, words);
   return failure.subject().empty() ? said : failure.subject() + kLineSeparator + said;
 }
 
-// The sentence, then the lines under it.
-std::vector<Text> Lines(const Failure& failure, SystemWords words) {
+// Whether a try failed the way a network that lets nothing through fails: no name resolves,
+// no connection is made or kept, nothing answers in time.
+bool IsNetworkFailure(const Failure& failure) {
+  switch (failure.http_status() ? 0 : failure.number()) {
+    case kInternetTimeout:
+    case kInternetNameNotResolved:
+    case kInternetCannotConnect:
+    case kInternetConnectionAborted:
+    case kInternetConnectionReset:
+    case kNoAnswerInTime:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether `subject` is a file's full path, "C:\\..." or "\\\\server\\...", not a task's or a host's name.
+bool IsFilePath(const Text& subject) {
+  const bool drive = subject.size() > 3 && subject[1] == L':' && subject[2] == L'\\';
+  return drive || subject.starts_with(L"\\\\");
+}
+
+// Whether the failure is a file the program may not write, or that another program holds,
+// and names that file: a read-only hosts file, or one that security software guards.
+bool IsFileRefused(const Failure& failure) {
+  const long number = failure.number();
+  const bool refused =
+      number == kAccessDenied || number == kSharingViolation || number == kLockViolation;
+  return refused && !failure.http_status() && failure.causes().empty() &&
+         IsFilePath(failure.subject());
+}
+
+// A report's parts: what happened, what to do (may be empty), the details.
+struct ReportParts {
+  Text sentence;
+  Text next_step;
+  std::vector<Text> details;
+};
+
+// The download's details: one line per reason, in the order the tries were made, with the host
+// when one address gave it, else how many did.
+std::vector<Text> TriesByReason(const Failure& failure, SystemWords words) {
+  // Each reason in the order it first came, the host that gave it first, and how many did.
+  std::vector<Text> reasons;
+  std::vector<Text> first_hosts;
+  std::vector<std::size_t> counts;
+  for (const Failure& cause : failure.causes()) {
+    // The host stands first among what a try concerns; what follows it (a library the try
+    // needed, say) belongs to the reason.
+    const Text& subject = cause.subject();
+    const std::size_t separator = subject.find(kLineSeparator);
+    Text reason = BareReasonOf(cause, words);
+    if (separator != Text::npos) {
+      reason = subject.substr(separator + std::char_traits<wchar_t>::length(kLineSeparator)) +
+               kLineSeparator + reason;
+    }
+    std::size_t same = 0;
+    while (same < reasons.size() && reasons[same] != reason) ++same;
+    if (same == reasons.size()) {
+      reasons.push_back(std::move(reason));
+      first_hosts.push_back(subject.substr(0, separator));
+      counts.push_back(0);
+    }
+    ++counts[same];
+  }
   std::vector<Text> lines;
-  if (!failure.causes().empty()) {
-    lines.push_back(kDownloadFailedSentence);
-    for (const Failure& cause : failure.causes()) lines.push_back(ReasonOf(cause, words));
-    return lines;
-  }
-  if (const wchar_t* sentence = OwnSentence(failure.number())) {
-    lines.push_back(sentence);
-    return lines;
-  }
-  lines.push_back(kActionFailedSentence);
-  // The number stands above already; a line of it alone would say nothing more.
-  if (failure.http_status() || !failure.subject().empty() ||
-      !WordsOf(failure.number(), words).empty()) {
-    lines.push_back(ReasonOf(failure, words));
+  for (std::size_t i = 0; i < reasons.size(); ++i) {
+    const Text who = counts[i] == 1 ? first_hosts[i]
+                                    : std::to_wstring(counts[i]) + kAddressesCountedAfter;
+    lines.push_back(who.empty() ? reasons[i] : who + kLineSeparator + reasons[i]);
   }
   return lines;
+}
+
+ReportParts PartsOf(const Failure& failure, SystemWords words) {
+  ReportParts parts;
+  if (!failure.causes().empty()) {
+    parts.sentence = kDownloadFailedSentence;
+    bool every_try_network = true;
+    for (const Failure& cause : failure.causes()) {
+      every_try_network = every_try_network && IsNetworkFailure(cause);
+    }
+    if (every_try_network) parts.next_step = kNetworkNextStep;
+    parts.details = TriesByReason(failure, words);
+    return parts;
+  }
+  if (failure.number() == kProgramFileReplaced) {
+    parts.sentence = kProgramReplacedBefore + failure.subject() + kProgramReplacedAfter;
+    return parts;
+  }
+  if (IsFileRefused(failure)) {
+    parts.sentence = kFileRefusedBefore + failure.subject() + kFileRefusedAfter;
+    parts.next_step = kFileRefusedNextStep;
+    if (Text said = WordsOf(failure.number(), words); !said.empty()) parts.details.push_back(said);
+    return parts;
+  }
+  if (const wchar_t* sentence = OwnSentence(failure.number())) {
+    parts.sentence = sentence;
+    return parts;
+  }
+  parts.sentence = kActionFailedSentence;
+  // The number stands below already; a line of it alone would say nothing more.
+  if (failure.http_status() || !failure.subject().empty() ||
+      !WordsOf(failure.number(), words).empty()) {
+    parts.details.push_back(ReasonOf(failure, words));
+  }
+  return parts;
+}
+
+Text NumberText(const Failure& failure) {
+  return kNumberBefore + std::to_wstring(failure.number()) + kNumberAfter;
+}
+
+// `text` on one line: its line breaks become blanks, doubled blanks go.
+Text OnOneLine(const Text& text) {
+  Text line;
+  for (wchar_t c : text) {
+    if (c == L'\r' || c == L'\n') c = L' ';
+    if (c == L' ' && (line.empty() || line.back() == L' ')) continue;
+    line += c;
+  }
+  while (!line.empty() && line.back() == L' ') line.pop_back();
+  return line;
 }
 
 }  // namespace
@@ -75,31 +192,29 @@ Text SystemWordsOf(long code, SystemWords words) {
 }
 
 Text FailureReportText(const Failure& failure, SystemWords words) {
-  Text text = kErrorPrefix + std::to_wstring(failure.number()) + L"\r\n";
-  for (const Text& line : Lines(failure, words)) text += L"\r\n" + line;
-  return text;
+  const ReportParts parts = PartsOf(failure, words);
+  Text text = parts.sentence;
+  if (!parts.next_step.empty()) text += L"\r\n" + parts.next_step;
+  if (!parts.details.empty()) text += L"\r\n";
+  for (const Text& detail : parts.details) text += L"\r\n" + detail;
+  return text + L"\r\n\r\n" + NumberText(failure);
 }
 
 Text FailureLine(const Failure& failure, SystemWords words) {
-  Text line = kErrorPrefix + std::to_wstring(failure.number()) + kLineSeparator;
-  bool first = true;
-  for (Text part : Lines(failure, words)) {
-    // The system's words may hold line breaks of their own; the console gets one line.
-    for (wchar_t& c : part) {
-      if (c == L'\r' || c == L'\n') c = L' ';
+  const ReportParts parts = PartsOf(failure, words);
+  const Text number = L" " + NumberText(failure);
+  Text line = OnOneLine(parts.sentence);
+  if (!parts.next_step.empty()) line += L" " + parts.next_step;
+  // The details as far as they fit; the sentence, the next step and the number always stand.
+  for (const Text& detail : parts.details) {
+    const Text part = L" " + OnOneLine(detail);
+    if (line.size() + part.size() + number.size() > kConsoleLineLength) {
+      line += Text(L" ") + kMoreDetails;
+      break;
     }
-    if (!first) line += L' ';
     line += part;
-    first = false;
   }
-  // Blanks doubled where a break stood go.
-  Text joined;
-  for (wchar_t c : line) {
-    if (c == L' ' && !joined.empty() && joined.back() == L' ') continue;
-    joined += c;
-  }
-  joined.erase(joined.find_last_not_of(L' ') + 1);
-  return joined;
+  return line + number;
 }
 
 }  // namespace hostwick

@@ -13,14 +13,18 @@ using SystemWords = Text (*)(long code);
 // `words` is null or has nothing for it.
 Text SystemWordsOf(long code, SystemWords words);
 
-// The failure report's text, lines joined by CR LF: "错误 <number>", a blank line, one sentence
-// of what failed and what was left as it was (app/texts.h), then for a failure of several
-// tries one line per try ("<host>：<reason>"), or for a code of the system one line of its
-// words (after "<subject>：" when the failure names one). Nothing else of the failure's
-// description is shown, so no address, query or English sentence of a lower layer.
+// The failure report's text, lines joined by CR LF: one sentence of what failed and what was
+// left as it was (app/texts.h; for a hosts file that may not be written, the file by its path),
+// then what to do where the program knows (a file refused, or a download that failed at every
+// address as an unreachable network fails), a blank line and the details: for a failure of
+// several tries one line per reason, after its host or, when several tries failed alike, their
+// count; for a code of the system its words (after "<subject>：" when the failure names one).
+// Last, after a blank line, "（错误 <number>）". Nothing else of the failure's description is
+// shown, so no address, query or English sentence of a lower layer.
 Text FailureReportText(const Failure& failure, SystemWords words);
 
-// The same on one line, for the console: "错误 <number>：<sentence> <line> <line>...".
+// The same on one line for the console, of about 160 characters at most: the sentence, the
+// next step, as many details as fit (then "…"), and the number.
 Text FailureLine(const Failure& failure, SystemWords words);
 
 }  // namespace hostwick

@@ -90,7 +90,8 @@ int RunWindow(HINSTANCE instance, int show) {
     window.Show(show);
     return RunMessageLoop(window);
   } catch (...) {
-    failure_report.Show(nullptr, CurrentFailure());
+    // The window could not be made, or its loop failed: there is nothing to try again in.
+    failure_report.Show(nullptr, CurrentFailure(), /*offer_retry=*/false);
     return kFailureExitCode;
   }
 }
@@ -157,7 +158,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
       hostwick::ParentConsole().WriteLine(
           hostwick::FailureLine(failure, hostwick::SystemDescription));
     } else {
-      hostwick::MessageBoxFailureReport(hostwick::SystemDescription).Show(nullptr, failure);
+      // Nothing has started that could be tried again.
+      hostwick::MessageBoxFailureReport(hostwick::SystemDescription)
+          .Show(nullptr, failure, /*offer_retry=*/false);
     }
     return hostwick::kFailureExitCode;
   }

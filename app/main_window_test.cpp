@@ -70,6 +70,11 @@ std::wstring BigList(int lines = 2500) {
   return list + L"# GitHub Host End";
 }
 
+// The tip after an update whose one address, github.com's, verified in 30 ms, as the fixture's
+// prober has it: the success, then "已验证 1 个地址，github.com 30 ms".
+const Text kMeasuredSuccess =
+    Text(kSuccessMessage) + L"\r\n\u5DF2\u9A8C\u8BC1 1 \u4E2A\u5730\u5740\uFF0Cgithub.com 30 ms";
+
 // Runs the thread's messages until `done` holds, for ten seconds at most; returns `done()`.
 // A WM_QUIT it meets is put back for the test's own message loop.
 bool PumpUntil(const std::function<bool()>& done) {
@@ -370,7 +375,7 @@ TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTip) {
   ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
 
   EXPECT_EQ(report_.count, 0) << report_.shown->what();
-  EXPECT_EQ(WindowText(control(MainWindow::kTipId)), kSuccessMessage);
+  EXPECT_EQ(WindowText(control(MainWindow::kTipId)), kMeasuredSuccess);
   EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), kCleanedList);
   ASSERT_TRUE(fake_.hosts.content.has_value());
   EXPECT_NE(fake_.hosts.content->find("140.82.112.3 github.com"), std::string::npos);
@@ -425,6 +430,44 @@ TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
   DeleteDC(dc);
 }
 
+// The check's window lies inside the work area of its owner's monitor at the test's DPI (at 144
+// dpi its table is wider than most of a 1024-pixel screen), wherever the owner stands, and
+// keeps its whole table.
+TEST(CheckWindowTest, FitsTheWorkAreaWhereverItsOwnerStands) {
+  const UINT dpi = ExpectedDpi();
+  RECT work{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  const struct {
+    const char* name;
+    int left;  // the owner's top left corner, relative to the work area's
+    int top;
+  } cases[] = {
+      {"centred", (work.right - work.left) / 3, (work.bottom - work.top) / 3},
+      {"at the top left", 0, 0},
+      {"near the bottom right", work.right - work.left - 50, work.bottom - work.top - 50},
+  };
+  const Text table = L"github.com  140.82.113.4  14 ms\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE,
+                                 work.left + c.left, work.top + c.top, 400, 200, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND window = ShowCheckWindow(owner, L"check", table, dpi);
+    ASSERT_NE(window, nullptr);
+    RECT shown{};
+    GetWindowRect(window, &shown);
+    EXPECT_GE(shown.left, work.left);
+    EXPECT_GE(shown.top, work.top);
+    EXPECT_LE(shown.right, work.right) << "at " << dpi << " dpi";
+    EXPECT_LE(shown.bottom, work.bottom) << "at " << dpi << " dpi";
+    EXPECT_EQ(WindowText(GetWindow(window, GW_CHILD)), table);
+    DestroyWindow(owner);  // and with it the window it owns
+    EXPECT_FALSE(IsWindow(window));
+    DrainMessages();
+  }
+}
+
 // The window with requests that wait until the test answers them.
 class MainWindowDownloadTest : public ShownMainWindowTest<testing::GatedHttpClient> {
  protected:
@@ -461,7 +504,7 @@ TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNo
 
   http_.Answer(0, {200, kListBody});
   ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
-  EXPECT_EQ(Tip(), kSuccessMessage);
+  EXPECT_EQ(Tip(), kMeasuredSuccess);
   EXPECT_EQ(WindowText(control(MainWindow::kText1Id)), kCleanedList);
   EXPECT_TRUE(IsWindowEnabled(command1));
   EXPECT_FALSE(ShowsCursor(IDC_APPSTARTING));
@@ -583,16 +626,10 @@ TEST_F(MainWindowDownloadTest, ClosingDuringTheDownloadEndsTheLoopAtOnceAndNothi
   EXPECT_EQ(report_.count, 0);
 }
 
-// The report of a download that failed the same way at each of the list's addresses.
-Text EveryAddressFailed(const Text& reason) {
-  Text text = L"The hosts list could not be downloaded from any of its addresses; the hosts file "
-              L"was not changed.";
-  for (const wchar_t* host : {L"cdn.jsdelivr.net", L"fastly.jsdelivr.net", L"gcore.jsdelivr.net",
-                              L"testingcf.jsdelivr.net", L"raw.githubusercontent.com"}) {
-    text += L"\n" + Text(host) + L": " + reason;
-  }
-  return text;
-}
+// The description of a download that failed at each of the list's addresses; each try's
+// reason goes with it as its cause.
+constexpr wchar_t kEveryAddressFailed[] =
+    L"The hosts list could not be downloaded from any of its addresses.";
 
 TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram) {
   struct Case {
@@ -606,7 +643,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
   const Case cases[] = {
       {"download fails",
        [](auto& fake, auto&) { fake.http.failure.emplace(12029, L"Cannot connect."); },
-       MainWindow::kCommand1Id, 12029, EveryAddressFailed(L"Cannot connect."), false},
+       MainWindow::kCommand1Id, 12029, kEveryAddressFailed, false},
       {"hosts file cannot be written",
        [](auto& fake, auto&) { fake.hosts.write_failure.emplace(5, L"Access is denied."); },
        MainWindow::kCommand1Id, 5, L"Access is denied.", false},
@@ -645,6 +682,76 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(IsWindow(tip));
     EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
+    DrainMessages();
+  }
+}
+
+// 重试 in the report runs the same action again in the same window, once the user has fixed
+// what failed; 取消 after a retry that failed again still ends the program.
+TEST_F(MainWindowTest, RetryInTheReportRunsTheSameActionAgainInTheSameWindow) {
+  struct Case {
+    const char* name;
+    std::function<void(testing::FakePlatform&)> fail;
+    std::function<void(testing::FakePlatform&)> fix;  // empty: it fails again
+    std::optional<UINT> menu_item;                     // else Command1
+  };
+  const Case cases[] = {
+      {"read-only hosts file, attribute cleared",
+       [](auto& fake) { fake.hosts.write_failure.emplace(5, L"read-only"); },
+       [](auto& fake) { fake.hosts.write_failure.reset(); }, std::nullopt},
+      {"offline, network back",
+       [](auto& fake) { fake.http.failure.emplace(12007, L"not resolved"); },
+       [](auto& fake) { fake.http.failure.reset(); }, std::nullopt},
+      {"still read-only", [](auto& fake) { fake.hosts.write_failure.emplace(5, L"read-only"); },
+       nullptr, std::nullopt},
+      {"removal without a block, a block added",
+       [](auto& fake) { fake.hosts.content = "127.0.0.1 localhost\r\n"; },
+       [](auto& fake) {
+         fake.hosts.content = "127.0.0.1 localhost\r\n# GitHub Host Start\r\n# GitHub Host End\r\n";
+       },
+       SystemMenuId(SystemMenuAction::kRemoveBlock)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::FakePlatform fake;
+    fake.hosts.content = "127.0.0.1 localhost\r\n";
+    fake.http.response = {200, kListBody};
+    fake.prober.Set(L"github.com", L"140.82.112.3", testing::FakeAddressProber::Verified(30));
+    c.fail(fake);
+    RecordingFailureReport report;
+    report.retries = 1;
+    report.before_retry = [&] {
+      if (c.fix) c.fix(fake);
+    };
+    MainWindow window(testing::ServicesOf(fake), report);
+    ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
+    window.Show(SW_SHOWNORMAL);
+    HWND hwnd = window.hwnd();
+    if (c.menu_item) {
+      SystemCommand(hwnd, *c.menu_item);
+    } else {
+      SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
+    }
+    const int reports = c.fix ? 1 : 2;
+    const Text tip = c.menu_item ? Text(kRemovedMessage) : Text(kSuccessMessage);
+    ASSERT_TRUE(PumpUntil([&] {
+      return report.count == reports &&
+             (!c.fix || WindowText(window.control(MainWindow::kTipId)).starts_with(tip));
+    })) << "reports: " << report.count;
+    EXPECT_TRUE(report.offered_retry);
+    if (c.fix) {
+      // The window stays and did the action: one write, Command1 usable again.
+      EXPECT_TRUE(IsWindow(hwnd));
+      EXPECT_EQ(fake.hosts.writes, 1);
+      ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.control(MainWindow::kCommand1Id)); }));
+      DestroyWindow(hwnd);
+      EXPECT_EQ(RunMessageLoop(window), 0);
+    } else {
+      EXPECT_EQ(fake.hosts.writes, 0);
+      EXPECT_FALSE(IsWindow(hwnd));
+      EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
+    }
+    EXPECT_EQ(report.count, reports);
     DrainMessages();
   }
 }
@@ -734,15 +841,20 @@ TEST_F(MainWindowTest, TheCheckItemShowsTheTableInAWindowItCanBeCopiedFrom) {
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(edit, GWL_STYLE));
   EXPECT_TRUE(style & ES_READONLY);
   EXPECT_TRUE(style & ES_MULTILINE);
-  EXPECT_EQ(WindowText(edit), L"github.com  140.82.112.3  31 ms\r\n");
+  // 全部 1 个名称都能连接, the headers (名称, hosts 中的地址, 结果, 更快的地址), the row.
+  const Text expected =
+      L"\u5168\u90E8 1 \u4E2A\u540D\u79F0\u90FD\u80FD\u8FDE\u63A5\r\n\r\n"
+      L"\u540D\u79F0        hosts \u4E2D\u7684\u5730\u5740  \u7ED3\u679C   "
+      L"\u66F4\u5FEB\u7684\u5730\u5740\r\n"
+      L"github.com  140.82.112.3    31 ms\r\n";
+  EXPECT_EQ(WindowText(edit), expected);
   // What a person selects and copies reaches the clipboard.
   SendMessageW(edit, EM_SETSEL, 0, -1);
   SendMessageW(edit, WM_COPY, 0, 0);
   ASSERT_TRUE(OpenClipboard(nullptr));
   const HANDLE data = GetClipboardData(CF_UNICODETEXT);
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))),
-            L"github.com  140.82.112.3  31 ms\r\n");
+  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))), expected);
   GlobalUnlock(data);
   CloseClipboard();
   EXPECT_EQ(fake_.hosts.writes + fake_.backup.writes, 0);
@@ -783,7 +895,7 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
 
   SendMessageW(window.control(MainWindow::kCommand1Id), BM_CLICK, 0, 0);
   ASSERT_TRUE(PumpUntil([&] { return !window.updating(); }));
-  EXPECT_EQ(WindowText(tip), kSuccessMessage);
+  EXPECT_EQ(WindowText(tip), kMeasuredSuccess);
   const Bytes updated = fake.hosts.content.value_or("");
   ASSERT_EQ(fake.backup.content, "127.0.0.1 localhost\r\n") << "the button's update keeps a backup";
 

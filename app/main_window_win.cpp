@@ -233,7 +233,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
 
     case kBackgroundPostedMessage:
-      RunAction([this] { background_->RunPosted(); });
+      // A failure of the work is retried by starting the work again.
+      RunAction([this] { background_->RunPosted(); }, [this] { RetryInBackground(); });
       return 0;
 
     case WM_SETCURSOR:
@@ -392,6 +393,7 @@ void MainWindow::StartInBackground(HostsCommand command) {
       },
       [this] { EndUpdate(); });
   if (!started) return;
+  last_background_command_ = command;
   status_before_update_ = WindowText(status_label_);
   warning_before_update_ = status_is_warning_;
   EnableWindow(update_button_, FALSE);
@@ -401,6 +403,21 @@ void MainWindow::StartInBackground(HostsCommand command) {
 void MainWindow::EndUpdate() {
   EnableWindow(update_button_, TRUE);
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  if (retry_when_ended_) {
+    retry_when_ended_ = false;
+    StartInBackground(last_background_command_);
+  }
+}
+
+void MainWindow::RetryInBackground() {
+  // The failed work's last tasks (its end among them) may already wait behind the failure,
+  // with no message left to run them.
+  background_->RunPosted();
+  if (updating()) {
+    retry_when_ended_ = true;
+  } else {
+    StartInBackground(last_background_command_);
+  }
 }
 
 bool MainWindow::PointerIsOverWindow() const {
@@ -486,20 +503,29 @@ LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
 
-template <typename Action>
-void MainWindow::RunAction(Action action) noexcept {
+void MainWindow::RunAction(const std::function<void()>& action,
+                           const std::function<void()>& retry) noexcept {
   // No exception may leave the window procedure. Should even describing the failure throw, the
   // program ends through std::terminate, which is still no silent carrying on.
-  std::optional<Failure> failure;
-  try {
-    action();
-  } catch (...) {
-    failure.emplace(CurrentFailure());
+  const auto failure_of = [](const std::function<void()>& step) -> std::optional<Failure> {
+    try {
+      step();
+    } catch (...) {
+      return CurrentFailure();
+    }
+    return std::nullopt;
+  };
+  std::optional<Failure> failure = failure_of(action);
+  while (failure) {
+    // 重试 runs the same action again in this process: no new start, no new UAC prompt.
+    if (failure_report_.Show(hwnd_, *failure, /*offer_retry=*/hwnd_ != nullptr) !=
+        ReportChoice::kRetry) {
+      exit_code_ = kFailureExitCode;
+      DestroyWindow(hwnd_);
+      return;
+    }
+    failure = failure_of(retry ? retry : action);
   }
-  if (!failure) return;
-  failure_report_.Show(hwnd_, *failure);
-  exit_code_ = kFailureExitCode;
-  DestroyWindow(hwnd_);
 }
 
 int RunMessageLoop(MainWindow& window) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <optional>
 
 #include "app/background_action_win.h"
@@ -24,8 +25,8 @@ inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 // the latest change back or remove the block. The update (RunHostsCommand, as on the command
 // line) runs on a thread of its own while the window goes on answering, and hands its view
 // writes to the window's thread. Destroying the window ends the message loop, and during a
-// download cancels it; a failed action is reported and then destroys the window with
-// kFailureExitCode.
+// download cancels it; a failed action is reported with 重试 and 取消: 重试 runs it again in the
+// same window, 取消 destroys the window with kFailureExitCode.
 class MainWindow final : public UpdateView {
  public:
   // Ids of the child controls.
@@ -81,8 +82,10 @@ class MainWindow final : public UpdateView {
   void OnCommand(int id, int notification);
   // Starts `command` (the update, or the check) on its own thread, unless one is running.
   void StartInBackground(HostsCommand command);
-  // Makes Command1 usable again.
+  // Makes Command1 usable again, and starts the work again when a retry waits for its end.
   void EndUpdate();
+  // Starts the last command run in the background again, once its failed run has ended.
+  void RetryInBackground();
   // Shows the status as it was before the update, in its colour.
   void ShowStatusBeforeUpdate();
   // Whether the pointer is over this window or one of its controls.
@@ -103,9 +106,11 @@ class MainWindow final : public UpdateView {
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   LRESULT OnCtlColorStatic(HDC dc, HWND control);
 
-  // Runs `action`; a failure of any kind is reported and ends the program.
-  template <typename Action>
-  void RunAction(Action action) noexcept;
+  // Runs `action`; a failure of any kind is reported, and runs `retry` (`action` itself when
+  // empty; its failure reported as well) for as long as the user chooses 重试; 取消 ends the
+  // program. One function for every action, so that the loop is built once.
+  void RunAction(const std::function<void()>& action,
+                 const std::function<void()>& retry = {}) noexcept;
 
   AppServices services_;
   FailureReport& failure_report_;
@@ -122,6 +127,9 @@ class MainWindow final : public UpdateView {
   int exit_code_ = 0;
   // Made with the window, which it posts to.
   std::optional<BackgroundAction> background_;
+  // What the background ran last, for 重试, and whether it is to start again once it ends.
+  HostsCommand last_background_command_ = HostsCommand::kUpdate;
+  bool retry_when_ended_ = false;
   // The status before the update began, shown again once the download is over.
   Text status_before_update_;
   // Whether the status says that something did not work out (ShowOutcome), and whether the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/exit_codes.h"
 #include "app/texts.h"
@@ -10,16 +11,51 @@
 namespace hostwick {
 namespace {
 
-Text Milliseconds(std::chrono::milliseconds time) {
-  return std::to_wstring(time.count()) + L" ms";
+// How many columns of a fixed-width font `text` takes: two for each East Asian wide character
+// (the table's font, SimSun, and a Chinese console draw them at twice the width), one for the
+// rest.
+std::size_t Columns(TextView text) {
+  std::size_t columns = 0;
+  for (wchar_t c : text) columns += (c >= 0x1100 && c < 0xFF61) ? 2 : 1;
+  return columns;
 }
 
-Text PaddedTo(Text text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), L' ');
-  return text;
+// One line of the table: each cell padded to its column's width and two blanks after it, the
+// last cell as it is, no blanks at the end.
+Text TableLine(const std::vector<Text>& cells, const std::vector<std::size_t>& widths) {
+  Text line;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    line += cells[i];
+    if (i + 1 < cells.size()) line.append(widths[i] - Columns(cells[i]) + 2, L' ');
+  }
+  while (!line.empty() && line.back() == L' ') line.pop_back();
+  return line + L"\r\n";
+}
+
+// The summary line: how many names failed and whether the update would switch any, or that all
+// verified.
+Text CheckSummary(std::span<const CheckRow> rows) {
+  std::size_t failed = 0;
+  bool faster = false;
+  for (const CheckRow& row : rows) {
+    if (!row.outcome.verified()) ++failed;
+    faster = faster || row.better.has_value();
+  }
+  Text summary;
+  if (failed != 0) summary = std::to_wstring(failed) + kCheckFailedAfter;
+  if (faster) {
+    if (!summary.empty()) summary += kSummarySeparator;
+    summary += kCheckWouldSwitch;
+  }
+  if (summary.empty()) summary = kCheckAllBefore + std::to_wstring(rows.size()) + kCheckAllAfter;
+  return summary;
 }
 
 }  // namespace
+
+Text MillisecondsText(std::chrono::milliseconds time) {
+  return std::to_wstring(time.count()) + L" ms";
+}
 
 Text ProvingText(const Text& count) {
   if (count.empty()) return kProvingAddresses;
@@ -55,29 +91,27 @@ Text ProbeFailureText(const ProbeOutcome& outcome) {
 
 Text CheckTableText(std::span<const CheckRow> rows) {
   if (rows.empty()) return kCheckWithoutBlock + Text(L"\r\n");
-  std::size_t name_width = 0;
-  std::size_t address_width = 0;
-  std::vector<Text> addresses;
+  std::vector<std::vector<Text>> lines{
+      {kCheckNameHeader, kCheckAddressHeader, kCheckResultHeader, kCheckFasterHeader}};
   for (const CheckRow& row : rows) {
-    addresses.push_back(AddressText(row.address));
-    name_width = std::max(name_width, row.name.size());
-    address_width = std::max(address_width, addresses.back().size());
-  }
-  Text table;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const CheckRow& row = rows[i];
-    table += PaddedTo(row.name, name_width) + L"  " + PaddedTo(addresses[i], address_width) + L"  ";
-    table += row.outcome.verified() ? Milliseconds(*row.outcome.handshake)
-                                    : ProbeFailureText(row.outcome);
+    Text faster;
     if (row.better) {
-      // "  更快：ADDRESS（N ms）"
-      table += kFasterBefore + AddressText(*row.better);
+      faster = AddressText(*row.better);
       if (row.better_handshake) {
-        table += kFasterTimeBefore + Milliseconds(*row.better_handshake) + kFasterTimeAfter;
+        faster += kFasterTimeBefore + MillisecondsText(*row.better_handshake) + kFasterTimeAfter;
       }
     }
-    table += L"\r\n";
+    lines.push_back({row.name, AddressText(row.address),
+                     row.outcome.verified() ? MillisecondsText(*row.outcome.handshake)
+                                            : ProbeFailureText(row.outcome),
+                     std::move(faster)});
   }
+  std::vector<std::size_t> widths(4, 0);
+  for (const std::vector<Text>& cells : lines) {
+    for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Columns(cells[i]));
+  }
+  Text table = CheckSummary(rows) + L"\r\n\r\n";
+  for (const std::vector<Text>& cells : lines) table += TableLine(cells, widths);
   return table;
 }
 

@@ -4,6 +4,7 @@
 // probes, and the table of /check and of the menu's check, in the texts of app/texts.h. What an
 // update that wrote says of its proof is in app/status_text.h.
 
+#include <chrono>
 #include <span>
 
 #include "platform/address_prober.h"
@@ -16,6 +17,9 @@ namespace hostwick {
 // the count is known (an empty `count`).
 Text ProvingText(const Text& count);
 
+// A handshake's time as the tables and the success say it: "18 ms".
+Text MillisecondsText(std::chrono::milliseconds time);
+
 // `names` joined by "、", as a sentence names them.
 Text JoinedNames(std::span<const Text> names);
 
@@ -23,10 +27,13 @@ Text JoinedNames(std::span<const Text> names);
 // 失败（错误 N）.
 Text ProbeFailureText(const ProbeOutcome& outcome);
 
-// The check's table: one line per row, the name, its address in the file, the handshake's time
-// or why it failed, and a faster verified address with its time when there is one; columns
-// aligned with blanks, lines ending in CR LF. Says so in one line when there are no rows (the
-// file has no block).
+// The check's table: a summary line (how many names cannot be reached, and that 一键更新
+// would switch to a faster address; or that every name can be reached), a blank line, a line
+// of column headers (名称, hosts 中的地址, 结果, 更快的地址), then one line per row: the name, its
+// address in the file, the handshake's time or why it failed, and a faster verified address
+// with its time when there is one. Columns are aligned with blanks for a fixed-width font in
+// which a Chinese character takes two columns; lines end in CR LF. Says so in one line when
+// there are no rows (the file has no block).
 Text CheckTableText(std::span<const CheckRow> rows);
 
 // The check's exit code: kSuccessExitCode when there are rows and every pair of the file's

@@ -19,6 +19,14 @@ const Text kLeftOutTwo = L"\r\n\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 2 \u88
 // whether it is the success message, and every other tip keeps the left-out line too.
 TEST(UpdatedMessageTest, TheSuccessMessageOnlyWhenEveryPageNameVerified) {
   ProbeSummary verified;
+  ProbeSummary measured;
+  measured.addresses = 14;
+  measured.verified_addresses = 12;
+  measured.measured_name = L"github.com";
+  measured.measured_handshake = std::chrono::milliseconds(18);
+  // "已验证 12 个地址，github.com 18 ms"
+  const Text measured_line =
+      L"\r\n\u5DF2\u9A8C\u8BC1 12 \u4E2A\u5730\u5740\uFF0Cgithub.com 18 ms";
   ProbeSummary other_name_unverified;
   other_name_unverified.unverified_names = {L"github.global.ssl.fastly.net"};
   ProbeSummary pages_failed;
@@ -35,6 +43,10 @@ TEST(UpdatedMessageTest, TheSuccessMessageOnlyWhenEveryPageNameVerified) {
   } cases[] = {
       {"verified", verified, 0, Text(kSuccessMessage), false},
       {"verified_left_out", verified, 2, Text(kSuccessMessage) + kLeftOutTwo, false},
+      // The success says what it measured on its second line; the left-out line comes third.
+      {"measured", measured, 0, Text(kSuccessMessage) + measured_line, false},
+      {"measured_left_out", measured, 2, Text(kSuccessMessage) + measured_line + kLeftOutTwo,
+       false},
       {"other_name_unverified", other_name_unverified, 0, Text(kSuccessMessage), false},
       // "已更新，但 github.com、api.github.com 无法连接"
       {"pages_failed", pages_failed, 2,
@@ -85,6 +97,53 @@ TEST(UpdatedConsoleTextTest, CountsAndNamesTheUnverifiedNames) {
               ::testing::EndsWith(L"\u9519\u8BEF 9\uFF09"));
   // The restore and the removal have no proof to speak of.
   EXPECT_EQ(OutcomeConsoleText({HostsCommand::kRestore}, SystemWordsOf8), kRestoredMessage);
+}
+
+IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
+
+// The check's table as a person reads it: the verdict first, headers over aligned columns (a
+// Chinese character takes two), the faster address in its own column.
+TEST(CheckTableTextTest, SummaryHeadersAndAlignedColumns) {
+  const CheckRow reset{L"github.com", Ip("140.82.113.4"),
+                       ProbeOutcome{std::nullopt, ProbeFailureKind::kReset, 10054},
+                       Ip("20.205.243.166"), std::chrono::milliseconds(15)};
+  const CheckRow fine{L"raw.githubusercontent.com", Ip("185.199.108.133"),
+                      ProbeOutcome{std::chrono::milliseconds(14)}, std::nullopt, std::nullopt};
+  const CheckRow dead{L"api.github.com", Ip("140.82.112.6"),
+                      ProbeOutcome{std::nullopt, ProbeFailureKind::kTimedOut, 0}, std::nullopt,
+                      std::nullopt};
+  // 名称 / hosts 中的地址 / 结果 / 更快的地址
+  const Text header =
+      L"\u540D\u79F0                       hosts \u4E2D\u7684\u5730\u5740   \u7ED3\u679C"
+      L"        \u66F4\u5FEB\u7684\u5730\u5740\r\n";
+  const struct {
+    const char* name;
+    std::vector<CheckRow> rows;
+    Text table;
+  } cases[] = {
+      // 2 个名称无法连接；点「一键更新」可换到更快的地址 / … 连接被重置 / 超时
+      {"failing and faster",
+       {reset, fine, dead},
+       L"2 \u4E2A\u540D\u79F0\u65E0\u6CD5\u8FDE\u63A5\uFF1B\u70B9\u300C\u4E00\u952E\u66F4"
+       L"\u65B0\u300D\u53EF\u6362\u5230\u66F4\u5FEB\u7684\u5730\u5740\r\n\r\n" + header +
+           L"github.com                 140.82.113.4     \u8FDE\u63A5\u88AB\u91CD\u7F6E  "
+           L"20.205.243.166\uFF0815 ms\uFF09\r\n"
+           L"raw.githubusercontent.com  185.199.108.133  14 ms\r\n"
+           L"api.github.com             140.82.112.6     \u8D85\u65F6\r\n"},
+      // 全部 1 个名称都能连接
+      {"all verified",
+       {fine},
+       L"\u5168\u90E8 1 \u4E2A\u540D\u79F0\u90FD\u80FD\u8FDE\u63A5\r\n\r\n"
+       L"\u540D\u79F0                       hosts \u4E2D\u7684\u5730\u5740   \u7ED3\u679C"
+       L"   \u66F4\u5FEB\u7684\u5730\u5740\r\n"
+       L"raw.githubusercontent.com  185.199.108.133  14 ms\r\n"},
+      // hosts 文件中没有 GitHub 区块
+      {"no block", {}, L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 GitHub \u533A\u5757\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckTableText(c.rows), c.table);
+  }
 }
 
 TEST(ProbeFailureTextTest, SaysEachKindInAWordOrTwo) {

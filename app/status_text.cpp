@@ -48,6 +48,13 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
     message.text += L" " + JoinedNames(outcome.proof->failed_page_names) + kPageNamesFailedAfter;
   } else {
     message = {kSuccessMessage, false};
+    // What was measured, so that the success says something concrete.
+    if (outcome.proof->verified_addresses != 0 && outcome.proof->measured_handshake) {
+      message.text.append(L"\r\n").append(kMeasuredBefore)
+          .append(std::to_wstring(outcome.proof->verified_addresses)).append(kMeasuredAfter)
+          .append(outcome.proof->measured_name).append(L" ")
+          .append(MillisecondsText(*outcome.proof->measured_handshake));
+    }
   }
   if (outcome.left_out != 0) {
     message.text.append(L"\r\n").append(kLeftOutBefore).append(std::to_wstring(outcome.left_out))

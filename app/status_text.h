@@ -19,10 +19,10 @@ struct OutcomeMessage {
 };
 
 // For the update, the success message when every page name the list names is pinned to a
-// verified address; otherwise which page names cannot be reached, that direct connections fail
+// verified address, with a second line of what was measured (the verified addresses counted,
+// a name and its handshake time) when anything verified; otherwise which page names cannot be reached, that direct connections fail
 // (a proxy may be needed), or that the addresses could not be checked and the number why; in
-// each case followed, when the update left lines of the list out, by a second line that says
-// how many. For the restore and the removal, their message.
+// each case followed, when the update left lines of the list out, by a line that says how many. For the restore and the removal, their message.
 OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome);
 
 // OutcomeMessageOf's text.

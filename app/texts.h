@@ -49,7 +49,13 @@ inline constexpr wchar_t kCheckMenuText[] = L"\u68C0\u67E5 GitHub \u8FDE\u63A5";
 inline constexpr wchar_t kSuccessMessage[] =
     L"\u606D\u559C\u6210\u529F\uFF01\u8BB0\u5F97\u6700\u597D\u6BCF\u5929\u66F4\u65B0\u4E00\u4E0B"
     L"\u54DF~~";
-// On a second line after it, around the count, when the update left lines of the list out.
+// On a second line after it, what the update measured: around the count of verified
+// addresses, then a name and its handshake's time, e.g. "已验证 12 个地址，github.com 18 ms".
+// "已验证 "
+inline constexpr wchar_t kMeasuredBefore[] = L"\u5DF2\u9A8C\u8BC1 ";
+// " 个地址，"
+inline constexpr wchar_t kMeasuredAfter[] = L" \u4E2A\u5730\u5740\uFF0C";
+// On the line after those, around the count, when the update left lines of the list out.
 // "已略去列表中的 "
 inline constexpr wchar_t kLeftOutBefore[] = L"\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 ";
 // " 行"
@@ -147,24 +153,79 @@ inline constexpr wchar_t kProbeFailedAfter[] = L"\uFF09";
 // "hosts 文件中没有 GitHub 区块"
 inline constexpr wchar_t kCheckWithoutBlock[] =
     L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 GitHub \u533A\u5757";
-// Before a faster verified address in the check's table, and around its time.
-// "  更快："
-inline constexpr wchar_t kFasterBefore[] = L"  \u66F4\u5FEB\uFF1A";
+// The check's table's column headers: the name, its address in the hosts file, the result of
+// its probe, and a faster verified address the update would switch to.
+// "名称"
+inline constexpr wchar_t kCheckNameHeader[] = L"\u540D\u79F0";
+// "hosts 中的地址"
+inline constexpr wchar_t kCheckAddressHeader[] = L"hosts \u4E2D\u7684\u5730\u5740";
+// "结果"
+inline constexpr wchar_t kCheckResultHeader[] = L"\u7ED3\u679C";
+// "更快的地址"
+inline constexpr wchar_t kCheckFasterHeader[] = L"\u66F4\u5FEB\u7684\u5730\u5740";
+// Around a faster address's time in its column.
 // "（"
 inline constexpr wchar_t kFasterTimeBefore[] = L"\uFF08";
 // "）"
 inline constexpr wchar_t kFasterTimeAfter[] = L"\uFF09";
+// The check's summary line, above the table: how many names cannot be reached, and that the
+// update would switch to a faster address, joined by kSummarySeparator; or that all can be.
+// " 个名称无法连接"
+inline constexpr wchar_t kCheckFailedAfter[] = L" \u4E2A\u540D\u79F0\u65E0\u6CD5\u8FDE\u63A5";
+// "点「一键更新」可换到更快的地址"
+inline constexpr wchar_t kCheckWouldSwitch[] = L"\u70B9\u300C\u4E00\u952E\u66F4\u65B0\u300D\u53EF\u6362\u5230\u66F4\u5FEB\u7684\u5730\u5740";
+// "；"
+inline constexpr wchar_t kSummarySeparator[] = L"\uFF1B";
+// "全部 "
+inline constexpr wchar_t kCheckAllBefore[] = L"\u5168\u90E8 ";
+// " 个名称都能连接"
+inline constexpr wchar_t kCheckAllAfter[] = L" \u4E2A\u540D\u79F0\u90FD\u80FD\u8FDE\u63A5";
 // The title of the window that shows the check's table.
 // "GitHub 连接检查"
 inline constexpr wchar_t kCheckWindowTitle[] = L"GitHub \u8FDE\u63A5\u68C0\u67E5";
 
-// ---- The failure report: "错误 <number>", then one sentence of what failed and what was left
-// as it was, then at most one line per address the list was asked at: its host and the reason.
+// ---- The failure report: one sentence of what failed and what was left as it was, then what
+// to do where the program knows, then the details (for a download one line per reason: the
+// host, or how many addresses failed alike), and last the number as "（错误 <number>）".
 
-// Before the number, in the report and on the console.
+// Before the file that could not be written, as the report's first line begins.
+// "无法写入 "
+inline constexpr wchar_t kFileRefusedBefore[] = L"\u65E0\u6CD5\u5199\u5165 ";
+// After it.
+// "，hosts 文件未改动。"
+inline constexpr wchar_t kFileRefusedAfter[] = L"\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002";
+// What to do about it: the file is read-only, or security software guards it.
+// "请清除该文件的“只读”属性，或在安全软件中允许修改它，然后重试。"
+inline constexpr wchar_t kFileRefusedNextStep[] = L"\u8BF7\u6E05\u9664\u8BE5\u6587\u4EF6\u7684\u201C\u53EA\u8BFB\u201D\u5C5E\u6027\uFF0C\u6216\u5728\u5B89\u5168\u8F6F\u4EF6\u4E2D\u5141\u8BB8\u4FEE\u6539\u5B83\uFF0C\u7136\u540E\u91CD\u8BD5\u3002";
+// What to do when every address failed the way an unreachable network fails.
+// "请检查网络连接或代理设置，然后重试。"
+inline constexpr wchar_t kNetworkNextStep[] = L"\u8BF7\u68C0\u67E5\u7F51\u7EDC\u8FDE\u63A5\u6216\u4EE3\u7406\u8BBE\u7F6E\uFF0C\u7136\u540E\u91CD\u8BD5\u3002";
+// After the count of addresses that failed alike, before their reason.
+// " 个地址"
+inline constexpr wchar_t kAddressesCountedAfter[] = L" \u4E2A\u5730\u5740";
+// The report's last line, around its number.
+// "（错误 "
+inline constexpr wchar_t kNumberBefore[] = L"\uFF08\u9519\u8BEF ";
+// "）"
+inline constexpr wchar_t kNumberAfter[] = L"\uFF09";
+// The daily update's refusal of a program file renamed and replaced since the program started,
+// around the file's path: "程序文件已被替换：<path> 已不是正在运行的这个程序（它在程序启动后被改名
+// 或换成了别的文件），所以没有复制任何文件，也没有开启每天自动更新。"
+inline constexpr wchar_t kProgramReplacedBefore[] = L"\u7A0B\u5E8F\u6587\u4EF6\u5DF2\u88AB\u66FF\u6362\uFF1A";
+inline constexpr wchar_t kProgramReplacedAfter[] =
+    L" \u5DF2\u4E0D\u662F\u6B63\u5728\u8FD0\u884C\u7684\u8FD9\u4E2A\u7A0B\u5E8F\uFF08"
+    L"\u5B83\u5728\u7A0B\u5E8F\u542F\u52A8\u540E\u88AB\u6539\u540D\u6216\u6362\u6210\u4E86"
+    L"\u522B\u7684\u6587\u4EF6\uFF09\uFF0C\u6240\u4EE5\u6CA1\u6709\u590D\u5236\u4EFB\u4F55"
+    L"\u6587\u4EF6\uFF0C\u4E5F\u6CA1\u6709\u5F00\u542F\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"
+    L"\u3002";
+// On the console's line in place of the details that no longer fit.
+// "…"
+inline constexpr wchar_t kMoreDetails[] = L"\u2026";
+// Before a number that stands for words nobody has (a try's reason), and alone in a report
+// whose text could not be built.
 // "错误 "
 inline constexpr wchar_t kErrorPrefix[] = L"\u9519\u8BEF ";
-// Between a console line's number and its sentence, and a host and its reason.
+// Between a host (or a count of addresses, or what a failure concerns) and its reason.
 // "："
 inline constexpr wchar_t kLineSeparator[] = L"\uFF1A";
 // Every address of the list failed.
@@ -279,31 +340,28 @@ inline constexpr NetworkCodeReason kNetworkCodeReasons[] = {
 
 // ---- The command line.
 
-// The usage: the synopsis, one line for each of kCommandSwitches in their order and what the
-// exit codes say, lines ending in CR LF and within a console's 80 columns (a Chinese character
-// takes two). Written out rather than built from the table: building it took 11 KB of the
-// program.
+// The usage: one line for each of kCommandSwitches in their order, the switch and what it does
+// joined by "：", then what the exit codes say; lines ending in CR LF and within a console's 80
+// columns (a Chinese character takes two). Nothing in it is aligned with blanks, so that it
+// reads the same in a console and in a message box's proportional font. Written out rather
+// than built from the table: building it took 11 KB of the program.
 //
-//   用法：Hostwick.exe [/update | /remove | /restore | /check]
-//         Hostwick.exe /daily on | /daily off
-//
-//     /update   下载列表并合并到 hosts 文件
-//     /remove   从 hosts 文件中移除 GitHub 区块
-//     /restore  把 hosts 文件恢复到最近一次改动之前
-//     /check    从本机检查区块中的地址并打印表格
-//     /daily on | off  开启或关闭任务计划程序的每天自动更新
+//   用法：
+//   Hostwick.exe /update：下载列表并合并到 hosts 文件
+//   Hostwick.exe /remove：从 hosts 文件中移除 GitHub 区块
+//   Hostwick.exe /restore：把 hosts 文件恢复到最近一次改动之前
+//   Hostwick.exe /check：从本机检查区块中的地址并打印表格
+//   Hostwick.exe /daily on 或 /daily off：开启或关闭任务计划程序的每天自动更新
 //
 //   不带参数时打开窗口。带参数时不打开窗口，
 //   成功时退出代码为 0，失败时为 1（/check：有名称失败时为 1）。
 inline constexpr wchar_t kUsageText[] =
-    L"\u7528\u6CD5\uFF1AHostwick.exe [/update | /remove | /restore | /check]\r\n"
-    L"      Hostwick.exe /daily on | /daily off\r\n"
-    L"\r\n"
-    L"  /update   \u4E0B\u8F7D\u5217\u8868\u5E76\u5408\u5E76\u5230 hosts \u6587\u4EF6\r\n"
-    L"  /remove   \u4ECE hosts \u6587\u4EF6\u4E2D\u79FB\u9664 GitHub \u533A\u5757\r\n"
-    L"  /restore  \u628A hosts \u6587\u4EF6\u6062\u590D\u5230\u6700\u8FD1\u4E00\u6B21\u6539\u52A8\u4E4B\u524D\r\n"
-    L"  /check    \u4ECE\u672C\u673A\u68C0\u67E5\u533A\u5757\u4E2D\u7684\u5730\u5740\u5E76\u6253\u5370\u8868\u683C\r\n"
-    L"  /daily on | off  \u5F00\u542F\u6216\u5173\u95ED\u4EFB\u52A1\u8BA1\u5212\u7A0B\u5E8F\u7684\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\r\n"
+    L"\u7528\u6CD5\uFF1A\r\n"
+    L"Hostwick.exe /update\uFF1A\u4E0B\u8F7D\u5217\u8868\u5E76\u5408\u5E76\u5230 hosts \u6587\u4EF6\r\n"
+    L"Hostwick.exe /remove\uFF1A\u4ECE hosts \u6587\u4EF6\u4E2D\u79FB\u9664 GitHub \u533A\u5757\r\n"
+    L"Hostwick.exe /restore\uFF1A\u628A hosts \u6587\u4EF6\u6062\u590D\u5230\u6700\u8FD1\u4E00\u6B21\u6539\u52A8\u4E4B\u524D\r\n"
+    L"Hostwick.exe /check\uFF1A\u4ECE\u672C\u673A\u68C0\u67E5\u533A\u5757\u4E2D\u7684\u5730\u5740\u5E76\u6253\u5370\u8868\u683C\r\n"
+    L"Hostwick.exe /daily on \u6216 /daily off\uFF1A\u5F00\u542F\u6216\u5173\u95ED\u4EFB\u52A1\u8BA1\u5212\u7A0B\u5E8F\u7684\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\r\n"
     L"\r\n"
     L"\u4E0D\u5E26\u53C2\u6570\u65F6\u6253\u5F00\u7A97\u53E3\u3002\u5E26\u53C2\u6570\u65F6\u4E0D\u6253\u5F00\u7A97\u53E3\uFF0C\r\n"
     L"\u6210\u529F\u65F6\u9000\u51FA\u4EE3\u7801\u4E3A 0\uFF0C\u5931\u8D25\u65F6\u4E3A 1\uFF08/check\uFF1A\u6709\u540D\u79F0\u5931\u8D25\u65F6\u4E3A 1\uFF09\u3002\r\n";

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,20 +20,33 @@ inline UINT ExpectedDpi() {
   return value ? static_cast<UINT>(std::atoi(value)) : USER_DEFAULT_SCREEN_DPI;
 }
 
-// Records the one failure it is shown, and whether the owner was still a window then.
+// Records the last failure it is shown, and whether the owner was still a window then, and
+// answers with `retries` kRetry choices, then kCancel.
 class RecordingFailureReport final : public FailureReport {
  public:
-  void Show(HWND owner_window, const Failure& failure) noexcept override {
+  ReportChoice Show(HWND owner_window, const Failure& failure, bool retry_offered) noexcept override {
     owner = owner_window;
     owner_was_window = IsWindow(owner_window) != FALSE;
+    offered_retry = retry_offered;
     shown.emplace(failure);
     ++count;
+    if (retries > 0 && retry_offered) {
+      --retries;
+      if (before_retry) before_retry();
+      return ReportChoice::kRetry;
+    }
+    return ReportChoice::kCancel;
   }
+
+  // Run before each kRetry is answered, on the window's thread: what the user fixes meanwhile.
+  std::function<void()> before_retry;
 
   HWND owner = nullptr;
   bool owner_was_window = false;
+  bool offered_retry = false;
   std::optional<Failure> shown;
   int count = 0;
+  int retries = 0;
 };
 
 // Removes every message waiting for this thread, WM_QUIT included, so that one test's window

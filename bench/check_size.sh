@@ -11,13 +11,16 @@
 # probing core, the check's window and texts, the runtime's threads), all of it built for size:
 # wired into a tree of 486400 bytes it measured 567296, under a limit of 560 KB; merged with the
 # failure report composed in Chinese from numbers and the texts that went with it (492032 bytes
-# without the proof) it measured 579584 bytes, 566 KB. 568 KB until three changes came together:
+# without the proof) it measured 579584 bytes, 566 KB. 568 KB until four changes came together:
 # the program's own certificate checks (the wildcard and usage rules, the protocol's version),
 # the hosts folder asked of the system and the bound on interim answers (584704 bytes on their
 # own, the checks built for size); every (name, address) pair of the list proven and each line of
 # a name re-pinned or left out, with Text1's bound (588288 bytes on its own); and every thread
 # owned and joined with every wait ending on its stop's event rather than a poll (582656 bytes on
-# its own). Together they measured 601600 bytes, 587.5 KB.)
+# its own); and the report that names the cause and its remedy, counts the addresses that failed
+# alike and offers 重试, the success's measured line, the check's headers and summary and the
+# daily copy's refusal in the report (585216 bytes on its own, after the English descriptions
+# that nothing showed had gone). Together they measured 610304 bytes, 596 KB.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #

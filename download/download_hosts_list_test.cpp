@@ -123,11 +123,15 @@ TEST_F(DownloadRaceTest, EveryAddressStalledFailsOnTimeNamingEachWithoutAnyReque
 
   const Failure failure = ResultFailure();
   EXPECT_EQ(failure.number(), kNoAnswerInTime);
-  for (const wchar_t* line :
-       {L"\ncdn.jsdelivr.net: no answer within 10 s", L"\nfastly.jsdelivr.net: no answer",
-        L"\ngcore.jsdelivr.net: no answer", L"\ntestingcf.jsdelivr.net: no answer",
-        L"\nraw.githubusercontent.com: no answer within 10 s"}) {
-    EXPECT_THAT(failure.description(), HasSubstr(line));
+  // Each address is named by its try, in order, each given up at its own limit.
+  ASSERT_EQ(failure.causes().size(), 5u);
+  const wchar_t* const hosts[] = {L"cdn.jsdelivr.net", L"fastly.jsdelivr.net",
+                                  L"gcore.jsdelivr.net", L"testingcf.jsdelivr.net",
+                                  L"raw.githubusercontent.com"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(failure.causes()[i].subject(), hosts[i]);
+    EXPECT_EQ(failure.causes()[i].number(), kNoAnswerInTime);
+    EXPECT_THAT(failure.causes()[i].description(), HasSubstr(L"address's limit"));
   }
   for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(gated_.stop_requested(i)) << i;
   for (size_t i = 0; i < 5; ++i) gated_.Answer(i, {500, ""});
@@ -262,8 +266,10 @@ TEST_F(OneAddressDownloadTest, AFailedAnswerKeepsItsNumberAndNamesTheAddress) {
       ADD_FAILURE() << "the download succeeded";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), c.number);
-      EXPECT_THAT(failure.description(), HasSubstr(c.reason));
-      EXPECT_THAT(failure.description(), HasSubstr(L"list.example"));
+      ASSERT_EQ(failure.causes().size(), 1u);
+      EXPECT_EQ(failure.causes()[0].subject(), L"list.example");
+      EXPECT_EQ(failure.causes()[0].number(), c.number);
+      EXPECT_THAT(failure.causes()[0].description(), HasSubstr(c.reason));
     }
   }
 }

@@ -5,14 +5,6 @@
 #include <utility>
 
 namespace hostwick {
-namespace {
-
-Text Seconds(std::chrono::milliseconds span) {
-  return std::to_wstring(std::chrono::duration_cast<std::chrono::seconds>(span).count()) +
-         L" s";
-}
-
-}  // namespace
 
 MirrorRace::MirrorRace(std::vector<Text> hosts, const RacePolicy& policy, Ticks now)
     : policy_(policy), begun_(now) {
@@ -57,13 +49,12 @@ MirrorRace::Actions MirrorRace::Update(Ticks now) {
   for (std::size_t i = 0; i < next_; ++i) {
     Attempt& attempt = attempts_[i];
     if (attempt.state == State::kRunning && now >= attempt.started + policy_.attempt_limit) {
-      MarkFailed(attempt, Failure(kNoAnswerInTime,
-                                  L"no answer within " + Seconds(policy_.attempt_limit)));
+      MarkFailed(attempt, Failure(kNoAnswerInTime, L"No answer within the address's limit."));
       actions.stop.push_back(i);
     }
   }
   if (now >= begun_ + policy_.deadline) {
-    const Text reason = L"no answer before the download's limit of " + Seconds(policy_.deadline);
+    const Text reason = L"No answer within the download's limit.";
     for (std::size_t i = 0; i < attempts_.size(); ++i) {
       Attempt& attempt = attempts_[i];
       if (attempt.state == State::kRunning) actions.stop.push_back(i);
@@ -90,15 +81,12 @@ MirrorRace::Actions MirrorRace::Update(Ticks now) {
     return a.state == State::kFailed;
   });
   if (all_failed && !attempts_.empty()) {
-    Text description =
-        L"The hosts list could not be downloaded from any of its addresses; the hosts file was "
-        L"not changed.";
+    // The report words each try from its number and host; the description stays short, as
+    // nothing shows it but a log.
     std::vector<Failure> causes;
-    for (const Attempt& attempt : attempts_) {
-      description += L"\n" + attempt.host + L": " + attempt.reason->description();
-      causes.push_back(attempt.reason->About(attempt.host));
-    }
-    failure_.emplace(attempts_.front().reason->number(), std::move(description),
+    for (const Attempt& attempt : attempts_) causes.push_back(attempt.reason->About(attempt.host));
+    failure_.emplace(attempts_.front().reason->number(),
+                     L"The hosts list could not be downloaded from any of its addresses.",
                      std::move(causes));
   }
   return actions;

@@ -60,15 +60,18 @@ const RaceCase kRaceCases[] = {
      {{2500, 1, kUsable}, {2600, 0, 12030}}, {0, 2000}, 1, 2500, 0, {}},
     {"every_address_stalled_each_given_10_s",
      {}, {0, 2000, 4000, 6000, 8000}, -1, 18000, kNoAnswerInTime,
-     {L"cdn.jsdelivr.net: no answer within 10 s", L"fastly.jsdelivr.net: no answer within 10 s",
-      L"gcore.jsdelivr.net: no answer within 10 s",
-      L"testingcf.jsdelivr.net: no answer within 10 s",
-      L"raw.githubusercontent.com: no answer within 10 s"}},
+     {L"cdn.jsdelivr.net: No answer within the address's",
+      L"fastly.jsdelivr.net: No answer within the address's",
+      L"gcore.jsdelivr.net: No answer within the address's",
+      L"testingcf.jsdelivr.net: No answer within the address's",
+      L"raw.githubusercontent.com: No answer within the address's"}},
     {"the_deadline_ends_what_still_runs_and_what_never_started",
      {}, {0, 2000, 4000}, -1, 5000, kNoAnswerInTime,
-     {L"cdn.jsdelivr.net: no answer before the download's limit of 5 s",
-      L"fastly.jsdelivr.net: no answer before", L"gcore.jsdelivr.net: no answer before",
-      L"testingcf.jsdelivr.net: no answer before", L"raw.githubusercontent.com: no answer before"},
+     {L"cdn.jsdelivr.net: No answer within the download's",
+      L"fastly.jsdelivr.net: No answer within the download's",
+      L"gcore.jsdelivr.net: No answer within the download's",
+      L"testingcf.jsdelivr.net: No answer within the download's",
+      L"raw.githubusercontent.com: No answer within the download's"},
      kFiveSecondDeadline},
 };
 
@@ -149,14 +152,13 @@ TEST_P(MirrorRaceTest, StartsWinsAndFailsOnTime) {
     EXPECT_FALSE(race.winner());
     ASSERT_TRUE(race.failure());
     EXPECT_EQ(race.failure()->number(), c.number);
-    const Text& description = race.failure()->description();
-    EXPECT_THAT(description, HasSubstr(L"the hosts file was not changed"));
-    size_t at = 0;
-    for (const std::wstring& line : c.in_lines) {
-      const size_t found = description.find(L"\n" + line, at);
-      EXPECT_NE(found, Text::npos) << "no line \"" << std::string(line.begin(), line.end())
-                                   << "\" in order";
-      if (found != Text::npos) at = found + 1;
+    // Each address's try, in order: its host and why it failed.
+    const std::vector<Failure>& causes = race.failure()->causes();
+    ASSERT_EQ(causes.size(), c.in_lines.size());
+    for (size_t i = 0; i < causes.size(); ++i) {
+      const Text line = causes[i].subject() + L": " + causes[i].description();
+      EXPECT_TRUE(line.starts_with(c.in_lines[i]))
+          << "try " << i << " is \"" << std::string(line.begin(), line.end()) << "\"";
     }
   }
 }

@@ -15,7 +15,9 @@
 //   syscommand:ID   choose the window menu's command ID (decimal), as a click on the item
 //                   does, and wait until tip changes or a failure report comes up; reports it
 //   read            report the texts of tip and Text1
-//   dismiss         press the failure report's OK button and wait until it is gone
+//   dismiss         press the failure report's OK button (its 取消 where it offers 重试) and
+//                   wait until it is gone
+//   retry           press the failure report's 重试 button and wait until the report is gone
 //   alive:MS        wait MS milliseconds, then report whether the window and its process remain,
 //                   and the process's peak working set until then
 //   minimize        minimise the main window and wait until it is
@@ -28,6 +30,8 @@
 //                   window; report its title, the table, whether the table is a read-only
 //                   edit, and what selecting all of it and copying put on the clipboard; then
 //                   close the window and wait until it is gone
+//   showcheck:ID    the same, but leave the window open (for a screenshot) and report only its
+//                   title and table
 //   run:ARG         start --hostwick's program with ARG in a console of the driver's own, wait
 //                   for it to end, pressing OK on any message box it shows; report its exit
 //                   code, every window it showed and the console's text
@@ -58,6 +62,7 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/check_window_win.h"
@@ -215,8 +220,16 @@ std::string ReportJson(HWND main, HWND report) {
   const bool owned_by_main = GetWindow(report, GW_OWNER) == main;
   std::wstring text;
   if (HWND label = GetDlgItem(report, kMessageBoxTextId)) text = TextOf(label);
+  // The buttons by their ids, which say what each does whatever language draws them.
+  std::string buttons;
+  for (const auto& [id, name] : {std::pair{IDOK, "ok"}, {IDRETRY, "retry"}, {IDCANCEL, "cancel"}}) {
+    HWND button = GetDlgItem(report, id);
+    if (!button) continue;
+    buttons += std::string(buttons.empty() ? "" : ",") + "\"" + name + "\":" + JsonString(TextOf(button));
+  }
   return "{\"title\":" + JsonString(TextOf(report)) + ",\"text\":" + JsonString(text) +
-         ",\"owned_by_main\":" + (owned_by_main ? "true" : "false") + "}";
+         ",\"owned_by_main\":" + (owned_by_main ? "true" : "false") + ",\"buttons\":{" +
+         buttons + "}}";
 }
 
 // Waits until the window's thread handles sent messages again: back in its own loop, or in
@@ -348,6 +361,17 @@ void Dismiss(HWND main) {
   Emit("{\"step\":\"dismiss\",\"ok\":true}");
 }
 
+void Retry(HWND main) {
+  HWND report = FindReport(main);
+  if (!report) throw StepError{"no message box to retry from"};
+  HWND retry = GetDlgItem(report, IDRETRY);
+  if (!retry) throw StepError{"the message box has no retry button"};
+  WaitFor("the message box was never shown", [&] { return IsWindowVisible(report) != FALSE; });
+  PostMessageW(retry, BM_CLICK, 0, 0);
+  WaitFor("the message box stayed up", [&] { return !IsWindow(report); });
+  Emit("{\"step\":\"retry\",\"ok\":true}");
+}
+
 void Alive(HWND main, DWORD wait_ms) {
   DWORD pid = 0;
   GetWindowThreadProcessId(main, &pid);
@@ -476,7 +500,7 @@ std::wstring ClipboardText() {
   return text;
 }
 
-void CheckTable(HWND main, const std::wstring& id) {
+void CheckTable(HWND main, const std::wstring& id, bool leave_open) {
   const UINT command = static_cast<UINT>(std::wcstoul(id.c_str(), nullptr, 10));
   if (command == 0 || command >= 0xF000) throw StepError{"not a command of the program's own"};
   if (FindCheckWindow(main)) throw StepError{"a check window was open before the command"};
@@ -495,6 +519,12 @@ void CheckTable(HWND main, const std::wstring& id) {
   }
   HWND edit = FindWindowExW(window, nullptr, L"EDIT", nullptr);
   if (!edit) throw StepError{"the check window has no edit control"};
+  if (leave_open) {
+    WaitUntilIdle(main);
+    Emit("{\"step\":\"showcheck\",\"ok\":true,\"window\":true,\"title\":" +
+         JsonString(TextOf(window)) + ",\"table\":" + JsonString(TextOf(edit)) + "}");
+    return;
+  }
   const LONG style = GetWindowLongW(edit, GWL_STYLE);
   // What was on the clipboard before must not pass for the copy.
   if (OpenClipboard(nullptr)) {
@@ -738,6 +768,8 @@ int wmain(int argc, wchar_t** argv) {
         Read(main);
       } else if (step == L"dismiss") {
         Dismiss(main);
+      } else if (step == L"retry") {
+        Retry(main);
       } else if (auto ms = After(step, L"alive:")) {
         Alive(main, static_cast<DWORD>(std::wcstoul(ms->c_str(), nullptr, 10)));
       } else if (step == L"minimize") {
@@ -747,7 +779,9 @@ int wmain(int argc, wchar_t** argv) {
       } else if (auto keys = After(step, L"menu:")) {
         Menu(main, *keys);
       } else if (auto id = After(step, L"checktable:")) {
-        CheckTable(main, *id);
+        CheckTable(main, *id, false);
+      } else if (auto shown = After(step, L"showcheck:")) {
+        CheckTable(main, *shown, true);
       } else if (step == L"close") {
         Close(main);
       } else {

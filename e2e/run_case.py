@@ -13,6 +13,10 @@
   run_case.py report --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
               --screenshot PNG
       One update offline, in Chinese: the failure report's text and a screenshot of it.
+  run_case.py check --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+              --screenshot PNG
+      The menu's check of a block whose github.com address is reset, in Chinese: its table
+      and a screenshot of its window.
   run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       Time from the click to the success message, median of N runs, with the CDN healthy and
       with it stalling (a mirror standing in).
@@ -67,6 +71,13 @@ CDN, SECOND_MIRROR = list(MIRRORS)[:2]
 SANDBOX_HOSTS = (b"127.0.0.1 localhost\n127.0.0.1 github.com\n" + b"".join(
     b"%s %s\n" % (address.encode(), host.encode()) for host, (address, _) in MIRRORS.items()))
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
+# The success's second line, what the update measured: "已验证 N 个地址，<name> <time> ms".
+MEASURED = (re.escape(program_facts.texts()["kMeasuredBefore"]) + r"[1-9][0-9]*" +
+            re.escape(program_facts.texts()["kMeasuredAfter"]) + r"[a-z0-9.-]+ [0-9]+ ms")
+# The tip after an update that succeeded, and /update's console line (its line breaks as the
+# console keeps them).
+SUCCESS_TIP = re.escape(SUCCESS_MESSAGE) + r"\r\n" + MEASURED
+SUCCESS_LINE = re.escape(SUCCESS_MESSAGE) + r"\r?" + MEASURED
 RESTORED_MESSAGE = "\u5df2\u6062\u590d\u66f4\u65b0\u524d\u7684 hosts \u6587\u4ef6"
 REMOVED_MESSAGE = "\u5df2\u79fb\u9664 GitHub \u533a\u5757"
 FLUSH_COMMAND = '"C:\\windows\\system32\\ipconfig.exe" /flushdns'
@@ -83,13 +94,31 @@ INTERNET = program_facts.internet_errors()  # the WinINet codes the program's cl
 TEXT = program_facts.texts()
 OWN_SENTENCE = program_facts.own_sentences()
 ADDRESS_REASON = program_facts.address_reasons()
-# "错误 <number>：" at the start of a console line.
-ERROR_LINE = TEXT["kErrorPrefix"] + "%d" + TEXT["kLineSeparator"]
+# " （错误 <number>）", how the report and a failure's console line end.
+NUMBER_LINE = TEXT["kNumberBefore"] + "%d" + TEXT["kNumberAfter"]
+
+
+def failure_line(number, sentence):
+    """The pattern of a failure's console line: `sentence` (a pattern) first, the number last."""
+    return sentence + "(?: .*)? " + re.escape(NUMBER_LINE % number)
 
 
 def address_line(host, reason):
     """The pattern of the report's whole line for `host`, failed for `reason` (a pattern)."""
     return "(?m)^" + re.escape(host + TEXT["kLineSeparator"]) + reason + r"\r?$"
+
+
+def counted_line(count, reason, multiline=True):
+    """The pattern of the report's line for `count` addresses that failed for `reason`; without
+    `multiline`, for joining after another pattern that sets the flag."""
+    return ("(?m)^" if multiline else "^") + re.escape("%d%s%s" % (count, TEXT["kAddressesCountedAfter"],
+                                           TEXT["kLineSeparator"])) + reason + r"\r?$"
+
+
+def check_no_host_twice(text):
+    """A report that says a reason once for all the addresses that gave it."""
+    for host in MIRRORS:
+        check(text.count(host) <= 1, "the report names %s more than once: %r" % (host, text))
 
 
 # The window's own system menu items, after a separator at the menu's end, and their ids
@@ -134,7 +163,13 @@ NAME_SEPARATOR = TEXT["kNameSeparator"]
 # The check's reasons, and what stands before a faster address.
 REFUSED, TIMED_OUT = TEXT["kProbeRefused"], TEXT["kProbeTimedOut"]
 WRONG_CERTIFICATE, RESET = TEXT["kProbeWrongCertificate"], TEXT["kProbeReset"]
-FASTER = TEXT["kFasterBefore"].strip()
+# The check's column headers, the line above its rows.
+CHECK_HEADERS = (re.escape(TEXT["kCheckNameHeader"]) + r"\s+" + re.escape(TEXT["kCheckAddressHeader"]) +
+                 r"\s+" + re.escape(TEXT["kCheckResultHeader"]) + r"\s+" +
+                 re.escape(TEXT["kCheckFasterHeader"]))
+# The summary above them while github.com's address fails and a faster one verified.
+CHECK_FAILING = "1" + re.escape(TEXT["kCheckFailedAfter"] + TEXT["kSummarySeparator"] +
+                                TEXT["kCheckWouldSwitch"])
 ERROR_MOD_NOT_FOUND = 126
 ERROR_PROC_NOT_FOUND = 127
 
@@ -648,7 +683,7 @@ def run_update(sandbox, expected_hosts, expected_text1, requests=1, clicks=1):
     returns the driver's reports."""
     steps = sandbox.drive("find", *["click:Command1"] * clicks, "wait", "read")
     check(steps["wait"]["outcome"] == "success", "the update did not succeed: %s" % steps["wait"])
-    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check(re.fullmatch(SUCCESS_TIP, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
     check(steps["read"]["text1"].encode("utf-8") == expected_text1,
           "Text1: %r" % steps["read"]["text1"])
     check_hosts(sandbox, expected_hosts, "after the update")
@@ -801,8 +836,10 @@ BAD_DOWNLOADS = {
     # The system's words, or the program's where wininet.dll has none (as under Wine).
     "untrusted-certificate": (LIST, "untrusted", INTERNET["kInternetUntrustedAuthority"],
                               address_line(CDN, r".*(certificat|证书).*")),
+    # Every address fails alike: said once, the addresses counted, and what to do.
     "no-server": (None, None, INTERNET["kInternetCannotConnect"],
-                  address_line(CDN, r".*\u8fde\u63a5.*")),
+                  "(?m)" + re.escape(TEXT["kNetworkNextStep"]) + r"\r\n\r\n" +
+                  counted_line(len(MIRRORS), r".*\u8fde\u63a5.*", multiline=False)),
 }
 
 
@@ -812,7 +849,8 @@ def case_bad_download(sandbox, name):
     if answer is not None:
         sandbox.serve(answer, certificate)
     sandbox.start_hostwick()
-    expect_failure_report(sandbox, before, number, description)
+    steps = expect_failure_report(sandbox, before, number, description)
+    check_no_host_twice(steps["wait"]["report"]["text"])
     # The TLS handshake fails before any request is made in the certificate case.
     check_list_requests(sandbox.requests(), 1 if certificate == "server" else 0)
 
@@ -828,6 +866,36 @@ def case_no_end_marker(sandbox):
     check_list_requests(sandbox.requests(), 1)
 
 
+# The report of a read-only hosts file: the file by its path, the remedy, the system's words,
+# and the number last.
+READ_ONLY_REPORT = (re.escape(TEXT["kFileRefusedBefore"]) + r"[A-Z]:\\[^\r\n]*\\hosts" +
+                    re.escape(TEXT["kFileRefusedAfter"]) + r"\r\n" +
+                    re.escape(TEXT["kFileRefusedNextStep"]) + r"\r\n\r\n\S[^\r\n]*\r\n\r\n" +
+                    re.escape(NUMBER_LINE % ERROR_ACCESS_DENIED) + "$")
+
+
+def case_read_only_retry(sandbox):
+    """重试 after the read-only attribute is cleared updates the file in the same process: no
+    new start, the window stays, and the success shows."""
+    before = sandbox.read_hosts()
+    sandbox.hosts_path.chmod(0o444)
+    sandbox.serve(LIST)
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait")
+    report = steps["wait"]["report"]
+    check(report is not None and re.search(READ_ONLY_REPORT, report["text"]),
+          "no report of the read-only file: %s" % steps["wait"])
+    check_hosts(sandbox, before, "after the refused update")
+    sandbox.hosts_path.chmod(0o644)
+    steps = sandbox.drive("find", "retry", "wait", "read")
+    check(steps["wait"]["outcome"] == "success", "重试 did not succeed: %s" % steps["wait"])
+    check(steps["read"]["tip"].startswith(SUCCESS_MESSAGE), "tip: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, appended(before), "after 重试")
+    check_list_requests(sandbox.requests(), 2)
+    check_flush_launched(sandbox.wait_for_launches(1))
+    close_and_expect_exit_zero(sandbox)
+
+
 def case_read_only(sandbox):
     """A read-only hosts file gives the report and stays as it was; nothing is left beside it,
     neither a backup that was not there before nor a temporary file."""
@@ -838,9 +906,11 @@ def case_read_only(sandbox):
     sandbox.hosts_path.chmod(0o444)  # how Wine shows FILE_ATTRIBUTE_READONLY
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    # The program refuses a read-only file with Win32's own code, so the system's words follow.
-    expect_failure_report(sandbox, before, ERROR_ACCESS_DENIED,
-                          re.escape(TEXT["kActionFailedSentence"]) + r"\r\n\S")
+    # The program refuses a read-only file with Win32's own code; the report names the file and
+    # what to do, and offers 重试, which 取消 (the driver's dismiss) declines.
+    steps = expect_failure_report(sandbox, before, ERROR_ACCESS_DENIED, READ_ONLY_REPORT)
+    check(set(steps["wait"]["report"]["buttons"]) == {"retry", "cancel"},
+          "the report does not offer 重试 and 取消: %s" % steps["wait"]["report"])
     check(sandbox.hosts_path.stat().st_mode & 0o777 == 0o444, "the file's mode was changed")
     check(sandbox.read_backup() is None, "the failed update left %s" % sandbox.backup_path.name)
     names_after = sorted(p.name for p in folder.iterdir())
@@ -945,7 +1015,7 @@ def case_lock_squatter(sandbox):
         log("  squatter: " + output.read_text("utf-8", "replace").strip())
         check(b'"ok":true' in output.read_bytes(), "the squatter failed: %r" % output.read_bytes())
         sandbox.serve(LIST)
-        run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+        run_command(sandbox, "/update", 0, SUCCESS_LINE)
         check_hosts(sandbox, appended(before), "after /update beside the squatter")
         sandbox.hosts_path.write_bytes(before)
         sandbox.start_hostwick()
@@ -1089,7 +1159,7 @@ def case_daily_command_line(sandbox):
     run_command(sandbox, "/daily off", 0, re.escape(DAILY_OFF))
     check_daily_off(sandbox)
     run_command(sandbox, "/daily sometimes", 2,
-                re.escape(TEXT["kUsageText"][:3]) + r".*/daily on \| /daily off.*")
+                re.escape(TEXT["kUsageText"][:3]) + r".*/daily on .* /daily off.*")
     check_daily_off(sandbox)
     check(sandbox.launches() == [], "something was started: %s" % sandbox.launches())
 
@@ -1147,10 +1217,12 @@ def case_every_address_stalled(sandbox):
                                   re.escape(TEXT["kDownloadFailedSentence"]), timeout_ms=40000)
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
     text = steps["wait"]["report"]["text"]
-    for host in MIRRORS:
-        check(re.search(address_line(host, re.escape(ADDRESS_REASON[FAILURE["kNoAnswerInTime"]])),
-                        text),
-              "the report has no line for %s: %r" % (host, text))
+    # Every address failed alike: one line that counts them, and what to do.
+    check(re.search(counted_line(len(MIRRORS),
+                                 re.escape(ADDRESS_REASON[FAILURE["kNoAnswerInTime"]])), text),
+          "the report has no line for the %d addresses: %r" % (len(MIRRORS), text))
+    check(TEXT["kNetworkNextStep"] in text, "the report does not say what to do: %r" % text)
+    check_no_host_twice(text)
 
 
 def case_close_during_stall(sandbox):
@@ -1212,10 +1284,11 @@ def case_endless_headers_everywhere(sandbox):
     report = steps["wait"]["report"]
     check(report is not None, "no failure report came up: %s" % steps["wait"])
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])
-    for host in MIRRORS:
-        check(re.search(address_line(host, re.escape(ADDRESS_REASON[FAILURE["kAnswerTooLarge"]])),
-                        report["text"]),
-              "the report has no line for %s: %r" % (host, report["text"]))
+    check(re.search(counted_line(len(MIRRORS),
+                                 re.escape(ADDRESS_REASON[FAILURE["kAnswerTooLarge"]])),
+                    report["text"]),
+          "the report has no line for the %d addresses: %r" % (len(MIRRORS), report["text"]))
+    check_no_host_twice(report["text"])
     check_memory(steps)
     check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
     check_hosts(sandbox, before, "after the failure")
@@ -1230,7 +1303,7 @@ def case_endless_headers_then_mirror(sandbox):
     sandbox.start_hostwick()
     steps = sandbox.drive("find", "click:Command1", "wait", "read", "alive:15000")
     check(steps["wait"]["outcome"] == "success", "the update did not succeed: %s" % steps["wait"])
-    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check(re.fullmatch(SUCCESS_TIP, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
     check_hosts(sandbox, appended(before), "after the update")
     check_list_requests(sandbox.requests("fastly.jsdelivr.net"), 1, "fastly.jsdelivr.net")
     check_memory(steps)
@@ -1366,7 +1439,7 @@ def case_command_line_remove(sandbox):
     """/remove after a first update gives back the default hosts file's bytes and flushes."""
     before = sandbox.read_hosts()
     sandbox.serve(LIST)
-    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    run_command(sandbox, "/update", 0, SUCCESS_LINE)
     updated = appended(before)
     check_hosts(sandbox, updated, "after /update")
     check_backup(sandbox, before, "after /update")
@@ -1376,7 +1449,7 @@ def case_command_line_remove(sandbox):
     check_backup(sandbox, updated, "after /remove")
     expect_flushes(sandbox, 2)
     run_command(sandbox, "-remove", 1,
-                re.escape(ERROR_LINE % FAILURE["kNoBlock"] + OWN_SENTENCE[FAILURE["kNoBlock"]]))
+                failure_line(FAILURE["kNoBlock"], re.escape(OWN_SENTENCE[FAILURE["kNoBlock"]])))
     check_hosts(sandbox, before, "after a /remove without a block")
     check_backup(sandbox, updated, "after a /remove without a block")
 
@@ -1385,6 +1458,25 @@ HOSTILE_LIST = {"status": 200, "body_file": str(FIXTURES / "list.hostile.txt")}
 # What the update says after the hostile list: the success message, then that five lines of the
 # list were left out (one before its start marker, three between, one after its end marker).
 LEFT_OUT_FIVE = "\u5df2\u7565\u53bb\u5217\u8868\u4e2d\u7684 5 \u884c"
+
+
+PREAMBLE_LIST = {"status": 200, "body_file": str(FIXTURES / "list.preamble.txt")}
+
+
+def case_preamble_list(sandbox):
+    """A list as a publisher serves it, two comment lines before its start marker and an
+    address line that ends in a comment: the update writes its block with the comment kept and
+    says nothing was left out."""
+    before = sandbox.read_hosts()
+    sandbox.serve(PREAMBLE_LIST)
+    sandbox.start_hostwick()
+    cleaned = fixture("list.preamble.cleaned.txt")
+    steps = sandbox.drive("find", "click:Command1", "wait", "read")
+    check(steps["wait"]["outcome"] == "success", "the update did not succeed: %s" % steps["wait"])
+    check(TEXT["kLeftOutBefore"] not in steps["read"]["tip"], "tip: %r" % steps["read"]["tip"])
+    check(steps["read"]["tip"].startswith(SUCCESS_MESSAGE), "tip: %r" % steps["read"]["tip"])
+    check_hosts(sandbox, before + b"\r\n" + cleaned + b"\r\n", "after the update")
+    close_and_expect_exit_zero(sandbox)
 
 
 def case_hostile_list(sandbox):
@@ -1397,7 +1489,7 @@ def case_hostile_list(sandbox):
     sandbox.start_hostwick()
     steps = sandbox.drive("find", "click:Command1", "wait", "read")
     check(steps["wait"]["outcome"] == "success", "the update did not succeed: %s" % steps["wait"])
-    check(steps["read"]["tip"] == SUCCESS_MESSAGE + "\r\n" + LEFT_OUT_FIVE,
+    check(re.fullmatch(SUCCESS_TIP + re.escape("\r\n" + LEFT_OUT_FIVE), steps["read"]["tip"]),
           "tip: %r" % steps["read"]["tip"])
     check(steps["read"]["text1"].encode("utf-8") == CLEANED, "Text1: %r" % steps["read"]["text1"])
     check_hosts(sandbox, appended(before), "after the window's update")
@@ -1405,7 +1497,7 @@ def case_hostile_list(sandbox):
     run_command(sandbox, "/remove", 0, re.escape(REMOVED_MESSAGE))
     check_hosts(sandbox, before, "after /remove")
 
-    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE) + r"\r?" + re.escape(LEFT_OUT_FIVE))
+    run_command(sandbox, "/update", 0, SUCCESS_LINE + r"\r?" + re.escape(LEFT_OUT_FIVE))
     check_hosts(sandbox, appended(before), "after /update")
     run_command(sandbox, "/remove", 0, re.escape(REMOVED_MESSAGE))
     check_hosts(sandbox, before, "after the second /remove")
@@ -1416,7 +1508,7 @@ def case_command_line_restore(sandbox):
     """Two updates with different lists; /restore gives the first's bytes, again the second's."""
     original = sandbox.read_hosts()
     sandbox.serve(LIST)
-    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    run_command(sandbox, "/update", 0, SUCCESS_LINE)
     first = sandbox.read_hosts()
     check(first == appended(original), "the first update appended something else: %r" % first)
     sandbox.stop_server()
@@ -1427,7 +1519,7 @@ def case_command_line_restore(sandbox):
     addresses = {address: "serve" for address in [*LIST_ADDRESSES.values(), "140.82.112.4"]}
     addresses[LIST_ADDRESSES["github.com"]] = "closed"
     sandbox.world(addresses=addresses)
-    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    run_command(sandbox, "/update", 0, SUCCESS_LINE)
     second = sandbox.read_hosts()
     check(second != first and b"140.82.112.4" in second, "the second list was not merged")
     check_backup(sandbox, first, "after the second update")
@@ -1443,7 +1535,7 @@ def case_command_line_restore(sandbox):
 def case_restore_without_backup(sandbox):
     before = sandbox.read_hosts()
     run_command(sandbox, "/restore", 1,
-                re.escape(ERROR_LINE % NO_BACKUP + OWN_SENTENCE[NO_BACKUP]))
+                failure_line(NO_BACKUP, re.escape(OWN_SENTENCE[NO_BACKUP])))
     check_hosts(sandbox, before, "after /restore without a backup")
     check(sandbox.read_backup() is None, "a backup appeared")
     expect_flushes(sandbox, 0)
@@ -1453,9 +1545,11 @@ def case_command_line_404(sandbox):
     """/update against a 404 shows nothing, with or without a console, and changes nothing."""
     before = sandbox.read_hosts()
     sandbox.serve({"status": 404, "body": "Not Found"})
-    run_command(sandbox, "/update", 1,
-                re.escape(ERROR_LINE % 404 + TEXT["kDownloadFailedSentence"]) + " .*" +
-                re.escape(CDN + TEXT["kLineSeparator"] + TEXT["kHttpStatusReason"] + "404 ") + ".*")
+    # One line of at most about 160 characters, the number last.
+    step = run_command(sandbox, "/update", 1, failure_line(404, re.escape(
+        TEXT["kDownloadFailedSentence"]) + " .*" + re.escape(
+            CDN + TEXT["kLineSeparator"] + TEXT["kHttpStatusReason"] + "404 ") + ".*"))
+    check(len(step["console"].replace("\n", "")) <= 170, "the line is too long: %r" % step["console"])
     run_command(sandbox, "/update", 1, console=False)
     check_hosts(sandbox, before, "after /update against a 404")
     check(sandbox.read_backup() is None, "a backup appeared")
@@ -1490,7 +1584,8 @@ def case_command_line_encoding(sandbox):
     step = sandbox.drive("run-piped:/remove", env={"LC_ALL": "zh_CN.UTF-8"})["run"]
     output = bytes.fromhex(step["output_hex"])
     check(step["exit_code"] == 1 and
-          re.fullmatch(re.escape((ERROR_LINE % FAILURE["kNoBlock"]).encode("gbk")) + rb"[^\r\n]+\r\n",
+          re.fullmatch(re.escape(OWN_SENTENCE[FAILURE["kNoBlock"]].encode("gbk")) + rb"[^\r\n]+" +
+                       re.escape((NUMBER_LINE % FAILURE["kNoBlock"]).encode("gbk")) + rb"\r\n",
                        output),
           "a failed /remove wrote %r and exited with %d" % (output, step["exit_code"]))
 
@@ -1501,8 +1596,8 @@ def case_command_line_beside_window(sandbox):
     sandbox.serve(LIST)
     sandbox.start_hostwick()
     sandbox.drive("find")
-    run_command(sandbox, "/update", 1, re.escape(
-        ERROR_LINE % FAILURE["kAnotherHostwickRuns"] + OWN_SENTENCE[FAILURE["kAnotherHostwickRuns"]]))
+    run_command(sandbox, "/update", 1, failure_line(
+        FAILURE["kAnotherHostwickRuns"], re.escape(OWN_SENTENCE[FAILURE["kAnotherHostwickRuns"]])))
     check_hosts(sandbox, before, "after /update beside the window")
     check_list_requests(sandbox.requests(), 0)
     steps = sandbox.drive("find", "alive:500")
@@ -1606,7 +1701,7 @@ def case_proof_dns_address(sandbox):
     proven = proof_world(sandbox, "closed", {"20.205.243.166": "serve"},
                          {"github.com": ["20.205.243.166"]})
     steps = update_in_window(sandbox, "success")
-    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check(re.fullmatch(SUCCESS_TIP, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
     check_hosts(sandbox, before + b"\r\n" + listed_with({"140.82.112.3": "20.205.243.166"}) +
                 b"\r\n", "after the update")
     check([c["sni"] for c in proven.connections("20.205.243.166")][:1] == ["github.com"],
@@ -1620,7 +1715,7 @@ def case_proof_faster_address(sandbox):
     proof_world(sandbox, {"delay_ms": 400}, {"20.205.243.166": "serve"},
                 {"github.com": ["20.205.243.166"]})
     steps = update_in_window(sandbox, "success")
-    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check(re.fullmatch(SUCCESS_TIP, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
     check_hosts(sandbox, before + b"\r\n" + listed_with({"140.82.112.3": "20.205.243.166"}) +
                 b"\r\n", "after the update")
 
@@ -1634,7 +1729,7 @@ def case_proof_wrong_certificate(sandbox):
                          {"20.205.243.166": {"certificate": "wrongname"}},
                          {"github.com": ["20.205.243.166"]})
     steps = update_in_window(sandbox, "success")
-    check(steps["read"]["tip"] == SUCCESS_MESSAGE, "tip: %r" % steps["read"]["tip"])
+    check(re.fullmatch(SUCCESS_TIP, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
     check_hosts(sandbox, appended(before), "after the update")
     check(proven.connections("20.205.243.166"), "the wrong certificate's address was not probed")
 
@@ -1688,12 +1783,14 @@ def case_check_command_line(sandbox):
     check(printed["exit_code"] == 1, "/check exited with %d" % printed["exit_code"])
     table = printed["console"]
     log("  /check printed: %r" % table)
-    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" + FASTER +
+    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" +
                     r"(140\.82\.112\.3|20\.205\.243\.166)", table),
           "the table does not say github.com's address was reset, nor offer a faster: %r" % table)
+    check(re.match(CHECK_FAILING + r"\r?\n\r?\n" + CHECK_HEADERS + r"\r?\n", table),
+          "the table has no summary and headers: %r" % table)
     check_hosts(sandbox, hosts, "after /check")
     check(step["windows"] == [], "/check showed a window")
-    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    run_command(sandbox, "/update", 0, SUCCESS_LINE)
     printed = sandbox.drive("run:/check")["run"]
     check(printed["exit_code"] == 0, "/check after the update exited with %d: %r" % (
         printed["exit_code"], printed["console"]))
@@ -1715,10 +1812,12 @@ def case_check_menu(sandbox):
     check(shown["window"], "no check window came up: %s" % shown)
     log("  the check window showed: %r" % shown["table"])
     check(shown["title"] == TEXT["kCheckWindowTitle"], "title: %r" % shown["title"])
-    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" + FASTER +
+    check(re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET + r"\s+" +
                     r"(140\.82\.112\.3|20\.205\.243\.166)", shown["table"]),
           "the table does not say github.com's address was reset, nor offer a faster: %r" %
           shown["table"])
+    check(re.match(CHECK_FAILING + r"\r\n\r\n" + CHECK_HEADERS + r"\r\n", shown["table"]),
+          "the table has no summary and headers: %r" % shown["table"])
     check(shown["read_only"] and shown["multi_line"],
           "the table is not a read-only multi-line text: %s" % shown)
     check(shown["copied"] == shown["table"],
@@ -1871,6 +1970,7 @@ CASES = {
     "launches": case_launches,
     "no-end-marker": case_no_end_marker,
     "read-only": case_read_only,
+    "read-only-retry": case_read_only_retry,
     "planted-dll": case_planted_dll,
     "endless-headers-everywhere": case_endless_headers_everywhere,
     "endless-headers-then-mirror": case_endless_headers_then_mirror,
@@ -1881,6 +1981,7 @@ CASES = {
     "command-line-remove": case_command_line_remove,
     "command-line-restore": case_command_line_restore,
     "hostile-list": case_hostile_list,
+    "preamble-list": case_preamble_list,
     "restore-without-backup": case_restore_without_backup,
     "command-line-404": case_command_line_404,
     "command-line-usage": case_command_line_usage,
@@ -1956,6 +2057,22 @@ def report_demo(sandbox, screenshot):
     check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
     check_hosts(sandbox, before, "after the failure")
     print("== The report said:\n%s" % report["text"].replace("\r\n", "\n"))
+    print("== Screenshot: %s" % screenshot)
+
+
+def check_demo(sandbox, screenshot):
+    """The check's window as a Chinese Windows shows it, github.com's address reset and a
+    faster one verified."""
+    sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
+    sandbox.hosts_path.write_bytes(fixture("hosts.with-block.txt"))  # github.com at 140.82.113.4
+    proof_world(sandbox, "serve", {"140.82.113.4": "reset", "20.205.243.166": "serve"},
+                {"github.com": ["20.205.243.166"]})
+    sandbox.start_hostwick()
+    shown = sandbox.drive("find", "showcheck:%d" % CHECK_MENU_ID)["showcheck"]
+    check(shown["window"], "no check window came up: %s" % shown)
+    sandbox.screenshot(screenshot)
+    close_and_expect_exit_zero(sandbox)
+    print("== The check's table:\n%s" % shown["table"].replace("\r\n", "\n"))
     print("== Screenshot: %s" % screenshot)
 
 
@@ -2046,8 +2163,8 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "bench",
-                                            "bench-proof"])
+    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "check",
+                                            "bench", "bench-proof"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
@@ -2085,6 +2202,8 @@ def main():
                      args.planted_dll) as sandbox:
             if args.command == "report":
                 report_demo(sandbox, Path(args.screenshot or Path(args.work) / "report.png").resolve())
+            elif args.command == "check":
+                check_demo(sandbox, Path(args.screenshot or Path(args.work) / "check.png").resolve())
             elif args.command == "demo":
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
             elif args.command == "bench":

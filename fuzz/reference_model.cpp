@@ -276,6 +276,20 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// The text before the first blank after the line's leading blanks.
+std::wstring FirstField(const std::wstring& line) {
+  const std::size_t begin = line.find_first_not_of(L" \t");
+  if (begin == std::wstring::npos) return {};
+  return line.substr(begin, line.find_first_of(L" \t", begin) - begin);
+}
+
+// Whether `text` is an address in any range.
+bool IsAddress(const std::wstring& text) {
+  std::uint32_t v4 = 0;
+  std::vector<unsigned> v6;
+  return text.find(L':') == std::wstring::npos ? ReadIpv4(text, v4) : ReadIpv6(text, v6);
+}
+
 }  // namespace
 
 bool IsPublicAddress(const std::wstring& text) {
@@ -318,7 +332,7 @@ bool IsGitHubName(const std::wstring& name) {
   const char* const domains[] = {"github.com",          "github.io",        "github.dev",
                                  "github.blog",         "github.community", "githubstatus.com",
                                  "githubusercontent.com", "githubassets.com", "githubapp.com",
-                                 "githubcopilot.com",   "ghcr.io"};
+                                 "githubcopilot.com",   "ghcr.io",          "github.ai"};
   for (const char* domain : domains) {
     if (lower == domain || EndsWith(lower, std::string(".") + domain)) return true;
   }
@@ -367,13 +381,23 @@ LineKind ClassifyLine(const std::wstring& line) {
   const std::wstring trimmed = WithoutBlanksAround(line);
   if (trimmed.empty()) return LineKind::kBlank;
   if (trimmed[0] == L'#') return LineKind::kComment;
-  for (wchar_t c : line) {
-    if (c != L'\t' && (c < 0x20 || c > 0x7E)) return LineKind::kLeftOut;
-  }
   std::vector<std::wstring> fields;
   for (std::wstring field : SplitOn(std::wstring(trimmed), L' ')) {
     for (std::wstring part : SplitOn(field, L'\t')) {
       if (!part.empty()) fields.push_back(part);
+    }
+  }
+  // A field starting with '#' after the address and a name begins the comment, which may hold
+  // anything the line may; what stands before it is printable ASCII.
+  for (std::size_t i = 2; i < fields.size(); ++i) {
+    if (fields[i][0] == L'#') {
+      fields.resize(i);
+      break;
+    }
+  }
+  for (const std::wstring& field : fields) {
+    for (wchar_t c : field) {
+      if (c < 0x20 || c > 0x7E) return LineKind::kLeftOut;
     }
   }
   if (fields.size() < 2 || !IsPublicAddress(fields[0])) return LineKind::kLeftOut;
@@ -429,7 +453,7 @@ GrammarOutcome ApplyListGrammar(const std::wstring& list) {
         outcome.list += line.content + line.line_break;
         if (kind == LineKind::kAddress) ++address_lines;
       }
-    } else if (!WithoutBlanksAround(line.content).empty()) {
+    } else if (IsAddress(FirstField(line.content))) {
       ++outcome.left_out;
     }
   }

@@ -79,8 +79,9 @@ enum class LineKind { kBlank, kComment, kAddress, kLeftOut };
 
 // One line without its line break: left out when longer than 255 characters, holding a control
 // character other than tab (C0, DEL, C1) or either marker's text; else blank (spaces and tabs
-// only), a comment ('#' first after blanks), or an address line (printable ASCII and tabs, a
-// public unicast address, then one or more of GitHub's names), or left out.
+// only), a comment ('#' first after blanks), or an address line (a public unicast address,
+// then one or more of GitHub's names, in printable ASCII and blanks, then perhaps a blank and a
+// comment from '#' on), or left out.
 LineKind ClassifyLine(const std::wstring& line);
 
 // Whether `name` is a host name of GitHub's: a valid name (labels of 1 to 63 letters, digits
@@ -98,7 +99,7 @@ bool IsPublicAddress(const std::wstring& text);
 // and, on the list's first line, U+FEFF before it aside) are dropped, those up to the next line
 // that is the end marker alone are kept or dropped by ClassifyLine, and the rest are dropped.
 // Marker lines are written as the marker and their own break. Every line dropped between the
-// markers counts, and every line before or after them that holds more than blanks.
+// markers counts, and every line before or after them whose first field is an address.
 GrammarOutcome ApplyListGrammar(const std::wstring& list);
 
 }  // namespace hostwick::reference

@@ -34,12 +34,15 @@ inline constexpr long kNoBlock = 0x2000000A;
 // A hosts file whose "# GitHub Host Start" has no "# GitHub Host End" after it, so that its
 // block can be neither replaced nor removed.
 inline constexpr long kBlockWithoutEnd = 0x2000000B;
+// The file the running program was started from was renamed and replaced since it started, so
+// it is not copied where the daily update would start it with administrator rights.
+inline constexpr long kProgramFileReplaced = 0x2000000C;
 
 // Every number above, for the checks that they differ from each other and from the system's.
 inline constexpr long kOwnFailureNumbers[] = {
     kInvalidArgument, kCancelled,  kAnswerTooLarge, kNoAnswerInTime, kHostsFileChanged,
     kAnotherHostwickRuns, kNoBackup, kOutOfMemory,  kInternalError,   kNoBlock,
-    kBlockWithoutEnd,
+    kBlockWithoutEnd, kProgramFileReplaced,
 };
 
 }  // namespace hostwick

@@ -46,23 +46,53 @@ struct KeptProperties {
 };
 
 Failure LinkRefused(const Text& path) {
+  // A replace would put a plain file in the link's place.
   return Failure(kReparsePointEncountered,
-                 L"The hosts file " + path +
-                     L" is a symbolic link or a junction, so Hostwick did not change it: a "
-                     L"replace would put a plain file in the link's place. Put the file itself "
-                     L"there to let Hostwick update it.");
+                 L"The hosts file " + path + L" is a symbolic link or a junction; not changed.");
 }
 
 class Win32HostsFileStore final : public HostsFileStore {
  public:
   explicit Win32HostsFileStore(Text path) : path_(std::move(path)) {}
 
-  Bytes ReadAll() override { return *Read(OPEN_ALWAYS); }
+  Bytes ReadAll() override {
+    return AboutThisFile([&] { return *Read(OPEN_ALWAYS); });
+  }
 
-  std::optional<Bytes> ReadExisting() override { return Read(OPEN_EXISTING); }
+  std::optional<Bytes> ReadExisting() override {
+    return AboutThisFile([&] { return Read(OPEN_EXISTING); });
+  }
 
   using HostsFileStore::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override {
+    AboutThisFile([&] { Replace(runs); });
+  }
+
+  void Remove() override {
+    AboutThisFile([&] {
+      if (!::DeleteFileW(path_.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        throw LastErrorFailure(L"The file " + path_ + L" could not be deleted");
+      }
+    });
+    read_state_.reset();
+  }
+
+ private:
+  // Runs `step`; a failure of it names this file as what it concerns, so that the report can
+  // say which file was refused and what to do about it. The changed file's own failure, which
+  // the update tells apart by its type, goes on as it is.
+  template <class Step>
+  auto AboutThisFile(Step step) -> decltype(step()) {
+    try {
+      return step();
+    } catch (const HostsFileChanged&) {
+      throw;
+    } catch (const Failure& failure) {
+      throw failure.About(path_);
+    }
+  }
+
+  void Replace(std::span<const BytesView> runs) {
     KeptProperties kept;
     const bool exists = ReadKeptProperties(kept);
     RemoveLeftoverTemporaryFiles(path_);
@@ -80,14 +110,6 @@ class Win32HostsFileStore final : public HostsFileStore {
     read_state_.reset();
   }
 
-  void Remove() override {
-    if (!::DeleteFileW(path_.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-      throw LastErrorFailure(L"The file " + path_ + L" could not be deleted");
-    }
-    read_state_.reset();
-  }
-
- private:
   // Reads the whole file, opened with `disposition`, and notes its size and last-write time
   // for ReplaceAll; nullopt when OPEN_EXISTING finds no file.
   std::optional<Bytes> Read(DWORD disposition) {
@@ -140,10 +162,8 @@ class Win32HostsFileStore final : public HostsFileStore {
     // Windows would refuse the replace, but Wine run as root would not; either way the user
     // set the attribute to protect the file, so it is not ours to clear.
     if (attributes & FILE_ATTRIBUTE_READONLY) {
-      throw Failure(ERROR_ACCESS_DENIED,
-                    L"The hosts file " + path_ +
-                        L" is read-only, so it was not changed. Clear its read-only attribute "
-                        L"to let Hostwick update it.");
+      // The report names the file and says what to do.
+      throw Failure(ERROR_ACCESS_DENIED, L"The hosts file " + path_ + L" is read-only.");
     }
     kept.attributes = attributes & kKeptAttributes;
     // Opening it for writing shows whether another program holds it without sharing.

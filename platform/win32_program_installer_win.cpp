@@ -52,25 +52,6 @@ Text RunningProgramPath() {
   }
 }
 
-// 程序文件已被替换：
-constexpr wchar_t kSwappedPrefix[] = L"\u7A0B\u5E8F\u6587\u4EF6\u5DF2\u88AB\u66FF\u6362\uFF1A";
-// 已不是正在运行的这个程序（它在程序启动后被改名或换成了别的文件），所以没有复制任何文件，也没有开启每天自动更新。
-constexpr wchar_t kSwappedSuffix[] =
-    L" \u5DF2\u4E0D\u662F\u6B63\u5728\u8FD0\u884C\u7684\u8FD9\u4E2A\u7A0B\u5E8F\uFF08\u5B83"
-    L"\u5728\u7A0B\u5E8F\u542F\u52A8\u540E\u88AB\u6539\u540D\u6216\u6362\u6210\u4E86\u522B"
-    L"\u7684\u6587\u4EF6\uFF09\uFF0C\u6240\u4EE5\u6CA1\u6709\u590D\u5236\u4EFB\u4F55\u6587"
-    L"\u4EF6\uFF0C\u4E5F\u6CA1\u6709\u5F00\u542F\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\u3002";
-// 程序文件无法锁定：… 在程序启动时无法只读打开并锁定（…），所以无法证明它就是正在运行的程序，
-// 没有复制任何文件，也没有开启每天自动更新。
-constexpr wchar_t kUnlockedPrefix[] = L"\u7A0B\u5E8F\u6587\u4EF6\u65E0\u6CD5\u9501\u5B9A\uFF1A";
-constexpr wchar_t kUnlockedMiddle[] =
-    L" \u5728\u7A0B\u5E8F\u542F\u52A8\u65F6\u65E0\u6CD5\u53EA\u8BFB\u6253\u5F00\u5E76\u9501"
-    L"\u5B9A\uFF08";
-constexpr wchar_t kUnlockedSuffix[] =
-    L"\uFF09\uFF0C\u6240\u4EE5\u65E0\u6CD5\u8BC1\u660E\u5B83\u5C31\u662F\u6B63\u5728\u8FD0"
-    L"\u884C\u7684\u7A0B\u5E8F\uFF0C\u6CA1\u6709\u590D\u5236\u4EFB\u4F55\u6587\u4EF6\uFF0C"
-    L"\u4E5F\u6CA1\u6709\u5F00\u542F\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0\u3002";
-
 // ntdll's NtAreMappedFilesTheSame: STATUS_SUCCESS (0) when the image mapped at the first
 // address and the view at the second are views of one file. It compares the files themselves,
 // not their names, which a rename of the running program changes or leaves stale.
@@ -95,8 +76,8 @@ class RunningImage {
   HANDLE Proven() {
     if (!file_.IsValid()) {
       throw Failure(static_cast<long>(open_error_),
-                    kUnlockedPrefix + path_ + kUnlockedMiddle + ErrorDescription(open_error_) +
-                        kUnlockedSuffix);
+                    L"The program file " + path_ + L" could not be opened and locked.")
+          .About(path_);
     }
     const auto same = reinterpret_cast<AreMappedFilesTheSameFunction>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtAreMappedFilesTheSame")));
@@ -111,7 +92,10 @@ class RunningImage {
                               ? ::MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0)
                               : nullptr);
     if (!view.IsValid() || same(::GetModuleHandleW(nullptr), view.Get()) != 0) {
-      throw Failure(ERROR_FILE_INVALID, kSwappedPrefix + path_ + kSwappedSuffix);
+      // The report says so in its own words, naming the file (app/texts.h).
+      throw Failure(kProgramFileReplaced,
+                    L"The program file " + path_ + L" is no longer the running program.")
+          .About(path_);
     }
     return file_.Get();
   }
@@ -228,10 +212,8 @@ bool IsReparsePoint(HANDLE handle, const Text& path) {
 
 void CheckOnlyAdministratorsMayChange(PSID owner, PACL dacl, const Text& path,
                                       const std::vector<Text>& also_trusted) {
-  const Text refusal =
-      L" so a program without administrator rights could replace the program "
-      L"that the daily update starts with them; the daily update is not "
-      L"turned on from there.";
+  // A program without administrator rights could replace what the task starts with them.
+  const Text refusal = L" so the daily update is not turned on from there.";
   if (!dacl) {
     throw Failure(ERROR_ACCESS_DENIED,
                   path + L" has no access list at all (anyone may change it)," + refusal);

@@ -184,19 +184,20 @@ TEST_P(InstallerImageTest, CopiesOnlyTheFileTheImageWasMappedFrom) {
   if (c.kind != ImageCase::Kind::kItself) ::DeleteFileW(image.c_str());
 }
 
-// 程序文件已被替换 and 程序文件无法锁定.
-constexpr wchar_t kSwapped[] = L"\u7A0B\u5E8F\u6587\u4EF6\u5DF2\u88AB\u66FF\u6362";
-constexpr wchar_t kUnlocked[] = L"\u7A0B\u5E8F\u6587\u4EF6\u65E0\u6CD5\u9501\u5B9A";
+// How the descriptions say the file was replaced, or could not be locked; the report words the
+// first from its number.
+constexpr wchar_t kSwapped[] = L"no longer the running program";
+constexpr wchar_t kUnlocked[] = L"could not be opened and locked";
 
 INSTANTIATE_TEST_SUITE_P(
     Images, InstallerImageTest,
     ::testing::Values(
         ImageCase{"the running program itself", ImageCase::Kind::kItself, 0, L""},
-        ImageCase{"a byte-equal copy of it", ImageCase::Kind::kByteEqualCopy, ERROR_FILE_INVALID,
+        ImageCase{"a byte-equal copy of it", ImageCase::Kind::kByteEqualCopy, kProgramFileReplaced,
                   kSwapped},
-        ImageCase{"a file planted under its name", ImageCase::Kind::kPlanted, ERROR_FILE_INVALID,
+        ImageCase{"a file planted under its name", ImageCase::Kind::kPlanted, kProgramFileReplaced,
                   kSwapped},
-        ImageCase{"an empty file", ImageCase::Kind::kEmpty, ERROR_FILE_INVALID, kSwapped},
+        ImageCase{"an empty file", ImageCase::Kind::kEmpty, kProgramFileReplaced, kSwapped},
         ImageCase{"no file at all", ImageCase::Kind::kMissing, ERROR_FILE_NOT_FOUND, kUnlocked}),
     [](const ::testing::TestParamInfo<ImageCase>& param) { return std::to_string(param.index); });
 

@@ -18,33 +18,16 @@
 namespace hostwick {
 namespace {
 
-// Task Scheduler results that FormatMessage has no text for on every system.
-TextView SchedulerDescription(HRESULT hr) {
-  switch (static_cast<unsigned long>(hr)) {
-    case 0x80041315ul: return L"The Task Scheduler service is not running.";
-    case 0x80041316ul: return L"The task XML contains an unexpected node.";
-    case 0x80041317ul:
-      return L"The task XML contains an element or attribute from an unexpected namespace.";
-    case 0x80041318ul:
-      return L"The task XML contains a value which is incorrectly formatted or out of range.";
-    case 0x80041319ul: return L"The task XML is missing a required element or attribute.";
-    case 0x8004131Aul: return L"The task XML is malformed.";
-    case 0x80040154ul: return L"The Task Scheduler is not installed (class not registered).";
-    case 0x80004001ul: return L"The Task Scheduler does not implement this.";
-    default: return {};
-  }
-}
-
 // A Failure for a failed COM call: a Win32 error keeps its own number, anything else the
 // HRESULT.
 Failure HresultFailure(HRESULT hr, TextView context) {
   if (HRESULT_FACILITY(hr) == FACILITY_WIN32) {
     return ErrorFailure(static_cast<DWORD>(HRESULT_CODE(hr)), context);
   }
+  // The report words the HRESULT from its number; the description, for logs, takes the
+  // system's words where it has them.
   Text description(context);
-  description.append(L": ");
-  const TextView known = SchedulerDescription(hr);
-  description.append(known.empty() ? ErrorDescription(static_cast<DWORD>(hr)) : Text(known));
+  description.append(L": ").append(ErrorDescription(static_cast<DWORD>(hr)));
   return Failure(static_cast<long>(hr), std::move(description));
 }
 

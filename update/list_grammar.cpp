@@ -40,6 +40,7 @@ constexpr AllowedName kGitHubNames[] = {
     {"githubapp.com", NameMatch::kItselfOrBelow},
     {"githubcopilot.com", NameMatch::kItselfOrBelow},
     {"ghcr.io", NameMatch::kItselfOrBelow},
+    {"github.ai", NameMatch::kItselfOrBelow},
     {"github.global.ssl.fastly.net", NameMatch::kItself},
     {"github.map.fastly.net", NameMatch::kItself},
     {"vscode.dev", NameMatch::kItself},
@@ -108,27 +109,52 @@ void ForEachField(TextView line, Each each) {
   }
 }
 
-bool IsAddressLine(TextView line) {
-  for (wchar_t c : line) {
-    if (!(c == L'\t' || (c >= 0x20 && c < 0x7F))) return false;
+// Whether `field` is exactly one address (ASCII), and with `public_only` a public unicast one.
+bool ParsesAsAddress(TextView field, bool public_only) {
+  // The longest text of an address: IPv6 with a dotted tail.
+  constexpr std::size_t kMaxAddressText = 45;
+  if (field.size() > kMaxAddressText) return false;
+  char text[kMaxAddressText];
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] > 0x7F) return false;
+    text[i] = static_cast<char>(field[i]);
   }
+  const std::optional<IpAddress> address = ParseIpAddress({text, field.size()});
+  return address && (!public_only || IsPublicUnicast(*address));
+}
+
+// Whether the field is the start of a trailing comment: Windows reads everything from '#' on
+// as one.
+bool IsCommentField(TextView field) { return field.front() == L'#'; }
+
+bool IsAddressLine(TextView line) {
   int fields = 0;
   bool sound = true;
   ForEachField(line, [&](TextView field) {
+    // A comment may follow the names; it is kept as it stands, in any script.
+    if (fields >= 2 && IsCommentField(field)) return false;
+    for (wchar_t c : field) {
+      if (!(c >= 0x20 && c < 0x7F)) return sound = false;
+    }
     if (fields++ == 0) {
-      // The longest text of an address: IPv6 with a dotted tail.
-      constexpr std::size_t kMaxAddressText = 45;
-      if (field.size() > kMaxAddressText) return sound = false;
-      char text[kMaxAddressText];
-      for (std::size_t i = 0; i < field.size(); ++i) text[i] = static_cast<char>(field[i]);
-      const std::optional<IpAddress> address = ParseIpAddress({text, field.size()});
-      sound = address && IsPublicUnicast(*address);
+      sound = ParsesAsAddress(field, /*public_only=*/true);
     } else {
       sound = IsGitHubName(field);
     }
     return sound;
   });
   return sound && fields >= 2;
+}
+
+// Whether the line's first field is an address of any kind, public or not: a line the hosts
+// file would read as mapping a name, whatever it maps.
+bool LooksLikeAddressLine(TextView line) {
+  bool address = false;
+  ForEachField(line, [&](TextView field) {
+    address = ParsesAsAddress(field, /*public_only=*/false);
+    return false;
+  });
+  return address;
 }
 
 // One line of a text: its content and the line break that ends it (CR LF, LF, or none at the
@@ -211,8 +237,10 @@ bool IsGitHubName(TextView name) {
 
 CleanedList ApplyListGrammar(TextView list) {
   CleanedList result;
+  // Outside the markers only a line the hosts file would read as an address counts: blank
+  // lines and the publisher's notes (a preamble of comments, say) are no loss.
   const auto count_outside = [&](TextView content) {
-    if (!TrimBlanks(content).empty()) ++result.left_out;
+    if (LooksLikeAddressLine(content)) ++result.left_out;
   };
 
   // Up to and with the start marker line.

@@ -10,7 +10,7 @@ namespace hostwick {
 enum class ListLineKind {
   kBlank,    // nothing but spaces and tabs
   kComment,  // '#' as its first character that is not a space or a tab
-  kAddress,  // a public unicast address, then one or more of GitHub's names
+  kAddress,  // a public unicast address, then one or more of GitHub's names, perhaps a comment
   kLeftOut,  // anything else: never written
 };
 
@@ -50,8 +50,8 @@ struct CleanedList {
 // ClassifyListLine does not leave out, and that end marker line, each with its own line break;
 // a marker line is one that is the marker alone (spaces and tabs around it, and a byte-order
 // mark before the list's first line, aside) and is written as the marker alone. Every line left
-// out between the markers is counted, and every line before or after them that holds more than
-// spaces and tabs.
+// out between the markers is counted, and every line before or after them whose first field is
+// an address (of any range); blank lines and comments outside them are dropped uncounted.
 // A list already made only of such lines comes back unchanged. Throws Failure(kInvalidArgument)
 // when there is no start marker line, no end marker line after it, no address line between, or
 // more than kMaxListAddressLines of them.

@@ -117,7 +117,26 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"hyphen ends a label", L"140.82.112.3 a-.github.com", kLeftOut},
         LineCase{"label of 64", L"140.82.112.3 " + Text(64, L'a') + L".github.com", kLeftOut},
         LineCase{"wildcard", L"140.82.112.3 *.github.com", kLeftOut},
-        LineCase{"trailing comment", L"140.82.112.3 github.com # pinned", kLeftOut},
+        // A comment after the names, as the hosts file reads it: kept, in any script.
+        LineCase{"trailing comment", L"140.82.112.3 github.com # pinned", kAddress},
+        LineCase{"trailing comment without a blank after #",
+                 L"140.82.113.9 codeload.github.com #note", kAddress},
+        LineCase{"trailing comment after a tab", L"140.82.113.9 codeload.github.com\t#note",
+                 kAddress},
+        LineCase{"trailing chinese comment", L"140.82.112.3 github.com # \u66F4\u65B0", kAddress},
+        LineCase{"trailing comment after several names",
+                 L"140.82.112.3 github.com gist.github.com # a # b", kAddress},
+        LineCase{"names in a trailing comment are not checked",
+                 L"140.82.112.3 github.com # login.live.com", kAddress},
+        LineCase{"comment glued to the name", L"140.82.112.3 github.com#pinned", kLeftOut},
+        // Windows reads the name before a '#' glued to it: a foreign one must not slip through.
+        LineCase{"foreign name glued to a comment",
+                 L"140.82.112.3 github.com login.live.com#x", kLeftOut},
+        LineCase{"comment before any name", L"140.82.112.3 # github.com", kLeftOut},
+        LineCase{"foreign name before the comment",
+                 L"140.82.112.3 github.com login.live.com # note", kLeftOut},
+        LineCase{"control character in a trailing comment",
+                 L"140.82.112.3 github.com # \x1B[31m", kLeftOut},
         LineCase{"non-ascii name", L"140.82.112.3 g\u00EFthub.com", kLeftOut},
         // Left out whatever else they hold: marker text, control characters, great length.
         LineCase{"start marker in a comment", L"# x " + kStart, kLeftOut},
@@ -174,7 +193,7 @@ TEST(IsGitHubNameTest, EveryNameThePublishedListsCarryPasses) {
       L"education.github.com", L"vscode.dev", L"github.dev", L"copilot-proxy.githubusercontent.com",
       L"api.githubcopilot.com", L"ghcr.io", L"pkg-containers.githubusercontent.com",
       L"origin-tracker.githubapp.com", L"www.githubstatus.com", L"docs.github.com",
-      L"old-7.github.com"};
+      L"old-7.github.com", L"models.github.ai", L"github.ai"};
   for (const wchar_t* name : names) EXPECT_TRUE(IsGitHubName(name)) << name;
 }
 
@@ -219,10 +238,28 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"mixed_breaks_kept_as_they_are",
                  kStart + L"\n" + kAddressLine + L"\r\n#\n" + kEnd + L"\r\n",
                  kStart + L"\n" + kAddressLine + L"\r\n#\n" + kEnd + L"\r\n", 0},
-        ListCase{"lines_before_and_after_dropped_and_counted",
+        // Outside the markers only address lines count; blanks and comments are no loss.
+        ListCase{"address_lines_before_and_after_dropped_and_counted",
                  L"6.6.6.6 login.microsoftonline.com\r\n# before\r\n\r\n" + kStart + L"\r\n" +
                      kAddressLine + L"\r\n" + kEnd + L"\r\n6.6.6.6 login.live.com\r\n  \r\n",
-                 kStart + L"\r\n" + kAddressLine + L"\r\n" + kEnd + L"\r\n", 3},
+                 kStart + L"\r\n" + kAddressLine + L"\r\n" + kEnd + L"\r\n", 2},
+        ListCase{"preamble_of_comments_dropped_uncounted",
+                 L"# \u5730\u5740\u4F1A\u53D8\u5316\n# https://example.org/hosts\n\n  # note\n" +
+                     kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n",
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 0},
+        ListCase{"private_and_ipv6_addresses_outside_count",
+                 L"127.0.0.1 localhost\n::1 localhost\n" + kStart + L"\n" + kAddressLine + L"\n" +
+                     kEnd + L"\n0.0.0.0 ads.example\n",
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 3},
+        ListCase{"text_outside_that_is_no_address_is_not_counted",
+                 L"Updated daily\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd +
+                     L"\nStar it!\n",
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 0},
+        ListCase{"trailing_comments_kept_byte_for_byte",
+                 kStart + L"\r\n140.82.113.9 codeload.github.com #note\r\n"
+                          L"140.82.112.3\tgithub.com\t# \u66F4\u65B0\r\n" + kEnd + L"\r\n",
+                 kStart + L"\r\n140.82.113.9 codeload.github.com #note\r\n"
+                          L"140.82.112.3\tgithub.com\t# \u66F4\u65B0\r\n" + kEnd + L"\r\n", 0},
         ListCase{"bad_lines_between_dropped_with_their_breaks",
                  kStart + L"\n10.0.0.1 github.com\n" + kAddressLine +
                      L"\n6.6.6.6 login.live.com\n# GitHub Host E# GitHub Host Endnd\n" + kEnd +
@@ -238,20 +275,20 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"first_end_line_ends_the_list",
                  kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n" + kAddressLine + L"\n" +
                      kEnd + L"\n",
-                 kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 2},
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 1},
         ListCase{"a_second_start_line_inside_is_left_out",
                  kStart + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd,
                  kStart + L"\n" + kAddressLine + L"\n" + kEnd, 1},
         ListCase{"end_line_before_the_start_does_not_count",
                  kEnd + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd,
-                 kStart + L"\n" + kAddressLine + L"\n" + kEnd, 1},
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd, 0},
         ListCase{"as_many_address_lines_as_the_bound",
                  kStart + L"\n" + ManyAddressLines(kMaxListAddressLines) + L"10.0.0.1 github.com\n" + kEnd,
                  kStart + L"\n" + ManyAddressLines(kMaxListAddressLines) + kEnd, 1},
         ListCase{"marker_text_inside_a_line_is_no_marker_line",
                  L"x " + kStart + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd +
                      L" y\n" + kEnd,
-                 kStart + L"\n" + kAddressLine + L"\n" + kEnd, 2}),
+                 kStart + L"\n" + kAddressLine + L"\n" + kEnd, 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 struct RefusedCase {
@@ -304,7 +341,7 @@ TEST(CleanDownloadedListTest, TakesTheRemovalsOutThenAppliesTheGrammar) {
   const Text sound = kStart + L"\n" + kAddressLine + L"\n" + prompt + L"\n" + kEnd + L"\n";
   const Text expected = kStart + L"\n" + kAddressLine + L"\n \n" + kEnd + L"\n";
   EXPECT_EQ(CleanDownloadedList(sound).list, expected);
-  const CleanedList cut = CleanDownloadedList(L"junk\n" + sound);
+  const CleanedList cut = CleanDownloadedList(L"6.6.6.6 login.live.com\n" + sound);
   EXPECT_EQ(cut.list, expected);
   EXPECT_EQ(cut.left_out, 1u);
 }
@@ -338,6 +375,30 @@ TEST(HostileListUpdateTest, WritesOnlyTheSoundLinesInsideTheBlockAndSaysHowManyW
                                L"# GitHub Host End\n");
 }
 
+// A list as one publisher serves it: notes before the start marker, and a comment after the
+// names of every address line. The update writes its block as it comes and says nothing was
+// left out.
+TEST(PublishedListUpdateTest, APreambleAndTrailingCommentsLeaveNothingOut) {
+  FakePlatform fake;
+  FakeUpdateView view{fake.journal};
+  fake.hosts.content = "127.0.0.1 localhost\r\n";
+  const std::string block =
+      "# GitHub Host Start\n"
+      "140.82.113.9 codeload.github.com #note\n"
+      "140.82.112.3\tgithub.com\t# pinned here\n"
+      "20.27.177.116 models.github.ai # models\n"
+      "# GitHub Host End\n";
+  fake.http.response = {200,
+                        "# The addresses change; update daily.\n"
+                        "# Source: https://example.org/hosts\n" + block};
+
+  UpdateHosts(testing::ServicesOf(fake), view);
+
+  EXPECT_EQ(*fake.hosts.content, "127.0.0.1 localhost\r\n\r\n" + block + "\r\n");
+  ASSERT_TRUE(view.outcome);
+  EXPECT_EQ(view.outcome->left_out, 0u);
+}
+
 TEST(HostileListUpdateTest, AListWithNoAddressLineLeftIsNotTakenAndNothingIsWritten) {
   FakePlatform fake;
   FakeUpdateView view{fake.journal};
@@ -345,8 +406,15 @@ TEST(HostileListUpdateTest, AListWithNoAddressLineLeftIsNotTakenAndNothingIsWrit
   view.working_copy = L"previous";
   fake.http.response = {200, "# GitHub Host Start\n127.0.0.1 github.com\n# GitHub Host End\n"};
 
-  EXPECT_THAT([&] { UpdateHosts(testing::ServicesOf(fake), view); },
-              ThrowsFailure(kInvalidArgument, HasSubstr(L"public address")));
+  try {
+    UpdateHosts(testing::ServicesOf(fake), view);
+    ADD_FAILURE() << "the list was taken";
+  } catch (const Failure& failure) {
+    // The address's try says why its answer was refused.
+    EXPECT_EQ(failure.number(), kInvalidArgument);
+    ASSERT_FALSE(failure.causes().empty());
+    EXPECT_THAT(failure.causes().front().description(), HasSubstr(L"public address"));
+  }
 
   // Refused as the download's answer, like a list without markers: the file is never read.
   EXPECT_EQ(fake.journal.back(), "decode");
@@ -439,7 +507,7 @@ class HostileListGenerator {
 // Every line of `block` (the text between the markers, in the fake code page) is one a hosts
 // file may take, checked without the grammar's own code: no control character but tab, no
 // marker text, and blank, a comment, or a public address followed by the generator's GitHub
-// names only.
+// names only, perhaps then a comment.
 void ExpectOnlySoundLines(BytesView block, const Bytes& list) {
   std::size_t at = 0;
   while (at <= block.size()) {
@@ -458,6 +526,8 @@ void ExpectOnlySoundLines(BytesView block, const Bytes& list) {
     if (first == line.npos || line[first] == '#') continue;
     std::vector<std::string> fields;
     for (std::size_t f = first; f < line.size();) {
+      // A comment after the names is the hosts file's too: it ends the fields.
+      if (fields.size() >= 2 && line[f] == '#') break;
       const std::size_t end = std::min(line.find_first_of(" \t", f), line.size());
       fields.emplace_back(line.substr(f, end - f));
       f = line.find_first_not_of(" \t", end);

@@ -15,7 +15,24 @@ ProbeSummary Summarize(std::span<const NameResult> results) {
                                      [&](const NameResult& r) { return r.name == page; });
     if (result != results.end() && !result->verified()) summary.failed_page_names.emplace_back(page);
   }
+  const auto measure = [&](const NameResult& result) {
+    summary.measured_name = result.name;
+    summary.measured_handshake = result.candidates[*result.chosen].outcome.handshake;
+  };
+  for (TextView page : kPageNames) {
+    const auto result = std::find_if(results.begin(), results.end(), [&](const NameResult& r) {
+      return r.name == page && r.verified();
+    });
+    if (result != results.end()) {
+      measure(*result);
+      break;
+    }
+  }
   for (const NameResult& result : results) {
+    if (!summary.measured_handshake && result.verified()) measure(result);
+    for (const ProbedCandidate& probed : result.candidates) {
+      if (probed.outcome.verified()) ++summary.verified_addresses;
+    }
     summary.addresses += result.candidates.size();
     any_verified = any_verified || result.verified();
     if (result.replaced()) ++summary.replaced;

@@ -34,6 +34,12 @@ struct ProbeSummary {
   std::vector<Text> unverified_names;   // the other names with no verified address, in order
   std::size_t replaced = 0;             // names pinned to another address than the list's
   std::size_t addresses = 0;            // addresses probed
+  std::size_t verified_addresses = 0;   // of those, the ones whose handshake verified
+  // A figure of what was measured: the first page name (in kPageNames's order) on a verified
+  // address, else the list's first name on one, and that address's handshake time; empty and
+  // nullopt when no name verified.
+  Text measured_name;
+  std::optional<std::chrono::milliseconds> measured_handshake;
 
   // Field by field, so that a test compares whole outcomes.
   bool operator==(const ProbeSummary&) const = default;

@@ -77,8 +77,45 @@ TEST(Summarize, CountsTheAddressesAndTheReplacedNames) {
             Failed("185.199.109.133", ProbeFailureKind::kWrongCertificate)})};
   const ProbeSummary summary = Summarize(results);
   EXPECT_EQ(summary.addresses, 6u);
+  EXPECT_EQ(summary.verified_addresses, 4u);
   EXPECT_EQ(summary.replaced, 1u);
   EXPECT_THAT(summary.failed_page_names, ElementsAre(L"raw.githubusercontent.com"));
+  // github.com's chosen address, the faster one.
+  EXPECT_EQ(summary.measured_name, L"github.com");
+  EXPECT_EQ(summary.measured_handshake, milliseconds(95));
+}
+
+// The figure the success gives: the first page name, in kPageNames's order, that verified,
+// else the list's first name that did, at its chosen address's time.
+TEST(Summarize, MeasuresThePageNameThatMattersMost) {
+  const auto dead = [](const wchar_t* name) {
+    return Name(name, {Failed("140.82.112.3", ProbeFailureKind::kTimedOut)});
+  };
+  const auto alive = [](const wchar_t* name, long ms) {
+    return Name(name, {Verified("140.82.112.3", ms)});
+  };
+  const struct {
+    const char* what;
+    std::vector<NameResult> results;
+    Text name;
+    std::optional<milliseconds> handshake;
+  } cases[] = {
+      {"github.com, wherever the list has it",
+       {alive(L"gist.github.com", 7), alive(L"api.github.com", 9), alive(L"github.com", 18)},
+       L"github.com", milliseconds(18)},
+      {"the next page name when github.com failed",
+       {dead(L"github.com"), alive(L"gist.github.com", 7), alive(L"raw.githubusercontent.com", 30)},
+       L"raw.githubusercontent.com", milliseconds(30)},
+      {"no page name verified: the first that did",
+       {dead(L"github.com"), alive(L"gist.github.com", 7), alive(L"codeload.github.com", 5)},
+       L"gist.github.com", milliseconds(7)},
+      {"nothing verified", {dead(L"github.com")}, L"", std::nullopt},
+  };
+  for (const auto& test : cases) {
+    const ProbeSummary summary = Summarize(test.results);
+    EXPECT_EQ(summary.measured_name, test.name) << test.what;
+    EXPECT_EQ(summary.measured_handshake, test.handshake) << test.what;
+  }
 }
 
 TEST(CheckRows, GivesEachPairOfTheFileItsProbeAndTheNameABetterOne) {

@@ -310,11 +310,16 @@ TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
   c.arrange(fake);
   const std::string file_before = fake.hosts.content.value_or("");
 
-  EXPECT_THAT(
-      [&] {
-        UpdateHosts(testing::ServicesOf(fake), view);
-      },
-      ThrowsFailure(c.number, HasSubstr(c.in_description)));
+  try {
+    UpdateHosts(testing::ServicesOf(fake), view);
+    ADD_FAILURE() << "the update succeeded";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number(), c.number) << failure.what();
+    // A download's failure tells why in the try of each address.
+    Text said = failure.description();
+    for (const Failure& cause : failure.causes()) said += L"\n" + cause.description();
+    EXPECT_THAT(said, HasSubstr(c.in_description));
+  }
 
   EXPECT_EQ(fake.journal.back(), c.last_step);
   EXPECT_EQ(view.outcome, std::nullopt) << "no success after a failure";
