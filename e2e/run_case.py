@@ -1850,7 +1850,7 @@ def case_proof_every_pair(sandbox):
                                       "2600:3c01::f03c:91ff:fe18:bb2f": "closed",
                                       "45.33.32.156": {"certificate": "wrongname"},
                                       "20.205.243.168": {"certificate": "api"}})
-    run_command(sandbox, "/update", 0, re.escape(SUCCESS_MESSAGE))
+    run_command(sandbox, "/update", 0, SUCCESS_LINE)
     check_hosts(sandbox, before + b"\r\n# GitHub Host Start\n140.82.112.3 github.com\n"
                 b"20.205.243.168 api.github.com\n# GitHub Host End\n\r\n", "after the update")
     probed = {(c["sni"], c["address"]) for c in proven.connections()}

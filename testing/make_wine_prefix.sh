@@ -12,7 +12,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineboot --init >/dev/null 2>&1 </dev/null
   wineserver -w
 fi
-wineserver -p </dev/null >/dev/null 2>&1
+# A session an earlier run left running (ctest -R without this fixture's cleanup) is kept.
+wineserver -p </dev/null >/dev/null 2>&1 || true
 # Its desktop goes on the display CTest was given, if any, for the tests that show windows.
 wine cmd.exe /c exit </dev/null >/dev/null 2>&1
 echo "The Wine session of $WINEPREFIX is running"
