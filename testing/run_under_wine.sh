@@ -21,12 +21,18 @@ trap 'rm -f "$output"' EXIT
 
 # A window test with a display that does not answer would fail at its first window, or wait for
 # X for ever; that is said as what it is.
+# A refused connection is tried again: on a busy machine the X server's queue of connections
+# overflowed now and then, and the next try got through.
 if [ -n "${DISPLAY:-}" ] && [ "${HOSTWICK_TEST_NEEDS_DISPLAY:-0}" = 1 ]; then
-  if ! timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; then
-    echo "run_under_wine.sh: the X display $DISPLAY does not answer (within 10 s); the test" \
-         "needs it and was not run" >&2
-    exit 1
-  fi
+  give_up=$(( $(date +%s) + 10 ))
+  until timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1; do
+    if [ "$(date +%s)" -ge "$give_up" ]; then
+      echo "run_under_wine.sh: the X display $DISPLAY does not answer (within 10 s); the test" \
+           "needs it and was not run" >&2
+      exit 1
+    fi
+    sleep 0.5
+  done
 fi
 
 for attempt in 1 2; do
