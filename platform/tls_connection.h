@@ -2,8 +2,8 @@
 
 // A TCP connection and TLS over it, each call bounded by a deadline and a stop. The socket
 // belongs to the thread that uses the connection: nothing else ever calls on it, so a stop never
-// races a call on a closed handle. Calls wait in short ticks and look at the stop and the deadline
-// between them.
+// races a call on a closed handle. Calls wait on the socket's network events and the stop's own
+// event together (platform/socket_wait_win.h), so they end on the stop or the deadline at once.
 
 #include <array>
 #include <chrono>
