@@ -5,22 +5,44 @@
 # prefix of its own can give one test another DPI. The copy also marks the test's
 # windows unmanaged: with no window manager on the display, Wine would wait two seconds for one
 # each time a window is hidden or destroyed.
-set -euo pipefail
+set -uo pipefail
 dpi=${HOSTWICK_EXPECT_DPI:-96}
 source_prefix=${WINEPREFIX:-$HOME/.wine}
-work=$(mktemp -d "${TMPDIR:-/tmp}/hostwick-prefix.XXXXXX")
-export WINEPREFIX="$work/prefix"
+work=""
 cleanup() {
   # Ends only the Wine server of the private prefix, and with it anything left running there.
+  [ -n "$work" ] || return 0
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$work"
+  work=""
 }
 trap cleanup EXIT
-cp -a "$source_prefix" "$WINEPREFIX"
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
-# The test connects to the server that holds these values; it need not have written them out.
-# (Waiting for that server to end hung now and then under load, past the test's timeout.)
-# Through the same wrapper as the other Windows tests, which bounds the test, checks the
-# display first and starts a test once more when wine died before the program ran.
-bash "$(dirname "$0")/../testing/run_under_wine.sh" wine "$@"
+
+# A whole run of a window test takes over ten seconds; one that fails within a few has created
+# no window at all (twice in some thirty runs of the suite, every case failed at its first
+# window within 2.5 s), which says nothing of the code under test. That run is said as such and
+# made once more in a fresh copy of the prefix; any other failure stands.
+for attempt in 1 2; do
+  work=$(mktemp -d "${TMPDIR:-/tmp}/hostwick-prefix.XXXXXX")
+  export WINEPREFIX="$work/prefix"
+  cp -a "$source_prefix" "$WINEPREFIX"
+  # The server stays until cleanup ends it, so the test never meets it on its way out: started
+  # by the first wine below, it would end a few seconds after that one, and a test starting
+  # just then would find it gone.
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+  # The test connects to the server that holds these values; it need not have written them out.
+  # Through the same wrapper as the other Windows tests, which bounds the test, checks the
+  # display first and starts a test once more when wine died before the program ran.
+  begun=$(date +%s)
+  status=0
+  bash "$(dirname "$0")/../testing/run_under_wine.sh" wine "$@" || status=$?
+  took=$(( $(date +%s) - begun ))
+  if [ "$status" -eq 0 ] || [ "$took" -ge 5 ] || [ "$attempt" -eq 2 ]; then
+    exit "$status"
+  fi
+  echo "wine_private_prefix.sh: the test failed within $took s, before any window could be" \
+       "made; running it once more in a fresh copy of the prefix" >&2
+  cleanup
+done
