@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "app/app_services.h"
 #include "app/failure_text.h"
 #include "app/proof_texts.h"
 #include "app/status_text.h"
@@ -11,7 +12,6 @@
 #include "daily/daily_update.h"
 #include "platform/failure.h"
 #include "platform/text.h"
-#include "update/app_services.h"
 #include "update/hosts_commands.h"
 #include "update/update_view.h"
 

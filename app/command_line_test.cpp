@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "app/fake_app_services.h"
 #include "app/texts.h"
+#include "hosts/constants.h"
 #include "testing/fake_platform.h"
-#include "update/constants.h"
-#include "update/fake_services.h"
 
 namespace hostwick {
 namespace {
@@ -198,7 +198,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     }
     RecordingLineWriter out;
     const int code =
-        RunCommandWithoutWindow(c.command, testing::ServicesOf(fake), out, SystemWordsForTests);
+        RunCommandWithoutWindow(c.command, testing::AppServicesOf(fake), out, SystemWordsForTests);
     EXPECT_EQ(code, c.exit_code);
     EXPECT_THAT(out.lines, ElementsAre(c.line));
   }
@@ -264,7 +264,7 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
     fake.prober.Set(L"api.github.com", L"20.205.243.168", FakeAddressProber::Verified(c.dns_ms));
     fake.dns.servers[L"1.1.1.1"].records["api.github.com"] = {"20.205.243.168"};
     RecordingLineWriter out;
-    EXPECT_EQ(RunCommandWithoutWindow(HostsCommand::kCheck, testing::ServicesOf(fake), out,
+    EXPECT_EQ(RunCommandWithoutWindow(HostsCommand::kCheck, testing::AppServicesOf(fake), out,
                                       SystemWordsForTests),
               c.exit_code);
     EXPECT_THAT(out.lines, ElementsAre(c.table));
@@ -275,7 +275,7 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
 TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTheExitCode) {
   testing::FakePlatform fake;
   RecordingLineWriter out;
-  const AppServices services = testing::ServicesOf(fake);
+  const AppServices services = testing::AppServicesOf(fake);
   const auto run = [&](DailySwitch which) {
     return RunDailySwitchWithoutWindow(which, services, out, SystemWordsForTests);
   };

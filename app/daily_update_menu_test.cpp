@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/fake_app_services.h"
 #include "app/main_window_win.h"
 #include "app/window_test_support_win.h"
 #include "daily/daily_task.h"
 #include "daily/daily_update.h"
 #include "testing/fake_platform.h"
-#include "update/fake_services.h"
 
 namespace hostwick {
 namespace {
@@ -83,7 +83,7 @@ class DailyMenuWindow {
 
   testing::FakePlatform fake;
   RecordingFailureReport report;
-  MainWindow window{testing::ServicesOf(fake), report};
+  MainWindow window{testing::AppServicesOf(fake), report};
 };
 
 TEST(DailyUpdateMenuTest, ComesLastInTheWindowMenuAfterTheItemsThatTakeAChangeBack) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/texts.h"
-#include "platform/internet_error_numbers.h"
+#include "net/internet_error_numbers.h"
 
 namespace hostwick {
 namespace {

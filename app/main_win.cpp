@@ -17,13 +17,14 @@
 #include "app/main_window_win.h"
 #include "app/parent_console_win.h"
 #include "app/single_instance_win.h"
+#include "hosts/constants.h"
+#include "net/net_win.h"
 #include "platform/background_work.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/random_source.h"
 #include "platform/win32_error_win.h"
 #include "platform/win32_platform.h"
-#include "update/constants.h"
 
 // The standard library's default, which would print the exception's demangled type to a
 // console this program does not have, brings its 45 KB demangler along; a window program ends
@@ -62,10 +63,10 @@ struct Platform {
   const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
 
   // The one bundle of them that the window and the command line are handed.
-  AppServices services{{http, decoder, random, clock, work},
-                       {*hosts, *backup, *encoder, *launcher},
-                       {*scheduler, *installer, *session, update_argument},
-                       {prober, dns}};
+  AppServices services{{{http, decoder, random, clock, work},
+                        {*hosts, *backup, *encoder, *launcher},
+                        {prober, dns, clock, random, work}},
+                       {*scheduler, *installer, *session, update_argument}};
 };
 
 int RunWindow(HINSTANCE instance, int show) {

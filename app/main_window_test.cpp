@@ -16,15 +16,15 @@
 
 #include "app/check_window_win.h"
 #include "app/dpi_win.h"
+#include "app/fake_app_services.h"
 #include "app/shown_block.h"
 #include "app/texts.h"
 #include "app/window_test_support_win.h"
 #include "app/window_text_win.h"
+#include "hosts/constants.h"
 #include "platform/failure.h"
 #include "testing/fake_platform.h"
 #include "testing/thread_waits.h"
-#include "update/constants.h"
-#include "update/fake_services.h"
 #include "update/hosts_commands.h"
 
 namespace hostwick {
@@ -190,7 +190,7 @@ class ShownMainWindowTest : public ::testing::Test {
   testing::FakePlatform fake_;
   Http http_ = MakeHttp(fake_.http);
   RecordingFailureReport report_;
-  MainWindow window_{testing::ServicesOf(fake_, {.http = &http_}), report_};
+  MainWindow window_{testing::AppServicesOf(fake_, {.http = &http_}), report_};
 };
 
 class MainWindowTest : public ShownMainWindowTest<ObservingHttpClient> {
@@ -582,7 +582,7 @@ TEST(MainWindowWriteTest, ClosingDuringTheWriteWaitsForItToFinish) {
   fake.http.response = {200, kListBody};
   HeldHostsFileStore hosts(fake.hosts);
   RecordingFailureReport report;
-  MainWindow window(testing::ServicesOf(fake, {.hosts = &hosts}), report);
+  MainWindow window(testing::AppServicesOf(fake, {.hosts = &hosts}), report);
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   DestroyWatch destroy;
@@ -664,7 +664,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     ObservingHttpClient http(fake.http);
     RecordingFailureReport report;
     c.arrange(fake, http);
-    MainWindow window(testing::ServicesOf(fake, {.http = &http}), report);
+    MainWindow window(testing::AppServicesOf(fake, {.http = &http}), report);
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
@@ -723,7 +723,7 @@ TEST_F(MainWindowTest, RetryInTheReportRunsTheSameActionAgainInTheSameWindow) {
     report.before_retry = [&] {
       if (c.fix) c.fix(fake);
     };
-    MainWindow window(testing::ServicesOf(fake), report);
+    MainWindow window(testing::AppServicesOf(fake), report);
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();
@@ -885,7 +885,7 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   testing::FakePlatform fake;
   CursorNotingStore backup(fake.backup);
   RecordingFailureReport report;
-  MainWindow window(testing::ServicesOf(fake, {.backup = &backup}), report);
+  MainWindow window(testing::AppServicesOf(fake, {.backup = &backup}), report);
   ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
   window.Show(SW_SHOWNORMAL);
   fake.hosts.content = "127.0.0.1 localhost\r\n";
@@ -933,7 +933,7 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     fake.hosts.content = "127.0.0.1 localhost\r\n";
     fake.backup.content = c.backup;
     RecordingFailureReport report;
-    MainWindow window(testing::ServicesOf(fake), report);
+    MainWindow window(testing::AppServicesOf(fake), report);
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
     window.Show(SW_SHOWNORMAL);
     HWND hwnd = window.hwnd();

@@ -10,15 +10,15 @@
 #include "app/check_window_win.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
-#include "app/texts.h"
 #include "app/open_search_page.h"
 #include "app/proof_texts.h"
 #include "app/shown_block.h"
 #include "app/status_text.h"
+#include "app/texts.h"
 #include "app/window_text_win.h"
+#include "hosts/constants.h"
 #include "platform/failure.h"
 #include "resources/resource_ids.h"
-#include "update/constants.h"
 
 namespace hostwick {
 namespace {

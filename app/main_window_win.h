@@ -5,13 +5,13 @@
 #include <functional>
 #include <optional>
 
+#include "app/app_services.h"
 #include "app/background_action_win.h"
 #include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
 #include "app/system_menu_win.h"
 #include "platform/text.h"
-#include "update/app_services.h"
 #include "update/hosts_commands.h"
 #include "update/update_view.h"
 

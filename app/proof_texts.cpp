@@ -6,7 +6,7 @@
 
 #include "app/exit_codes.h"
 #include "app/texts.h"
-#include "update/pin_addresses.h"
+#include "proof/pin_addresses.h"
 
 namespace hostwick {
 namespace {

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <span>
 
-#include "platform/address_prober.h"
+#include "net/address_prober.h"
 #include "platform/text.h"
-#include "update/probe_report.h"
+#include "proof/probe_report.h"
 
 namespace hostwick {
 

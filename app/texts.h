@@ -8,8 +8,8 @@
 // and the end-to-end runner reads them from here (testing/sandbox/program_facts.py), so each
 // stands as "inline constexpr wchar_t <name>[] = L"...";" on lines of its own.
 
+#include "net/internet_error_numbers.h"
 #include "platform/failure_numbers.h"
-#include "platform/internet_error_numbers.h"
 
 namespace hostwick {
 

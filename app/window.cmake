@@ -25,7 +25,7 @@ if(TARGET hostwick_win)
   # nothing refers to.
   target_link_options(hostwick PRIVATE -Wl,--gc-sections -Wl,--undefined=_load_config_used
                                        $<$<CONFIG:Release>:-s>)
-  target_link_libraries(hostwick PRIVATE hostwick_window hostwick_win hostwick_resource_script
+  target_link_libraries(hostwick PRIVATE hostwick_window hostwick_net_win hostwick_resource_script
                                          comctl32)
   # Showing the window needs none of these; loading them up front added about 25 ms (over a
   # tenth) to start-up under Wine. Each now loads at the first call into it.
@@ -83,7 +83,7 @@ if(HOSTWICK_BUILD_TESTS)
     if(TARGET record_load_winhttp)
       add_executable(dll_search_win_test dll_search_win_test.cpp dll_search_win.cpp)
       hostwick_windows_program(dll_search_win_test)
-      target_link_libraries(dll_search_win_test PRIVATE hostwick_app hostwick_win)
+      target_link_libraries(dll_search_win_test PRIVATE hostwick_app hostwick_net_win)
       hostwick_delay_load(dll_search_win_test winhttp)
       add_test(NAME dll_search_win_test_planted
                COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/dll_search_win_test.sh

@@ -1,4 +1,4 @@
-// What the program's own certificate checks (platform/certificate_checks_win.h) cost a probe,
+// What the program's own certificate checks (net/certificate_checks_win.h) cost a probe,
 // beside what the system's verification of the same chain costs: a chain of PEM certificates,
 // leaf first, as a server sends it, and the authority it comes from (testing/sandbox/make_ca.sh
 // makes both). No network: the chain is built from the files, in memory.
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench/stopwatch_win.h"
-#include "platform/certificate_checks_win.h"
+#include "net/certificate_checks_win.h"
 #include "platform/failure.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "update/constants.h"
+#include "hosts/constants.h"
 
 namespace hostwick::bench {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "bench/hosts_fixture.h"
 #include "fuzz/merged_text.h"
-#include "update/hosts_block.h"
+#include "hosts/hosts_block.h"
 
 namespace hostwick::bench {
 namespace {

@@ -17,9 +17,10 @@
 #include <vector>
 
 #include "bench/stopwatch_win.h"
+#include "net/net_win.h"
 #include "platform/clock.h"
 #include "platform/win32_platform.h"
-#include "update/probe_addresses.h"
+#include "proof/probe_addresses.h"
 
 int wmain(int argc, wchar_t** argv) {
   using namespace hostwick;

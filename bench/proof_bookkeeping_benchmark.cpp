@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "hosts/address_line.h"
+#include "hosts/list_grammar.h"
 #include "platform/failure.h"
-#include "update/address_candidates.h"
-#include "update/address_choice.h"
-#include "update/address_line.h"
-#include "update/list_grammar.h"
-#include "update/pin_addresses.h"
-#include "update/plan_pins.h"
-#include "update/probe_report.h"
+#include "proof/address_candidates.h"
+#include "proof/address_choice.h"
+#include "proof/pin_addresses.h"
+#include "proof/plan_pins.h"
+#include "proof/probe_report.h"
 
 namespace hostwick {
 namespace {

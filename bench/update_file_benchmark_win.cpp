@@ -102,17 +102,13 @@ void Update(const Text& path, const Bytes& list_utf8) {
   const std::unique_ptr<HostsFileStore> store = MakeWin32HostsFileStore(path);
   const std::unique_ptr<CodePageEncoder> encoder = MakeWin32CodePageEncoder();
   NoBackup backup;
-  testing::FakeTaskScheduler tasks(journal);
-  testing::FakeProgramInstaller installer(journal);
-  testing::FakeUserSession session;
   // Every probe is refused at once: only the local work is measured.
   testing::FakeAddressProber prober;
   testing::FakeDnsClient dns;
   BackgroundWork work;  // ends before the fakes it runs requests and probes on
   UpdateHosts({{http, *decoder, random, clock, work},
                {*store, backup, *encoder, launcher},
-               {tasks, installer, session, L"/update"},
-               {prober, dns}},
+               {prober, dns, clock, random, work}},
               view);
 }
 

@@ -1,9 +1,12 @@
-# The portable code is layered: app/ uses update/, which uses download/ and daily/, which use
-# platform/. Each of these folders is one library, and each library sees only its own folder's
-# headers and those of the libraries it links, so an include that runs the wrong way (platform/ including update/, say) fails to
-# build instead of quietly tying the layers together.
+# The portable code is layered, from the bottom up: platform/ (the operating system), net/ (the
+# network), download/ (the list's download) and hosts/ (the hosts file as text), proof/ (proving
+# addresses), daily/ (the daily task), update/ (the commands on the hosts file) and app/ (the
+# window, the command line and the services they are handed). Each of these folders is one
+# library, and each library sees only its own folder's headers and those of the libraries it
+# links, so an include that runs the wrong way (platform/ including update/, say) fails to build
+# instead of quietly tying the layers together.
 #
-# Headers are included by their folder ("update/hosts_file.h"), so each library gets an include
+# Headers are included by their folder ("hosts/hosts_file.h"), so each library gets an include
 # root of its own holding just a link to its folder. Where links cannot be made (a Windows
 # account without the right to make them), the roots fall back to the source tree: the program
 # still builds, only without the check; the Linux builds always check.

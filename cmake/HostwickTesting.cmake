@@ -106,3 +106,25 @@ function(hostwick_add_test name)
     set_tests_properties(${name} PROPERTIES ${ARG_PROPERTIES})
   endif()
 endfunction()
+
+# Tests that need a private namespace: their scripts set it up with testing/sandbox/enter.sh,
+# run the test program under Wine and exit with 77, a skip, where this system does not allow
+# namespaces. Each namespace has a wineserver of its own for the shared prefix, so these tests
+# take turns (RESOURCE_LOCK wine_sandbox).
+set(HOSTWICK_SANDBOX_DIR ${PROJECT_SOURCE_DIR}/testing/sandbox)
+
+# hostwick_add_sandboxed_test_program(<name> <library>...)
+# The test program <name> of <name>.cpp, linking the libraries it tests.
+function(hostwick_add_sandboxed_test_program name)
+  add_executable(${name} ${name}.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN} gmock gtest_main)
+  hostwick_warnings(${name})
+endfunction()
+
+# hostwick_add_sandboxed_test(<name> <script> <timeout> <script argument>...)
+function(hostwick_add_sandboxed_test name script timeout)
+  add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES LABELS win TIMEOUT ${timeout} SKIP_RETURN_CODE 77
+                                          RESOURCE_LOCK wine_sandbox)
+  hostwick_needs_wine(${name})
+endfunction()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "net/http_client.h"
 #include "platform/background_work.h"
 #include "platform/clock.h"
-#include "platform/http_client.h"
 #include "platform/random_source.h"
 #include "platform/text_decoder.h"
 

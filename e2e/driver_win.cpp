@@ -68,7 +68,7 @@
 #include "app/check_window_win.h"
 #include "app/texts.h"
 #include "app/window_text_win.h"
-#include "update/constants.h"
+#include "hosts/constants.h"
 
 namespace {
 

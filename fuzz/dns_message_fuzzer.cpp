@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/dns_message.h"
+#include "net/dns_message.h"
 
 namespace hostwick {
 namespace {

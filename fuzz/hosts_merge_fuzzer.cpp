@@ -18,11 +18,11 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/merged_text.h"
 #include "fuzz/reference_model.h"
+#include "hosts/hosts_block.h"
+#include "hosts/list_grammar.h"
+#include "hosts/remove_all.h"
+#include "hosts/remove_block.h"
 #include "platform/failure.h"
-#include "update/hosts_block.h"
-#include "update/list_grammar.h"
-#include "update/remove_all.h"
-#include "update/remove_block.h"
 
 namespace hostwick {
 namespace {

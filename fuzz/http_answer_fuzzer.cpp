@@ -14,10 +14,10 @@
 #include <string>
 
 #include "fuzz/fuzz_check.h"
+#include "net/http_answer.h"
+#include "net/http_url.h"
+#include "net/internet_error_numbers.h"
 #include "platform/failure.h"
-#include "platform/http_answer.h"
-#include "platform/http_url.h"
-#include "platform/internet_error_numbers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "update/hosts_block_plan.h"
+#include "hosts/hosts_block_plan.h"
 
 namespace hostwick {
 namespace {

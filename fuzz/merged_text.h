@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "hosts/hosts_block.h"
 #include "platform/text.h"
-#include "update/hosts_block.h"
 
 namespace hostwick {
 

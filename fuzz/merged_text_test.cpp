@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "hosts/constants.h"
 #include "platform/failure.h"
 #include "testing/failure_matchers.h"
-#include "update/constants.h"
 
 namespace hostwick {
 namespace {

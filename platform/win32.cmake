@@ -3,9 +3,6 @@
 add_library(hostwick_win STATIC
   atomic_file_win.cpp
   win32_error_win.cpp
-  tls_connection_win.cpp
-  certificate_checks_win.cpp
-  winsock_http_client_win.cpp
   win32_text_decoder_win.cpp
   win32_code_page_encoder_win.cpp
   win32_hosts_file_store_win.cpp
@@ -13,23 +10,10 @@ add_library(hostwick_win STATIC
   win32_process_launcher_win.cpp
   win32_program_installer_win.cpp
   win32_task_scheduler_win.cpp
-  win32_user_session_win.cpp
-  win32_dns_client_win.cpp
-  schannel_address_prober_win.cpp
-  socket_wait_win.cpp
-  winsock_win.cpp)
-target_link_libraries(hostwick_win PUBLIC hostwick_platform winhttp secur32 crypt32 ws2_32 ole32
-                                          oleaut32 shell32 advapi32 bcrypt taskschd uuid iphlpapi)
+  win32_user_session_win.cpp)
+target_link_libraries(hostwick_win PUBLIC hostwick_platform ole32 oleaut32 shell32 advapi32 bcrypt
+                                          taskschd uuid)
 hostwick_warnings(hostwick_win)
-# Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
-# its limit.
-set_source_files_properties(tls_connection_win.cpp certificate_checks_win.cpp
-                            winsock_http_client_win.cpp PROPERTIES
-                            COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
-# The address probe's parts wait on the network too.
-set_source_files_properties(win32_dns_client_win.cpp winsock_win.cpp socket_wait_win.cpp
-                            schannel_address_prober_win.cpp PROPERTIES
-                            COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # Runs once a click, and waits on the Task Scheduler's service, the disk or a new process: built
 # for size too.
 set_source_files_properties(win32_process_launcher_win.cpp win32_program_installer_win.cpp
@@ -71,52 +55,7 @@ set_tests_properties(platform_win_test_gbk PROPERTIES
   LABELS win TIMEOUT 120
   ENVIRONMENT "GTEST_FILTER=*Encode*/Chinese*:*Encode*/Ascii:*Encode*/Empty:*RoundTrip*;LC_ALL=zh_CN.UTF-8")
 
-# Tests that need a private namespace: their scripts set it up with testing/sandbox/enter.sh,
-# run the test program under Wine and exit with 77, a skip, where this system does not allow
-# namespaces. Each namespace has a wineserver of its own for the shared prefix, so these tests
-# take turns (RESOURCE_LOCK wine_sandbox).
-set(HOSTWICK_SANDBOX_DIR ${PROJECT_SOURCE_DIR}/testing/sandbox)
-
-function(hostwick_add_sandboxed_test_program name)
-  add_executable(${name} ${name}.cpp)
-  target_link_libraries(${name} PRIVATE hostwick_win gmock gtest_main)
-  hostwick_warnings(${name})
-endfunction()
-
-# hostwick_add_sandboxed_test(<name> <script> <timeout> <script argument>...)
-function(hostwick_add_sandboxed_test name script timeout)
-  add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${ARGN})
-  set_tests_properties(${name} PROPERTIES LABELS win TIMEOUT ${timeout} SKIP_RETURN_CODE 77
-                                          RESOURCE_LOCK wine_sandbox)
-  hostwick_needs_wine(${name})
-endfunction()
-
-hostwick_add_sandboxed_test_program(winsock_http_client_win_test)
-hostwick_add_sandboxed_test(winsock_http_client_win_test_loopback
-  winsock_http_client_win_test.sh 300
-  $<TARGET_FILE:winsock_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/winsock_http_client_win_test.work)
-
-hostwick_add_sandboxed_test_program(tls_connection_win_test)
-hostwick_add_sandboxed_test(tls_connection_win_test_loopback
-  tls_connection_win_test.sh 240
-  $<TARGET_FILE:tls_connection_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/tls_connection_win_test.work)
-
-# The address probe's Win32 side against the small internet of testing/sandbox/world.py.
-hostwick_add_sandboxed_test_program(win32_dns_client_win_test)
-target_link_libraries(win32_dns_client_win_test PRIVATE hostwick_testing)
-hostwick_add_sandboxed_test(win32_dns_client_win_test_world world_win_test.sh 240
-  $<TARGET_FILE:win32_dns_client_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/win32_dns_client_win_test.work
-  ${CMAKE_CURRENT_SOURCE_DIR}/win32_dns_client_win_test.world.json)
-hostwick_add_sandboxed_test_program(schannel_address_prober_win_test)
-hostwick_add_sandboxed_test(schannel_address_prober_win_test_world world_win_test.sh 240
-  $<TARGET_FILE:schannel_address_prober_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/schannel_address_prober_win_test.work
-  ${CMAKE_CURRENT_SOURCE_DIR}/schannel_address_prober_win_test.world.json)
-
-hostwick_add_sandboxed_test_program(win32_process_launcher_win_test)
+hostwick_add_sandboxed_test_program(win32_process_launcher_win_test hostwick_win)
 hostwick_add_sandboxed_test(win32_process_launcher_win_test_recorded
   win32_process_launcher_win_test.sh 240
   $<TARGET_FILE:win32_process_launcher_win_test> $<TARGET_FILE:record_launch>

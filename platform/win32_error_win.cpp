@@ -6,7 +6,6 @@
 #include <string>
 
 #include "platform/failure_numbers.h"
-#include "platform/internet_error_numbers.h"
 
 namespace hostwick {
 namespace {
@@ -36,30 +35,12 @@ static_assert(OwnNumbersAreApplications(),
               "a failure number of the program's own lacks the application bit, or is negative");
 // The system's codes the program passes on lie far below that bit; the highest of each kind:
 static_assert(ERROR_API_UNAVAILABLE < APPLICATION_ERROR_MASK);  // Win32 (15841)
-static_assert(INTERNET_ERROR_LAST < APPLICATION_ERROR_MASK);    // WinINet
 static_assert(HTTP_STATUS_LAST < APPLICATION_ERROR_MASK);       // HTTP
 // The numbers that used to stand for two things at once stand for one each now.
 static_assert(kInvalidArgument != ERROR_ACCESS_DENIED && kNoBackup != ERROR_FILE_NOT_FOUND &&
               kHostsFileChanged != ERROR_BUSY && kAnotherHostwickRuns != ERROR_BUSY &&
               kCancelled != ERROR_CANCELLED && kOutOfMemory != ERROR_NOT_ENOUGH_MEMORY &&
-              kInternalError != ERROR_INTERNAL_ERROR && kAnswerTooLarge != ERROR_FILE_TOO_LARGE &&
-              kNoAnswerInTime != ERROR_INTERNET_TIMEOUT);
-// The WinINet codes the program's own HTTP and TLS layers report are WinINet's.
-static_assert(kInternetTimeout == ERROR_INTERNET_TIMEOUT &&
-              kInternetInvalidUrl == ERROR_INTERNET_INVALID_URL &&
-              kInternetUnrecognizedScheme == ERROR_INTERNET_UNRECOGNIZED_SCHEME &&
-              kInternetNameNotResolved == ERROR_INTERNET_NAME_NOT_RESOLVED &&
-              kInternetOperationCancelled == ERROR_INTERNET_OPERATION_CANCELLED &&
-              kInternetCannotConnect == ERROR_INTERNET_CANNOT_CONNECT &&
-              kInternetConnectionAborted == ERROR_INTERNET_CONNECTION_ABORTED &&
-              kInternetConnectionReset == ERROR_INTERNET_CONNECTION_RESET &&
-              kInternetCertificateExpired == ERROR_INTERNET_SEC_CERT_DATE_INVALID &&
-              kInternetCertificateWrongName == ERROR_INTERNET_SEC_CERT_CN_INVALID &&
-              kInternetHttpsToHttp == ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR &&
-              kInternetUntrustedAuthority == ERROR_INTERNET_INVALID_CA &&
-              kInternetInvalidResponse == ERROR_HTTP_INVALID_SERVER_RESPONSE &&
-              kInternetRedirectFailed == ERROR_HTTP_REDIRECT_FAILED &&
-              kInternetChannelError == ERROR_INTERNET_SECURITY_CHANNEL_ERROR);
+              kInternalError != ERROR_INTERNAL_ERROR && kAnswerTooLarge != ERROR_FILE_TOO_LARGE);
 
 Text FormatSystemMessage(DWORD code) {
   // The system's own table only. The WinINet codes the program's client reports are worded by

@@ -1,17 +1,14 @@
 #pragma once
 
-// Factories for the Win32 implementations of the platform interfaces. The implementations live
+// Factories for the Win32 implementations of the operating system's interfaces; the network's
+// are in net/net_win.h. The implementations live
 // in the *_win.cpp files beside this header; nothing here needs <windows.h>.
 
 #include <memory>
 #include <vector>
 
-#include "platform/address_prober.h"
-#include "platform/background_work.h"
 #include "platform/code_page_encoder.h"
-#include "platform/dns_client.h"
 #include "platform/hosts_file_store.h"
-#include "platform/http_client.h"
 #include "platform/process_launcher.h"
 #include "platform/program_installer.h"
 #include "platform/task_scheduler.h"
@@ -20,11 +17,6 @@
 #include "platform/user_session.h"
 
 namespace hostwick {
-
-// An HTTP/1.1 client over Winsock and Schannel that uses the system's proxy settings, checks
-// certificates, bounds the answer's headers to 64 KB and ends within a moment of its stop. Its
-// name lookups, which cannot be cancelled, run on `work`, which must outlive the client.
-std::unique_ptr<HttpClient> MakeWinsockHttpClient(BackgroundWork& work);
 
 // A decoder built on MultiByteToWideChar.
 std::unique_ptr<TextDecoder> MakeWin32TextDecoder();
@@ -65,12 +57,5 @@ Text DefaultInstallFolder();
 
 // The user of this process's token and the local clock.
 std::unique_ptr<UserSession> MakeWin32UserSession();
-
-// DNS over UDP through Winsock; the system's servers from GetAdaptersAddresses.
-std::unique_ptr<DnsClient> MakeWin32DnsClient();
-
-// Probes addresses with TLS over Winsock (platform/tls_connection.h): port 443, the name as SNI,
-// the chain verified in the system's store for the name.
-std::unique_ptr<AddressProber> MakeSchannelAddressProber();
 
 }  // namespace hostwick

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/address_prober.h"
+#include "net/address_prober.h"
 #include "testing/thread_waits.h"
 
 namespace hostwick::testing {

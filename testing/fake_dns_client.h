@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dns_client.h"
+#include "net/dns_client.h"
+#include "net/ip_address.h"
 #include "platform/failure.h"
-#include "platform/ip_address.h"
 #include "testing/thread_waits.h"
 
 namespace hostwick::testing {

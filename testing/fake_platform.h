@@ -14,12 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "net/http_client.h"
 #include "platform/background_work.h"
 #include "platform/clock.h"
 #include "platform/code_page_encoder.h"
 #include "platform/failure.h"
 #include "platform/hosts_file_store.h"
-#include "platform/http_client.h"
 #include "platform/process_launcher.h"
 #include "platform/program_installer.h"
 #include "platform/random_source.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-// The program's services made of one FakePlatform's fakes, for the tests of the update, of the
-// commands and of what runs them (the window, the command line).
+// The commands' services made of one FakePlatform's fakes, for the tests of the update and of
+// the commands (app/fake_app_services.h adds the daily task's for what runs them).
 
+#include "net/http_client.h"
 #include "platform/hosts_file_store.h"
-#include "platform/http_client.h"
 #include "testing/fake_platform.h"
-#include "update/app_services.h"
+#include "update/command_services.h"
 
 namespace hostwick::testing {
 
@@ -17,14 +17,13 @@ struct InPlaceOf {
   HostsFileStore* backup = nullptr;
 };
 
-// The fakes of `fake`, each replaced by what `with` names instead; the daily task runs "/update",
-// as the program's switch table has it.
-inline AppServices ServicesOf(FakePlatform& fake, InPlaceOf with = {}) {
+// The commands' services made of the fakes of `fake`, each replaced by what `with` names
+// instead.
+inline CommandServices ServicesOf(FakePlatform& fake, InPlaceOf with = {}) {
   return {{with.http ? *with.http : fake.http, fake.decoder, fake.random, fake.clock, fake.work},
           {with.hosts ? *with.hosts : fake.hosts, with.backup ? *with.backup : fake.backup,
            fake.encoder, fake.launcher},
-          {fake.tasks, fake.installer, fake.session, L"/update"},
-          {fake.prober, fake.dns}};
+          {fake.prober, fake.dns, fake.clock, fake.random, fake.work}};
 }
 
 }  // namespace hostwick::testing

@@ -1,6 +1,6 @@
 #include "update/flush_dns.h"
 
-#include "update/constants.h"
+#include "hosts/constants.h"
 
 namespace hostwick {
 

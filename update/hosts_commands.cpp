@@ -3,16 +3,16 @@
 #include <optional>
 #include <utility>
 
+#include "hosts/backed_up_hosts_file.h"
+#include "hosts/hosts_file.h"
+#include "hosts/remove_block.h"
 #include "platform/failure.h"
-#include "update/backed_up_hosts_file.h"
 #include "update/flush_dns.h"
-#include "update/hosts_file.h"
-#include "update/remove_block.h"
 #include "update/update_hosts.h"
 
 namespace hostwick {
 
-void RunHostsCommand(HostsCommand command, const AppServices& services, UpdateView& view,
+void RunHostsCommand(HostsCommand command, const CommandServices& services, UpdateView& view,
                      StopToken stop) {
   switch (command) {
     case HostsCommand::kUpdate:

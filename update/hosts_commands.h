@@ -5,8 +5,8 @@
 
 #include "platform/hosts_file_store.h"
 #include "platform/stop.h"
-#include "update/app_services.h"
-#include "update/probe_report.h"
+#include "proof/probe_report.h"
+#include "update/command_services.h"
 #include "update/update_view.h"
 
 namespace hostwick {
@@ -39,7 +39,7 @@ struct CommandOutcome {
 // Failure ends it at the step where it happens. The window, the command line and the daily task
 // all run their commands through here; `stop` cancels an update's download and proof, and a
 // check (UpdateHosts, CheckHostsFile).
-void RunHostsCommand(HostsCommand command, const AppServices& services, UpdateView& view,
+void RunHostsCommand(HostsCommand command, const CommandServices& services, UpdateView& view,
                      StopToken stop = {});
 
 // Runs `change`, a read of the hosts file and its replace, once more when another program

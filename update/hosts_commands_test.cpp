@@ -6,12 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "hosts/backed_up_hosts_file.h"
+#include "hosts/constants.h"
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
 #include "update/fake_services.h"
 #include "update/fake_update_view.h"
-#include "update/backed_up_hosts_file.h"
-#include "update/constants.h"
 
 namespace hostwick {
 namespace {
@@ -26,7 +26,7 @@ const char kOtherList[] = "# GitHub Host Start\n140.82.112.4 github.com\n# GitHu
 
 class HostsCommandsTest : public ::testing::Test {
  protected:
-  AppServices services() { return testing::ServicesOf(fake); }
+  CommandServices services() { return testing::ServicesOf(fake); }
   void Run(HostsCommand command) { RunHostsCommand(command, services(), view); }
 
   FakePlatform fake;

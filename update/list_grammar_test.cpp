@@ -1,4 +1,4 @@
-#include "update/list_grammar.h"
+#include "hosts/list_grammar.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ip_address.h"
+#include "hosts/constants.h"
+#include "net/ip_address.h"
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
-#include "update/constants.h"
 #include "update/fake_services.h"
 #include "update/fake_update_view.h"
 #include "update/hosts_commands.h"

@@ -1,4 +1,4 @@
-#include "update/remove_block.h"
+#include "hosts/remove_block.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -109,7 +109,7 @@ TEST(RemoveBlockTest, RemovalAfterAnUpdateGivesBackTheOriginalBytes) {
                                         << ", list ending " << ::testing::PrintToString(ending));
       testing::FakePlatform fake;
       testing::FakeUpdateView view{fake.journal};
-      const AppServices services = testing::ServicesOf(fake);
+      const CommandServices services = testing::ServicesOf(fake);
       fake.hosts.content = original;
       fake.http.response = {200, kStart + "\n140.82.112.3 github.com\n" +
                                      "# Please Star: https://github.com/vantorel/github-hosts\n" +

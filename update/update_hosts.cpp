@@ -5,15 +5,15 @@
 #include <utility>
 
 #include "download/download_hosts_list.h"
+#include "hosts/backed_up_hosts_file.h"
+#include "hosts/constants.h"
+#include "hosts/hosts_block.h"
+#include "hosts/hosts_file.h"
+#include "hosts/list_grammar.h"
 #include "platform/failure.h"
-#include "update/backed_up_hosts_file.h"
-#include "update/constants.h"
+#include "proof/prove_list.h"
 #include "update/flush_dns.h"
-#include "update/hosts_block.h"
 #include "update/hosts_commands.h"
-#include "update/hosts_file.h"
-#include "update/list_grammar.h"
-#include "update/prove_list.h"
 
 namespace hostwick {
 namespace {
@@ -66,24 +66,17 @@ Text CurrentBlock(HostsFileStore& hosts) {
   return CurrentBlockText(hosts.ReadExisting().value_or(Bytes()));
 }
 
-// The proof's services: the prober and DNS, with the download's clock, random source and
-// background work.
-ProbeServices ProbeServicesOf(const AppServices& services) {
-  return {services.proof.prober, services.proof.dns, services.download.clock,
-          services.download.random, services.download.work};
-}
-
 // Pins each name of `cleaned` to its fastest verified address. The proof only ever improves
 // what is written: when it fails for any reason but a cancel, the list goes on as it is and the
 // outcome says why.
-Text Prove(const AppServices& services, UpdateView& view, const StopToken& stop,
+Text Prove(const CommandServices& services, UpdateView& view, const StopToken& stop,
            const Text& cleaned, CommandOutcome& report) {
   const ProbeProgress progress = ShowProofStep(view);
   try {
     // The current block's addresses are candidates too: what worked yesterday may work today.
     const Text current = CurrentBlock(services.hosts.hosts);
     ProvenList proven =
-        ProveList(ProbeServicesOf(services), cleaned, current, ProofPolicy{}, stop, progress);
+        ProveList(services.proof, cleaned, current, ProofPolicy{}, stop, progress);
     report.proof = std::move(proven.summary);
     return std::move(proven.list);
   } catch (const Failure& failure) {
@@ -115,12 +108,12 @@ void Write(const HostsServices& services, UpdateView& view, const StopToken& sto
 
 }  // namespace
 
-void UpdateHosts(const AppServices& services, UpdateView& view, StopToken stop) {
+void UpdateHosts(const CommandServices& services, UpdateView& view, StopToken stop) {
   const Text downloaded = Download(services.download, view, stop);
   ApplyDownloadedList(services, view, downloaded, stop);
 }
 
-void ApplyDownloadedList(const AppServices& services, UpdateView& view, const Text& downloaded,
+void ApplyDownloadedList(const CommandServices& services, UpdateView& view, const Text& downloaded,
                          const StopToken& stop) {
   // A step added to the update is one more line here, with its UpdateStep for the view to show.
   const CleanedList cleaned = Clean(view, downloaded);
@@ -130,12 +123,12 @@ void ApplyDownloadedList(const AppServices& services, UpdateView& view, const Te
   view.ShowOutcome(outcome);
 }
 
-void CheckHostsFile(const AppServices& services, UpdateView& view, const StopToken& stop) {
+void CheckHostsFile(const CommandServices& services, UpdateView& view, const StopToken& stop) {
   const ProbeProgress progress = ShowProofStep(view);
   const Text block = CurrentBlock(services.hosts.hosts);
   // The file's addresses are the incumbents; DNS's answers are their challengers.
   const std::vector<NameResult> results =
-      ProbeNames(ProbeServicesOf(services), block, {}, ProofPolicy{}, stop, progress);
+      ProbeNames(services.proof, block, {}, ProofPolicy{}, stop, progress);
   view.ShowCheck(CheckRows(results));
 }
 

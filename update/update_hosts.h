@@ -1,9 +1,9 @@
 #pragma once
 
+#include "hosts/list_grammar.h"
 #include "platform/stop.h"
 #include "platform/text.h"
-#include "update/app_services.h"
-#include "update/list_grammar.h"
+#include "update/command_services.h"
 #include "update/update_view.h"
 
 namespace hostwick {
@@ -18,17 +18,17 @@ namespace hostwick {
 // fails before the hosts file is read): what ran before stays done and nothing after it runs.
 // Once `stop` is requested before the write, or the view gives the write up, it ends with
 // Failure(kCancelled) and the hosts file untouched.
-void UpdateHosts(const AppServices& services, UpdateView& view, StopToken stop = {});
+void UpdateHosts(const CommandServices& services, UpdateView& view, StopToken stop = {});
 
 // The update's steps after the download, as UpdateHosts runs them on what arrived: the cleaning,
 // the proof, the write with its backup and the flush, and the outcome. It is UpdateHosts without
 // its download, for what already has a list in hand.
-void ApplyDownloadedList(const AppServices& services, UpdateView& view, const Text& downloaded,
+void ApplyDownloadedList(const CommandServices& services, UpdateView& view, const Text& downloaded,
                          const StopToken& stop = {});
 
 // The check: probes the names and addresses of the hosts file's block, with DNS's answers as
 // their challengers, without writing anything, and shows the table (ShowCheck). Throws
 // Failure(kCancelled) soon after `stop` is requested.
-void CheckHostsFile(const AppServices& services, UpdateView& view, const StopToken& stop = {});
+void CheckHostsFile(const CommandServices& services, UpdateView& view, const StopToken& stop = {});
 
 }  // namespace hostwick

@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "download/hosts_list_addresses.h"
+#include "hosts/constants.h"
+#include "hosts/hosts_block.h"
 #include "platform/stop.h"
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
-#include "update/constants.h"
 #include "update/fake_services.h"
 #include "update/fake_update_view.h"
-#include "update/hosts_block.h"
 
 namespace hostwick {
 namespace {

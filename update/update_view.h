@@ -4,7 +4,7 @@
 #include <span>
 
 #include "platform/text.h"
-#include "update/probe_report.h"
+#include "proof/probe_report.h"
 
 namespace hostwick {
 

@@ -3,7 +3,7 @@
 sandbox keep no copies that could drift from the program:
 
   failure_numbers()   platform/failure_numbers.h: {"kInvalidArgument": 0x20000001, ...}
-  internet_errors()   platform/internet_error_numbers.h: {"kInternetCannotConnect": 12029, ...}
+  internet_errors()   net/internet_error_numbers.h: {"kInternetCannotConnect": 12029, ...}
   menu_ids()          app/system_menu_ids.h: {"kRestoreMenuId": 0x10, ...}
   list_addresses()    download/hosts_list_addresses.h: the list's URLs, in the program's order
   texts()             app/texts.h: {"kUsageText": "用法：...", ...}
@@ -43,7 +43,7 @@ def failure_numbers():
 
 
 def internet_errors():
-    return _constants("platform/internet_error_numbers.h", "long")
+    return _constants("net/internet_error_numbers.h", "long")
 
 
 def menu_ids():

@@ -1,0 +1,113 @@
+#include "net/certificate_checks_win.h"
+
+#include <schannel.h>
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "net/certificate_rules.h"
+#include "net/internet_error_numbers.h"
+#include "net/ip_address.h"
+#include "net/tls_connection.h"
+#include "platform/scoped_handle_win.h"
+
+namespace hostwick {
+namespace {
+
+// The extension `oid` of `certificate` decoded as `type`, in memory the caller owns; empty when
+// the certificate has no such extension or it cannot be decoded (`found` tells which).
+ScopedLocalMemory DecodedExtension(PCCERT_CONTEXT certificate, const char* oid, LPCSTR type,
+                                   bool& found) {
+  const CERT_INFO* info = certificate->pCertInfo;
+  const CERT_EXTENSION* extension = ::CertFindExtension(oid, info->cExtension, info->rgExtension);
+  found = extension != nullptr;
+  ScopedLocalMemory decoded;
+  if (!extension) return decoded;
+  void* memory = nullptr;
+  DWORD size = 0;
+  if (::CryptDecodeObjectEx(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, type,
+                            extension->Value.pbData, extension->Value.cbData,
+                            CRYPT_DECODE_ALLOC_FLAG, nullptr, &memory, &size)) {
+    decoded.Reset(memory);
+  }
+  return decoded;
+}
+
+// Whether a name of `leaf` covers `host`: a DNS name of the subject's alternative names, or,
+// only when the certificate has no such extension, its common name.
+bool NamesCover(PCCERT_CONTEXT leaf, TextView host) {
+  bool found = false;
+  const ScopedLocalMemory alternative =
+      DecodedExtension(leaf, szOID_SUBJECT_ALT_NAME2, X509_ALTERNATE_NAME, found);
+  if (found) {
+    // An extension that cannot be read names nothing.
+    if (!alternative.IsValid()) return false;
+    const auto* info = static_cast<const CERT_ALT_NAME_INFO*>(alternative.Get());
+    for (DWORD i = 0; i < info->cAltEntry; ++i) {
+      const CERT_ALT_NAME_ENTRY& entry = info->rgAltEntry[i];
+      if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME && entry.pwszDNSName &&
+          CertificateNameCovers(entry.pwszDNSName, host)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  wchar_t common_name[256] = {};
+  ::CertGetNameStringW(leaf, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME),
+                       common_name, 256);
+  return CertificateNameCovers(common_name, host);
+}
+
+// Whether `certificate` may take part in authenticating a server (UsageAllowsServers). An
+// extended key usage extension that cannot be read lists nothing, so it allows nothing.
+bool AllowsServers(PCCERT_CONTEXT certificate) {
+  bool found = false;
+  const ScopedLocalMemory decoded =
+      DecodedExtension(certificate, szOID_ENHANCED_KEY_USAGE, X509_ENHANCED_KEY_USAGE, found);
+  if (!found) return UsageAllowsServers(std::nullopt);
+  if (!decoded.IsValid()) return UsageAllowsServers(std::span<const char* const>());
+  const auto* usage = static_cast<const CERT_ENHKEY_USAGE*>(decoded.Get());
+  return UsageAllowsServers(
+      std::span<const char* const>(usage->rgpszUsageIdentifier, usage->cUsageIdentifier));
+}
+
+// A refusal of the server: `whose`, then `what`. Out of line, so that each check's throw is
+// one call.
+[[noreturn, gnu::noinline]] void Refuse(ConnectionOutcome outcome, long number, const Text& whose,
+                                        const wchar_t* what) {
+  throw ConnectionFailure(outcome, number, whose + what);
+}
+
+}  // namespace
+
+void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host, const Text& whose) {
+  if (ParseIpAddress(host) || NamesCover(leaf, host)) return;
+  Refuse(ConnectionOutcome::kWrongName, kInternetCertificateWrongName, whose,
+         L" names it only by a wildcard that may not stand for it, or not at all.");
+}
+
+void CheckChainUsages(PCCERT_CHAIN_CONTEXT chain, const Text& whose) {
+  if (chain->cChain == 0) return;
+  const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+  // The root is where trust begins; what it may do is the trust store's setting.
+  for (DWORD i = 0; i + 1 < simple->cElement; ++i) {
+    if (AllowsServers(simple->rgpElement[i]->pCertContext)) continue;
+    Refuse(ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority, whose,
+           i == 0 ? L" is not trusted: it is not meant for servers."
+                  : L" is not trusted: an authority of its chain is not meant for servers.");
+  }
+}
+
+void CheckProtocolVersion(CtxtHandle* context, const Text& peer, const Text& host) {
+  SecPkgContext_ConnectionInfo connection{};
+  if (::QueryContextAttributesW(context, SECPKG_ATTR_CONNECTION_INFO, &connection) == SEC_E_OK &&
+      (connection.dwProtocol & (SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT)) != 0) {
+    return;
+  }
+  Refuse(ConnectionOutcome::kOther, kInternetChannelError,
+         L"The secure connection with " + peer + L" for " + host,
+         L" does not use TLS 1.2 or later.");
+}
+
+}  // namespace hostwick

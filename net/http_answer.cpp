@@ -1,0 +1,204 @@
+#include "net/http_answer.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "net/http_url.h"
+#include "net/internet_error_numbers.h"
+
+namespace hostwick {
+namespace {
+
+// Server bytes as they may appear in a description, read as Latin-1, so that 0x80 to 0x9F are
+// the C1 controls PrintableServerText replaces.
+Text PrintableBytes(std::string_view text) {
+  Text wide;
+  for (unsigned char c : text.substr(0, 300)) wide.push_back(static_cast<wchar_t>(c));
+  return PrintableServerText(wide);
+}
+
+wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool SameLettersAscii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return Lower(static_cast<unsigned char>(x)) == Lower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+HttpHead HttpAnswerReader::ReadHead() {
+  for (int interim = 0;; ++interim) {
+    size_t end;
+    size_t searched = 0;  // each byte is looked at about once, however the head arrives
+    while ((end = buffer_.find("\r\n\r\n", searched)) == std::string::npos) {
+      searched = buffer_.size() < 3 ? 0 : buffer_.size() - 3;
+      if (buffer_.size() > kMaxHttpHeadBytes) throw HeadersTooLarge();
+      if (!Fill()) {
+        throw Failure(kInternetInvalidResponse,
+                      peer_ + L" closed the connection before its answer's headers ended.");
+      }
+    }
+    if (end > kMaxHttpHeadBytes) throw HeadersTooLarge();
+    const std::string head = buffer_.substr(0, end + 2);
+    buffer_.erase(0, end + 4);
+    HttpHead parsed = ParseHead(head);
+    if (parsed.status >= 200) return parsed;
+    if (interim == kMaxInterimAnswers) {
+      throw Malformed(L"more interim (1xx) answers than a server sends");
+    }
+  }
+}
+
+Bytes HttpAnswerReader::ReadBody(const HttpHead& head, size_t max_body) {
+  Bytes body;
+  if (head.status == 204 || head.status == 304) return body;
+  if (head.chunked) {
+    for (;;) {
+      const std::string line = ReadLine();
+      const std::string_view digits = Trim(std::string_view(line).substr(0, line.find(';')));
+      unsigned long long size = 0;
+      if (digits.empty()) throw Malformed(L"a chunk without its size");
+      for (char c : digits) {
+        const int value = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (value < 0 || size > (1ull << 40)) throw Malformed(L"a chunk size that is no number");
+        size = size * 16 + static_cast<unsigned>(value);
+      }
+      if (size == 0) break;
+      if (size > max_body - body.size()) throw TooLarge(max_body);
+      Take(body, static_cast<size_t>(size), /*announced=*/0);
+      if (!ReadLine().empty()) throw Malformed(L"a chunk longer than its size");
+    }
+    // Trailers, bounded like the headers, end at an empty line.
+    size_t trailers = 0;
+    for (std::string line; !(line = ReadLine()).empty();) {
+      trailers += line.size();
+      if (trailers > kMaxHttpHeadBytes) throw HeadersTooLarge();
+    }
+    return body;
+  }
+  if (head.content_length) {
+    if (*head.content_length > max_body) throw TooLarge(max_body);
+    Take(body, static_cast<size_t>(*head.content_length), *head.content_length);
+    return body;
+  }
+  // Neither length nor chunks: the body ends where the server closes the connection.
+  for (;;) {
+    if (buffer_.size() > max_body - body.size()) throw TooLarge(max_body);
+    body += buffer_;
+    buffer_.clear();
+    if (!Fill()) return body;
+  }
+}
+
+bool HttpAnswerReader::Fill() {
+  char chunk[16 * 1024];
+  const size_t got = stream_.Receive(chunk, sizeof(chunk), limits_);
+  if (got == 0) return false;
+  buffer_.append(chunk, got);
+  return true;
+}
+
+std::string HttpAnswerReader::ReadLine() {
+  size_t end;
+  while ((end = buffer_.find("\r\n")) == std::string::npos) {
+    if (buffer_.size() > 4096) throw Malformed(L"a chunk line without end");
+    if (!Fill()) throw Broken(0, 0);
+  }
+  std::string line = buffer_.substr(0, end);
+  buffer_.erase(0, end + 2);
+  return line;
+}
+
+void HttpAnswerReader::Take(Bytes& body, size_t size, unsigned long long announced) {
+  size_t left = size;
+  for (;;) {
+    const size_t now = std::min(left, buffer_.size());
+    body.append(buffer_, 0, now);
+    buffer_.erase(0, now);
+    left -= now;
+    if (left == 0) return;
+    if (!Fill()) throw Broken(body.size(), announced);
+  }
+}
+
+HttpHead HttpAnswerReader::ParseHead(const std::string& head) {
+  // "HTTP/1.x NNN reason"
+  if (head.rfind("HTTP/1.", 0) != 0 || head.size() < 12 || head[8] != ' ' ||
+      !std::all_of(head.begin() + 9, head.begin() + 12,
+                   [](char c) { return c >= '0' && c <= '9'; })) {
+    throw Malformed(L"an answer that is not HTTP (" +
+                    PrintableBytes(std::string_view(head).substr(0, head.find('\r'))) + L")");
+  }
+  HttpHead parsed;
+  parsed.status = std::stol(head.substr(9, 3));
+  if (parsed.status < 100) throw Malformed(L"a status below 100");
+  size_t at = head.find("\r\n") + 2;
+  while (at < head.size()) {
+    const size_t end = head.find("\r\n", at);
+    const std::string_view line = std::string_view(head).substr(at, end - at);
+    at = end + 2;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, colon);
+    const std::string_view value = Trim(line.substr(colon + 1));
+    if (SameLettersAscii(name, "content-length")) {
+      if (value.empty() || value.size() > 18 ||
+          !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        throw Malformed(L"a length that is no number");
+      }
+      const unsigned long long length = std::stoull(std::string(value));
+      if (parsed.content_length && *parsed.content_length != length) {
+        throw Malformed(L"two different lengths");
+      }
+      parsed.content_length = length;
+    } else if (SameLettersAscii(name, "transfer-encoding")) {
+      const size_t last = value.rfind(',');
+      const std::string_view coding =
+          Trim(last == std::string_view::npos ? value : value.substr(last + 1));
+      parsed.chunked = SameLettersAscii(coding, "chunked");
+    } else if (SameLettersAscii(name, "location")) {
+      parsed.location = std::string(value);
+    }
+  }
+  // A chunked body's own framing decides its end, whatever length is also announced.
+  if (parsed.chunked) parsed.content_length.reset();
+  return parsed;
+}
+
+Failure HttpAnswerReader::HeadersTooLarge() const {
+  return Failure(kAnswerTooLarge, L"The answer from " + peer_ + L" has headers longer than " +
+                                      std::to_wstring(kMaxHttpHeadBytes / 1024) +
+                                      L" KB, far more than any server needs; it was refused.");
+}
+
+Failure HttpAnswerReader::TooLarge(size_t max_body) const {
+  return Failure(kAnswerTooLarge, L"The answer from " + peer_ + L" is larger than " +
+                                      std::to_wstring(max_body / 1024) +
+                                      L" KB, far larger than any hosts list; it was refused.");
+}
+
+Failure HttpAnswerReader::Malformed(TextView what) const {
+  return Failure(kInternetInvalidResponse,
+                 L"The answer from " + peer_ + L" cannot be read: it has " + Text(what) + L".");
+}
+
+Failure HttpAnswerReader::Broken(size_t got, unsigned long long announced) const {
+  return Failure(kInternetConnectionAborted,
+                 announced ? L"The connection closed after " + std::to_wstring(got) + L" of " +
+                                 std::to_wstring(announced) + L" bytes from " + peer_ +
+                                 L" had arrived."
+                           : L"The connection closed before the answer from " + peer_ +
+                                 L" was complete.");
+}
+
+}  // namespace hostwick

@@ -1,0 +1,27 @@
+#pragma once
+
+// Factories for the Win32 implementations of the network's interfaces. The implementations live
+// in the *_win.cpp files beside this header; nothing here needs <windows.h>.
+
+#include <memory>
+
+#include "net/address_prober.h"
+#include "net/dns_client.h"
+#include "net/http_client.h"
+#include "platform/background_work.h"
+
+namespace hostwick {
+
+// An HTTP/1.1 client over Winsock and Schannel that uses the system's proxy settings, checks
+// certificates, bounds the answer's headers to 64 KB and ends within a moment of its stop. Its
+// name lookups, which cannot be cancelled, run on `work`, which must outlive the client.
+std::unique_ptr<HttpClient> MakeWinsockHttpClient(BackgroundWork& work);
+
+// DNS over UDP through Winsock; the system's servers from GetAdaptersAddresses.
+std::unique_ptr<DnsClient> MakeWin32DnsClient();
+
+// Probes addresses with TLS over Winsock (net/tls_connection.h): port 443, the name as SNI,
+// the chain verified in the system's store for the name.
+std::unique_ptr<AddressProber> MakeSchannelAddressProber();
+
+}  // namespace hostwick

@@ -1,0 +1,53 @@
+#include "net/socket_wait_win.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/failure.h"
+#include "platform/scoped_handle_win.h"
+
+namespace hostwick {
+namespace {
+
+// A manual-reset event that a stop sets.
+class StopEvent final : public StopWaker {
+ public:
+  StopEvent() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+  bool IsValid() const { return event_.IsValid(); }
+  HANDLE Get() const { return event_.Get(); }
+  void Wake() override { ::SetEvent(event_.Get()); }
+
+ private:
+  ScopedHandle event_;
+};
+
+}  // namespace
+
+WaitEnd WaitForSocketEvent(WSAEVENT socket_event, std::chrono::steady_clock::time_point deadline,
+                           const StopToken& stop) {
+  const auto stop_event = std::make_shared<StopEvent>();
+  if (!stop_event->IsValid()) {
+    throw Failure(static_cast<long>(::GetLastError()), L"No event could be made for a wait.");
+  }
+  const StopListener listener(stop, stop_event);
+  for (;;) {
+    if (stop.StopRequested()) return WaitEnd::kStopped;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return WaitEnd::kTimeUp;
+    // Rounded up, so that a wait never ends just before its deadline and spins; a deadline far
+    // away is waited for a day at a time.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    const auto wait = static_cast<DWORD>(std::min<long long>(left.count(), 24LL * 3600 * 1000));
+    const HANDLE events[] = {socket_event, stop_event->Get()};
+    const DWORD woke = ::WaitForMultipleObjects(2, events, FALSE, wait);
+    if (woke == WAIT_OBJECT_0) return WaitEnd::kReady;
+    // The stop's event, or the time: the loop's top says which.
+    if (woke == WAIT_OBJECT_0 + 1 || woke == WAIT_TIMEOUT) continue;
+    throw Failure(static_cast<long>(::GetLastError()), L"A wait on a socket failed.");
+  }
+}
+
+}  // namespace hostwick

@@ -1,0 +1,252 @@
+// Runs against the loopback TLS servers that tls_connection_win_test.sh starts in a private
+// network namespace; the script passes their ports in the environment. Every server is reached
+// by address, with cdn.jsdelivr.net as the name the certificate must be issued for.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/internet_error_numbers.h"
+#include "net/tls_connection.h"
+#include "platform/stop.h"
+
+namespace hostwick {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const Text kHost = L"cdn.jsdelivr.net";
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The port of the server the script named `name`, or 0 outside the script.
+unsigned short Port(const std::string& name) {
+  std::istringstream words(Environment("HOSTWICK_TEST_TLS_PORTS"));
+  for (std::string word; words >> word;) {
+    if (word.rfind(name + "=", 0) == 0) {
+      return static_cast<unsigned short>(std::stoi(word.substr(name.size() + 1)));
+    }
+  }
+  return 0;
+}
+
+IpAddress Loopback() { return *ParseIpAddress(L"127.0.0.1"); }
+
+ConnectionLimits Within(milliseconds time, StopToken stop = {}) {
+  return ConnectionLimits{Clock::now() + time, std::move(stop)};
+}
+
+class TlsConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Port("good") == 0) GTEST_SKIP() << "run by tls_connection_win_test.sh";
+  }
+};
+
+TEST(IpAddressTest, TextBecomesItsBytes) {
+  const std::optional<IpAddress> v4 = ParseIpAddress(L"140.82.112.3");
+  ASSERT_TRUE(v4);
+  EXPECT_EQ(v4->family, IpAddress::Family::kV4);
+  EXPECT_EQ(v4->bytes[0], 140);
+  EXPECT_EQ(v4->bytes[3], 3);
+  const std::optional<IpAddress> v6 = ParseIpAddress(L"2606:50c0::153");
+  ASSERT_TRUE(v6);
+  EXPECT_EQ(v6->family, IpAddress::Family::kV6);
+  EXPECT_EQ(v6->bytes[0], 0x26);
+  EXPECT_EQ(v6->bytes[15], 0x53);
+  for (const wchar_t* bad : {L"", L"github.com", L"999.1.1.1", L"1.2.3", L"::g"}) {
+    EXPECT_FALSE(ParseIpAddress(bad)) << "accepted " << std::string(bad, bad + wcslen(bad));
+  }
+}
+
+TEST_F(TlsConnectionTest, EachKindOfServerEndsInItsOwnOutcome) {
+  WarmUpCertificateVerification();
+  const struct {
+    const char* server;
+    ConnectionOutcome outcome;
+    long number;
+    const wchar_t* host = kHost.c_str();
+  } cases[] = {
+      {"good", ConnectionOutcome::kConnected, 0},
+      {"wrongname", ConnectionOutcome::kWrongName, kInternetCertificateWrongName},
+      // Only the leaf is sent: the SSL policy alone would pass it under Wine.
+      {"stranger", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
+      {"selfsigned", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
+      {"expired", ConnectionOutcome::kUntrusted, kInternetCertificateExpired},
+      {"refused", ConnectionOutcome::kRefused, kInternetCannotConnect},
+      // The program's own checks, where Wine's SSL policy is laxer than Windows': a wildcard
+      // stands for one whole label with two labels after it, *.jsdelivr.net here.
+      {"wildcard", ConnectionOutcome::kConnected, 0},
+      {"wildcard", ConnectionOutcome::kWrongName, kInternetCertificateWrongName,
+       L"a.cdn.jsdelivr.net"},
+      {"wildcard", ConnectionOutcome::kWrongName, kInternetCertificateWrongName, L"jsdelivr.net"},
+      {"wildcardtld", ConnectionOutcome::kWrongName, kInternetCertificateWrongName,
+       L"jsdelivr.net"},
+      {"wildcardpartial", ConnectionOutcome::kWrongName, kInternetCertificateWrongName},
+      // Every intermediate with an extended key usage must name server authentication.
+      {"clientchain", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
+      {"serverchain", ConnectionOutcome::kConnected, 0},
+      {"plainchain", ConnectionOutcome::kConnected, 0},
+      // TLS 1.2 at least.
+      {"oldtls", ConnectionOutcome::kOther, kInternetChannelError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.server) + " for " + std::string(c.host, c.host + wcslen(c.host)));
+    const TlsProbe probe = ProbeTls(Loopback(), Port(c.server), c.host, Within(milliseconds(5000)));
+    EXPECT_EQ(probe.outcome, c.outcome) << probe.number << " " << std::string(
+        probe.description.begin(), probe.description.end());
+    EXPECT_EQ(probe.number, c.number);
+    EXPECT_EQ(probe.stream != nullptr, c.outcome == ConnectionOutcome::kConnected);
+    if (c.outcome != ConnectionOutcome::kConnected) {
+      EXPECT_GE(probe.description.size(), 20u);
+    } else {
+      EXPECT_GT(probe.handshake, Clock::duration::zero());
+      EXPECT_LT(probe.handshake, milliseconds(2000));
+    }
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST_F(TlsConnectionTest, ApplicationDataGoesBothWaysUnderTheServersName) {
+  TlsProbe probe = ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(5000)));
+  ASSERT_EQ(probe.outcome, ConnectionOutcome::kConnected) << probe.number;
+  const std::string request =
+      "GET /list?rNum=31 HTTP/1.1\r\nHost: cdn.jsdelivr.net\r\nConnection: close\r\n\r\n";
+  probe.stream->Send(request.data(), request.size(), Within(milliseconds(5000)));
+  std::string answer;
+  char buffer[100];  // small, so that one record is handed out in several pieces
+  for (;;) {
+    const size_t got = probe.stream->Receive(buffer, sizeof(buffer), Within(milliseconds(5000)));
+    if (got == 0) break;
+    answer.append(buffer, got);
+  }
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  EXPECT_NE(answer.find("\r\n\r\n# GitHub Host Start\r\n# GitHub Host End"), std::string::npos)
+      << answer;
+  EXPECT_NE(ReadFile(Environment("HOSTWICK_TEST_TLS_GOOD_LOG"))
+                .find("{\"server_name\": \"cdn.jsdelivr.net\"}"),
+            std::string::npos)
+      << "the name was not sent in the handshake";
+}
+
+// Runs `work` on a thread of its own and returns how long after `stop_after` it ended, or
+// fails the test when it did not end within `patience` of it.
+template <typename Work>
+Clock::duration EndsAfterStop(Work work, milliseconds stop_after, milliseconds patience) {
+  StopSource stop;
+  auto ended = std::make_shared<std::atomic<bool>>(false);
+  std::thread worker([work, ended, token = stop.Token()] {
+    work(token);
+    *ended = true;
+  });
+  std::this_thread::sleep_for(stop_after);
+  EXPECT_FALSE(*ended) << "ended before the stop";
+  const auto stopped = Clock::now();
+  stop.RequestStop();
+  while (!*ended && Clock::now() - stopped < patience) std::this_thread::sleep_for(milliseconds(10));
+  const auto took = Clock::now() - stopped;
+  if (!*ended) {
+    // A thread is never detached, and joining this one could wait for ever: the program ends
+    // here, after the failure has been printed.
+    ADD_FAILURE() << "still running " << patience.count() << " ms after the stop";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  worker.join();
+  return took;
+}
+
+TEST_F(TlsConnectionTest, AServerThatNeverAnswersEndsAtTheDeadline) {
+  const auto begun = Clock::now();
+  const TlsProbe probe = ProbeTls(Loopback(), Port("stall"), kHost, Within(milliseconds(800)));
+  const auto took = Clock::now() - begun;
+  EXPECT_EQ(probe.outcome, ConnectionOutcome::kTimedOut);
+  EXPECT_EQ(probe.number, kNoAnswerInTime);
+  EXPECT_GE(took, milliseconds(780));
+  EXPECT_LT(took, milliseconds(1500));
+}
+
+TEST_F(TlsConnectionTest, AStopEndsAStalledHandshakeAndAStalledReceive) {
+  auto outcome = std::make_shared<std::atomic<ConnectionOutcome>>(ConnectionOutcome::kOther);
+  const auto handshake = EndsAfterStop(
+      [outcome](StopToken stop) {
+        *outcome = ProbeTls(Loopback(), Port("stall"), kHost, Within(milliseconds(60000), stop))
+                       .outcome;
+      },
+      milliseconds(700), milliseconds(2000));
+  EXPECT_EQ(*outcome, ConnectionOutcome::kStopped);
+  EXPECT_LT(handshake, milliseconds(500));
+
+  // A connection that is through its handshake and waits for an answer that never comes.
+  *outcome = ConnectionOutcome::kOther;
+  const auto receive = EndsAfterStop(
+      [outcome](StopToken stop) {
+        TlsProbe probe = ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(5000)));
+        if (!probe.stream) return;
+        char buffer[64];
+        try {
+          probe.stream->Receive(buffer, sizeof(buffer), Within(milliseconds(60000), stop));
+        } catch (const ConnectionFailure& failure) {
+          *outcome = failure.outcome();
+        }
+      },
+      milliseconds(700), milliseconds(2000));
+  EXPECT_EQ(*outcome, ConnectionOutcome::kStopped);
+  EXPECT_LT(receive, milliseconds(500));
+}
+
+// Verifications from many threads at once take turns; none fails or crashes for it.
+TEST_F(TlsConnectionTest, ManyProbesAtOnceAllVerify) {
+  WarmUpCertificateVerification();
+  constexpr int kProbes = 24;
+  std::vector<ConnectionOutcome> outcomes(kProbes, ConnectionOutcome::kOther);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kProbes; ++i) {
+    threads.emplace_back([&outcomes, i] {
+      outcomes[i] =
+          ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).outcome;
+      // Wine's TLS fails about one handshake in a thousand run side by side with
+      // SEC_E_INTERNAL_ERROR (testing/sandbox/wine_facts.md); the prober tries such a fault once
+      // more, and so does this test. Verifications that did not take turns would fail again.
+      if (outcomes[i] == ConnectionOutcome::kOther) {
+        outcomes[i] =
+            ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).outcome;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kProbes; ++i) EXPECT_EQ(outcomes[i], ConnectionOutcome::kConnected) << i;
+}
+
+TEST_F(TlsConnectionTest, NothingListeningOnIpv6LoopbackIsRefused) {
+  const ConnectionLimits limits = Within(milliseconds(3000));
+  try {
+    ConnectTcp(*ParseIpAddress(L"::1"), Port("refused"), limits);
+    ADD_FAILURE() << "connected";
+  } catch (const ConnectionFailure& failure) {
+    EXPECT_EQ(failure.outcome(), ConnectionOutcome::kRefused) << failure.what();
+    EXPECT_NE(std::string(failure.what()).find("[::1]:"), std::string::npos) << failure.what();
+  }
+}
+
+}  // namespace
+}  // namespace hostwick

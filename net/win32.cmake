@@ -1,0 +1,51 @@
+# The network over Winsock and Schannel: TCP, TLS and its certificate checks, the HTTP client,
+# the DNS client and the address prober; and their tests under Wine.
+
+add_library(hostwick_net_win STATIC
+  internet_error_numbers_win.cpp
+  socket_wait_win.cpp
+  winsock_win.cpp
+  tls_connection_win.cpp
+  certificate_checks_win.cpp
+  winsock_http_client_win.cpp
+  win32_dns_client_win.cpp
+  schannel_address_prober_win.cpp)
+target_link_libraries(hostwick_net_win PUBLIC hostwick_net hostwick_win winhttp secur32 crypt32
+                                              ws2_32 iphlpapi)
+hostwick_warnings(hostwick_net_win)
+# Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
+# its limit.
+set_source_files_properties(tls_connection_win.cpp certificate_checks_win.cpp
+                            winsock_http_client_win.cpp win32_dns_client_win.cpp winsock_win.cpp
+                            socket_wait_win.cpp schannel_address_prober_win.cpp PROPERTIES
+                            COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
+
+if(NOT HOSTWICK_BUILD_TESTS)
+  return()
+endif()
+
+hostwick_add_sandboxed_test_program(winsock_http_client_win_test hostwick_net_win)
+hostwick_add_sandboxed_test(winsock_http_client_win_test_loopback
+  winsock_http_client_win_test.sh 300
+  $<TARGET_FILE:winsock_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/winsock_http_client_win_test.work)
+
+hostwick_add_sandboxed_test_program(tls_connection_win_test hostwick_net_win)
+hostwick_add_sandboxed_test(tls_connection_win_test_loopback
+  tls_connection_win_test.sh 240
+  $<TARGET_FILE:tls_connection_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/tls_connection_win_test.work)
+
+# The address probe's Win32 side against the small internet of testing/sandbox/world.py.
+hostwick_add_sandboxed_test_program(win32_dns_client_win_test hostwick_net_win)
+target_link_libraries(win32_dns_client_win_test PRIVATE hostwick_testing)
+hostwick_add_sandboxed_test(win32_dns_client_win_test_world world_win_test.sh 240
+  $<TARGET_FILE:win32_dns_client_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/win32_dns_client_win_test.work
+  ${CMAKE_CURRENT_SOURCE_DIR}/win32_dns_client_win_test.world.json)
+hostwick_add_sandboxed_test_program(schannel_address_prober_win_test hostwick_net_win)
+hostwick_add_sandboxed_test(schannel_address_prober_win_test_world world_win_test.sh 240
+  $<TARGET_FILE:schannel_address_prober_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/schannel_address_prober_win_test.work
+  ${CMAKE_CURRENT_SOURCE_DIR}/schannel_address_prober_win_test.world.json)
+

@@ -1,0 +1,212 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "net/dns_client.h"
+#include "net/net_win.h"
+#include "net/scoped_socket_win.h"
+#include "net/socket_wait_win.h"
+#include "platform/failure.h"
+#include "platform/stop.h"
+#include "platform/win32_error_win.h"
+
+namespace hostwick {
+namespace {
+
+constexpr u_short kDnsPort = 53;
+// Above the 512 bytes of plain DNS over UDP, so that a longer datagram is read whole and
+// then judged, rather than cut.
+constexpr int kMaxDatagram = 4096;
+constexpr std::size_t kHeaderSize = 12;
+
+// `text` as a socket address with port 53, or nullopt when it is no IPv4 or IPv6 address.
+// An IPv6 address may carry its zone ("fe80::1%12"), as a link-local server needs.
+std::optional<SOCKADDR_STORAGE> ServerAddress(const Text& text) {
+  SOCKADDR_STORAGE address{};
+  for (const int family : {AF_INET, AF_INET6}) {
+    INT size = sizeof address;
+    Text copy = text;  // WSAStringToAddressW takes a non-const string
+    if (::WSAStringToAddressW(copy.data(), family, nullptr,
+                              reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      continue;
+    }
+    if (family == AF_INET) {
+      reinterpret_cast<sockaddr_in&>(address).sin_port = htons(kDnsPort);
+    } else {
+      reinterpret_cast<sockaddr_in6&>(address).sin6_port = htons(kDnsPort);
+    }
+    return address;
+  }
+  return std::nullopt;
+}
+
+// Whether `from` is the server's own address and port: a datagram from anywhere else is not
+// its answer, whatever it says. (The connected socket's system drops those already; this does
+// not depend on it.)
+bool SameEndpoint(const SOCKADDR_STORAGE& from, const SOCKADDR_STORAGE& server) {
+  if (from.ss_family != server.ss_family) return false;
+  if (from.ss_family == AF_INET) {
+    const auto& a = reinterpret_cast<const sockaddr_in&>(from);
+    const auto& b = reinterpret_cast<const sockaddr_in&>(server);
+    return a.sin_port == b.sin_port && a.sin_addr.s_addr == b.sin_addr.s_addr;
+  }
+  const auto& a = reinterpret_cast<const sockaddr_in6&>(from);
+  const auto& b = reinterpret_cast<const sockaddr_in6&>(server);
+  return a.sin6_port == b.sin6_port &&
+         std::equal(std::begin(a.sin6_addr.s6_addr), std::end(a.sin6_addr.s6_addr),
+                    std::begin(b.sin6_addr.s6_addr));
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `datagram` is a response to `query`: the same id, the response bit, and the query's
+// question echoed (letter case aside). It is a cheap sorting of what arrives, so that a stray
+// or forged datagram does not take the place of the answer still to come; the codec judges
+// the answer itself.
+bool Answers(BytesView datagram, BytesView query) {
+  if (query.size() < kHeaderSize || datagram.size() < query.size()) return false;
+  if (datagram[0] != query[0] || datagram[1] != query[1]) return false;
+  if ((static_cast<unsigned char>(datagram[2]) & 0x80) == 0) return false;
+  return std::equal(query.begin() + kHeaderSize, query.end(), datagram.begin() + kHeaderSize,
+                    [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+}
+
+Text AddressText(const SOCKET_ADDRESS& address) {
+  wchar_t text[INET6_ADDRSTRLEN + 16];
+  DWORD size = static_cast<DWORD>(std::size(text));
+  if (::WSAAddressToStringW(address.lpSockaddr, static_cast<DWORD>(address.iSockaddrLength),
+                            nullptr, text, &size) != 0) {
+    return {};
+  }
+  return text;
+}
+
+// fec0:0:0:ffff::1 to ::3, which Windows lists for an adapter with no IPv6 DNS server: site-local
+// placeholders of a withdrawn standard, where nobody answers.
+bool IsPlaceholder(const SOCKET_ADDRESS& address) {
+  if (address.lpSockaddr->sa_family != AF_INET6) return false;
+  const auto& bytes = reinterpret_cast<const sockaddr_in6*>(address.lpSockaddr)->sin6_addr.s6_addr;
+  static constexpr unsigned char kPrefix[] = {0xfe, 0xc0, 0, 0, 0, 0, 0xff, 0xff};
+  return std::equal(std::begin(kPrefix), std::end(kPrefix), bytes) &&
+         std::all_of(bytes + 8, bytes + 15, [](unsigned char b) { return b == 0; }) &&
+         bytes[15] >= 1 && bytes[15] <= 3;
+}
+
+class Win32DnsClient final : public DnsClient {
+ public:
+  std::vector<Text> SystemServers() override {
+    try {
+      EnsureWinsock();
+    } catch (const Failure&) {
+      return {};
+    }
+    constexpr ULONG kFlags = GAA_FLAG_SKIP_UNICAST | GAA_FLAG_SKIP_ANYCAST |
+                             GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_FRIENDLY_NAME;
+    // The list can grow between the call that sizes it and the one that fills it.
+    ULONG size = 16 * 1024;
+    std::unique_ptr<char[]> buffer;
+    ULONG result = ERROR_BUFFER_OVERFLOW;
+    for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
+      buffer = std::make_unique<char[]>(size);
+      result = ::GetAdaptersAddresses(AF_UNSPEC, kFlags, nullptr,
+                                      reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.get()), &size);
+    }
+    std::vector<Text> servers;
+    if (result != ERROR_SUCCESS) return servers;
+    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.get()); adapter;
+         adapter = adapter->Next) {
+      if (adapter->OperStatus != IfOperStatusUp) continue;
+      for (auto* server = adapter->FirstDnsServerAddress; server; server = server->Next) {
+        if (IsPlaceholder(server->Address)) continue;
+        Text text = AddressText(server->Address);
+        if (!text.empty() && std::find(servers.begin(), servers.end(), text) == servers.end()) {
+          servers.push_back(std::move(text));
+        }
+      }
+    }
+    return servers;
+  }
+
+  std::vector<Bytes> Exchange(const Text& server, std::span<const Bytes> queries,
+                              std::chrono::milliseconds limit, StopToken stop) override {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    EnsureWinsock();
+    const std::optional<SOCKADDR_STORAGE> to = ServerAddress(server);
+    if (!to) throw Failure(kInvalidArgument, L"\"" + server + L"\" is not an IP address.");
+    ScopedSocket socket(::WSASocketW(to->ss_family, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
+                                     WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
+    if (!socket.IsValid()) throw ErrorFailure(::WSAGetLastError(), L"No UDP socket was made.");
+    // Every wait below ends on the first of: a datagram, the deadline, a stop.
+    ScopedWsaEvent readable(::WSACreateEvent());
+    if (!readable.IsValid() || ::WSAEventSelect(socket.Get(), readable.Get(), FD_READ) != 0) {
+      throw ErrorFailure(::WSAGetLastError(), L"The UDP socket cannot be waited on.");
+    }
+
+    // Connected, so that the system drops datagrams from elsewhere and reports a server where
+    // nobody listens (an ICMP "port unreachable") instead of leaving the wait to the deadline.
+    if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&*to), sizeof *to) != 0 &&
+        ::WSAGetLastError() != WSAEWOULDBLOCK) {
+      throw ErrorFailure(::WSAGetLastError(), L"No DNS query can be sent to " + server + L".");
+    }
+    int sent = 0;
+    DWORD send_error = 0;
+    for (const Bytes& query : queries) {
+      if (::send(socket.Get(), query.data(), static_cast<int>(query.size()), 0) == SOCKET_ERROR) {
+        send_error = ::WSAGetLastError();
+      } else {
+        ++sent;
+      }
+    }
+    if (sent == 0 && !queries.empty()) {
+      throw ErrorFailure(send_error, L"No DNS query could be sent to " + server + L".");
+    }
+
+    std::vector<Bytes> answers;
+    std::vector<bool> answered(queries.size(), false);
+    std::size_t open = queries.size();
+    char datagram[kMaxDatagram];
+    while (open > 0 && !stop.StopRequested()) {
+      SOCKADDR_STORAGE from{};
+      int from_size = sizeof from;
+      const int got = ::recvfrom(socket.Get(), datagram, sizeof datagram, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &from_size);
+      if (got == SOCKET_ERROR) {
+        const int error = ::WSAGetLastError();
+        if (error == WSAEMSGSIZE) continue;  // too long to be an answer; it is gone
+        // WSAECONNRESET or WSAECONNREFUSED: the server's "port unreachable".
+        if (error != WSAEWOULDBLOCK) break;
+        // A datagram that came after that recvfrom has set the event again, so nothing is
+        // missed between the two calls; WSAEnumNetworkEvents resets it once woken.
+        if (WaitForSocketEvent(readable.Get(), deadline, stop) != WaitEnd::kReady) break;
+        WSANETWORKEVENTS events;
+        ::WSAEnumNetworkEvents(socket.Get(), readable.Get(), &events);
+        continue;
+      }
+      if (!SameEndpoint(from, *to)) continue;
+      const BytesView received(datagram, static_cast<std::size_t>(got));
+      for (std::size_t i = 0; i < queries.size(); ++i) {
+        if (!answered[i] && Answers(received, queries[i])) {
+          answered[i] = true;
+          --open;
+          answers.emplace_back(received);
+          break;
+        }
+      }
+    }
+    return answers;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<DnsClient> MakeWin32DnsClient() { return std::make_unique<Win32DnsClient>(); }
+
+}  // namespace hostwick

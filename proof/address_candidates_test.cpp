@@ -1,0 +1,105 @@
+#include "proof/address_candidates.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hosts/address_line.h"
+
+namespace hostwick {
+namespace {
+
+using ::testing::ElementsAre;
+
+IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
+
+TEST(ParseAddressLine, FindsTheAddressAndTheNames) {
+  const struct {
+    const wchar_t* line;
+    std::size_t address_begin;
+    std::size_t address_end;
+    std::vector<Text> names;
+  } cases[] = {
+      {L"140.82.112.3 github.com", 0, 12, {L"github.com"}},
+      {L"  \t140.82.112.3\t\tGitHub.com  api.github.com   # a comment", 3, 15,
+       {L"github.com", L"api.github.com"}},
+      {L"2606:50c0:8000::154 raw.githubusercontent.com#cut", 0, 19, {L"raw.githubusercontent.com"}},
+  };
+  for (const auto& test : cases) {
+    const std::optional<AddressLine> parts = ParseAddressLine(test.line);
+    ASSERT_TRUE(parts.has_value()) << test.line;
+    EXPECT_EQ(parts->address_begin, test.address_begin) << test.line;
+    EXPECT_EQ(parts->address_end, test.address_end) << test.line;
+    EXPECT_EQ(parts->names, test.names) << test.line;
+  }
+  for (const wchar_t* line : {L"", L"  \t", L"# 1.2.3.4 github.com", L"1.2.3.4", L"1.2.3.4   # github.com",
+                              L"1.2.3.4#github.com", L"github.com 1.2.3.4", L"1.2.3.04 github.com",
+                              L"\u0661.2.3.4 github.com"}) {
+    EXPECT_EQ(ParseAddressLine(line), std::nullopt) << line;
+  }
+}
+
+TEST(ForEachLine, GivesEveryLineWithItsBreak) {
+  std::vector<Text> parts;
+  ForEachLine(L"a\r\nb\n\nc\rd", [&](TextView line, TextView line_break) {
+    parts.emplace_back(line);
+    parts.emplace_back(line_break);
+  });
+  EXPECT_THAT(parts, ElementsAre(L"a", L"\r\n", L"b", L"\n", L"", L"\n", L"c\rd", L""));
+}
+
+std::vector<std::string> Addresses(const NameCandidates& entry) {
+  std::vector<std::string> texts;
+  for (const Candidate& candidate : entry.candidates) {
+    const char* source = candidate.source == CandidateSource::kList           ? "list "
+                         : candidate.source == CandidateSource::kCurrentBlock ? "block "
+                                                                              : "dns ";
+    texts.push_back(source + FormatIpAddress(candidate.address));
+  }
+  return texts;
+}
+
+TEST(CollectCandidates, TakesEveryPairOfTheListThenTheBlocksAndPublicDnsAddressesOnce) {
+  const Text list =
+      L"# GitHub Host Start\r\n"
+      L"140.82.112.3 github.com\r\n"
+      L"185.199.108.133 raw.githubusercontent.com avatars.githubusercontent.com\r\n"
+      L"140.82.112.9 GITHUB.com\r\n"  // a later line for a name: a candidate too
+      L"140.82.112.3 github.com\r\n"  // the same pair again: once
+      L"# GitHub Host End\r\n";
+  const Text block =
+      L"\r\n20.205.243.166 github.com\r\n"
+      L"10.0.0.1 raw.githubusercontent.com\r\n"  // not public: never a candidate
+      L"2606:50c0:8000::154 github.com\r\n"      // every line of the block counts too
+      L"185.199.108.133 avatars.githubusercontent.com\r\n";
+  const DnsAnswers dns{
+      {L"github.com", {Ip("20.205.243.166"), Ip("140.82.112.4"), Ip("127.0.0.1"),
+                       Ip("2606:50c0:8000::154")}},
+      {L"raw.githubusercontent.com", {Ip("0.0.0.0"), Ip("185.199.108.133")}},
+      {L"elsewhere.example", {Ip("1.1.1.1")}},
+      // More answers than are worth probing: the first few new ones count.
+      {L"avatars.githubusercontent.com",
+       {Ip("185.199.108.133"), Ip("185.199.109.133"), Ip("185.199.110.133"),
+        Ip("185.199.111.133"), Ip("185.199.111.133"), Ip("185.199.112.133"), Ip("185.199.113.133")}},
+  };
+
+  const std::vector<NameCandidates> all =
+      CollectCandidates(ReadNamedAddresses(list), ReadNamedAddresses(block), dns);
+
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].name, L"github.com");
+  EXPECT_THAT(Addresses(all[0]),
+              ElementsAre("list 140.82.112.3", "list 140.82.112.9", "block 20.205.243.166",
+                          "block 2606:50c0:8000::154", "dns 140.82.112.4"));
+  EXPECT_EQ(all[1].name, L"raw.githubusercontent.com");
+  EXPECT_THAT(Addresses(all[1]), ElementsAre("list 185.199.108.133"));
+  EXPECT_EQ(all[2].name, L"avatars.githubusercontent.com");
+  EXPECT_THAT(Addresses(all[2]),
+              ElementsAre("list 185.199.108.133", "dns 185.199.109.133", "dns 185.199.110.133",
+                          "dns 185.199.111.133", "dns 185.199.112.133"));
+}
+
+}  // namespace
+}  // namespace hostwick

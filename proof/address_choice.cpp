@@ -1,0 +1,48 @@
+#include "proof/address_choice.h"
+
+namespace hostwick {
+
+bool ClearlyFaster(std::chrono::milliseconds challenger, std::chrono::milliseconds incumbent) {
+  // challenger <= 0.8 * incumbent, in whole numbers.
+  return 5 * challenger.count() <= 4 * incumbent.count() &&
+         incumbent - challenger >= std::chrono::milliseconds(10);
+}
+
+std::optional<std::size_t> ChooseAddress(std::span<const ProbedCandidate> candidates) {
+  std::optional<std::size_t> fastest;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const ProbeOutcome& outcome = candidates[i].outcome;
+    if (!outcome.verified()) continue;
+    if (!fastest || *outcome.handshake < *candidates[*fastest].outcome.handshake) fastest = i;
+  }
+  if (!fastest || candidates.empty() || !candidates.front().outcome.verified()) return fastest;
+  return ClearlyFaster(*candidates[*fastest].outcome.handshake,
+                       *candidates.front().outcome.handshake)
+             ? fastest
+             : std::optional<std::size_t>(0);
+}
+
+std::optional<std::size_t> ChooseOtherFamily(std::span<const ProbedCandidate> candidates,
+                                             std::size_t chosen) {
+  const IpAddress::Family chosen_family = candidates[chosen].candidate.address.family;
+  std::optional<std::size_t> fastest;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const ProbeOutcome& outcome = candidates[i].outcome;
+    if (!outcome.verified() || candidates[i].candidate.address.family == chosen_family) continue;
+    if (!fastest || *outcome.handshake < *candidates[*fastest].outcome.handshake) fastest = i;
+  }
+  return fastest;
+}
+
+bool MetForeignCertificate(const ProbeOutcome& outcome) {
+  return !outcome.verified() && (outcome.failure == ProbeFailureKind::kWrongCertificate ||
+                                 outcome.failure == ProbeFailureKind::kUntrustedCertificate);
+}
+
+void Choose(NameResult& result) {
+  result.chosen = ChooseAddress(result.candidates);
+  result.other_family = result.chosen ? ChooseOtherFamily(result.candidates, *result.chosen)
+                                      : std::nullopt;
+}
+
+}  // namespace hostwick

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <span>
+
+#include "platform/text.h"
+#include "proof/address_choice.h"
+#include "proof/pin_addresses.h"
+
+namespace hostwick {
+
+// What each address line of `list` writes for each of its names, from `results` (one per name
+// of `list`, its candidates first the list's own addresses). A name with a verified candidate
+// is written on its chosen address and, when it has one, on its address of the other family,
+// each on one of the lines that give the name, the first that already gives that address, else
+// the first of its family, else the first left; every other line that gives the name loses it.
+// A name with no verified candidate keeps its lines, except those whose address met a foreign
+// certificate (MetForeignCertificate), which lose it: such a server is never pinned, whatever
+// else happens. Linear in the length of `list`.
+Pins PlanPins(TextView list, std::span<const NameResult> results);
+
+}  // namespace hostwick

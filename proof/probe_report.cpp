@@ -1,0 +1,72 @@
+#include "proof/probe_report.h"
+
+#include <algorithm>
+
+namespace hostwick {
+bool IsPageName(TextView name) {
+  return std::find(std::begin(kPageNames), std::end(kPageNames), name) != std::end(kPageNames);
+}
+
+ProbeSummary Summarize(std::span<const NameResult> results) {
+  ProbeSummary summary;
+  bool any_verified = false;
+  for (TextView page : kPageNames) {
+    const auto result = std::find_if(results.begin(), results.end(),
+                                     [&](const NameResult& r) { return r.name == page; });
+    if (result != results.end() && !result->verified()) summary.failed_page_names.emplace_back(page);
+  }
+  const auto measure = [&](const NameResult& result) {
+    summary.measured_name = result.name;
+    summary.measured_handshake = result.candidates[*result.chosen].outcome.handshake;
+  };
+  for (TextView page : kPageNames) {
+    const auto result = std::find_if(results.begin(), results.end(), [&](const NameResult& r) {
+      return r.name == page && r.verified();
+    });
+    if (result != results.end()) {
+      measure(*result);
+      break;
+    }
+  }
+  for (const NameResult& result : results) {
+    if (!summary.measured_handshake && result.verified()) measure(result);
+    for (const ProbedCandidate& probed : result.candidates) {
+      if (probed.outcome.verified()) ++summary.verified_addresses;
+    }
+    summary.addresses += result.candidates.size();
+    any_verified = any_verified || result.verified();
+    if (result.replaced()) ++summary.replaced;
+    if (!result.verified() && !IsPageName(result.name)) summary.unverified_names.push_back(result.name);
+  }
+  if (!any_verified && summary.addresses > 0) {
+    summary.verdict = ProbeVerdict::kNoDirectConnection;
+  } else if (!summary.failed_page_names.empty()) {
+    summary.verdict = ProbeVerdict::kPageNamesFailed;
+  }
+  return summary;
+}
+
+std::vector<CheckRow> CheckRows(std::span<const NameResult> results) {
+  std::vector<CheckRow> rows;
+  for (const NameResult& result : results) {
+    for (std::size_t i = 0; i < result.candidates.size(); ++i) {
+      const ProbedCandidate& pair = result.candidates[i];
+      if (pair.candidate.source != CandidateSource::kList) break;
+      CheckRow row{result.name, pair.candidate.address, pair.outcome, std::nullopt, std::nullopt};
+      if (i == 0 && result.replaced()) {
+        const ProbedCandidate& better = result.candidates[*result.chosen];
+        row.better = better.candidate.address;
+        row.better_handshake = better.outcome.handshake;
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  return rows;
+}
+
+bool EveryPairVerified(std::span<const CheckRow> rows) {
+  return std::all_of(rows.begin(), rows.end(),
+                     [](const CheckRow& row) { return row.outcome.verified(); });
+}
+
+}  // namespace hostwick

@@ -1,0 +1,193 @@
+#include "proof/prove_list.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "platform/failure.h"
+#include "testing/fake_address_prober.h"
+#include "testing/fake_dns_client.h"
+#include "testing/fake_platform.h"
+
+namespace hostwick {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using testing::FakeAddressProber;
+
+constexpr const wchar_t* kList =
+    L"# GitHub Host Start\r\n"
+    L"140.82.112.3 github.com\r\n"
+    L"140.82.112.6 api.github.com # api\r\n"
+    L"185.199.108.133 raw.githubusercontent.com\r\n"
+    L"# GitHub Host End\r\n";
+
+class ProveListTest : public ::testing::Test {
+ protected:
+  ~ProveListTest() override {
+    prober.Release();
+    prober.WaitForReturns(prober.probes());
+  }
+
+  ProvenList Prove(TextView current_block = {}) {
+    return ProveList(services, kList, current_block, ProofPolicy{}, stop.Token());
+  }
+
+  FakeAddressProber prober;
+  testing::FakeDnsClient dns;
+  testing::FakeClock clock;
+  testing::FakeRandom random;
+  BackgroundWork work;  // ends before the fakes its probes and exchanges use
+  ProofServices services{prober, dns, clock, random, work};
+  StopSource stop;
+};
+
+TEST_F(ProveListTest, PinsAVerifiedDnsAddressWhenTheListsIsDead) {
+  dns.servers[L"223.5.5.5"].records = {{"github.com", {"20.205.243.166"}}};
+  prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Failed(ProbeFailureKind::kTimedOut));
+  prober.Set(L"github.com", L"20.205.243.166", FakeAddressProber::Verified(95));
+  prober.Set(L"api.github.com", L"140.82.112.6", FakeAddressProber::Verified(90));
+  prober.Set(L"raw.githubusercontent.com", L"185.199.108.133", FakeAddressProber::Verified(40));
+
+  const ProvenList proven = Prove();
+
+  EXPECT_EQ(proven.list,
+            L"# GitHub Host Start\r\n"
+            L"20.205.243.166 github.com\r\n"
+            L"140.82.112.6 api.github.com # api\r\n"
+            L"185.199.108.133 raw.githubusercontent.com\r\n"
+            L"# GitHub Host End\r\n");
+  EXPECT_EQ(proven.summary.verdict, ProbeVerdict::kPagesVerified);
+  EXPECT_EQ(proven.summary.replaced, 1u);
+  EXPECT_EQ(proven.summary.addresses, 4u);
+}
+
+TEST_F(ProveListTest, PinsTheFasterOfTwoVerifiedAndNeverAWrongCertificate) {
+  // The current block's address is 400 ms faster; DNS's is faster still but serves another
+  // name's certificate.
+  dns.servers[L"1.1.1.1"].records = {{"api.github.com", {"20.205.243.200"}}};
+  prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(30));
+  prober.Set(L"api.github.com", L"140.82.112.6", FakeAddressProber::Verified(500));
+  prober.Set(L"api.github.com", L"20.205.243.168", FakeAddressProber::Verified(100));
+  prober.Set(L"api.github.com", L"20.205.243.200",
+             FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate, 0x800B010F));
+  prober.Set(L"raw.githubusercontent.com", L"185.199.108.133", FakeAddressProber::Verified(40));
+
+  const ProvenList proven = Prove(L"\r\n20.205.243.168 api.github.com\r\n");
+
+  EXPECT_EQ(proven.list,
+            L"# GitHub Host Start\r\n"
+            L"140.82.112.3 github.com\r\n"
+            L"20.205.243.168 api.github.com # api\r\n"
+            L"185.199.108.133 raw.githubusercontent.com\r\n"
+            L"# GitHub Host End\r\n");
+  EXPECT_EQ(proven.summary.verdict, ProbeVerdict::kPagesVerified);
+}
+
+TEST_F(ProveListTest, WritesTheListAsItIsWhenNothingVerifies) {
+  dns.servers[L"223.5.5.5"].records = {{"github.com", {"20.205.243.166"}}};
+  // Unset probes are refused.
+  const ProvenList proven = Prove();
+  EXPECT_EQ(proven.list, kList);
+  EXPECT_EQ(proven.summary.verdict, ProbeVerdict::kNoDirectConnection);
+  EXPECT_THAT(proven.summary.failed_page_names,
+              ElementsAre(L"github.com", L"raw.githubusercontent.com", L"api.github.com"));
+}
+
+TEST_F(ProveListTest, NamesThePageNameThatFailed) {
+  prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(30));
+  prober.Set(L"raw.githubusercontent.com", L"185.199.108.133", FakeAddressProber::Verified(40));
+  const ProvenList proven = Prove();
+  EXPECT_EQ(proven.list, kList);
+  EXPECT_EQ(proven.summary.verdict, ProbeVerdict::kPageNamesFailed);
+  EXPECT_THAT(proven.summary.failed_page_names, ElementsAre(L"api.github.com"));
+}
+
+TEST_F(ProveListTest, KeepsTheWholeProofWithinTheStepsLimit) {
+  // DNS takes its whole second; the probes then get the two seconds left.
+  dns.servers[L"223.5.5.5"].silent = true;
+  prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Hangs(/*deaf=*/true));
+  auto proof = std::async(std::launch::async, [&] { return Prove(); });
+  ASSERT_TRUE(dns.WaitForWaiting(1));
+  clock.Advance(1000ms);
+  ASSERT_TRUE(prober.WaitForProbes(1));
+  clock.Advance(1999ms);
+  EXPECT_EQ(proof.wait_for(50ms), std::future_status::timeout);
+  clock.Advance(1ms);
+  ASSERT_EQ(proof.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(proof.get().names.front().candidates.front().outcome.failure, ProbeFailureKind::kTimedOut);
+  dns.WaitUntilNoneWaits();
+}
+
+// The list of a mirror that gives github.com a sound address, an IPv6 line, someone else's
+// server, and another name's verified address.
+TEST_F(ProveListTest, ProvesEveryPairAndWritesANameOnlyOnVerifiedAddresses) {
+  const Text list =
+      L"# GitHub Host Start\r\n"
+      L"140.82.112.3 github.com\r\n"
+      L"2600:3c01::f03c:91ff:fe18:bb2f github.com\r\n"
+      L"45.33.32.156 github.com\r\n"
+      L"20.205.243.168 api.github.com github.com\r\n"
+      L"# GitHub Host End\r\n";
+  prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(40));
+  prober.Set(L"github.com", L"2600:3c01::f03c:91ff:fe18:bb2f",
+             FakeAddressProber::Failed(ProbeFailureKind::kTimedOut));
+  prober.Set(L"github.com", L"45.33.32.156",
+             FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate, 0x800B010F));
+  prober.Set(L"github.com", L"20.205.243.168",
+             FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate, 0x800B010F));
+  prober.Set(L"api.github.com", L"20.205.243.168", FakeAddressProber::Verified(30));
+
+  const ProvenList proven = ProveList(services, list, {}, ProofPolicy{}, stop.Token());
+
+  EXPECT_EQ(proven.list,
+            L"# GitHub Host Start\r\n"
+            L"140.82.112.3 github.com\r\n"
+            L"20.205.243.168 api.github.com\r\n"
+            L"# GitHub Host End\r\n");
+  std::vector<std::pair<Text, Text>> probed;
+  for (const ProbeRequest& request : prober.requests()) probed.emplace_back(request.host, request.address);
+  EXPECT_THAT(probed, ::testing::IsSupersetOf(
+                          {std::pair<Text, Text>(L"github.com", L"140.82.112.3"),
+                           {L"github.com", L"2600:3c01::f03c:91ff:fe18:bb2f"},
+                           {L"github.com", L"45.33.32.156"},
+                           {L"github.com", L"20.205.243.168"},
+                           {L"api.github.com", L"20.205.243.168"}}));
+  EXPECT_EQ(proven.summary.verdict, ProbeVerdict::kPagesVerified);
+}
+
+TEST_F(ProveListTest, AsksAndProbesThePageNamesFirstThenTheRestInListOrder) {
+  const Text list =
+      L"# GitHub Host Start\r\n"
+      L"140.82.114.4 collector.github.com\r\n"
+      L"140.82.112.6 api.github.com\r\n"
+      L"140.82.112.4 gist.github.com\r\n"
+      L"140.82.112.3 github.com\r\n"
+      L"# GitHub Host End\r\n";
+  ProofPolicy one_at_a_time;
+  one_at_a_time.probes.at_once = 1;
+  const ProvenList proven = ProveList(services, list, {}, one_at_a_time, stop.Token());
+
+  std::vector<Text> probed;
+  for (const ProbeRequest& request : prober.requests()) probed.push_back(request.host);
+  EXPECT_THAT(probed, ElementsAre(L"api.github.com", L"github.com",
+                                  L"collector.github.com", L"gist.github.com"));
+  // The results stay in the list's order.
+  std::vector<Text> names;
+  for (const NameResult& result : proven.names) names.push_back(result.name);
+  EXPECT_THAT(names, ElementsAre(L"collector.github.com", L"api.github.com", L"gist.github.com",
+                                 L"github.com"));
+}
+
+TEST(CurrentBlockText, IsWhatLiesBetweenTheMarkers) {
+  EXPECT_EQ(CurrentBlockText("a\r\n# GitHub Host Start\r\n1.2.3.4 github.com \xe4\xb8\xad\r\n# GitHub Host End\r\nb"),
+            L"\r\n1.2.3.4 github.com ???\r\n");
+  EXPECT_EQ(CurrentBlockText("1.2.3.4 github.com\r\n"), L"");
+  EXPECT_EQ(CurrentBlockText("# GitHub Host Start\r\n1.2.3.4 github.com\r\n"), L"");
+  EXPECT_EQ(CurrentBlockText("# GitHub Host End\r\n# GitHub Host Start\r\n"), L"");
+}
+
+}  // namespace
+}  // namespace hostwick
