@@ -1,0 +1,131 @@
+"""Runs for a person rather than for CTest: the demo of one update, the failure report and
+the check's window in Chinese with their screenshots, and the benchmarks."""
+
+import difflib
+import statistics
+import subprocess
+import sys
+
+from checks import check, check_hosts
+from driver_steps import close_and_expect_exit_zero, expect_failure_exit
+from facts import CDN, CHECK_MENU_ID, DNS_ADDRESS, LIST, SECOND_MIRROR
+from cases.proof import check_world, proof_world
+
+
+def demo(sandbox, screenshot):
+    """One update, printed: the hosts file's diff, the request, a screenshot, then /check."""
+    before = sandbox.read_hosts()
+    sandbox.serve(LIST)
+    # The list's address for github.com answers 400 ms late; DNS knows one that answers at
+    # once: the update proves both and writes the faster.
+    proof_world(sandbox, {"delay_ms": 400}, {DNS_ADDRESS: "serve"}, {"github.com": [DNS_ADDRESS]})
+    print("== The world: the list's 140.82.112.3 answers github.com 400 ms late; DNS offers "
+          "20.205.243.166, which answers at once")
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", "read")
+    check(steps["wait"]["outcome"] == "success", "the update failed: %s" % steps["wait"])
+    sandbox.screenshot(screenshot)
+    after = sandbox.read_hosts()
+    print("\n== C:\\windows\\system32\\drivers\\etc\\hosts, before and after the update")
+    sys.stdout.writelines(difflib.unified_diff(
+        before.decode("latin-1").replace("\r\n", "\n").splitlines(True),
+        after.decode("latin-1").replace("\r\n", "\n").splitlines(True),
+        "hosts (before)", "hosts (after)"))
+    print("\n== The request the test server saw")
+    for request in sandbox.requests():
+        print("%s %s" % (request["method"], request["path"]))
+        for name, value in request["headers"]:
+            print("  %s: %s" % (name, value))
+    print("\n== The window said: %s" % steps["read"]["tip"])
+    print("== Launched: %s" % "; ".join(
+        "%s (show %s)" % (r["command_line"], r["show_window"])
+        for r in sandbox.wait_for_launches(1)))
+    print("== Screenshot: %s" % screenshot)
+    close_and_expect_exit_zero(sandbox)
+    table = sandbox.drive("run:/check")["run"]
+    print("\n== Hostwick.exe /check (exit code %d)" % table["exit_code"])
+    print(table["console"])
+
+
+def report_demo(sandbox, screenshot):
+    """The failure report as a Chinese Windows shows it when no address can be reached."""
+    sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
+    before = sandbox.read_hosts()
+    sandbox.start_hostwick()
+    steps = sandbox.drive("find", "click:Command1", "wait", timeout_ms=40000)
+    report = steps["wait"]["report"]
+    check(report is not None, "no failure report came up: %s" % steps["wait"])
+    sandbox.screenshot(screenshot)
+    sandbox.drive("find", "dismiss")
+    expect_failure_exit(sandbox)
+    check_hosts(sandbox, before, "after the failure")
+    print("== The report said:\n%s" % report["text"].replace("\r\n", "\n"))
+    print("== Screenshot: %s" % screenshot)
+
+
+def check_demo(sandbox, screenshot):
+    """The check's window as a Chinese Windows shows it, github.com's address reset and a
+    faster one verified."""
+    sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
+    check_world(sandbox)
+    sandbox.start_hostwick()
+    shown = sandbox.drive("find", "showcheck:%d" % CHECK_MENU_ID)["showcheck"]
+    check(shown["window"], "no check window came up: %s" % shown)
+    sandbox.screenshot(screenshot)
+    close_and_expect_exit_zero(sandbox)
+    print("== The check's table:\n%s" % shown["table"].replace("\r\n", "\n"))
+    print("== Screenshot: %s" % screenshot)
+
+
+def bench(sandbox, runs):
+    """Time from the click to the success message, median of `runs`, with the CDN healthy and
+    with it stalling (a mirror standing in)."""
+    def timed_updates():
+        times = []
+        for _ in range(runs):
+            sandbox.start_hostwick()
+            steps = sandbox.drive("find", "click:Command1", "wait")
+            check(steps["wait"]["outcome"] == "success", "an update failed: %s" % steps["wait"])
+            times.append(steps["wait"]["ms"])
+            close_and_expect_exit_zero(sandbox)
+        return times
+
+    sandbox.serve(LIST, host=CDN)
+    sandbox.serve(LIST, host=SECOND_MIRROR)
+    healthy = timed_updates()
+    sandbox.stop_server(CDN)
+    sandbox.serve(None, host=CDN, mode="stall")
+    stalled = timed_updates()
+    print("click to success, median of %d runs: CDN healthy %d ms, CDN stalled %d ms "
+          "(runs: %s; %s)" % (runs, statistics.median(healthy), statistics.median(stalled),
+                              healthy, stalled))
+
+
+CERTIFIED_NAMES = ["github.com", "api.github.com", "github.githubassets.com",
+                   "avatars.githubusercontent.com", "raw.githubusercontent.com",
+                   "github.global.ssl.fastly.net", "gist.github.com", "codeload.github.com",
+                   "objects.githubusercontent.com", "collector.github.com"]
+
+
+def bench_proof(sandbox, runs):
+    """The probing step with the real prober (bench/probe_benchmark.exe) for 40 addresses of
+    the GitHub names, each answering after 20 to 215 ms; then with 10 of them never answering;
+    then for 256, one per address line of the longest list the grammar takes, each answering
+    after 20 to 215 ms."""
+    program = sandbox.hostwick_exe.parent.parent / "bench" / "probe_benchmark.exe"
+    for label, count, silent in (("40 candidates, every one answering", 40, 0),
+                                 ("40 candidates, 10 never answering", 40, 10),
+                                 ("256 candidates, every one answering", 256, 0)):
+        addresses = ["140.82.%d.%d" % (120 + i // 200, 1 + i % 200) for i in range(count)]
+        targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
+                   for i, address in enumerate(addresses)]
+        sandbox.world(addresses={
+            address: ("silent" if i < silent else {"delay_ms": 20 + 5 * (i % 40)})
+            for i, address in enumerate(addresses)})
+        output = sandbox.work / "probe-benchmark.out"
+        with open(output, "wb") as out:
+            subprocess.run(["wine", str(program), "--runs", str(runs), *targets],
+                           env=sandbox.env, cwd=sandbox.work, stdout=out,
+                           stderr=subprocess.DEVNULL, timeout=120)
+        print("== %s" % label)
+        sys.stdout.write(output.read_text("utf-8", "replace"))
