@@ -84,8 +84,8 @@ Text FormatSystemMessage(DWORD code) {
 bool EndsSentence(const Text& text) {
   if (text.empty()) return false;
   const wchar_t last = text.back();
-  return last == L'.' || last == L'!' || last == L'?' || last == L'\u3002' ||
-         last == L'\uFF01' || last == L'\uFF1F';
+  return last == L'.' || last == L'!' || last == L'?' || last == L'。' ||
+         last == L'！' || last == L'？';
 }
 
 }  // namespace
