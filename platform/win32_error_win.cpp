@@ -99,7 +99,7 @@ Text ErrorDescription(DWORD code) {
   if (!message.empty()) return message;
   // The failure report has words of its own for the common WinINet codes (app/texts.h); logs
   // and tests get the number.
-  return L"Error " + std::to_wstring(code) + L" (the system has no description for it).";
+  return L"Error " + DecimalText(code) + L" (the system has no description for it).";
 }
 
 Failure ErrorFailure(DWORD code, TextView context) {
