@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kEditId = 1;
 // "宋体": SimSun's letters and digits are all of one width, so the table's columns line up.
-constexpr wchar_t kTableFontFace[] = L"\u5B8B\u4F53";
+constexpr wchar_t kTableFontFace[] = L"宋体";
 constexpr int kTableFontPoints = 10;
 // The window's client area, in points: room for about 80 columns and 12 lines, the summary,
 // the headers and the rows of a published list's names.

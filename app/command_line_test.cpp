@@ -112,14 +112,12 @@ TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidthAlignedWi
     EXPECT_FALSE(line.starts_with(L" ")) << ::testing::PrintToString(Text(line));
     EXPECT_EQ(line.find(L"  "), TextView::npos) << ::testing::PrintToString(Text(line));
   }
-  // 用法：
-  EXPECT_THAT(usage, ::testing::StartsWith(L"\u7528\u6CD5\uFF1A\r\n"));
+  EXPECT_THAT(usage, ::testing::StartsWith(L"用法：\r\n"));
   // Each switch and what it does on one line: "Hostwick.exe /update：…".
   for (const CommandSwitch& known : kCommandSwitches) {
-    EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /" + Text(known.name) + L"\uFF1A"));
+    EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /" + Text(known.name) + L"："));
   }
-  // "Hostwick.exe /daily on 或 /daily off："
-  EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /daily on \u6216 /daily off\uFF1A"));
+  EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /daily on 或 /daily off："));
   EXPECT_THAT(usage, ::testing::EndsWith(L"\r\n"));
 }
 
@@ -137,7 +135,7 @@ Text SystemWordsForTests(long code) {
 }
 
 // How a failure's console line ends: " （错误 <number>）".
-Text LineEnd(long number) { return L" \uFF08\u9519\u8BEF " + std::to_wstring(number) + L"\uFF09"; }
+Text LineEnd(long number) { return L" （错误 " + std::to_wstring(number) + L"）"; }
 
 TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTheExitCode) {
   struct Case {
@@ -150,42 +148,32 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     bool address_verifies = true;  // the list's address for github.com passes its probe
   };
   const Case cases[] = {
-      // The success, then what it measured: "已验证 1 个地址，github.com 30 ms".
+      // The success, then what it measured.
       {"update", HostsCommand::kUpdate, false, std::nullopt, kSuccessExitCode,
-       Text(kSuccessMessage) +
-           L"\r\n\u5DF2\u9A8C\u8BC1 1 \u4E2A\u5730\u5740\uFF0Cgithub.com 30 ms"},
+       Text(kSuccessMessage) + L"\r\n已验证 1 个地址，github.com 30 ms"},
       // Written all the same, so the exit code is 0; the line says why GitHub may not open.
       {"update_without_direct_connection", HostsCommand::kUpdate, false, std::nullopt,
        kSuccessExitCode,
-       // "已更新，但无法直接连接 GitHub，可能需要代理", "未验证的名称 1 个：github.com"
-       Text(L"\u5DF2\u66F4\u65B0\uFF0C\u4F46\u65E0\u6CD5\u76F4\u63A5\u8FDE\u63A5 GitHub"
-            L"\uFF0C\u53EF\u80FD\u9700\u8981\u4EE3\u7406\r\n\u672A\u9A8C\u8BC1\u7684\u540D"
-            L"\u79F0 1 \u4E2A\uFF1Agithub.com"),
+       Text(L"已更新，但无法直接连接 GitHub，可能需要代理\r\n未验证的名称 1 个：github.com"),
        false},
       {"update_fails", HostsCommand::kUpdate, false,
        Failure(12029, L"The download of https://cdn.jsdelivr.net/x?rNum=1 failed"),
        kFailureExitCode,
        // Every address is asked and fails alike; the reason, the system's words on two lines,
-       // is said once on one line: 无法从任何地址下载 hosts 列表，hosts 文件未改动。
-       // 请检查网络连接或代理设置，然后重试。 5 个地址：words （错误 12029）
-       ::testing::AllOf(::testing::StartsWith(L"\u65E0\u6CD5\u4ECE\u4EFB\u4F55\u5730\u5740"),
-                        HasSubstr(L"\u8BF7\u68C0\u67E5\u7F51\u7EDC"),
-                        HasSubstr(L" 5 \u4E2A\u5730\u5740\uFF1AThe server could not be reached. "
-                                  L"Try again. "),
+       // is said once on one line.
+       ::testing::AllOf(::testing::StartsWith(L"无法从任何地址"),
+                        HasSubstr(L"请检查网络"),
+                        HasSubstr(L" 5 个地址：The server could not be reached. Try again. "),
                         ::testing::EndsWith(LineEnd(12029)),
                         ::testing::Not(HasSubstr(L"cdn.jsdelivr.net")),
                         ::testing::Not(HasSubstr(L"  ")), ::testing::Not(HasSubstr(L"rNum")))},
       {"remove", HostsCommand::kRemoveBlock, true, std::nullopt, kSuccessExitCode,
        Text(kRemovedMessage)},
       {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt, kFailureExitCode,
-       // hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未改动。
-       L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 \u201C# GitHub Host Start\u201D "
-           L"\u533A\u5757\uFF0C\u65E0\u53EF\u79FB\u9664\uFF0Chosts \u6587\u4EF6\u672A"
-           L"\u6539\u52A8\u3002" + LineEnd(kNoBlock)},
+       L"hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未"
+           L"改动。" + LineEnd(kNoBlock)},
       {"restore_without_backup", HostsCommand::kRestore, false, std::nullopt, kFailureExitCode,
-       // 还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。
-       L"\u8FD8\u6CA1\u6709 hosts \u6587\u4EF6\u7684\u5907\u4EFD\uFF0C\u65E0\u53EF"
-           L"\u6062\u590D\uFF0Chosts \u6587\u4EF6\u672A\u6539\u52A8\u3002" + LineEnd(kNoBackup)},
+       L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。" + LineEnd(kNoBackup)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,40 +204,33 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
     int exit_code;
     Text table;
   };
-  const Text no_block = L"hosts \u6587\u4EF6\u4E2D\u6CA1\u6709 GitHub \u533A\u5757";
-  // 名称 / hosts 中的地址 / 结果 / 更快的地址, over columns 14, 14 and 5 wide.
-  const Text headers =
-      L"\u540D\u79F0            hosts \u4E2D\u7684\u5730\u5740  \u7ED3\u679C   "
-      L"\u66F4\u5FEB\u7684\u5730\u5740\r\n";
+  const Text no_block = L"hosts 文件中没有 GitHub 区块";
+  // The headers, over columns 14, 14 and 5 wide.
+  const Text headers = L"名称            hosts 中的地址  结果   更快的地址\r\n";
   const char* block =
       "x\r\n# GitHub Host Start\r\n140.82.112.3 github.com\r\n140.82.112.5 api.github.com\r\n"
       "# GitHub Host End\r\n";
   const Case cases[] = {
       // DNS's address is not clearly faster (20 % and 10 ms), so it is not offered.
-      // 全部 2 个名称都能连接
       {"every_name_verified", block, true, 35, kSuccessExitCode,
-       L"\u5168\u90E8 2 \u4E2A\u540D\u79F0\u90FD\u80FD\u8FDE\u63A5\r\n\r\n" + headers +
+       L"全部 2 个名称都能连接\r\n\r\n" + headers +
            L"github.com      140.82.112.3    31 ms\r\n"
            L"api.github.com  140.82.112.5    40 ms"},
-      // "超时", and DNS's faster address in its column: "20.205.243.168（12 ms）"
-      // 1 个名称无法连接；点「一键更新」可换到更快的地址
+      // A timeout, and DNS's faster address in its column.
       {"one_name_failed", block, false, 12, kFailureExitCode,
-       L"1 \u4E2A\u540D\u79F0\u65E0\u6CD5\u8FDE\u63A5\uFF1B\u70B9\u300C\u4E00\u952E\u66F4"
-       L"\u65B0\u300D\u53EF\u6362\u5230\u66F4\u5FEB\u7684\u5730\u5740\r\n\r\n" + headers +
+       L"1 个名称无法连接；点「一键更新」可换到更快的地址\r\n\r\n" + headers +
            L"github.com      140.82.112.3    31 ms\r\n"
-           L"api.github.com  140.82.112.5    \u8D85\u65F6   20.205.243.168\uFF0812 ms\uFF09"},
+           L"api.github.com  140.82.112.5    超时   20.205.243.168（12 ms）"},
       // A name's later line is probed too: its refused IPv6 address fails the check.
-      // 1 个名称无法连接
       {"a_later_line_failed",
        "# GitHub Host Start\r\n140.82.112.3 github.com\r\n2606:50c0:8000::154 github.com\r\n"
        "140.82.112.5 api.github.com\r\n# GitHub Host End\r\n",
        true, 35, kFailureExitCode,
        // The address column as wide as the IPv6 address, the result column as 拒绝连接.
-       L"1 \u4E2A\u540D\u79F0\u65E0\u6CD5\u8FDE\u63A5\r\n\r\n"
-       L"\u540D\u79F0            hosts \u4E2D\u7684\u5730\u5740       \u7ED3\u679C      "
-       L"\u66F4\u5FEB\u7684\u5730\u5740\r\n"
+       L"1 个名称无法连接\r\n\r\n"
+       L"名称            hosts 中的地址       结果      更快的地址\r\n"
            L"github.com      140.82.112.3         31 ms\r\n"
-           L"github.com      2606:50c0:8000::154  \u62D2\u7EDD\u8FDE\u63A5\r\n"
+           L"github.com      2606:50c0:8000::154  拒绝连接\r\n"
            L"api.github.com  140.82.112.5         40 ms"},
       {"no_block", "127.0.0.1 localhost\r\n", true, 12, kFailureExitCode, no_block},
   };
@@ -287,9 +268,7 @@ TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTh
   EXPECT_EQ(run(DailySwitch::kOn), kFailureExitCode);
   EXPECT_FALSE(fake.installer.installed);
   EXPECT_THAT(out.lines, ElementsAre(Text(kDailyUpdateOnMessage), Text(kDailyUpdateOffMessage),
-                                     // 操作没有完成。 \Hostwick\Daily update：Access... （错误 5）
-                                     L"\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210"
-                                     L"\u3002 \\Hostwick\\Daily update\uFF1A"
+                                     L"操作没有完成。 \\Hostwick\\Daily update："
                                      L"Access is denied." + LineEnd(5)));
 }
 

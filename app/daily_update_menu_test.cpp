@@ -20,10 +20,10 @@ namespace {
 using testing::DrainMessages;
 using testing::RecordingFailureReport;
 
-const Text kLabel = L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0";             // 每天自动更新
-const Text kTurnedOn = L"\u5DF2\u5F00\u542F" + kLabel;                    // 已开启…
-const Text kTurnedOff = L"\u5DF2\u5173\u95ED" + kLabel;                   // 已关闭…
-const Text kLastSucceeded = L"\uFF08\u4E0A\u6B21\uFF1A12-21 09:00 \u6210\u529F\uFF09";  // （上次：12-21 09:00 成功）
+const Text kLabel = L"每天自动更新";
+const Text kTurnedOn = L"已开启" + kLabel;
+const Text kTurnedOff = L"已关闭" + kLabel;
+const Text kLastSucceeded = L"（上次：12-21 09:00 成功）";
 
 struct Item {
   Text text;

@@ -102,9 +102,9 @@ TEST_P(MessageBoxFailureReportTest, ShowsTheReportWithTheErrorIconOwnedByTheWind
   EXPECT_EQ(seen.owner, owner);
   EXPECT_EQ(seen.title, L"Hostwick");
   // 操作没有完成。 / the system's words / （错误 12007）: the report's text (FailureReportText).
-  EXPECT_EQ(seen.text, L"\u64CD\u4F5C\u6CA1\u6709\u5B8C\u6210\u3002\r\n\r\n"
+  EXPECT_EQ(seen.text, L"操作没有完成。\r\n\r\n"
                        L"The server name cannot be resolved.\r\n\r\n"
-                       L"\uFF08\u9519\u8BEF 12007\uFF09");
+                       L"（错误 12007）");
   EXPECT_TRUE(seen.error_icon);
   std::sort(buttons.begin(), buttons.end());
   EXPECT_EQ(buttons, c.buttons);

@@ -44,9 +44,9 @@ Text BareReasonOf(const Failure& failure, SystemWords words) {
     if (own.number == number) return own.reason;
   }
   if (const wchar_t* sentence = OwnSentence(number)) return sentence;
-  if (failure.http_status()) return kHttpStatusReason + std::to_wstring(number);
+  if (failure.http_status()) return kHttpStatusReason + DecimalText(number);
   Text said = WordsOf(number, words);
-  if (said.empty()) said = kErrorPrefix + std::to_wstring(number);
+  if (said.empty()) said = kErrorPrefix + DecimalText(number);
   return said;
 }
 
@@ -124,7 +124,7 @@ std::vector<Text> TriesByReason(const Failure& failure, SystemWords words) {
   std::vector<Text> lines;
   for (std::size_t i = 0; i < reasons.size(); ++i) {
     const Text who = counts[i] == 1 ? first_hosts[i]
-                                    : std::to_wstring(counts[i]) + kAddressesCountedAfter;
+                                    : DecimalText(counts[i]) + kAddressesCountedAfter;
     lines.push_back(who.empty() ? reasons[i] : who + kLineSeparator + reasons[i]);
   }
   return lines;
@@ -166,7 +166,7 @@ ReportParts PartsOf(const Failure& failure, SystemWords words) {
 }
 
 Text NumberText(const Failure& failure) {
-  return kNumberBefore + std::to_wstring(failure.number()) + kNumberAfter;
+  return kNumberBefore + DecimalText(failure.number()) + kNumberAfter;
 }
 
 // `text` on one line: its line breaks become blanks, doubled blanks go.

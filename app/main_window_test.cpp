@@ -73,7 +73,7 @@ std::wstring BigList(int lines = 2500) {
 // The tip after an update whose one address, github.com's, verified in 30 ms, as the fixture's
 // prober has it: the success, then "已验证 1 个地址，github.com 30 ms".
 const Text kMeasuredSuccess =
-    Text(kSuccessMessage) + L"\r\n\u5DF2\u9A8C\u8BC1 1 \u4E2A\u5730\u5740\uFF0Cgithub.com 30 ms";
+    Text(kSuccessMessage) + L"\r\n已验证 1 个地址，github.com 30 ms";
 
 // Runs the thread's messages until `done` holds, for ten seconds at most; returns `done()`.
 // A WM_QUIT it meets is put back for the test's own message loop.
@@ -143,13 +143,13 @@ struct ControlCase {
 // Left, top, width and height from the form's table: at 96 DPI a pixel is 15 twips, at 144 DPI
 // 10 twips, halves rounded up.
 const ControlCase kControls[] = {
-    {MainWindow::kCommand1Id, L"Button", L"\u2460\u4E00\u952E\u66F4\u65B0",
+    {MainWindow::kCommand1Id, L"Button", L"①一键更新",
      {40, 48, 40 + 161, 48 + 33}, {60, 72, 60 + 242, 72 + 50}},
     {MainWindow::kText1Id, L"Edit", L"", {384, 304, 384 + 433, 304 + 217},
      {576, 456, 576 + 650, 456 + 326}},
     {MainWindow::kTipId, L"Static", L"", {56, 88, 56 + 353, 88 + 41},
      {84, 132, 84 + 530, 132 + 62}},
-    {MainWindow::kCommand2Id, L"Button", L"\u2461\u5F00\u59CBGitHub\u641C\u7D22",
+    {MainWindow::kCommand2Id, L"Button", L"②开始GitHub搜索",
      {232, 48, 232 + 153, 48 + 33}, {348, 72, 348 + 230, 72 + 50}},
 };
 
@@ -211,7 +211,7 @@ class MainWindowTest : public ShownMainWindowTest<ObservingHttpClient> {
 
 TEST_F(MainWindowTest, IsASizableToolWindowWithOnlyACloseButtonAndTheProgramsCaption) {
   HWND hwnd = window_.hwnd();
-  EXPECT_EQ(WindowText(hwnd), L"Hostwick  by Tarrowin\u4E13\u7248 Pelko ");
+  EXPECT_EQ(WindowText(hwnd), L"Hostwick  by Tarrowin专版 Pelko ");
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
   const auto ex_style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
   EXPECT_EQ(style & WS_CAPTION, static_cast<DWORD>(WS_CAPTION));
@@ -279,7 +279,7 @@ TEST_F(MainWindowTest, Text1ShowsTheWorkingCopyExactlyAsWritten) {
       {"empty", L""},
       {"CR LF lines", L"# GitHub Host Start\r\n1.2.3.4 github.com\r\n# GitHub Host End\r\n"},
       {"bare LF and CR", L"a\nb\rc\n\n"},
-      {"tabs and CJK", L"1.2.3.4\tgithub.com\t# \u6D4B\u8BD5"},
+      {"tabs and CJK", L"1.2.3.4\tgithub.com\t# 测试"},
       {"a list far past 30000 characters, within what Text1 shows", BigList(2000)},
   };
   for (const auto& c : cases) {
@@ -316,7 +316,7 @@ TEST_F(MainWindowTest, ButtonsAndText1UseTheMessageFontTheLabelGreenSimSun) {
   }
 
   const LOGFONTW tip_font = FontOf(control(MainWindow::kTipId));
-  EXPECT_STREQ(tip_font.lfFaceName, L"\u5B8B\u4F53");
+  EXPECT_STREQ(tip_font.lfFaceName, L"宋体");
   EXPECT_EQ(tip_font.lfHeight, ExpectedTipFontHeightAt(ExpectedDpi()));
   EXPECT_EQ(tip_font.lfWeight, FW_NORMAL);
   EXPECT_EQ(tip_font.lfCharSet, 134);
@@ -402,9 +402,8 @@ TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
   ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
 
   EXPECT_EQ(report_.count, 0) << report_.shown->what();
-  // "已更新，但 github.com 无法连接"
   EXPECT_EQ(WindowText(control(MainWindow::kTipId)),
-            L"\u5DF2\u66F4\u65B0\uFF0C\u4F46 github.com \u65E0\u6CD5\u8FDE\u63A5");
+            L"已更新，但 github.com 无法连接");
   HDC dc = CreateCompatibleDC(nullptr);
   SendMessageW(window_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                reinterpret_cast<LPARAM>(control(MainWindow::kTipId)));
@@ -418,7 +417,7 @@ TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
   }));
   DestroyWindow(table);
   EXPECT_EQ(WindowText(control(MainWindow::kTipId)),
-            L"\u5DF2\u66F4\u65B0\uFF0C\u4F46 github.com \u65E0\u6CD5\u8FDE\u63A5");
+            L"已更新，但 github.com 无法连接");
   SendMessageW(window_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                reinterpret_cast<LPARAM>(control(MainWindow::kTipId)));
   EXPECT_EQ(GetTextColor(dc), RGB(192, 80, 0));
@@ -488,7 +487,7 @@ TEST_F(MainWindowDownloadTest, WhileTheListIsOnItsWayTheWindowAnswersAndStartsNo
   SendMessageW(command1, BM_CLICK, 0, 0);
   ASSERT_TRUE(http_.WaitForCalls(1));
   // "正在下载：" and the address being asked.
-  ASSERT_TRUE(PumpUntil([&] { return Tip() == L"\u6B63\u5728\u4E0B\u8F7D\uFF1Acdn.jsdelivr.net"; }))
+  ASSERT_TRUE(PumpUntil([&] { return Tip() == L"正在下载：cdn.jsdelivr.net"; }))
       << "tip: " << std::string(Tip().begin(), Tip().end());
   EXPECT_TRUE(window_.updating());
   EXPECT_FALSE(IsWindowEnabled(command1));
@@ -787,13 +786,13 @@ TEST_F(MainWindowTest, TheSystemMenuEndsWithASeparatorAndTheWindowsOwnItems) {
   EXPECT_EQ(OwnSystemMenuItems(window_.hwnd()),
             (std::vector<std::pair<UINT, std::wstring>>{
                 {0u, L""},
-                {SystemMenuId(SystemMenuAction::kCheck), L"\u68C0\u67E5 GitHub \u8FDE\u63A5"},
+                {SystemMenuId(SystemMenuAction::kCheck), L"检查 GitHub 连接"},
                 {SystemMenuId(SystemMenuAction::kRestore),
-                 L"\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
+                 L"恢复更新前的 hosts 文件"},
                 {SystemMenuId(SystemMenuAction::kRemoveBlock),
-                 L"\u79FB\u9664 GitHub \u533A\u5757"},
+                 L"移除 GitHub 区块"},
                 {SystemMenuId(SystemMenuAction::kDailyUpdate),
-                 L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0"}}));
+                 L"每天自动更新"}}));
 }
 
 TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
@@ -835,7 +834,7 @@ TEST_F(MainWindowTest, TheCheckItemShowsTheTableInAWindowItCanBeCopiedFrom) {
   }));
   EXPECT_EQ(report_.count, 0);
   EXPECT_EQ(GetWindow(table, GW_OWNER), window_.hwnd());
-  EXPECT_EQ(WindowText(table), L"GitHub \u8FDE\u63A5\u68C0\u67E5");
+  EXPECT_EQ(WindowText(table), L"GitHub 连接检查");
   HWND edit = GetWindow(table, GW_CHILD);
   ASSERT_NE(edit, nullptr);
   const auto style = static_cast<DWORD>(GetWindowLongPtrW(edit, GWL_STYLE));
@@ -843,9 +842,8 @@ TEST_F(MainWindowTest, TheCheckItemShowsTheTableInAWindowItCanBeCopiedFrom) {
   EXPECT_TRUE(style & ES_MULTILINE);
   // 全部 1 个名称都能连接, the headers (名称, hosts 中的地址, 结果, 更快的地址), the row.
   const Text expected =
-      L"\u5168\u90E8 1 \u4E2A\u540D\u79F0\u90FD\u80FD\u8FDE\u63A5\r\n\r\n"
-      L"\u540D\u79F0        hosts \u4E2D\u7684\u5730\u5740  \u7ED3\u679C   "
-      L"\u66F4\u5FEB\u7684\u5730\u5740\r\n"
+      L"全部 1 个名称都能连接\r\n\r\n"
+      L"名称        hosts 中的地址  结果   更快的地址\r\n"
       L"github.com  140.82.112.3    31 ms\r\n";
   EXPECT_EQ(WindowText(edit), expected);
   // What a person selects and copies reaches the clipboard.

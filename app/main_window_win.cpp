@@ -25,7 +25,7 @@ namespace {
 
 constexpr const wchar_t* kClassName = kMainWindowClassName;
 // "宋体", SimSun by its Chinese name, as the label asks for it.
-constexpr wchar_t kTipFontFace[] = L"\u5B8B\u4F53";
+constexpr wchar_t kTipFontFace[] = L"宋体";
 constexpr COLORREF kTipColour = RGB(0, 128, 0);
 // An update that wrote the file but could not prove every address says so in dark orange: not
 // the success's green, and not a failure's report.

@@ -42,19 +42,19 @@ Text CheckSummary(std::span<const CheckRow> rows) {
     faster = faster || row.better.has_value();
   }
   Text summary;
-  if (failed != 0) summary = std::to_wstring(failed) + kCheckFailedAfter;
+  if (failed != 0) summary = DecimalText(failed) + kCheckFailedAfter;
   if (faster) {
     if (!summary.empty()) summary += kSummarySeparator;
     summary += kCheckWouldSwitch;
   }
-  if (summary.empty()) summary = kCheckAllBefore + std::to_wstring(rows.size()) + kCheckAllAfter;
+  if (summary.empty()) summary = kCheckAllBefore + DecimalText(rows.size()) + kCheckAllAfter;
   return summary;
 }
 
 }  // namespace
 
 Text MillisecondsText(std::chrono::milliseconds time) {
-  return std::to_wstring(time.count()) + L" ms";
+  return DecimalText(time.count()) + L" ms";
 }
 
 Text ProvingText(const Text& count) {
@@ -86,7 +86,7 @@ Text ProbeFailureText(const ProbeOutcome& outcome) {
     case ProbeFailureKind::kOther:
       break;
   }
-  return kProbeFailedBefore + std::to_wstring(outcome.number) + kProbeFailedAfter;
+  return kProbeFailedBefore + DecimalText(outcome.number) + kProbeFailedAfter;
 }
 
 Text CheckTableText(std::span<const CheckRow> rows) {

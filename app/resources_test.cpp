@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -56,7 +57,49 @@ struct IconGroupEntry {
 };
 #pragma pack(pop)
 
-TEST_F(ResourcesTest, TheIconIsOne128By128ImageIn24BitColour) {
+// The size of `icon`'s colour image, or 0 x 0 when it has none.
+SIZE IconSize(HICON icon) {
+  ICONINFO info = {};
+  if (!GetIconInfo(icon, &info)) return {0, 0};
+  BITMAP bitmap = {};
+  GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return {bitmap.bmWidth, info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2};
+}
+
+// `icon` drawn at 128 x 128 over magenta, as 0xRRGGBB pixels, top row first: what a decoder
+// that made an icon of the wrong pixels (or none) cannot give.
+std::vector<DWORD> Drawn(HICON icon) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = 128;
+  info.bmiHeader.biHeight = -128;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<DWORD> pixels;
+  if (dc && bitmap) {
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    auto* out = static_cast<DWORD*>(bits);
+    std::fill(out, out + 128 * 128, DWORD{0xFF00FF});
+    DrawIconEx(dc, 0, 0, icon, 128, 128, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    pixels.assign(out, out + 128 * 128);
+    for (DWORD& pixel : pixels) pixel &= 0xFFFFFF;
+    SelectObject(dc, old);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (dc) DeleteDC(dc);
+  return pixels;
+}
+
+// The image is stored PNG-compressed (51 KB as a BMP, under 2 KB as a PNG); Windows reads such
+// icon images since Vista, and so does Wine.
+TEST_F(ResourcesTest, TheIconIsOne128By128PngImageThatWindowsDecodes) {
   const std::string group = ResourceBytes(exe_, RT_GROUP_ICON, MAKEINTRESOURCEW(1));
   ASSERT_GE(group.size(), sizeof(IconGroupHeader) + sizeof(IconGroupEntry));
   IconGroupHeader header;
@@ -67,23 +110,39 @@ TEST_F(ResourcesTest, TheIconIsOne128By128ImageIn24BitColour) {
   std::memcpy(&entry, group.data() + sizeof(header), sizeof(entry));
   EXPECT_EQ(entry.width, 128);
   EXPECT_EQ(entry.height, 128);
-  EXPECT_EQ(entry.bit_count, 24);
+  EXPECT_EQ(entry.bit_count, 32);
 
   const std::string image = ResourceBytes(exe_, RT_ICON, MAKEINTRESOURCEW(entry.id));
-  ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER));
-  BITMAPINFOHEADER info;
-  std::memcpy(&info, image.data(), sizeof(info));
-  EXPECT_EQ(info.biWidth, 128);
-  EXPECT_EQ(info.biHeight, 256) << "colour image and mask";
-  EXPECT_EQ(info.biBitCount, 24);
-  EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
-  // Header, 128 rows of 384 colour bytes, 128 rows of 16 mask bytes.
-  EXPECT_EQ(image.size(), 40u + 128u * 384u + 128u * 16u);
+  ASSERT_GE(image.size(), 24u);
+  EXPECT_EQ(image.size(), entry.bytes);
+  EXPECT_LT(image.size(), 4096u);
+  EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(image.substr(12, 4), "IHDR");
+  EXPECT_EQ(image.substr(16, 8), std::string("\0\0\0\x80\0\0\0\x80", 8)) << "128 x 128";
 
-  // Windows can make the window's icon out of it.
-  HICON icon = static_cast<HICON>(LoadImageW(exe_, MAKEINTRESOURCEW(1), IMAGE_ICON, 128, 128, 0));
-  EXPECT_NE(icon, nullptr);
-  if (icon) DestroyIcon(icon);
+  // The window's icon, as the window class loads it.
+  HICON loaded = static_cast<HICON>(LoadImageW(exe_, MAKEINTRESOURCEW(1), IMAGE_ICON, 128, 128, 0));
+  ASSERT_NE(loaded, nullptr) << GetLastError();
+  const SIZE loaded_size = IconSize(loaded);
+  EXPECT_EQ(loaded_size.cx, 128);
+  EXPECT_EQ(loaded_size.cy, 128);
+  const std::vector<DWORD> pixels = Drawn(loaded);
+  DestroyIcon(loaded);
+  ASSERT_EQ(pixels.size(), 128u * 128u);
+  EXPECT_EQ(pixels[1 * 128 + 1], 0xFF00FFu) << "a corner outside the tile is transparent";
+  EXPECT_EQ(pixels[64 * 128 + 10], 0x1F883Du) << "the tile's green";
+  EXPECT_EQ(pixels[100 * 128 + 50], 0xFFFFFFu) << "the page's white";
+
+  // And from the image's bytes alone.
+  std::string bytes = image;
+  HICON made = CreateIconFromResourceEx(reinterpret_cast<BYTE*>(bytes.data()),
+                                        static_cast<DWORD>(bytes.size()), TRUE, 0x00030000, 128,
+                                        128, LR_DEFAULTCOLOR);
+  ASSERT_NE(made, nullptr) << GetLastError();
+  const SIZE made_size = IconSize(made);
+  EXPECT_EQ(made_size.cx, 128);
+  EXPECT_EQ(made_size.cy, 128);
+  DestroyIcon(made);
 }
 
 std::wstring VersionString(const std::vector<char>& info, const std::wstring& name) {

@@ -16,7 +16,7 @@ Text ShownBlock(TextView written) {
   std::size_t lines = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), L'\n'));
   if (!rest.empty() && rest.back() != L'\n') ++lines;
   Text shown(written.substr(0, cut));
-  shown += kBlockCutBefore + std::to_wstring(lines) + kBlockCutAfter;
+  shown += kBlockCutBefore + DecimalText(lines) + kBlockCutAfter;
   return shown;
 }
 

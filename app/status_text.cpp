@@ -12,7 +12,7 @@ namespace {
 
 // Exit codes and Win32 errors read best in decimal, HRESULTs in hexadecimal.
 Text ResultNumber(long result) {
-  if (result >= 0 && result < 0x10000) return std::to_wstring(result);
+  if (result >= 0 && result < 0x10000) return DecimalText(result);
   static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
   const unsigned long bits = static_cast<unsigned long>(result) & 0xFFFFFFFFul;
   Text number = L"0x";
@@ -40,7 +40,7 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
   }
   OutcomeMessage message{kUpdatedBut, true};
   if (!outcome.proof) {
-    message.text += kProofFailedBefore + std::to_wstring(outcome.proof_failure_number) +
+    message.text += kProofFailedBefore + DecimalText(outcome.proof_failure_number) +
                     kProofFailedAfter;
   } else if (outcome.proof->verdict == ProbeVerdict::kNoDirectConnection) {
     message.text += kNoDirectConnection;
@@ -51,13 +51,13 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
     // What was measured, so that the success says something concrete.
     if (outcome.proof->verified_addresses != 0 && outcome.proof->measured_handshake) {
       message.text.append(L"\r\n").append(kMeasuredBefore)
-          .append(std::to_wstring(outcome.proof->verified_addresses)).append(kMeasuredAfter)
+          .append(DecimalText(outcome.proof->verified_addresses)).append(kMeasuredAfter)
           .append(outcome.proof->measured_name).append(L" ")
           .append(MillisecondsText(*outcome.proof->measured_handshake));
     }
   }
   if (outcome.left_out != 0) {
-    message.text.append(L"\r\n").append(kLeftOutBefore).append(std::to_wstring(outcome.left_out))
+    message.text.append(L"\r\n").append(kLeftOutBefore).append(DecimalText(outcome.left_out))
         .append(kLeftOutAfter);
   }
   return message;
@@ -80,7 +80,7 @@ Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
   unverified.insert(unverified.end(), outcome.proof->unverified_names.begin(),
                     outcome.proof->unverified_names.end());
   if (!unverified.empty()) {
-    text += L"\r\n" + Text(kUnverifiedBefore) + std::to_wstring(unverified.size()) +
+    text += L"\r\n" + Text(kUnverifiedBefore) + DecimalText(unverified.size()) +
             kUnverifiedAfter + JoinedNames(unverified);
   }
   return text;

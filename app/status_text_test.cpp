@@ -12,10 +12,7 @@ namespace {
 
 // The texts spelled out here rather than taken from app/texts.h, so that a wrong one there
 // fails.
-// "恭喜成功！记得最好每天更新一下哟~~"
-const Text kUpdateSucceeded =
-    L"\u606D\u559C\u6210\u529F\uFF01\u8BB0\u5F97\u6700\u597D\u6BCF\u5929\u66F4\u65B0"
-    L"\u4E00\u4E0B\u54DF~~";
+const Text kUpdateSucceeded = L"恭喜成功！记得最好每天更新一下哟~~";
 
 TEST(OutcomeTextTest, SaysWhatEachCommandDidAndHowManyLinesTheUpdateLeftOut) {
   struct Case {
@@ -25,16 +22,13 @@ TEST(OutcomeTextTest, SaysWhatEachCommandDidAndHowManyLinesTheUpdateLeftOut) {
   };
   const std::vector<Case> cases = {
       {"update", {HostsCommand::kUpdate}, kUpdateSucceeded},
-      // 已略去列表中的 3 行
       {"update that left lines out", {HostsCommand::kUpdate, 3},
-       kUpdateSucceeded + L"\r\n\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 3 \u884C"},
+       kUpdateSucceeded + L"\r\n已略去列表中的 3 行"},
       {"update that left many out", {HostsCommand::kUpdate, 12345},
-       kUpdateSucceeded + L"\r\n\u5DF2\u7565\u53BB\u5217\u8868\u4E2D\u7684 12345 \u884C"},
-      // 已恢复更新前的 hosts 文件
+       kUpdateSucceeded + L"\r\n已略去列表中的 12345 行"},
       {"restore", {HostsCommand::kRestore},
-       L"\u5DF2\u6062\u590D\u66F4\u65B0\u524D\u7684 hosts \u6587\u4EF6"},
-      // 已移除 GitHub 区块
-      {"removal", {HostsCommand::kRemoveBlock}, L"\u5DF2\u79FB\u9664 GitHub \u533A\u5757"},
+       L"已恢复更新前的 hosts 文件"},
+      {"removal", {HostsCommand::kRemoveBlock}, L"已移除 GitHub 区块"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -43,20 +37,18 @@ TEST(OutcomeTextTest, SaysWhatEachCommandDidAndHowManyLinesTheUpdateLeftOut) {
 }
 
 TEST(DailyUpdateSwitchedTextTest, SaysWhetherTheDailyUpdateIsNowOnOrOff) {
-  // 已开启每天自动更新, 已关闭每天自动更新
   EXPECT_EQ(DailyUpdateSwitchedText(true),
-            L"\u5DF2\u5F00\u542F\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0");
+            L"已开启每天自动更新");
   EXPECT_EQ(DailyUpdateSwitchedText(false),
-            L"\u5DF2\u5173\u95ED\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0");
+            L"已关闭每天自动更新");
 }
 
-// "每天自动更新", "（上次：", "成功", "失败", "运行中", "）"
-const Text kLabel = L"\u6BCF\u5929\u81EA\u52A8\u66F4\u65B0";
-const Text kLast = L"\uFF08\u4E0A\u6B21\uFF1A";
-const Text kSucceeded = L"\u6210\u529F";
-const Text kFailed = L"\u5931\u8D25";
-const Text kRunning = L"\u8FD0\u884C\u4E2D";
-const Text kClose = L"\uFF09";
+const Text kLabel = L"每天自动更新";
+const Text kLast = L"（上次：";
+const Text kSucceeded = L"成功";
+const Text kFailed = L"失败";
+const Text kRunning = L"运行中";
+const Text kClose = L"）";
 
 TEST(DailyUpdateMenuTextTest, CarriesTheLastRunWhenThereIsOne) {
   struct Case {

@@ -9,7 +9,7 @@
 namespace hostwick {
 
 Text TwoDigits(int value) {
-  Text digits = std::to_wstring(value);
+  Text digits = DecimalText(value);
   if (digits.size() < 2) digits.insert(0, 1, L'0');
   return digits;
 }
@@ -19,7 +19,7 @@ namespace {
 // The local time as the Task Scheduler's start boundary: without a time zone, so that the run
 // follows the clock when daylight saving time or the zone changes.
 Text StartBoundary(const LocalTime& time) {
-  Text year = std::to_wstring(time.year);
+  Text year = DecimalText(time.year);
   while (year.size() < 4) year.insert(0, 1, L'0');
   return year + L"-" + TwoDigits(time.month) + L"-" + TwoDigits(time.day) + L"T" +
          TwoDigits(time.hour) + L":" + TwoDigits(time.minute) + L":00";

@@ -31,7 +31,7 @@ class Parser {
  private:
   [[noreturn]] void Fail(TextView what) const {
     throw Failure(kInvalidArgument, L"The task definition is not well-formed XML (" +
-                                        Text(what) + L" at character " + std::to_wstring(pos_) +
+                                        Text(what) + L" at character " + DecimalText(pos_) +
                                         L").");
   }
 

@@ -16,7 +16,7 @@ int CacheBustingNumber(float r) {
 Text RequestAddress(TextView url, int number) {
   Text address(url);
   address.append(CacheBusterPrefix);
-  address.append(std::to_wstring(number));
+  address.append(DecimalText(number));
   return address;
 }
 

@@ -62,12 +62,12 @@ Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t 
                 ListCheck check) {
   if (response.body.size() > max_body) {
     throw Failure(kAnswerTooLarge, L"the answer is larger than " +
-                                       std::to_wstring(max_body / 1024) +
+                                       DecimalText(max_body / 1024) +
                                        L" KB, far larger than any hosts list");
   }
   // An error page decoded as the list would be merged into the hosts file.
   if (!response.Succeeded()) {
-    throw Failure::HttpStatus(response.status, L"HTTP " + std::to_wstring(response.status));
+    throw Failure::HttpStatus(response.status, L"HTTP " + DecimalText(response.status));
   }
   Text list = decoder.Decode(response.body, L"UTF-8");
   check(list);

@@ -260,7 +260,7 @@ constexpr const wchar_t* kListTokens[] = {
     L"raw.githubusercontent.com", L"github-cloud.s3.amazonaws.com", L"a.github-x.s3.amazonaws.com",
     L"evilgithub.com", L"github.com.evil", L"login.live.com", L"vscode.dev", L"a.vscode.dev",
     L"github.global.ssl.fastly.net", L"-", L"a", L"ghcr.io", L"\x1B", L"\x7F", L"\x85", L"\v",
-    L"\uFEFF", L"\u4E2D", L"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+    L"\uFEFF", L"中", L"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
     nullptr,  // separator
 };
 constexpr std::size_t kListTokenCount = sizeof(kListTokens) / sizeof(kListTokens[0]);

@@ -282,7 +282,7 @@ CleanedList ApplyListGrammar(TextView list) {
     if (kind == ListLineKind::kAddress && ++address_lines > kMaxListAddressLines) {
       throw Failure(kInvalidArgument,
                     L"The downloaded hosts list has more than " +
-                        std::to_wstring(kMaxListAddressLines) +
+                        DecimalText(kMaxListAddressLines) +
                         L" address lines, far more than GitHub's names need; the hosts file "
                         L"was not changed.");
     }

@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
         RemoveAllCase{L"xyz", L"xyz", L""}, RemoveAllCase{L"axbxc", L"x", L"abc"},
         // Exact: case-sensitive and no line-break normalisation.
         RemoveAllCase{L"AbabAB", L"ab", L"AbAB"}, RemoveAllCase{L"a\r\nb\nc", L"\n", L"a\rbc"},
-        RemoveAllCase{L"\u4E2D\u6587\u4E2D", L"\u4E2D", L"\u6587"}));
+        RemoveAllCase{L"中文中", L"中", L"文"}));
 
 TEST(RemoveAllBytesTest, WorksOnRawBytesIncludingNul) {
   const std::string text("a\0b\0c", 5);

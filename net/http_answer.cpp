@@ -177,13 +177,13 @@ HttpHead HttpAnswerReader::ParseHead(const std::string& head) {
 
 Failure HttpAnswerReader::HeadersTooLarge() const {
   return Failure(kAnswerTooLarge, L"The answer from " + peer_ + L" has headers longer than " +
-                                      std::to_wstring(kMaxHttpHeadBytes / 1024) +
+                                      DecimalText(kMaxHttpHeadBytes / 1024) +
                                       L" KB, far more than any server needs; it was refused.");
 }
 
 Failure HttpAnswerReader::TooLarge(size_t max_body) const {
   return Failure(kAnswerTooLarge, L"The answer from " + peer_ + L" is larger than " +
-                                      std::to_wstring(max_body / 1024) +
+                                      DecimalText(max_body / 1024) +
                                       L" KB, far larger than any hosts list; it was refused.");
 }
 
@@ -194,8 +194,8 @@ Failure HttpAnswerReader::Malformed(TextView what) const {
 
 Failure HttpAnswerReader::Broken(size_t got, unsigned long long announced) const {
   return Failure(kInternetConnectionAborted,
-                 announced ? L"The connection closed after " + std::to_wstring(got) + L" of " +
-                                 std::to_wstring(announced) + L" bytes from " + peer_ +
+                 announced ? L"The connection closed after " + DecimalText(got) + L" of " +
+                                 DecimalText(announced) + L" bytes from " + peer_ +
                                  L" had arrived."
                            : L"The connection closed before the answer from " + peer_ +
                                  L" was complete.");

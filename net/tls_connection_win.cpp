@@ -106,8 +106,8 @@ void StartWinsock() {
 Text AddressText(const IpAddress& address, unsigned short port) {
   wchar_t text[INET6_ADDRSTRLEN] = {};
   ::InetNtopW(address.family == IpAddress::Family::kV6 ? AF_INET6 : AF_INET, address.bytes.data(), text, INET6_ADDRSTRLEN);
-  return address.family == IpAddress::Family::kV6 ? L"[" + Text(text) + L"]:" + std::to_wstring(port)
-                    : Text(text) + L":" + std::to_wstring(port);
+  return address.family == IpAddress::Family::kV6 ? L"[" + Text(text) + L"]:" + DecimalText(port)
+                    : Text(text) + L":" + DecimalText(port);
 }
 
 ConnectionFailure Cancelled() {
@@ -133,7 +133,7 @@ ConnectionFailure SocketFailure(int error, const Text& peer, TextView doing) {
     case WSAEAFNOSUPPORT:
       return ConnectionFailure(ConnectionOutcome::kRefused, kInternetCannotConnect,
                                peer + L" cannot be reached from this network (error " +
-                                   std::to_wstring(error) + L").");
+                                   DecimalText(error) + L").");
     case WSAETIMEDOUT:
       return TimedOut(peer, doing);
     case WSAECONNRESET:
@@ -146,7 +146,7 @@ ConnectionFailure SocketFailure(int error, const Text& peer, TextView doing) {
     default:
       return ConnectionFailure(ConnectionOutcome::kOther, kInternetConnectionAborted,
                                L"The connection with " + peer + L" failed while " + Text(doing) +
-                                   L" (Winsock error " + std::to_wstring(error) + L").");
+                                   L" (Winsock error " + DecimalText(error) + L").");
   }
 }
 
@@ -288,7 +288,7 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
     throw ConnectionFailure(ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority,
                             L"The certificate of " + peer +
                                 L" could not be checked (error " +
-                                std::to_wstring(::GetLastError()) + L").");
+                                DecimalText(::GetLastError()) + L").");
   }
   Text name = host;
   HTTPSPolicyCallbackData ssl{};

@@ -182,7 +182,7 @@ Route LookUpRoute(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
           throw Failure(kInternetNameNotResolved,
                         L"The name " + PrintableServerText(host) +
                             L" could not be resolved to an address (error " +
-                            std::to_wstring(error) + L").");
+                            DecimalText(error) + L").");
         }
       }
       route = std::move(found);
@@ -271,7 +271,7 @@ Exchange FetchOnce(BackgroundWork& work, hostwick::Clock& clock, const Text& url
       const HttpHead head = tunnel.ReadHead();
       if (head.status < 200 || head.status > 299) {
         throw Failure(head.status, proxy_name + L" refused to connect to " + peer + L" (status " +
-                                       std::to_wstring(head.status) + L").");
+                                       DecimalText(head.status) + L").");
       }
     } else {
       target = TargetBytes(L"http://" + parsed.authority + parsed.target);

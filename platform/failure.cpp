@@ -27,7 +27,7 @@ Failure Failure::HttpStatus(long status, Text description) {
 
 Failure Failure::About(TextView subject) const {
   Failure about = *this;
-  about.subject_ = subject_.empty() ? Text(subject) : Text(subject) + L"\uFF1A" + subject_;
+  about.subject_ = subject_.empty() ? Text(subject) : Text(subject) + L"：" + subject_;
   return about;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace hostwick {
 
@@ -35,6 +37,30 @@ inline Text ReplaceControlCharacters(TextView text, wchar_t with = kReplacementC
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = with;
   }
   return clean;
+}
+
+// `value` in decimal digits, with "-" before a negative one: what std::to_wstring gives for an
+// integer. MinGW's to_wstring goes through its wide printf, which with the floating-point
+// conversion it carries along took some 17 KB of the program.
+template <typename Integer>
+  requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>)
+Text DecimalText(Integer value) {
+  using Unsigned = std::make_unsigned_t<Integer>;
+  bool negative = false;
+  Unsigned magnitude = static_cast<Unsigned>(value);
+  if constexpr (std::is_signed_v<Integer>) {
+    negative = value < 0;
+    // Negated as unsigned, so that the smallest value has its magnitude too.
+    if (negative) magnitude = static_cast<Unsigned>(Unsigned{0} - magnitude);
+  }
+  wchar_t digits[24];  // the 20 digits of 2^64 - 1 and a sign
+  wchar_t* start = std::end(digits);
+  do {
+    *--start = static_cast<wchar_t>(L'0' + magnitude % 10);
+    magnitude = static_cast<Unsigned>(magnitude / 10);
+  } while (magnitude != 0);
+  if (negative) *--start = L'-';
+  return Text(start, std::end(digits));
 }
 
 }  // namespace hostwick

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace hostwick {
 namespace {
 
@@ -26,6 +29,28 @@ TEST(ReplaceControlCharactersTest, ReplacesC0DelAndC1AndKeepsEverythingElse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReplaceControlCharacters(c.text), c.expected);
+  }
+}
+
+TEST(DecimalTextTest, WritesEachIntegerTypesEdgesAsToWstringDoes) {
+  EXPECT_EQ(DecimalText(0), L"0");
+  EXPECT_EQ(DecimalText(7u), L"7");
+  EXPECT_EQ(DecimalText(-1), L"-1");
+  EXPECT_EQ(DecimalText(12029L), L"12029");
+  EXPECT_EQ(DecimalText(std::numeric_limits<std::int64_t>::min()), L"-9223372036854775808");
+  EXPECT_EQ(DecimalText(std::numeric_limits<std::uint64_t>::max()), L"18446744073709551615");
+  EXPECT_EQ(DecimalText(std::numeric_limits<std::int32_t>::min()), L"-2147483648");
+  EXPECT_EQ(DecimalText(std::uint16_t{65535}), L"65535");
+  EXPECT_EQ(DecimalText(std::int8_t{-128}), L"-128");
+  // Around every power of ten, where a digit is gained or lost.
+  for (std::int64_t power = 1; power <= 1'000'000'000'000'000'000; power *= 10) {
+    for (const std::int64_t value : {power - 1, power, power + 1, -power, 1 - power}) {
+      EXPECT_EQ(DecimalText(value), std::to_wstring(value)) << value;
+      if (value >= 0) {
+        EXPECT_EQ(DecimalText(static_cast<std::uint64_t>(value)), std::to_wstring(value)) << value;
+      }
+    }
+    if (power > std::numeric_limits<std::int64_t>::max() / 10) break;
   }
 }
 

@@ -34,11 +34,11 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"Ascii", 0, L"# GitHub Host Start\r\n1.2.3.4 github.com",
                    "# GitHub Host Start\r\n1.2.3.4 github.com"},
         EncodeCase{"Empty", 0, L"", ""},
-        EncodeCase{"WesternUnrepresentable", 1252, L"a\u4E2D\u6587b", "a??b"},
+        EncodeCase{"WesternUnrepresentable", 1252, L"a中文b", "a??b"},
         // Best fit would write 'A' and '1': a different text than the one downloaded.
-        EncodeCase{"WesternNoBestFit", 1252, L"\u0100\u2460", "??"},
+        EncodeCase{"WesternNoBestFit", 1252, L"\u0100①", "??"},
         EncodeCase{"WesternRepresentable", 1252, L"caf\u00E9", "caf\xE9"},
-        EncodeCase{"ChineseRepresentable", 936, L"\u4E2D\u6587", "\xD6\xD0\xCE\xC4"},
+        EncodeCase{"ChineseRepresentable", 936, L"中文", "\xD6\xD0\xCE\xC4"},
         EncodeCase{"ChineseUnrepresentable", 936, L"x\u0E01y", "x?y"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 

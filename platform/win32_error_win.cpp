@@ -65,8 +65,8 @@ Text FormatSystemMessage(DWORD code) {
 bool EndsSentence(const Text& text) {
   if (text.empty()) return false;
   const wchar_t last = text.back();
-  return last == L'.' || last == L'!' || last == L'?' || last == L'\u3002' ||
-         last == L'\uFF01' || last == L'\uFF1F';
+  return last == L'.' || last == L'!' || last == L'?' || last == L'。' ||
+         last == L'！' || last == L'？';
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ Text ErrorDescription(DWORD code) {
   if (!message.empty()) return message;
   // The failure report has words of its own for the common WinINet codes (app/texts.h); logs
   // and tests get the number.
-  return L"Error " + std::to_wstring(code) + L" (the system has no description for it).";
+  return L"Error " + DecimalText(code) + L" (the system has no description for it).";
 }
 
 Failure ErrorFailure(DWORD code, TextView context) {

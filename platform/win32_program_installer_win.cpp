@@ -240,7 +240,7 @@ void CheckOnlyAdministratorsMayChange(PSID owner, PACL dacl, const Text& path,
       throw Failure(ERROR_ACCESS_DENIED, path +
                                              L" has an access entry of a kind this program "
                                              L"does not read (" +
-                                             std::to_wstring(header->AceType) + L")," + refusal);
+                                             DecimalText(header->AceType) + L")," + refusal);
     }
     const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
     PSID sid = const_cast<DWORD*>(&ace->SidStart);

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"hash alone", L"#", kComment},
         LineCase{"update time", L"# Update time: 2021-05-20T08:00:00+08:00", kComment},
         LineCase{"indented", L" \t# note", kComment},
-        LineCase{"chinese", L"# \u66F4\u65B0\u65F6\u95F4", kComment},
+        LineCase{"chinese", L"# 更新时间", kComment},
         LineCase{"hash inside text", L"# a # b", kComment},
         // Address lines as published lists write them.
         LineCase{"aligned", L"140.82.112.3                  github.com", kAddress},
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  L"140.82.113.9 codeload.github.com #note", kAddress},
         LineCase{"trailing comment after a tab", L"140.82.113.9 codeload.github.com\t#note",
                  kAddress},
-        LineCase{"trailing chinese comment", L"140.82.112.3 github.com # \u66F4\u65B0", kAddress},
+        LineCase{"trailing chinese comment", L"140.82.112.3 github.com # 更新", kAddress},
         LineCase{"trailing comment after several names",
                  L"140.82.112.3 github.com gist.github.com # a # b", kAddress},
         LineCase{"names in a trailing comment are not checked",
@@ -157,10 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"accented comment within 255 bytes", L"#" + Text(127, L'\u00E9'), kComment},
         LineCase{"accented comment of 257 bytes", L"#" + Text(128, L'\u00E9'), kLeftOut},
         LineCase{"chinese comment within 255 bytes",
-                 L"# " + Text(84, L'\u4E2D'), kComment},
-        LineCase{"chinese comment of 256 bytes, 86 characters", L"#" + Text(85, L'\u4E2D'),
+                 L"# " + Text(84, L'中'), kComment},
+        LineCase{"chinese comment of 256 bytes, 86 characters", L"#" + Text(85, L'中'),
                  kLeftOut},
-        LineCase{"chinese after a long ascii comment", L"#" + Text(250, L'x') + L"\u4E2D\u6587",
+        LineCase{"chinese after a long ascii comment", L"#" + Text(250, L'x') + L"中文",
                  kLeftOut},
         LineCase{"emoji comment within 255 bytes", L"#" + Repeated(L"\U0001F600", 63), kComment},
         LineCase{"emoji comment of 257 bytes", L"#" + Repeated(L"\U0001F600", 64), kLeftOut},
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                      kAddressLine + L"\r\n" + kEnd + L"\r\n6.6.6.6 login.live.com\r\n  \r\n",
                  kStart + L"\r\n" + kAddressLine + L"\r\n" + kEnd + L"\r\n", 2},
         ListCase{"preamble_of_comments_dropped_uncounted",
-                 L"# \u5730\u5740\u4F1A\u53D8\u5316\n# https://example.org/hosts\n\n  # note\n" +
+                 L"# 地址会变化\n# https://example.org/hosts\n\n  # note\n" +
                      kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n",
                  kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 0},
         ListCase{"private_and_ipv6_addresses_outside_count",
@@ -257,9 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
                  kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 0},
         ListCase{"trailing_comments_kept_byte_for_byte",
                  kStart + L"\r\n140.82.113.9 codeload.github.com #note\r\n"
-                          L"140.82.112.3\tgithub.com\t# \u66F4\u65B0\r\n" + kEnd + L"\r\n",
+                          L"140.82.112.3\tgithub.com\t# 更新\r\n" + kEnd + L"\r\n",
                  kStart + L"\r\n140.82.113.9 codeload.github.com #note\r\n"
-                          L"140.82.112.3\tgithub.com\t# \u66F4\u65B0\r\n" + kEnd + L"\r\n", 0},
+                          L"140.82.112.3\tgithub.com\t# 更新\r\n" + kEnd + L"\r\n", 0},
         ListCase{"bad_lines_between_dropped_with_their_breaks",
                  kStart + L"\n10.0.0.1 github.com\n" + kAddressLine +
                      L"\n6.6.6.6 login.live.com\n# GitHub Host E# GitHub Host Endnd\n" + kEnd +

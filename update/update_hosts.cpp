@@ -57,7 +57,7 @@ CleanedList Clean(UpdateView& view, const Text& downloaded) {
 ProbeProgress ShowProofStep(UpdateView& view) {
   view.ShowStep(UpdateStep::kProve, {});
   return [&view](std::size_t addresses) {
-    view.ShowStep(UpdateStep::kProve, std::to_wstring(addresses));
+    view.ShowStep(UpdateStep::kProve, DecimalText(addresses));
   };
 }
 

@@ -63,13 +63,15 @@ def list_addresses():
     return addresses
 
 
-# Adjacent wide literals: L"..." L"...", with escapes.
+# Adjacent wide literals: L"..." L"...". The texts are written in UTF-8 as themselves, with
+# only \r, \n, \" and \\ escaped; a \u escape is still read, and any other one is refused
+# (KeyError) rather than read wrongly.
 _LITERALS = r'(?:L"(?:[^"\\]|\\.)*"\s*)+'
 _ESCAPES = {"r": "\r", "n": "\n", '"': '"', "\\": "\\"}
 
 
 def _wide(literals):
-    """The text of adjacent L"..." literals, their escapes resolved."""
+    """The text of adjacent L"..." literals, joined, their escapes resolved."""
     text = "".join(re.findall(r'L"((?:[^"\\]|\\.)*)"', literals))
     return re.sub(r"\\u([0-9A-Fa-f]{4})|\\(.)",
                   lambda m: chr(int(m.group(1), 16)) if m.group(1) else _ESCAPES[m.group(2)],
