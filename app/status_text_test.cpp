@@ -14,6 +14,14 @@ namespace {
 // fails.
 const Text kUpdateSucceeded = L"恭喜成功！记得最好每天更新一下哟~~";
 
+// The outcome of `command` that left `left_out` lines out, the proof's summary at its default.
+CommandOutcome OutcomeOf(HostsCommand command, std::size_t left_out = 0) {
+  CommandOutcome outcome;
+  outcome.command = command;
+  outcome.left_out = left_out;
+  return outcome;
+}
+
 TEST(OutcomeTextTest, SaysWhatEachCommandDidAndHowManyLinesTheUpdateLeftOut) {
   struct Case {
     const char* what;
@@ -21,14 +29,14 @@ TEST(OutcomeTextTest, SaysWhatEachCommandDidAndHowManyLinesTheUpdateLeftOut) {
     Text text;
   };
   const std::vector<Case> cases = {
-      {"update", {HostsCommand::kUpdate}, kUpdateSucceeded},
-      {"update that left lines out", {HostsCommand::kUpdate, 3},
+      {"update", OutcomeOf(HostsCommand::kUpdate), kUpdateSucceeded},
+      {"update that left lines out", OutcomeOf(HostsCommand::kUpdate, 3),
        kUpdateSucceeded + L"\r\n已略去列表中的 3 行"},
-      {"update that left many out", {HostsCommand::kUpdate, 12345},
+      {"update that left many out", OutcomeOf(HostsCommand::kUpdate, 12345),
        kUpdateSucceeded + L"\r\n已略去列表中的 12345 行"},
-      {"restore", {HostsCommand::kRestore},
+      {"restore", OutcomeOf(HostsCommand::kRestore),
        L"已恢复更新前的 hosts 文件"},
-      {"removal", {HostsCommand::kRemoveBlock}, L"已移除 GitHub 区块"},
+      {"removal", OutcomeOf(HostsCommand::kRemoveBlock), L"已移除 GitHub 区块"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -83,7 +83,7 @@ inline constexpr wchar_t kUpdatedBut[] = L"已更新，但";
 inline constexpr wchar_t kProofFailedBefore[] = L"未能检查地址（错误 ";
 inline constexpr wchar_t kProofFailedAfter[] = L"）";
 // Every probe of every name failed.
-inline constexpr wchar_t kNoDirectConnection[] = L"无法直接连接 GitHub，可能需要代理";
+inline constexpr wchar_t kNoDirectConnectionText[] = L"无法直接连接 GitHub，可能需要代理";
 // After the page names with no verified address, joined by kNameSeparator.
 inline constexpr wchar_t kPageNamesFailedAfter[] = L" 无法连接";
 // Between names in a sentence.
