@@ -43,7 +43,7 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
     message.text += kProofFailedBefore + std::to_wstring(outcome.proof_failure_number) +
                     kProofFailedAfter;
   } else if (outcome.proof->verdict == ProbeVerdict::kNoDirectConnection) {
-    message.text += kNoDirectConnection;
+    message.text += kNoDirectConnectionText;
   } else if (outcome.proof->verdict == ProbeVerdict::kPageNamesFailed) {
     message.text += L" " + JoinedNames(outcome.proof->failed_page_names) + kPageNamesFailedAfter;
   } else {

@@ -120,7 +120,7 @@ inline constexpr wchar_t kProofFailedBefore[] =
 inline constexpr wchar_t kProofFailedAfter[] = L"\uFF09";
 // Every probe of every name failed.
 // "无法直接连接 GitHub，可能需要代理"
-inline constexpr wchar_t kNoDirectConnection[] =
+inline constexpr wchar_t kNoDirectConnectionText[] =
     L"\u65E0\u6CD5\u76F4\u63A5\u8FDE\u63A5 GitHub\uFF0C\u53EF\u80FD\u9700\u8981\u4EE3\u7406";
 // After the page names with no verified address, joined by kNameSeparator.
 // " 无法连接"

@@ -156,7 +156,7 @@ LIST_ADDRESSES = {"github.com": "140.82.112.3", "raw.githubusercontent.com": "18
 # How every tip begins that says the file was written but not every address proven.
 UPDATED_BUT = TEXT["kUpdatedBut"]
 # Every probe failed.
-NO_DIRECT_CONNECTION = UPDATED_BUT + TEXT["kNoDirectConnection"]
+NO_DIRECT_CONNECTION = UPDATED_BUT + TEXT["kNoDirectConnectionText"]
 # After the names that failed, and between them.
 CANNOT_CONNECT = TEXT["kPageNamesFailedAfter"]
 NAME_SEPARATOR = TEXT["kNameSeparator"]
