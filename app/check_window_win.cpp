@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/base_window_win.h"
 #include "app/dpi_win.h"
 #include "app/scoped_font_win.h"
 
@@ -18,75 +19,114 @@ constexpr int kTableFontPoints = 10;
 constexpr int kWidthPoints = 480;
 constexpr int kHeightPoints = 200;
 
-// What the window owns, kept in its GWLP_USERDATA from WM_NCCREATE to WM_NCDESTROY.
-struct CheckWindowState {
-  const Text* table = nullptr;  // only during creation
-  UINT dpi = USER_DEFAULT_SCREEN_DPI;
-  ScopedFont font;
-};
-
 // A length in points (20 twips each) in pixels at `dpi`.
 int Scaled(int points, UINT dpi) { return TwipsToPixels(points * 20, dpi); }
 
-LRESULT CALLBACK CheckWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  auto* state = reinterpret_cast<CheckWindowState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+// The check's table in a window of its own. The window owns the object from WM_NCCREATE and
+// deletes it once it has gone; until then the object's maker does.
+class CheckWindow final : public BaseWindow<CheckWindow> {
+ public:
+  // Registers the window class unless it is already; false when it cannot be.
+  static bool Register(HINSTANCE instance);
+
+  // `table` must outlive the creation of the window; `maker` holds the object until the window
+  // takes it over.
+  CheckWindow(const Text& table, UINT dpi, std::unique_ptr<CheckWindow>& maker)
+      : table_(&table), dpi_(dpi), maker_(&maker) {}
+
+ private:
+  friend class BaseWindow<CheckWindow>;
+
+  // Hands `message` to its handler below; what none handles goes to DefWindowProcW.
+  LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+  // WM_NCCREATE: the window takes the object over from its maker.
+  void OnNcCreate();
+  // WM_CREATE: makes the read-only edit that shows the table, in its font at the DPI; -1 (no
+  // window) when the edit cannot be made.
+  LRESULT OnCreate();
+  // WM_SIZE: the edit fills the client area, `width` by `height` pixels.
+  void OnSize(int width, int height);
+  // WM_SETFOCUS: the focus goes on to the edit, so that the table can be selected at once.
+  void OnSetFocus();
+  // After WM_NCDESTROY: the object goes with its window.
+  void OnFinalMessage() { delete this; }
+
+  const Text* table_;  // only during creation
+  UINT dpi_;
+  std::unique_ptr<CheckWindow>* maker_;  // only until WM_NCCREATE
+  ScopedFont font_;
+};
+
+bool CheckWindow::Register(HINSTANCE instance) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  if (GetClassInfoExW(instance, kCheckWindowClassName, &window_class)) return true;
+  window_class = WNDCLASSEXW{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.lpfnWndProc = &CheckWindow::WindowProc;
+  window_class.hInstance = instance;
+  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  window_class.lpszClassName = kCheckWindowClassName;
+  return RegisterClassExW(&window_class) != 0;
+}
+
+LRESULT CheckWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
-    case WM_NCCREATE: {
-      // The window takes the state over from its maker.
-      auto* holder = static_cast<std::unique_ptr<CheckWindowState>*>(
-          reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(holder->release()));
+    case WM_NCCREATE:
+      OnNcCreate();
       break;
-    }
-    case WM_CREATE: {
-      HWND edit = CreateWindowExW(
-          WS_EX_CLIENTEDGE, L"EDIT", state->table->c_str(),
-          WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
-              ES_AUTOVSCROLL | ES_AUTOHSCROLL,
-          0, 0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr,
-          nullptr);
-      if (!edit) return -1;
-      LOGFONTW font{};
-      font.lfHeight = -Scaled(kTableFontPoints, state->dpi);
-      font.lfCharSet = DEFAULT_CHARSET;
-      font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-      lstrcpynW(font.lfFaceName, kTableFontFace, LF_FACESIZE);
-      state->font = ScopedFont(CreateFontIndirectW(&font));
-      if (state->font.IsValid()) {
-        SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(state->font.Get()), FALSE);
-      }
-      return 0;
-    }
+    case WM_CREATE:
+      return OnCreate();
     case WM_SIZE:
-      MoveWindow(GetDlgItem(hwnd, kEditId), 0, 0, LOWORD(lparam), HIWORD(lparam), TRUE);
+      OnSize(LOWORD(lparam), HIWORD(lparam));
       return 0;
     case WM_SETFOCUS:
-      SetFocus(GetDlgItem(hwnd, kEditId));
+      OnSetFocus();
       return 0;
-    case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      delete state;
-      break;
   }
-  return DefWindowProcW(hwnd, message, wparam, lparam);
+  return DefWindowProcW(hwnd(), message, wparam, lparam);
 }
+
+void CheckWindow::OnNcCreate() {
+  // From here on a failed creation still ends in WM_NCDESTROY, which deletes the object.
+  maker_->release();
+  maker_ = nullptr;
+}
+
+LRESULT CheckWindow::OnCreate() {
+  HWND edit = CreateWindowExW(
+      WS_EX_CLIENTEDGE, L"EDIT", table_->c_str(),
+      WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY |
+          ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+      0, 0, 0, 0, hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), nullptr,
+      nullptr);
+  table_ = nullptr;
+  if (!edit) return -1;
+  LOGFONTW font{};
+  font.lfHeight = -Scaled(kTableFontPoints, dpi_);
+  font.lfCharSet = DEFAULT_CHARSET;
+  font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+  lstrcpynW(font.lfFaceName, kTableFontFace, LF_FACESIZE);
+  font_ = ScopedFont(CreateFontIndirectW(&font));
+  if (font_.IsValid()) {
+    SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+  }
+  return 0;
+}
+
+void CheckWindow::OnSize(int width, int height) {
+  MoveWindow(GetDlgItem(hwnd(), kEditId), 0, 0, width, height, TRUE);
+}
+
+void CheckWindow::OnSetFocus() { SetFocus(GetDlgItem(hwnd(), kEditId)); }
 
 }  // namespace
 
 HWND ShowCheckWindow(HWND owner, const Text& title, const Text& table, UINT dpi) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  if (!GetClassInfoExW(instance, kCheckWindowClassName, &window_class)) {
-    window_class = WNDCLASSEXW{};
-    window_class.cbSize = sizeof(window_class);
-    window_class.lpfnWndProc = CheckWindowProc;
-    window_class.hInstance = instance;
-    window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    window_class.lpszClassName = kCheckWindowClassName;
-    if (!RegisterClassExW(&window_class)) return nullptr;
-  }
+  if (!CheckWindow::Register(instance)) return nullptr;
   constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX;
   const SIZE frame = WindowSizeForClient(
       SIZE{Scaled(kWidthPoints, dpi), Scaled(kHeightPoints, dpi)}, kStyle, 0, dpi);
@@ -103,15 +143,12 @@ HWND ShowCheckWindow(HWND owner, const Text& title, const Text& table, UINT dpi)
   const int height = std::min<int>(frame.cy, work.bottom - work.top);
   const int left = std::clamp<int>(below.left + Scaled(24, dpi), work.left, work.right - width);
   const int top = std::clamp<int>(below.top + Scaled(24, dpi), work.top, work.bottom - height);
-  // Goes to the window at WM_NCCREATE, and is deleted here if it never got that far.
-  auto state = std::make_unique<CheckWindowState>();
-  state->table = &table;
-  state->dpi = dpi;
+  // Deleted here if the window never got as far as WM_NCCREATE; the window's after that.
+  std::unique_ptr<CheckWindow> object;
+  object = std::make_unique<CheckWindow>(table, dpi, object);
   HWND window = CreateWindowExW(0, kCheckWindowClassName, title.c_str(), kStyle, left, top,
-                                width, height, owner, nullptr, instance, &state);
+                                width, height, owner, nullptr, instance, object.get());
   if (!window) return nullptr;
-  auto* taken = reinterpret_cast<CheckWindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (taken) taken->table = nullptr;
   ShowWindow(window, SW_SHOWNORMAL);
   return window;
 }

@@ -125,22 +125,22 @@ MainWindow::MainWindow(const AppServices& services, FailureReport& failure_repor
     : services_(services), failure_report_(failure_report) {}
 
 MainWindow::~MainWindow() {
-  if (hwnd_) DestroyWindow(hwnd_);
+  if (hwnd()) DestroyWindow(hwnd());
 }
 
 bool MainWindow::Create(HINSTANCE instance) {
   if (!RegisterWindowClass(instance, &MainWindow::WindowProc)) return false;
-  // WindowProc learns `this` from the creation parameter at WM_NCCREATE.
+  // WindowProc learns `this` from the creation parameter at WM_NCCREATE (app/base_window_win.h).
   CreateWindowExW(kExStyle, kClassName, kForm1Caption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
-  return hwnd_ != nullptr;
+  return hwnd() != nullptr;
 }
 
 void MainWindow::Show(int show) {
-  ShowWindow(hwnd_, show);
-  UpdateWindow(hwnd_);
+  ShowWindow(hwnd(), show);
+  UpdateWindow(hwnd());
   SetFocus(update_button_);
-  PostMessageW(hwnd_, kReadDailyUpdateMessage, 0, 0);
+  PostMessageW(hwnd(), kReadDailyUpdateMessage, 0, 0);
 }
 
 HWND MainWindow::control(ControlId id) const {
@@ -158,7 +158,7 @@ HWND MainWindow::control(ControlId id) const {
 }
 
 bool MainWindow::PreTranslateMessage(MSG& message) {
-  return hwnd_ && IsDialogMessageW(hwnd_, &message);
+  return hwnd() && IsDialogMessageW(hwnd(), &message);
 }
 
 void MainWindow::ShowStep(UpdateStep step, const Text& detail) {
@@ -180,7 +180,7 @@ void MainWindow::ShowStatusBeforeUpdate() {
 void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
   // The check changes nothing, so the label goes back to what it said before.
   ShowStatusBeforeUpdate();
-  if (!ShowCheckWindow(hwnd_, Text(kCheckWindowTitle), CheckTableText(rows), dpi_)) {
+  if (!ShowCheckWindow(hwnd(), Text(kCheckWindowTitle), CheckTableText(rows), dpi_)) {
     throw Failure(static_cast<long>(GetLastError()), L"The check's window cannot be created.");
   }
 }
@@ -204,117 +204,119 @@ void MainWindow::SetStatus(const Text& text, bool warning) {
   UpdateWindow(status_label_);
 }
 
-LRESULT CALLBACK MainWindow::WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  MainWindow* self = nullptr;
-  if (message == WM_NCCREATE) {
-    self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  } else {
-    self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  }
-  if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
-  return self->HandleMessage(message, wparam, lparam);
-}
-
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CREATE:
-      dpi_ = DpiForWindow(hwnd_);
-      background_.emplace(hwnd_, kBackgroundPostedMessage);
-      if (!CreateControls()) return -1;
-      AddSystemMenuItems(hwnd_);
-      LayOut(dpi_);
-      SizeAndCentre();
-      return 0;
-
+      return OnCreate();
     case WM_COMMAND:
       OnCommand(LOWORD(wparam), HIWORD(wparam));
       return 0;
-
     case kBackgroundPostedMessage:
-      // A failure of the work is retried by starting the work again.
-      RunAction([this] { background_->RunPosted(); }, [this] { RetryInBackground(); });
+      OnBackgroundPosted();
       return 0;
-
     case WM_SETCURSOR:
-      // The window works, and still answers: the pointer says both.
-      if (updating() && LOWORD(lparam) == HTCLIENT) {
-        SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
-        return TRUE;
-      }
-      return DefWindowProcW(hwnd_, message, wparam, lparam);
-
+      if (OnSetCursor(LOWORD(lparam))) return TRUE;
+      break;
     case WM_INITMENUPOPUP:
       // The high word says the menu is the system menu.
-      if (HIWORD(lparam)) {
-        UpdateSystemMenuItems();
-        ShowDailyUpdateState();
-      }
-      return DefWindowProcW(hwnd_, message, wparam, lparam);
-
+      OnInitMenuPopup(HIWORD(lparam) != 0);
+      break;
     case WM_SYSCOMMAND:
-      if (const SystemMenuItem* item = FindSystemMenuItem(wparam)) {
-        OnSystemMenuItem(item->action);
-        return 0;
-      }
-      return DefWindowProcW(hwnd_, message, wparam, lparam);
-
+      if (OnSysCommand(wparam)) return 0;
+      break;
     case kReadDailyUpdateMessage:
       ShowDailyUpdateState();
       return 0;
-
     case WM_CTLCOLORSTATIC:
       return OnCtlColorStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
-
     case WM_DPICHANGED:
       OnDpiChanged(LOWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
       return 0;
-
     case WM_ACTIVATE:
-      // Like a dialog, the window hands the focus back to the control that had it.
-      if (LOWORD(wparam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(hwnd_, focus)) last_focus_ = focus;
-      } else if (!HIWORD(wparam)) {
-        SetFocus(last_focus_ ? last_focus_ : update_button_);
-      }
+      OnActivate(LOWORD(wparam), HIWORD(wparam) != 0);
       return 0;
-
-    case WM_NEXTDLGCTL: {
-      // A multi-line edit box asks its parent for the next control when Tab is pressed in it;
-      // dialogs answer this themselves, an ordinary window has to.
-      HWND next = LOWORD(lparam) ? reinterpret_cast<HWND>(wparam)
-                                 : GetNextDlgTabItem(hwnd_, GetFocus(), wparam != 0);
-      if (next) SetFocus(next);
+    case WM_NEXTDLGCTL:
+      OnNextDlgCtl(wparam, LOWORD(lparam) != 0);
       return 0;
-    }
-
     case WM_DESTROY:
-      // A download under way is cancelled and never waited for; a write of the hosts file
-      // under way is waited for, as it must not be cut off.
-      if (background_) background_->Detach();
-      PostQuitMessage(exit_code_);
+      OnDestroy();
       return 0;
+    case WM_NCDESTROY:
+      OnNcDestroy();
+      break;
+  }
+  return DefWindowProcW(hwnd(), message, wparam, lparam);
+}
 
-    case WM_NCDESTROY: {
-      HWND hwnd = hwnd_;
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      hwnd_ = update_button_ = list_box_ = status_label_ = search_button_ = last_focus_ = nullptr;
-      return DefWindowProcW(hwnd, message, wparam, lparam);
-    }
+LRESULT MainWindow::OnCreate() {
+  dpi_ = DpiForWindow(hwnd());
+  background_.emplace(hwnd(), kBackgroundPostedMessage);
+  if (!CreateControls()) return -1;
+  AddSystemMenuItems(hwnd());
+  LayOut(dpi_);
+  SizeAndCentre();
+  return 0;
+}
 
-    default:
-      return DefWindowProcW(hwnd_, message, wparam, lparam);
+void MainWindow::OnBackgroundPosted() {
+  // A failure of the work is retried by starting the work again.
+  RunAction([this] { background_->RunPosted(); }, [this] { RetryInBackground(); });
+}
+
+bool MainWindow::OnSetCursor(UINT hit_test) {
+  // The window works, and still answers: the pointer says both.
+  if (!updating() || hit_test != HTCLIENT) return false;
+  SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+  return true;
+}
+
+void MainWindow::OnInitMenuPopup(bool system_menu) {
+  if (!system_menu) return;
+  UpdateSystemMenuItems();
+  ShowDailyUpdateState();
+}
+
+bool MainWindow::OnSysCommand(WPARAM command) {
+  const SystemMenuItem* item = FindSystemMenuItem(command);
+  if (!item) return false;
+  OnSystemMenuItem(item->action);
+  return true;
+}
+
+void MainWindow::OnActivate(UINT state, bool minimised) {
+  if (state == WA_INACTIVE) {
+    HWND focus = GetFocus();
+    if (focus && IsChild(hwnd(), focus)) last_focus_ = focus;
+  } else if (!minimised) {
+    SetFocus(last_focus_ ? last_focus_ : update_button_);
   }
 }
 
+void MainWindow::OnNextDlgCtl(WPARAM which, bool which_is_control) {
+  // A multi-line edit box asks its parent for the next control when Tab is pressed in it;
+  // dialogs answer this themselves, an ordinary window has to.
+  HWND next = which_is_control ? reinterpret_cast<HWND>(which)
+                               : GetNextDlgTabItem(hwnd(), GetFocus(), which != 0);
+  if (next) SetFocus(next);
+}
+
+void MainWindow::OnDestroy() {
+  // A download under way is cancelled and never waited for; a write of the hosts file under
+  // way is waited for, as it must not be cut off.
+  if (background_) background_->Detach();
+  PostQuitMessage(exit_code_);
+}
+
+void MainWindow::OnNcDestroy() {
+  update_button_ = list_box_ = status_label_ = search_button_ = last_focus_ = nullptr;
+}
+
 bool MainWindow::CreateControls() {
-  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+  HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd(), GWLP_HINSTANCE));
   auto create = [&](const wchar_t* window_class, const wchar_t* text, DWORD style, DWORD ex_style,
                     ControlId id) {
     return CreateWindowExW(ex_style, window_class, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
-                           hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
+                           hwnd(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
                            nullptr);
   };
   // Creation order is the tab order.
@@ -356,9 +358,9 @@ void MainWindow::SizeAndCentre() {
   const SIZE outer = WindowSizeForClient(client, kStyle, kExStyle, dpi_);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof(monitor);
-  GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor);
+  GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTONEAREST), &monitor);
   const RECT& work = monitor.rcWork;
-  SetWindowPos(hwnd_, nullptr, work.left + (work.right - work.left - outer.cx) / 2,
+  SetWindowPos(hwnd(), nullptr, work.left + (work.right - work.left - outer.cx) / 2,
                work.top + (work.bottom - work.top - outer.cy) / 2, outer.cx, outer.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -424,16 +426,16 @@ bool MainWindow::PointerIsOverWindow() const {
   POINT point;
   if (!GetCursorPos(&point)) return false;
   HWND under = WindowFromPoint(point);
-  return under && (under == hwnd_ || IsChild(hwnd_, under));
+  return under && (under == hwnd() || IsChild(hwnd(), under));
 }
 
 void MainWindow::UpdateSystemMenuItems() {
   // While an update runs, nothing else may change the file under it.
   const HostsCommandState state =
       updating() ? HostsCommandState{} : ReadHostsCommandState(services_.hosts);
-  EnableSystemMenuItem(hwnd_, SystemMenuAction::kRestore, state.can_restore);
-  EnableSystemMenuItem(hwnd_, SystemMenuAction::kRemoveBlock, state.can_remove);
-  EnableSystemMenuItem(hwnd_, SystemMenuAction::kCheck, !updating());
+  EnableSystemMenuItem(hwnd(), SystemMenuAction::kRestore, state.can_restore);
+  EnableSystemMenuItem(hwnd(), SystemMenuAction::kRemoveBlock, state.can_remove);
+  EnableSystemMenuItem(hwnd(), SystemMenuAction::kCheck, !updating());
 }
 
 void MainWindow::OnSystemMenuItem(SystemMenuAction action) {
@@ -472,7 +474,7 @@ void MainWindow::ToggleDailyUpdateItem() {
     SetStatus(DailyUpdateSwitchedText(ToggleDailyUpdate(services_.daily)));
   });
   // After a failure the window is gone.
-  if (hwnd_) ShowDailyUpdateState();
+  if (hwnd()) ShowDailyUpdateState();
 }
 
 void MainWindow::ShowDailyUpdateState() {
@@ -483,18 +485,18 @@ void MainWindow::ShowDailyUpdateState() {
     // Shown as off: a click then tries to turn it on, and reports why it cannot.
     state = DailyUpdateState();
   }
-  SetSystemMenuItem(hwnd_, SystemMenuAction::kDailyUpdate, DailyUpdateMenuText(state), state.on);
+  SetSystemMenuItem(hwnd(), SystemMenuAction::kDailyUpdate, DailyUpdateMenuText(state), state.on);
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
   LayOut(dpi);
-  SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+  SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
   if (control != status_label_) {
-    return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+    return DefWindowProcW(hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                           reinterpret_cast<LPARAM>(control));
   }
   // The label draws on the window's own background.
@@ -518,10 +520,10 @@ void MainWindow::RunAction(const std::function<void()>& action,
   std::optional<Failure> failure = failure_of(action);
   while (failure) {
     // 重试 runs the same action again in this process: no new start, no new UAC prompt.
-    if (failure_report_.Show(hwnd_, *failure, /*offer_retry=*/hwnd_ != nullptr) !=
+    if (failure_report_.Show(hwnd(), *failure, /*offer_retry=*/hwnd() != nullptr) !=
         ReportChoice::kRetry) {
       exit_code_ = kFailureExitCode;
-      DestroyWindow(hwnd_);
+      DestroyWindow(hwnd());
       return;
     }
     failure = failure_of(retry ? retry : action);

@@ -7,6 +7,7 @@
 
 #include "app/app_services.h"
 #include "app/background_action_win.h"
+#include "app/base_window_win.h"
 #include "app/exit_codes.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
@@ -27,7 +28,7 @@ inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 // writes to the window's thread. Destroying the window ends the message loop, and during a
 // download cancels it; a failed action is reported with 重试 and 取消: 重试 runs it again in the
 // same window, 取消 destroys the window with kFailureExitCode.
-class MainWindow final : public UpdateView {
+class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
  public:
   // Ids of the child controls.
   enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
@@ -44,9 +45,6 @@ class MainWindow final : public UpdateView {
 
   // Shows the window as `show` asks and gives Command1 the focus.
   void Show(int show);
-
-  // The window, or null before Create and after it is destroyed.
-  HWND hwnd() const { return hwnd_; }
 
   // The control with `id`.
   HWND control(ControlId id) const;
@@ -70,8 +68,43 @@ class MainWindow final : public UpdateView {
   void SetStatus(const Text& text, bool warning = false);
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  friend class BaseWindow<MainWindow>;
+
+  // Hands `message` to its handler below; what none handles goes to DefWindowProcW.
   LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+
+  // The handlers, one a message, on the window's thread; none may let an exception out.
+  // WM_CREATE: makes the controls and the system menu's items and lays the window out at its
+  // monitor's DPI; -1 (no window) when a control cannot be made.
+  LRESULT OnCreate();
+  // WM_COMMAND: a click on Command1 starts the update, one on Command2 opens GitHub's search.
+  void OnCommand(int id, int notification);
+  // kBackgroundPostedMessage: runs what the background work has posted; its failure is
+  // reported, and 重试 starts the work again.
+  void OnBackgroundPosted();
+  // WM_SETCURSOR: shows the working-in-the-background pointer over the client area while an
+  // update runs; false when the default pointer is to be shown.
+  bool OnSetCursor(UINT hit_test);
+  // WM_INITMENUPOPUP: before the system menu opens, greys what cannot run now and shows the
+  // daily update's state.
+  void OnInitMenuPopup(bool system_menu);
+  // WM_SYSCOMMAND: runs the window's own system menu item `command`; false for any other.
+  bool OnSysCommand(WPARAM command);
+  // WM_CTLCOLORSTATIC: paints tip in its colour on the window's background.
+  LRESULT OnCtlColorStatic(HDC dc, HWND control);
+  // WM_DPICHANGED: lays the controls out at `dpi` and takes the `suggested` place and size.
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  // WM_ACTIVATE: like a dialog, keeps the focused control when the window goes inactive and
+  // gives it the focus again when it comes back (unless it comes back minimised).
+  void OnActivate(UINT state, bool minimised);
+  // WM_NEXTDLGCTL: moves the focus to the control `which` names when `which_is_control`, else
+  // to the next (`which` zero) or previous tab stop.
+  void OnNextDlgCtl(WPARAM which, bool which_is_control);
+  // WM_DESTROY: cancels a download under way, waits for a write of the hosts file under way,
+  // and ends the message loop with the exit code.
+  void OnDestroy();
+  // WM_NCDESTROY: forgets the controls, which are gone with the window.
+  void OnNcDestroy();
 
   bool CreateControls();
   // Places the controls and sets their fonts for `dpi`.
@@ -79,7 +112,6 @@ class MainWindow final : public UpdateView {
   // Resizes the window so that its client area is the form's at `dpi_`, keeping it centred on
   // the work area of its monitor.
   void SizeAndCentre();
-  void OnCommand(int id, int notification);
   // Starts `command` (the update, or the check) on its own thread, unless one is running.
   void StartInBackground(HostsCommand command);
   // Makes Command1 usable again, and starts the work again when a retry waits for its end.
@@ -103,8 +135,6 @@ class MainWindow final : public UpdateView {
   // Shows the daily update as the Task Scheduler has it: checked when its task exists, and the
   // last run in the item's text. A scheduler that cannot be asked shows as off.
   void ShowDailyUpdateState();
-  void OnDpiChanged(UINT dpi, const RECT& suggested);
-  LRESULT OnCtlColorStatic(HDC dc, HWND control);
 
   // Runs `action`; a failure of any kind is reported, and runs `retry` (`action` itself when
   // empty; its failure reported as well) for as long as the user chooses 重试; 取消 ends the
@@ -114,7 +144,6 @@ class MainWindow final : public UpdateView {
 
   AppServices services_;
   FailureReport& failure_report_;
-  HWND hwnd_ = nullptr;
   // Form1's Command1, Text1, tip and Command2, by what each is for.
   HWND update_button_ = nullptr;
   HWND list_box_ = nullptr;  // the block the latest update wrote

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <windows.h>
+
+namespace hostwick {
+
+// What every window of the program shares: the window class's procedure, which finds the object
+// behind the window and hands it each message. `Derived` registers WindowProc as its class's
+// procedure, passes itself as CreateWindowExW's creation parameter, and answers
+// `LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)`; it may also answer
+// `void OnFinalMessage()`, called once the window has gone (a window that owns itself deletes
+// itself there). No exception may leave HandleMessage: it would cross the system's code.
+template <class Derived>
+class BaseWindow {
+ public:
+  // The window, or null before it is created and after it is destroyed.
+  HWND hwnd() const { return hwnd_; }
+
+ protected:
+  BaseWindow() = default;
+  ~BaseWindow() = default;
+  BaseWindow(const BaseWindow&) = delete;
+  BaseWindow& operator=(const BaseWindow&) = delete;
+
+  // The object learns its window at WM_NCCREATE, the first message that carries the creation
+  // parameter; the few that come before it go to DefWindowProcW. After WM_NCDESTROY, the last
+  // message, the window and the object forget each other.
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Derived* self = nullptr;
+    if (message == WM_NCCREATE) {
+      self = static_cast<Derived*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+      static_cast<BaseWindow*>(self)->hwnd_ = hwnd;
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    } else {
+      self = reinterpret_cast<Derived*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
+    if (!self) return DefWindowProcW(hwnd, message, wparam, lparam);
+    const LRESULT result = self->HandleMessage(message, wparam, lparam);
+    if (message == WM_NCDESTROY) {
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      static_cast<BaseWindow*>(self)->hwnd_ = nullptr;
+      // The object's last sight of the window; after it, `self` may be gone.
+      self->OnFinalMessage();
+    }
+    return result;
+  }
+
+  // Called once the window has gone; does nothing unless `Derived` has its own.
+  void OnFinalMessage() {}
+
+ private:
+  HWND hwnd_ = nullptr;
+};
+
+}  // namespace hostwick
