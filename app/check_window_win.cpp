@@ -11,8 +11,6 @@ namespace hostwick {
 namespace {
 
 constexpr int kEditId = 1;
-// "宋体": SimSun's letters and digits are all of one width, so the table's columns line up.
-constexpr wchar_t kTableFontFace[] = L"宋体";
 constexpr int kTableFontPoints = 10;
 // The window's client area, in points: room for about 80 columns and 12 lines, the summary,
 // the headers and the rows of a published list's names.
@@ -108,7 +106,7 @@ LRESULT CheckWindow::OnCreate() {
   font.lfHeight = -Scaled(kTableFontPoints, dpi_);
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-  lstrcpynW(font.lfFaceName, kTableFontFace, LF_FACESIZE);
+  lstrcpynW(font.lfFaceName, kSimSunFace, LF_FACESIZE);
   font_ = ScopedFont(CreateFontIndirectW(&font));
   if (font_.IsValid()) {
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);

@@ -24,8 +24,6 @@ namespace hostwick {
 namespace {
 
 constexpr const wchar_t* kClassName = kMainWindowClassName;
-// "宋体", SimSun by its Chinese name, as the label asks for it.
-constexpr wchar_t kTipFontFace[] = L"宋体";
 constexpr COLORREF kTipColour = RGB(0, 128, 0);
 // An update that wrote the file but could not prove every address says so in dark orange: not
 // the success's green, and not a failure's report.
@@ -114,8 +112,8 @@ HFONT CreateTipFont(UINT dpi) {
   font.lfHeight = -MulDiv(kTipFontCentipoints, static_cast<int>(dpi), 72 * 100);
   font.lfWeight = FW_NORMAL;
   font.lfCharSet = GB2312_CHARSET;
-  static_assert(sizeof(kTipFontFace) <= sizeof(font.lfFaceName));
-  lstrcpynW(font.lfFaceName, kTipFontFace, LF_FACESIZE);
+  static_assert(sizeof(kSimSunFace) <= sizeof(font.lfFaceName));
+  lstrcpynW(font.lfFaceName, kSimSunFace, LF_FACESIZE);
   return CreateFontIndirectW(&font);
 }
 
