@@ -18,8 +18,6 @@ constexpr std::size_t kMaxWireName = 255;
 // A chain longer than this is a loop or an abuse; resolvers stop far earlier.
 constexpr int kMaxChain = 16;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 void PutShort(Bytes& out, std::uint16_t value) {
   out.push_back(static_cast<char>(value >> 8));
   out.push_back(static_cast<char>(value & 0xFF));
@@ -87,7 +85,7 @@ class Reader {
       if (position + 1 + length > message_.size()) return Fail();
       if (!name.empty()) name.push_back('.');
       for (std::size_t i = 0; i < length; ++i) {
-        name.push_back(LowerAscii(static_cast<char>(Byte(position + 1 + i))));
+        name.push_back(LowerAsciiLetter(static_cast<char>(Byte(position + 1 + i))));
       }
       position += 1 + length;
     }
@@ -128,7 +126,7 @@ std::optional<std::string> WireReadyName(TextView name) {
     const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
                          (c >= L'0' && c <= L'9') || c == L'-' || c == L'_';
     if (!allowed || ++label > kMaxLabel) return std::nullopt;
-    narrow.push_back(LowerAscii(static_cast<char>(c)));
+    narrow.push_back(LowerAsciiLetter(static_cast<char>(c)));
   }
   if (label == 0) return std::nullopt;
   return narrow;
@@ -141,7 +139,30 @@ struct Record {
   BytesView address;   // an A's or AAAA's
 };
 
+// The response bit of the header's flags, in its third byte.
+constexpr std::uint8_t kResponseBit = 0x80;
+
+// The id that opens the header of `message`, which holds a whole header.
+std::uint16_t HeaderId(BytesView message) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(message[0]) << 8 |
+                                    static_cast<std::uint8_t>(message[1]));
+}
+
 }  // namespace
+
+std::optional<std::uint16_t> DnsResponseId(BytesView message) {
+  if (message.size() < kHeaderSize || (static_cast<std::uint8_t>(message[2]) & kResponseBit) == 0) {
+    return std::nullopt;
+  }
+  return HeaderId(message);
+}
+
+bool IsDnsResponseTo(BytesView query, BytesView message) {
+  if (query.size() < kHeaderSize || message.size() < query.size()) return false;
+  if (DnsResponseId(message) != HeaderId(query)) return false;
+  return EqualsIgnoringAsciiCase(query.substr(kHeaderSize),
+                                 message.substr(kHeaderSize, query.size() - kHeaderSize));
+}
 
 Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type) {
   const std::optional<std::string> narrow = WireReadyName(name);

@@ -32,4 +32,14 @@ Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type);
 std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::uint16_t id,
                                                        TextView name, DnsType type);
 
+// The id of `message` when it is a response (its header whole and its response bit set), or
+// nullopt: what an answer is matched to its question by before it is read.
+std::optional<std::uint16_t> DnsResponseId(BytesView message);
+
+// Whether `message` is a response to `query` as far as its sender's sorting needs: the same
+// id, the response bit, and the query's question echoed (ASCII letter case aside) right after
+// the header. It is a cheap sorting of what arrives, so that a stray or forged datagram does
+// not take the place of the answer still to come; ParseDnsResponse judges the answer itself.
+bool IsDnsResponseTo(BytesView query, BytesView message);
+
 }  // namespace hostwick

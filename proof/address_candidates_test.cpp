@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/address_line.h"
+#include "hosts/hosts_text.h"
 
 namespace hostwick {
 namespace {
@@ -15,7 +15,7 @@ using ::testing::ElementsAre;
 
 IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
 
-TEST(ParseAddressLine, FindsTheAddressAndTheNames) {
+TEST(ReadAddressLine, FindsTheAddressAndTheNames) {
   const struct {
     const wchar_t* line;
     std::size_t address_begin;
@@ -28,7 +28,7 @@ TEST(ParseAddressLine, FindsTheAddressAndTheNames) {
       {L"2606:50c0:8000::154 raw.githubusercontent.com#cut", 0, 19, {L"raw.githubusercontent.com"}},
   };
   for (const auto& test : cases) {
-    const std::optional<AddressLine> parts = ParseAddressLine(test.line);
+    const std::optional<AddressLine> parts = ReadAddressLine(test.line);
     ASSERT_TRUE(parts.has_value()) << test.line;
     EXPECT_EQ(parts->address_begin, test.address_begin) << test.line;
     EXPECT_EQ(parts->address_end, test.address_end) << test.line;
@@ -37,7 +37,7 @@ TEST(ParseAddressLine, FindsTheAddressAndTheNames) {
   for (const wchar_t* line : {L"", L"  \t", L"# 1.2.3.4 github.com", L"1.2.3.4", L"1.2.3.4   # github.com",
                               L"1.2.3.4#github.com", L"github.com 1.2.3.4", L"1.2.3.04 github.com",
                               L"\u0661.2.3.4 github.com"}) {
-    EXPECT_EQ(ParseAddressLine(line), std::nullopt) << line;
+    EXPECT_EQ(ReadAddressLine(line), std::nullopt) << line;
   }
 }
 
