@@ -10,6 +10,7 @@
 #include "hosts/constants.h"
 #include "hosts/hosts_block.h"
 #include "hosts/hosts_text.h"
+#include "net/dns_message.h"
 #include "net/ip_address.h"
 #include "platform/failure.h"
 
@@ -60,7 +61,7 @@ bool IsControl(wchar_t c) {
 // Whether `label` is a valid host name label: 1 to 63 letters, digits and hyphens, neither
 // beginning nor ending with a hyphen. `label` is lower case already.
 bool IsValidLabel(std::string_view label) {
-  if (label.empty() || label.size() > 63) return false;
+  if (label.empty() || label.size() > kMaxHostLabel) return false;
   if (label.front() == '-' || label.back() == '-') return false;
   for (char c : label) {
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
@@ -149,9 +150,8 @@ ListLineKind ClassifyListLine(TextView line) {
 }
 
 bool IsGitHubName(TextView name) {
-  constexpr std::size_t kMaxName = 253;
-  if (name.empty() || name.size() > kMaxName) return false;
-  char buffer[kMaxName];
+  if (name.empty() || name.size() > kMaxHostName) return false;
+  char buffer[kMaxHostName];
   for (std::size_t i = 0; i < name.size(); ++i) {
     const wchar_t c = LowerAsciiLetter(name[i]);
     if (c > 0x7F) return false;

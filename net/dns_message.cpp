@@ -12,7 +12,6 @@ namespace {
 constexpr std::uint16_t kClassIn = 1;
 constexpr std::uint16_t kTypeCname = 5;
 constexpr std::size_t kHeaderSize = 12;
-constexpr std::size_t kMaxLabel = 63;
 // A name's wire form, length octets and the final zero included, is at most 255 bytes.
 constexpr std::size_t kMaxWireName = 255;
 // A chain longer than this is a loop or an abuse; resolvers stop far earlier.
@@ -113,7 +112,7 @@ class Reader {
 // The asked name as the reader writes names, or nullopt when it is not one DNS can carry.
 std::optional<std::string> WireReadyName(TextView name) {
   if (!name.empty() && name.back() == L'.') name.remove_suffix(1);
-  if (name.empty() || name.size() > 253) return std::nullopt;
+  if (name.empty() || name.size() > kMaxHostName) return std::nullopt;
   std::string narrow;
   std::size_t label = 0;
   for (wchar_t c : name) {
@@ -125,7 +124,7 @@ std::optional<std::string> WireReadyName(TextView name) {
     }
     const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
                          (c >= L'0' && c <= L'9') || c == L'-' || c == L'_';
-    if (!allowed || ++label > kMaxLabel) return std::nullopt;
+    if (!allowed || ++label > kMaxHostLabel) return std::nullopt;
     narrow.push_back(LowerAsciiLetter(static_cast<char>(c)));
   }
   if (label == 0) return std::nullopt;

@@ -6,6 +6,7 @@
 // is bounds-checked, and only addresses of the asked type for the asked name or a name its
 // CNAME chain leads to are taken.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "platform/text.h"
 
 namespace hostwick {
+
+// The longest host name DNS carries, in characters without a final dot, and its longest label.
+inline constexpr std::size_t kMaxHostName = 253;
+inline constexpr std::size_t kMaxHostLabel = 63;
 
 // The record types asked for.
 enum class DnsType : std::uint16_t { kA = 1, kAaaa = 28 };
