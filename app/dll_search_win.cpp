@@ -146,8 +146,6 @@ void RestrictDllSearchToSystemFolder() {
       kernel32 ? ::GetProcAddress(kernel32, "SetDefaultDllDirectories") : nullptr)));
 }
 
-void RestrictDllSearchAsIfWithoutDefaultDirectories() { RestrictDllSearch(nullptr); }
-
 }  // namespace hostwick
 
 // The delay-load helper calls these; defining them replaces the runtime's empty defaults.

@@ -9,8 +9,4 @@ namespace hostwick {
 // system folder instead. Throws Failure when the search cannot be restricted.
 void RestrictDllSearchToSystemFolder();
 
-// As RestrictDllSearchToSystemFolder on a system without SetDefaultDllDirectories, whatever this
-// one has: for the tests of the path that such systems take.
-void RestrictDllSearchAsIfWithoutDefaultDirectories();
-
 }  // namespace hostwick

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/address_line.h"
+#include "hosts/hosts_text.h"
 #include "hosts/list_grammar.h"
 #include "platform/failure.h"
 #include "proof/address_candidates.h"

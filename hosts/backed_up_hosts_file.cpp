@@ -29,20 +29,13 @@ std::optional<Bytes> BackedUpHostsFile::ReadExisting() {
   return content;
 }
 
-void BackedUpHostsFile::BackUpAndChange(std::span<const BytesView> runs, bool remove) {
-  const auto change = [&] {
-    if (remove) {
-      hosts_.Remove();
-    } else {
-      hosts_.ReplaceAll(runs);
-    }
-  };
+void BackedUpHostsFile::ReplaceAll(std::span<const BytesView> runs) {
   if (!read_) ReadExisting();
   // A later change backs up what it reads anew.
   read_ = false;
   const std::optional<Bytes> replaced = std::exchange(last_read_, std::nullopt);
-  if (!replaced || (!remove && SameBytes(*replaced, runs))) {
-    change();
+  if (!replaced || SameBytes(*replaced, runs)) {
+    hosts_.ReplaceAll(runs);
     return;
   }
   // The backup comes first, so that the hosts file is never changed without one; it is taken
@@ -50,7 +43,7 @@ void BackedUpHostsFile::BackUpAndChange(std::span<const BytesView> runs, bool re
   const std::optional<Bytes> previous_backup = backup_.ReadExisting();
   backup_.ReplaceAll(*replaced);
   try {
-    change();
+    hosts_.ReplaceAll(runs);
   } catch (...) {
     try {
       if (previous_backup) {
@@ -66,11 +59,5 @@ void BackedUpHostsFile::BackUpAndChange(std::span<const BytesView> runs, bool re
     throw;
   }
 }
-
-void BackedUpHostsFile::ReplaceAll(std::span<const BytesView> runs) {
-  BackUpAndChange(runs, false);
-}
-
-void BackedUpHostsFile::Remove() { BackUpAndChange({}, true); }
 
 }  // namespace hostwick

@@ -11,7 +11,7 @@ namespace hostwick {
 // The hosts file with a one-generation backup beside it: every replace that changes the file's
 // bytes first keeps the bytes it replaces in the backup, so that the latest change can be taken
 // back. Both files are written by their own atomic stores.
-class BackedUpHostsFile final : public HostsFileStore {
+class BackedUpHostsFile final : public ReplaceableFile {
  public:
   // Neither store is owned; both must outlive this object.
   BackedUpHostsFile(HostsFileStore& hosts, HostsFileStore& backup)
@@ -27,21 +27,13 @@ class BackedUpHostsFile final : public HostsFileStore {
   // exactly what is replaced. Should the replace fail, the backup is taken back: given its
   // previous bytes, or deleted when there was none, so that a failed change leaves no backup
   // that was not there and costs no generation; the replace's failure is rethrown.
-  using HostsFileStore::ReplaceAll;
+  using ReplaceableFile::ReplaceAll;
   void ReplaceAll(std::span<const BytesView> runs) override;
-
-  // Deletes the hosts file, backed up and taken back on failure as a replace is.
-  void Remove() override;
 
   // Returns the backup's bytes, or nullopt when there is no backup.
   std::optional<Bytes> ReadBackup() { return backup_.ReadExisting(); }
 
  private:
-  // Backs up what the hosts file held at the last read, unless that was no file or `runs`
-  // leave it as it is, then replaces the hosts file with `runs` (or, with `remove`, deletes
-  // it), taking the backup back on failure, as ReplaceAll says.
-  void BackUpAndChange(std::span<const BytesView> runs, bool remove);
-
   HostsFileStore& hosts_;
   HostsFileStore& backup_;
   bool read_ = false;

@@ -9,49 +9,39 @@
 
 #include "hosts/constants.h"
 #include "hosts/hosts_block.h"
+#include "hosts/hosts_text.h"
 #include "hosts/remove_all.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 
 namespace hostwick::internal {
 
-// The markers are ASCII, so they widen or narrow to any character type unchanged.
-template <class Char>
-inline std::basic_string<Char> Ascii(TextView text) {
-  return std::basic_string<Char>(text.begin(), text.end());
-}
-
 inline Text Quoted(TextView text) { return L"\"" + Text(text) + L"\""; }
 
 // `list` without any marker copy: what a rewrite puts between the markers.
 template <class Char>
 inline std::basic_string<Char> BlockText(std::basic_string_view<Char> list) {
-  return RemoveAll<Char>(RemoveAll<Char>(list, Ascii<Char>(BlockStartMarker)),
-                         Ascii<Char>(BlockEndMarker));
+  return RemoveAll<Char>(RemoveAll<Char>(list, StartMarkerOf<Char>()), EndMarkerOf<Char>());
 }
 
 // The one decision of the merge; PlanHostsMerge and MergeHostsBlock only shape its result.
 template <class Char>
 inline BasicMergePlan<Char> Plan(std::basic_string_view<Char> current,
                                  std::basic_string_view<Char> list) {
-  const std::basic_string<Char> start = Ascii<Char>(BlockStartMarker);
-  const std::basic_string<Char> end = Ascii<Char>(BlockEndMarker);
-  const std::size_t start_at = current.find(start);
-  if (start_at == current.npos) {
-    std::basic_string<Char> text = Ascii<Char>(L"\r\n");
+  const HostsBlockAt block = FindHostsBlock(current);
+  if (!block.found()) {
+    std::basic_string<Char> text{Char('\r'), Char('\n')};
     text.append(list);
     return {WriteMode::kAppend, current, std::move(text), {}};
   }
-  // The old block begins right after the start marker; an end marker before it does not count.
-  const std::size_t block_at = start_at + start.size();
-  const std::size_t end_at = current.find(end, block_at);
-  if (end_at == current.npos) {
+  // The old block begins right after the start marker.
+  if (!block.ended()) {
     throw Failure(kBlockWithoutEnd, L"The hosts file has a " + Quoted(BlockStartMarker) +
                                         L" line but no " + Quoted(BlockEndMarker) +
                                         L" after it, so its block cannot be replaced.");
   }
-  return {WriteMode::kRewrite, current.substr(0, block_at), BlockText<Char>(list),
-          current.substr(end_at)};
+  return {WriteMode::kRewrite, current.substr(0, block.inside), BlockText<Char>(list),
+          current.substr(block.end)};
 }
 
 }  // namespace hostwick::internal

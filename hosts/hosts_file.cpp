@@ -7,9 +7,9 @@
 
 namespace hostwick {
 
-Bytes ReadHostsFile(HostsFileStore& store) { return store.ReadAll(); }
+Bytes ReadHostsFile(ReplaceableFile& store) { return store.ReadAll(); }
 
-void RewriteHostsFile(HostsFileStore& store, std::initializer_list<BytesView> text) {
+void RewriteHostsFile(ReplaceableFile& store, std::initializer_list<BytesView> text) {
   std::vector<BytesView> runs(text);
   const auto last = std::find_if(runs.rbegin(), runs.rend(),
                                  [](BytesView run) { return !run.empty(); });
@@ -17,7 +17,7 @@ void RewriteHostsFile(HostsFileStore& store, std::initializer_list<BytesView> te
   store.ReplaceAll(runs);
 }
 
-void AppendToHostsFile(HostsFileStore& store, BytesView current, BytesView text) {
+void AppendToHostsFile(ReplaceableFile& store, BytesView current, BytesView text) {
   const BytesView runs[] = {current, text, "\r\n"};
   store.ReplaceAll(runs);
 }

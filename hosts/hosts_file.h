@@ -8,15 +8,15 @@
 namespace hostwick {
 
 // Returns the hosts file's whole content as bytes, creating an empty file when there is none.
-Bytes ReadHostsFile(HostsFileStore& store);
+Bytes ReadHostsFile(ReplaceableFile& store);
 
 // Makes the file hold `text`, given as runs to be written one after another, and a final line
 // break: CR LF is added only when `text` does not already end with LF (alone or as the end of
 // CR LF), so that repeated rewrites do not grow the file.
-void RewriteHostsFile(HostsFileStore& store, std::initializer_list<BytesView> text);
+void RewriteHostsFile(ReplaceableFile& store, std::initializer_list<BytesView> text);
 
 // Makes the file hold `current` (its content as read), then `text`, then CR LF, in one atomic
 // replace, so that a failure never leaves half a list behind.
-void AppendToHostsFile(HostsFileStore& store, BytesView current, BytesView text);
+void AppendToHostsFile(ReplaceableFile& store, BytesView current, BytesView text);
 
 }  // namespace hostwick

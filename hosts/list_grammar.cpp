@@ -1,12 +1,16 @@
 #include "hosts/list_grammar.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "hosts/constants.h"
 #include "hosts/hosts_block.h"
+#include "hosts/hosts_text.h"
+#include "net/dns_message.h"
 #include "net/ip_address.h"
 #include "platform/failure.h"
 
@@ -49,23 +53,15 @@ constexpr AllowedName kGitHubNames[] = {
 
 constexpr std::string_view kGitHubBucketPrefix = "github-";
 
-bool IsBlankChar(wchar_t c) { return c == L' ' || c == L'\t'; }
-
 // C0 controls but tab, DEL and the C1 controls.
 bool IsControl(wchar_t c) {
   return (c < 0x20 && c != L'\t') || (c >= 0x7F && c <= 0x9F);
 }
 
-TextView TrimBlanks(TextView text) {
-  while (!text.empty() && IsBlankChar(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlankChar(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // Whether `label` is a valid host name label: 1 to 63 letters, digits and hyphens, neither
 // beginning nor ending with a hyphen. `label` is lower case already.
 bool IsValidLabel(std::string_view label) {
-  if (label.empty() || label.size() > 63) return false;
+  if (label.empty() || label.size() > kMaxHostLabel) return false;
   if (label.front() == '-' || label.back() == '-') return false;
   for (char c : label) {
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
@@ -95,55 +91,13 @@ bool IsBelow(std::string_view name, std::string_view domain) {
   return false;
 }
 
-// The fields of `line` between runs of spaces and tabs.
-template <class Each>
-void ForEachField(TextView line, Each each) {
-  std::size_t at = 0;
-  while (at < line.size()) {
-    while (at < line.size() && IsBlankChar(line[at])) ++at;
-    if (at == line.size()) break;
-    std::size_t end = at;
-    while (end < line.size() && !IsBlankChar(line[end])) ++end;
-    if (!each(line.substr(at, end - at))) return;
-    at = end;
-  }
-}
-
-// Whether `field` is exactly one address (ASCII), and with `public_only` a public unicast one.
-bool ParsesAsAddress(TextView field, bool public_only) {
-  // The longest text of an address: IPv6 with a dotted tail.
-  constexpr std::size_t kMaxAddressText = 45;
-  if (field.size() > kMaxAddressText) return false;
-  char text[kMaxAddressText];
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] > 0x7F) return false;
-    text[i] = static_cast<char>(field[i]);
-  }
-  const std::optional<IpAddress> address = ParseIpAddress({text, field.size()});
-  return address && (!public_only || IsPublicUnicast(*address));
-}
-
-// Whether the field is the start of a trailing comment: Windows reads everything from '#' on
-// as one.
-bool IsCommentField(TextView field) { return field.front() == L'#'; }
-
+// Whether `line` is an address line that the hosts file may take from a list: read strictly,
+// a public unicast address and only GitHub's names.
 bool IsAddressLine(TextView line) {
-  int fields = 0;
-  bool sound = true;
-  ForEachField(line, [&](TextView field) {
-    // A comment may follow the names; it is kept as it stands, in any script.
-    if (fields >= 2 && IsCommentField(field)) return false;
-    for (wchar_t c : field) {
-      if (!(c >= 0x20 && c < 0x7F)) return sound = false;
-    }
-    if (fields++ == 0) {
-      sound = ParsesAsAddress(field, /*public_only=*/true);
-    } else {
-      sound = IsGitHubName(field);
-    }
-    return sound;
-  });
-  return sound && fields >= 2;
+  const std::optional<AddressLine> parts = ReadAddressLine(line, AddressLineReading::kStrict);
+  return parts && IsPublicUnicast(parts->address) &&
+         std::all_of(parts->names.begin(), parts->names.end(),
+                     [](const Text& name) { return IsGitHubName(name); });
 }
 
 // Whether the line's first field is an address of any kind, public or not: a line the hosts
@@ -151,26 +105,10 @@ bool IsAddressLine(TextView line) {
 bool LooksLikeAddressLine(TextView line) {
   bool address = false;
   ForEachField(line, [&](TextView field) {
-    address = ParsesAsAddress(field, /*public_only=*/false);
+    address = ParseIpAddress(field).has_value();
     return false;
   });
   return address;
-}
-
-// One line of a text: its content and the line break that ends it (CR LF, LF, or none at the
-// end of the text).
-struct Line {
-  TextView content;
-  TextView line_break;
-};
-
-// The line that begins at `at` in `text`; `at` must be inside it.
-Line LineAt(TextView text, std::size_t at) {
-  const std::size_t lf = text.find(L'\n', at);
-  if (lf == text.npos) return {text.substr(at), {}};
-  std::size_t content_end = lf;
-  if (content_end > at && text[content_end - 1] == L'\r') --content_end;
-  return {text.substr(at, content_end - at), text.substr(content_end, lf + 1 - content_end)};
 }
 
 bool IsMarkerLine(TextView content, TextView marker, bool first_of_list) {
@@ -212,12 +150,10 @@ ListLineKind ClassifyListLine(TextView line) {
 }
 
 bool IsGitHubName(TextView name) {
-  constexpr std::size_t kMaxName = 253;
-  if (name.empty() || name.size() > kMaxName) return false;
-  char buffer[kMaxName];
+  if (name.empty() || name.size() > kMaxHostName) return false;
+  char buffer[kMaxHostName];
   for (std::size_t i = 0; i < name.size(); ++i) {
-    wchar_t c = name[i];
-    if (c >= L'A' && c <= L'Z') c = c - L'A' + L'a';
+    const wchar_t c = LowerAsciiLetter(name[i]);
     if (c > 0x7F) return false;
     buffer[i] = static_cast<char>(c);
   }
@@ -237,47 +173,32 @@ bool IsGitHubName(TextView name) {
 
 CleanedList ApplyListGrammar(TextView list) {
   CleanedList result;
-  // Outside the markers only a line the hosts file would read as an address counts: blank
-  // lines and the publisher's notes (a preamble of comments, say) are no loss.
-  const auto count_outside = [&](TextView content) {
-    if (LooksLikeAddressLine(content)) ++result.left_out;
-  };
-
-  // Up to and with the start marker line.
-  std::size_t at = 0;
-  bool started = false;
-  while (at < list.size()) {
-    const Line line = LineAt(list, at);
-    const bool is_start = IsMarkerLine(line.content, BlockStartMarker, at == 0);
-    at += line.content.size() + line.line_break.size();
-    if (is_start) {
-      result.list.append(BlockStartMarker).append(line.line_break);
-      started = true;
-      break;
-    }
-    count_outside(line.content);
-  }
-  if (!started) {
-    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host Start\" "
-                                    L"line; the hosts file was not changed.");
-  }
-
-  // The lines between, up to and with the end marker line.
-  bool ended = false;
+  // Before the start marker line, between the markers, after the end marker line.
+  enum class Where { kBefore, kInside, kAfter } where = Where::kBefore;
+  bool first_line = true;
   std::size_t address_lines = 0;
-  std::size_t inside_left_out = 0;
-  while (at < list.size()) {
-    const Line line = LineAt(list, at);
-    at += line.content.size() + line.line_break.size();
-    if (IsMarkerLine(line.content, BlockEndMarker, false)) {
-      result.list.append(BlockEndMarker).append(line.line_break);
-      ended = true;
-      break;
+  ForEachLine(list, [&](TextView line, TextView line_break) {
+    const bool first_of_list = std::exchange(first_line, false);
+    if (where != Where::kInside) {
+      if (where == Where::kBefore && IsMarkerLine(line, BlockStartMarker, first_of_list)) {
+        result.list.append(BlockStartMarker).append(line_break);
+        where = Where::kInside;
+      } else if (LooksLikeAddressLine(line)) {
+        // Outside the markers only a line the hosts file would read as an address counts:
+        // blank lines and the publisher's notes (a preamble of comments, say) are no loss.
+        ++result.left_out;
+      }
+      return;
     }
-    const ListLineKind kind = ClassifyListLine(line.content);
+    if (IsMarkerLine(line, BlockEndMarker, false)) {
+      result.list.append(BlockEndMarker).append(line_break);
+      where = Where::kAfter;
+      return;
+    }
+    const ListLineKind kind = ClassifyListLine(line);
     if (kind == ListLineKind::kLeftOut) {
-      ++inside_left_out;
-      continue;
+      ++result.left_out;
+      return;
     }
     if (kind == ListLineKind::kAddress && ++address_lines > kMaxListAddressLines) {
       throw Failure(kInvalidArgument,
@@ -286,9 +207,13 @@ CleanedList ApplyListGrammar(TextView list) {
                         L" address lines, far more than GitHub's names need; the hosts file "
                         L"was not changed.");
     }
-    result.list.append(line.content).append(line.line_break);
+    result.list.append(line).append(line_break);
+  });
+  if (where == Where::kBefore) {
+    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host Start\" "
+                                    L"line; the hosts file was not changed.");
   }
-  if (!ended) {
+  if (where == Where::kInside) {
     throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host End\" "
                                     L"line after its start; the hosts file was not changed.");
   }
@@ -297,14 +222,6 @@ CleanedList ApplyListGrammar(TextView list) {
                   L"The downloaded hosts list has no line between its \"# GitHub Host Start\" "
                   L"and \"# GitHub Host End\" lines that gives one of GitHub's names a public "
                   L"address; the hosts file was not changed.");
-  }
-  result.left_out += inside_left_out;
-
-  // After the end marker line.
-  while (at < list.size()) {
-    const Line line = LineAt(list, at);
-    at += line.content.size() + line.line_break.size();
-    count_outside(line.content);
   }
   return result;
 }

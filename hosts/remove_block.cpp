@@ -1,23 +1,11 @@
 #include "hosts/remove_block.h"
 
 #include "hosts/constants.h"
+#include "hosts/hosts_text.h"
 #include "platform/failure.h"
 
 namespace hostwick {
 namespace {
-
-// The markers in the file's bytes: they are ASCII, so the same in every code page.
-constexpr BytesView kStart = "# GitHub Host Start";
-constexpr BytesView kEnd = "# GitHub Host End";
-
-constexpr bool SameAscii(BytesView narrow, TextView wide) {
-  if (narrow.size() != wide.size()) return false;
-  for (size_t i = 0; i < narrow.size(); ++i) {
-    if (static_cast<wchar_t>(narrow[i]) != wide[i]) return false;
-  }
-  return true;
-}
-static_assert(SameAscii(kStart, BlockStartMarker) && SameAscii(kEnd, BlockEndMarker));
 
 // The length of the line break (CR LF or LF) that begins at `at`, or 0.
 size_t BreakAt(BytesView text, size_t at) {
@@ -35,24 +23,23 @@ size_t BreakBefore(BytesView text, size_t at) {
 
 }  // namespace
 
-bool HasHostsBlock(BytesView hosts) { return hosts.find(kStart) != hosts.npos; }
+bool HasHostsBlock(BytesView hosts) { return FindHostsBlock(hosts).found(); }
 
 BlockRemoval PlanBlockRemoval(BytesView hosts) {
-  const size_t start_at = hosts.find(kStart);
-  if (start_at == hosts.npos) {
+  const HostsBlockAt block = FindHostsBlock(hosts);
+  if (!block.found()) {
     throw Failure(kNoBlock,
                   L"The hosts file has no \"# GitHub Host Start\" block, so there is nothing to "
                   L"remove.");
   }
-  const size_t end_at = hosts.find(kEnd, start_at + kStart.size());
-  if (end_at == hosts.npos) {
+  if (!block.ended()) {
     throw Failure(kBlockWithoutEnd,
                   L"The hosts file has a \"# GitHub Host Start\" line but no \"# GitHub Host "
                   L"End\" after it, so its block cannot be removed; the file was not changed.");
   }
   // After the end marker: its own line break, then the one the append wrote after the list. A
   // list that ends in the marker has only the latter; taking an empty line never joins two.
-  size_t to = end_at + kEnd.size();
+  size_t to = block.end + BlockEndMarker.size();
   const size_t own_break = BreakAt(hosts, to);
   to += own_break;
   if (own_break != 0) to += BreakAt(hosts, to);
@@ -60,7 +47,7 @@ BlockRemoval PlanBlockRemoval(BytesView hosts) {
   // Before the start marker: the CR LF the append wrote before the list. Where the file ended
   // without a line break, that break ends its last line; it goes only when nothing follows the
   // block, so that the lines on either side are never joined.
-  size_t from = start_at;
+  size_t from = block.start;
   const size_t break_before = BreakBefore(hosts, from);
   if (break_before != 0) {
     const bool nothing_after = to == hosts.size();

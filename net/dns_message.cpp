@@ -12,13 +12,10 @@ namespace {
 constexpr std::uint16_t kClassIn = 1;
 constexpr std::uint16_t kTypeCname = 5;
 constexpr std::size_t kHeaderSize = 12;
-constexpr std::size_t kMaxLabel = 63;
 // A name's wire form, length octets and the final zero included, is at most 255 bytes.
 constexpr std::size_t kMaxWireName = 255;
 // A chain longer than this is a loop or an abuse; resolvers stop far earlier.
 constexpr int kMaxChain = 16;
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void PutShort(Bytes& out, std::uint16_t value) {
   out.push_back(static_cast<char>(value >> 8));
@@ -87,7 +84,7 @@ class Reader {
       if (position + 1 + length > message_.size()) return Fail();
       if (!name.empty()) name.push_back('.');
       for (std::size_t i = 0; i < length; ++i) {
-        name.push_back(LowerAscii(static_cast<char>(Byte(position + 1 + i))));
+        name.push_back(LowerAsciiLetter(static_cast<char>(Byte(position + 1 + i))));
       }
       position += 1 + length;
     }
@@ -115,7 +112,7 @@ class Reader {
 // The asked name as the reader writes names, or nullopt when it is not one DNS can carry.
 std::optional<std::string> WireReadyName(TextView name) {
   if (!name.empty() && name.back() == L'.') name.remove_suffix(1);
-  if (name.empty() || name.size() > 253) return std::nullopt;
+  if (name.empty() || name.size() > kMaxHostName) return std::nullopt;
   std::string narrow;
   std::size_t label = 0;
   for (wchar_t c : name) {
@@ -127,8 +124,8 @@ std::optional<std::string> WireReadyName(TextView name) {
     }
     const bool allowed = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
                          (c >= L'0' && c <= L'9') || c == L'-' || c == L'_';
-    if (!allowed || ++label > kMaxLabel) return std::nullopt;
-    narrow.push_back(LowerAscii(static_cast<char>(c)));
+    if (!allowed || ++label > kMaxHostLabel) return std::nullopt;
+    narrow.push_back(LowerAsciiLetter(static_cast<char>(c)));
   }
   if (label == 0) return std::nullopt;
   return narrow;
@@ -141,7 +138,30 @@ struct Record {
   BytesView address;   // an A's or AAAA's
 };
 
+// The response bit of the header's flags, in its third byte.
+constexpr std::uint8_t kResponseBit = 0x80;
+
+// The id that opens the header of `message`, which holds a whole header.
+std::uint16_t HeaderId(BytesView message) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(message[0]) << 8 |
+                                    static_cast<std::uint8_t>(message[1]));
+}
+
 }  // namespace
+
+std::optional<std::uint16_t> DnsResponseId(BytesView message) {
+  if (message.size() < kHeaderSize || (static_cast<std::uint8_t>(message[2]) & kResponseBit) == 0) {
+    return std::nullopt;
+  }
+  return HeaderId(message);
+}
+
+bool IsDnsResponseTo(BytesView query, BytesView message) {
+  if (query.size() < kHeaderSize || message.size() < query.size()) return false;
+  if (DnsResponseId(message) != HeaderId(query)) return false;
+  return EqualsIgnoringAsciiCase(query.substr(kHeaderSize),
+                                 message.substr(kHeaderSize, query.size() - kHeaderSize));
+}
 
 Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type) {
   const std::optional<std::string> narrow = WireReadyName(name);

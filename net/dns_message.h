@@ -6,6 +6,7 @@
 // is bounds-checked, and only addresses of the asked type for the asked name or a name its
 // CNAME chain leads to are taken.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "platform/text.h"
 
 namespace hostwick {
+
+// The longest host name DNS carries, in characters without a final dot, and its longest label.
+inline constexpr std::size_t kMaxHostName = 253;
+inline constexpr std::size_t kMaxHostLabel = 63;
 
 // The record types asked for.
 enum class DnsType : std::uint16_t { kA = 1, kAaaa = 28 };
@@ -31,5 +36,15 @@ Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type);
 // an error code other than "no such name".
 std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::uint16_t id,
                                                        TextView name, DnsType type);
+
+// The id of `message` when it is a response (its header whole and its response bit set), or
+// nullopt: what an answer is matched to its question by before it is read.
+std::optional<std::uint16_t> DnsResponseId(BytesView message);
+
+// Whether `message` is a response to `query` as far as its sender's sorting needs: the same
+// id, the response bit, and the query's question echoed (ASCII letter case aside) right after
+// the header. It is a cheap sorting of what arrives, so that a stray or forged datagram does
+// not take the place of the answer still to come; ParseDnsResponse judges the answer itself.
+bool IsDnsResponseTo(BytesView query, BytesView message);
 
 }  // namespace hostwick

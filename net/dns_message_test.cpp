@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,37 @@ TEST(ParseDnsResponse, ReadsWhatBuildDnsQueryAsks) {
   EXPECT_THAT(Texts(*ParseDnsResponse(answer, 7, L"raw.githubusercontent.com", DnsType::kA)),
               ElementsAre("185.199.108.133"));
   EXPECT_THAT(*ParseDnsResponse(Response(0, {}), kId, L"github.com", DnsType::kA), IsEmpty());
+}
+
+// What arrives is sorted by its header before it is read: the id, the response bit, the
+// question echoed.
+TEST(DnsResponseHeader, TellsWhichQueryADatagramAnswers) {
+  const Bytes query = BuildDnsQuery(kId, L"github.com", DnsType::kA);
+  const Bytes answer = Response(1, Record(Pointer(kQuestionName), 1, V4(140, 82, 112, 4)));
+  const struct {
+    const char* what;
+    Bytes message;
+    std::optional<std::uint16_t> id;  // DnsResponseId's
+    bool answers_query;               // IsDnsResponseTo(query, message)
+  } cases[] = {
+      {"an answer", answer, kId, true},
+      {"the question in other letter case", Response(0, {}, 0x8180, "GitHub.COM"), kId, true},
+      {"another id", Response(0, {}, 0x8180, "github.com", 1, kId + 1), kId + 1, false},
+      {"the query itself: no response bit", query, std::nullopt, false},
+      {"another name asked", Response(0, {}, 0x8180, "github.io"), kId, false},
+      {"another type asked", Response(0, {}, 0x8180, "github.com", 28), kId, false},
+      {"a header of eleven bytes", answer.substr(0, 11), std::nullopt, false},
+      {"the header alone", answer.substr(0, 12), kId, false},
+      {"the question cut short", answer.substr(0, query.size() - 1), kId, false},
+      {"empty", Bytes(), std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DnsResponseId(c.message), c.id);
+    EXPECT_EQ(IsDnsResponseTo(query, c.message), c.answers_query);
+  }
+  // A query too short to hold a header is answered by nothing.
+  EXPECT_FALSE(IsDnsResponseTo(query.substr(0, 11), answer));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"
+
 namespace hostwick {
 
 // An IPv4 or IPv6 address as its bytes in network order.
@@ -31,6 +33,9 @@ std::optional<IpAddress> ParseIpAddress(std::wstring_view text);
 // the longest run of two or more zero groups shortened to "::", IPv4-mapped ones with a dotted
 // tail).
 std::string FormatIpAddress(const IpAddress& address);
+
+// FormatIpAddress as text: how the hosts file, the window and the probes write an address.
+Text AddressText(const IpAddress& address);
 
 // Whether `address` names one host on the public internet: not unspecified, loopback, private,
 // shared, link-local, multicast, broadcast, or any range set aside for documentation,

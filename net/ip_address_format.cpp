@@ -72,4 +72,9 @@ std::string FormatIpAddress(const IpAddress& address) {
   return out;
 }
 
+Text AddressText(const IpAddress& address) {
+  const std::string text = FormatIpAddress(address);
+  return Text(text.begin(), text.end());
+}
+
 }  // namespace hostwick

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "net/dns_client.h"
+#include "net/dns_message.h"
+#include "net/ip_address.h"
 #include "net/net_win.h"
 #include "net/scoped_socket_win.h"
 #include "net/socket_wait_win.h"
@@ -25,7 +29,6 @@ constexpr u_short kDnsPort = 53;
 // Above the 512 bytes of plain DNS over UDP, so that a longer datagram is read whole and
 // then judged, rather than cut.
 constexpr int kMaxDatagram = 4096;
-constexpr std::size_t kHeaderSize = 12;
 
 // `text` as a socket address with port 53, or nullopt when it is no IPv4 or IPv6 address.
 // An IPv6 address may carry its zone ("fe80::1%12"), as a link-local server needs.
@@ -65,27 +68,22 @@ bool SameEndpoint(const SOCKADDR_STORAGE& from, const SOCKADDR_STORAGE& server) 
                     std::begin(b.sin6_addr.s6_addr));
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether `datagram` is a response to `query`: the same id, the response bit, and the query's
-// question echoed (letter case aside). It is a cheap sorting of what arrives, so that a stray
-// or forged datagram does not take the place of the answer still to come; the codec judges
-// the answer itself.
-bool Answers(BytesView datagram, BytesView query) {
-  if (query.size() < kHeaderSize || datagram.size() < query.size()) return false;
-  if (datagram[0] != query[0] || datagram[1] != query[1]) return false;
-  if ((static_cast<unsigned char>(datagram[2]) & 0x80) == 0) return false;
-  return std::equal(query.begin() + kHeaderSize, query.end(), datagram.begin() + kHeaderSize,
-                    [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
-}
-
-Text AddressText(const SOCKET_ADDRESS& address) {
-  wchar_t text[INET6_ADDRSTRLEN + 16];
-  DWORD size = static_cast<DWORD>(std::size(text));
-  if (::WSAAddressToStringW(address.lpSockaddr, static_cast<DWORD>(address.iSockaddrLength),
-                            nullptr, text, &size) != 0) {
-    return {};
+// A DNS server's address as Exchange takes it back: its text, with its zone where it has one
+// ("fe80::1%12"), as a link-local server needs; empty for any other kind of address.
+Text ServerText(const SOCKET_ADDRESS& address) {
+  const auto length = static_cast<std::size_t>(address.iSockaddrLength);
+  IpAddress ip;
+  if (address.lpSockaddr->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
+    const auto& v4 = *reinterpret_cast<const sockaddr_in*>(address.lpSockaddr);
+    std::memcpy(ip.bytes.data(), &v4.sin_addr, 4);
+    return AddressText(ip);
   }
+  if (address.lpSockaddr->sa_family != AF_INET6 || length < sizeof(sockaddr_in6)) return {};
+  const auto& v6 = *reinterpret_cast<const sockaddr_in6*>(address.lpSockaddr);
+  ip.family = IpAddress::Family::kV6;
+  std::memcpy(ip.bytes.data(), &v6.sin6_addr, 16);
+  Text text = AddressText(ip);
+  if (v6.sin6_scope_id != 0) text += L"%" + std::to_wstring(v6.sin6_scope_id);
   return text;
 }
 
@@ -126,7 +124,7 @@ class Win32DnsClient final : public DnsClient {
       if (adapter->OperStatus != IfOperStatusUp) continue;
       for (auto* server = adapter->FirstDnsServerAddress; server; server = server->Next) {
         if (IsPlaceholder(server->Address)) continue;
-        Text text = AddressText(server->Address);
+        Text text = ServerText(server->Address);
         if (!text.empty() && std::find(servers.begin(), servers.end(), text) == servers.end()) {
           servers.push_back(std::move(text));
         }
@@ -193,7 +191,7 @@ class Win32DnsClient final : public DnsClient {
       if (!SameEndpoint(from, *to)) continue;
       const BytesView received(datagram, static_cast<std::size_t>(got));
       for (std::size_t i = 0; i < queries.size(); ++i) {
-        if (!answered[i] && Answers(received, queries[i])) {
+        if (!answered[i] && IsDnsResponseTo(queries[i], received)) {
           answered[i] = true;
           --open;
           answers.emplace_back(received);

@@ -12,12 +12,6 @@
 namespace hostwick {
 namespace {
 
-// WriteFile takes a DWORD count; large contents move in pieces of this size.
-constexpr DWORD kIoChunk = 1 << 20;
-
-// Win32's ERROR_REPARSE_POINT_ENCOUNTERED, which not every SDK defines.
-constexpr long kReparsePointEncountered = 4395;
-
 // What the new files are called: the target's name, this infix, 16 hex digits and the suffix.
 constexpr wchar_t kTemporaryInfix[] = L".hostwick-";
 constexpr wchar_t kTemporarySuffix[] = L".tmp";
@@ -111,7 +105,7 @@ void TemporaryFileBeside::Write(BytesView bytes) {
   flushed_ = false;
   size_t done = 0;
   while (done < bytes.size()) {
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kIoChunk));
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kFileIoChunk));
     DWORD written = 0;
     if (!::WriteFile(file_.Get(), bytes.data() + done, want, &written, nullptr)) {
       throw LastErrorFailure(L"The new " + Text(what_) + L" could not be written");

@@ -13,6 +13,9 @@
 
 namespace hostwick {
 
+// ReadFile and WriteFile take a DWORD count; large contents move in pieces of this size.
+inline constexpr DWORD kFileIoChunk = 1 << 20;
+
 // A new file beside `target`, open for writing, that either takes the target's place or is
 // deleted when it goes.
 class TemporaryFileBeside {

@@ -15,10 +15,10 @@ class HostsFileChanged : public Failure {
   using Failure::Failure;
 };
 
-// The hosts file as raw bytes: one whole read and one whole, atomic replace.
-class HostsFileStore {
+// A file as raw bytes: one whole read and one whole, atomic replace.
+class ReplaceableFile {
  public:
-  virtual ~HostsFileStore() = default;
+  virtual ~ReplaceableFile() = default;
 
   // Returns the file's whole content; a missing file is created empty first. Refuses a file that
   // is a symbolic link or junction, which a replace would turn into a plain file.
@@ -34,11 +34,16 @@ class HostsFileStore {
   // left behind.
   virtual void ReplaceAll(std::span<const BytesView> runs) = 0;
 
-  // Deletes the file; one that does not exist is no failure. Throws Failure when it stays.
-  virtual void Remove() = 0;
-
   // Makes the file hold exactly `content`, as above.
   void ReplaceAll(BytesView content) { ReplaceAll(std::span<const BytesView>(&content, 1)); }
+};
+
+// The hosts file or its backup as the system keeps it: a ReplaceableFile that can also be
+// deleted, as a backup taken back is.
+class HostsFileStore : public ReplaceableFile {
+ public:
+  // Deletes the file; one that does not exist is no failure. Throws Failure when it stays.
+  virtual void Remove() = 0;
 };
 
 }  // namespace hostwick

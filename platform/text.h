@@ -16,12 +16,34 @@ using TextView = std::wstring_view;
 using Bytes = std::string;
 using BytesView = std::string_view;
 
+// `c` with an ASCII capital letter made small; every other character, of any script, as it
+// is. Host names, DNS names and switches are compared this way: only ASCII has a case there.
+template <class Char>
+  requires std::is_integral_v<Char>
+constexpr Char LowerAsciiLetter(Char c) {
+  return c >= Char('A') && c <= Char('Z') ? static_cast<Char>(c - Char('A') + Char('a')) : c;
+}
+
+// `text` with every ASCII capital letter made small (LowerAsciiLetter).
+inline Text LowerAscii(TextView text) {
+  Text lower(text);
+  for (wchar_t& c : lower) c = LowerAsciiLetter(c);
+  return lower;
+}
+
 // Whether `a` and `b` are the same when ASCII letters are taken without their case; any other
 // character must match exactly. For names that are ASCII: switches, character sets.
+template <class Char>
+bool EqualsIgnoringAsciiCase(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](Char x, Char y) {
+    return LowerAsciiLetter(x) == LowerAsciiLetter(y);
+  });
+}
 inline bool EqualsIgnoringAsciiCase(TextView a, TextView b) {
-  const auto lower = [](wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [&](wchar_t x, wchar_t y) { return lower(x) == lower(y); });
+  return EqualsIgnoringAsciiCase<wchar_t>(a, b);
+}
+inline bool EqualsIgnoringAsciiCase(BytesView a, BytesView b) {
+  return EqualsIgnoringAsciiCase<char>(a, b);
 }
 
 // Stands in a message for a character that the text it came from may not put there.

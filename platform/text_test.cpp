@@ -54,5 +54,26 @@ TEST(DecimalTextTest, WritesEachIntegerTypesEdgesAsToWstringDoes) {
   }
 }
 
+TEST(LowerAsciiTest, LowersOnlyAsciiCapitals) {
+  const struct {
+    const char* name;
+    Text text;
+    Text expected;
+  } cases[] = {
+      {"capitals", L"GitHub.COM", L"github.com"},
+      {"around_the_capitals", L"@[`{", L"@[`{"},
+      {"first_and_last", L"AZ", L"az"},
+      {"other_scripts_keep_their_case", L"\u00C9\u0391\uFF21", L"\u00C9\u0391\uFF21"},
+      {"empty", L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LowerAscii(c.text), c.expected);
+  }
+  // A byte of a code page above 0x7F is negative as a char; it must stay as it is.
+  EXPECT_EQ(LowerAsciiLetter(static_cast<char>(0xC1)), static_cast<char>(0xC1));
+  EXPECT_EQ(LowerAsciiLetter('Q'), 'q');
+}
+
 }  // namespace
 }  // namespace hostwick

@@ -9,6 +9,10 @@
 
 namespace hostwick {
 
+// Win32's ERROR_REPARSE_POINT_ENCOUNTERED, which not every SDK defines: a file that is a link
+// where only a plain file will do.
+inline constexpr long kReparsePointEncountered = 4395;
+
 // The system's description of `code`, ending in a full stop, or the bare number where the
 // system has none (as for WinINet's codes); never empty.
 Text ErrorDescription(DWORD code);

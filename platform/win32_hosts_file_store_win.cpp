@@ -18,15 +18,9 @@
 namespace hostwick {
 namespace {
 
-// ReadFile takes a DWORD count; large contents move in pieces of this size.
-constexpr DWORD kIoChunk = 1 << 20;
-
 // The attributes a replaced file carries over; the rest describe the file's storage.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-
-// Win32's ERROR_REPARSE_POINT_ENCOUNTERED, which not every SDK defines.
-constexpr long kReparsePointEncountered = 4395;
 
 // What shows that another program wrote the file.
 struct FileState {
@@ -137,7 +131,7 @@ class Win32HostsFileStore final : public HostsFileStore {
     Bytes content(static_cast<size_t>(read_state_->size), '\0');
     size_t done = 0;
     while (done < content.size()) {
-      const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kIoChunk));
+      const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kFileIoChunk));
       DWORD got = 0;
       if (!::ReadFile(file.Get(), content.data() + done, want, &got, nullptr)) {
         throw LastErrorFailure(L"The file " + path_ + L" could not be read");

@@ -19,6 +19,7 @@
 
 #include "platform/failure.h"
 #include "platform/scoped_handle_win.h"
+#include "platform/win32_error_win.h"
 #include "platform/win32_platform.h"
 #include "testing/failure_matchers.h"
 #include "testing/files_win.h"
@@ -279,7 +280,7 @@ TEST_F(StoreTest, SymbolicLinkAsHostsFileIsRefusedAndNothingIsWritten) {
       else store->ReplaceAll("new\r\n");
       ADD_FAILURE() << (step == 0 ? "read" : "replaced") << " through the link";
     } catch (const Failure& failure) {
-      EXPECT_EQ(failure.number(), 4395) << failure.what();  // ERROR_REPARSE_POINT_ENCOUNTERED
+      EXPECT_EQ(failure.number(), kReparsePointEncountered) << failure.what();
       EXPECT_NE(failure.description().find(L"symbolic link"), Text::npos) << failure.what();
     }
   }

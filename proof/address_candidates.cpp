@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hosts/address_line.h"
+#include "hosts/hosts_text.h"
 
 namespace hostwick {
 namespace {
@@ -25,7 +25,7 @@ const std::vector<IpAddress>& NamedAddresses::Of(const Text& name) const {
 NamedAddresses ReadNamedAddresses(TextView text) {
   NamedAddresses read;
   ForEachLine(text, [&](TextView line, TextView) {
-    const std::optional<AddressLine> parts = ParseAddressLine(line);
+    const std::optional<AddressLine> parts = ReadAddressLine(line);
     if (!parts) return;
     for (const Text& name : parts->names) {
       const auto [at, added] = read.index.emplace(name, read.names.size());

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/address_line.h"
+#include "hosts/hosts_text.h"
 
 namespace hostwick {
 namespace {
@@ -14,41 +14,6 @@ namespace {
 using ::testing::ElementsAre;
 
 IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
-
-TEST(ParseAddressLine, FindsTheAddressAndTheNames) {
-  const struct {
-    const wchar_t* line;
-    std::size_t address_begin;
-    std::size_t address_end;
-    std::vector<Text> names;
-  } cases[] = {
-      {L"140.82.112.3 github.com", 0, 12, {L"github.com"}},
-      {L"  \t140.82.112.3\t\tGitHub.com  api.github.com   # a comment", 3, 15,
-       {L"github.com", L"api.github.com"}},
-      {L"2606:50c0:8000::154 raw.githubusercontent.com#cut", 0, 19, {L"raw.githubusercontent.com"}},
-  };
-  for (const auto& test : cases) {
-    const std::optional<AddressLine> parts = ParseAddressLine(test.line);
-    ASSERT_TRUE(parts.has_value()) << test.line;
-    EXPECT_EQ(parts->address_begin, test.address_begin) << test.line;
-    EXPECT_EQ(parts->address_end, test.address_end) << test.line;
-    EXPECT_EQ(parts->names, test.names) << test.line;
-  }
-  for (const wchar_t* line : {L"", L"  \t", L"# 1.2.3.4 github.com", L"1.2.3.4", L"1.2.3.4   # github.com",
-                              L"1.2.3.4#github.com", L"github.com 1.2.3.4", L"1.2.3.04 github.com",
-                              L"\u0661.2.3.4 github.com"}) {
-    EXPECT_EQ(ParseAddressLine(line), std::nullopt) << line;
-  }
-}
-
-TEST(ForEachLine, GivesEveryLineWithItsBreak) {
-  std::vector<Text> parts;
-  ForEachLine(L"a\r\nb\n\nc\rd", [&](TextView line, TextView line_break) {
-    parts.emplace_back(line);
-    parts.emplace_back(line_break);
-  });
-  EXPECT_THAT(parts, ElementsAre(L"a", L"\r\n", L"b", L"\n", L"", L"\n", L"c\rd", L""));
-}
 
 std::vector<std::string> Addresses(const NameCandidates& entry) {
   std::vector<std::string> texts;

@@ -112,20 +112,15 @@ DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random, B
 
   for (const ServerAnswer& answer : answers) {
     for (const Bytes& datagram : answer.datagrams) {
-      if (datagram.size() < 2) continue;
-      const auto id = static_cast<std::uint16_t>(static_cast<std::uint8_t>(datagram[0]) << 8 |
-                                                 static_cast<std::uint8_t>(datagram[1]));
+      const std::optional<std::uint16_t> id = DnsResponseId(datagram);
+      if (!id) continue;
       const auto question = std::find_if(questions.begin(), questions.end(),
-                                         [&](const Question& q) { return q.id == id; });
+                                         [&](const Question& q) { return q.id == *id; });
       if (question == questions.end()) continue;
       const std::optional<std::vector<IpAddress>> addresses =
           ParseDnsResponse(datagram, question->id, names[question->name], question->type);
       if (!addresses || addresses->empty()) continue;
-      Text name(names[question->name]);
-      for (wchar_t& c : name) {
-        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-      }
-      std::vector<IpAddress>& list = found[name];
+      std::vector<IpAddress>& list = found[LowerAscii(names[question->name])];
       for (const IpAddress& address : *addresses) {
         if (std::find(list.begin(), list.end(), address) == list.end()) list.push_back(address);
       }

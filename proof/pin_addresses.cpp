@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "hosts/address_line.h"
+#include "hosts/hosts_text.h"
 
 namespace hostwick {
 namespace {
@@ -87,18 +87,13 @@ Text PinnedLine(TextView line, TextView line_break, const AddressLine& parts,
 
 }  // namespace
 
-Text AddressText(const IpAddress& address) {
-  const std::string text = FormatIpAddress(address);
-  return Text(text.begin(), text.end());
-}
-
 Text PinAddresses(TextView list, const Pins& pins) {
   Text pinned;
   pinned.reserve(list.size());
   std::size_t address_lines = 0;
   ForEachLine(list, [&](TextView line, TextView line_break) {
     const std::optional<AddressLine> parts =
-        address_lines < pins.size() ? ParseAddressLine(line) : std::nullopt;
+        address_lines < pins.size() ? ReadAddressLine(line) : std::nullopt;
     if (!parts) {
       pinned += line;
       pinned += line_break;

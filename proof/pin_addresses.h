@@ -28,7 +28,4 @@ using Pins = std::vector<LinePins>;
 // So every name stays only on the addresses its pins give it.
 Text PinAddresses(TextView list, const Pins& pins);
 
-// An address's text as the hosts file gets it.
-Text AddressText(const IpAddress& address);
-
 }  // namespace hostwick

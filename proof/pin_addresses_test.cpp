@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "hosts/address_line.h"
+#include "hosts/hosts_text.h"
 
 namespace hostwick {
 namespace {
@@ -19,7 +19,7 @@ using ByName = std::map<Text, std::optional<IpAddress>>;
 Pins PinsOf(TextView list, const ByName& by_name) {
   Pins pins;
   ForEachLine(list, [&](TextView line, TextView) {
-    const std::optional<AddressLine> parts = ParseAddressLine(line);
+    const std::optional<AddressLine> parts = ReadAddressLine(line);
     if (!parts) return;
     LinePins line_pins;
     for (const Text& name : parts->names) {

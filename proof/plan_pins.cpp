@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hosts/address_line.h"
+#include "hosts/hosts_text.h"
 
 namespace hostwick {
 namespace {
@@ -56,7 +56,7 @@ Pins PlanPins(TextView list, std::span<const NameResult> results) {
   Pins pins;
   std::vector<std::vector<Occurrence>> occurrences(results.size());
   ForEachLine(list, [&](TextView line, TextView) {
-    const std::optional<AddressLine> parts = ParseAddressLine(line);
+    const std::optional<AddressLine> parts = ReadAddressLine(line);
     if (!parts) return;
     for (std::size_t n = 0; n < parts->names.size(); ++n) {
       const auto result = by_name.find(parts->names[n]);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "hosts/constants.h"
+#include "hosts/hosts_text.h"
 #include "proof/address_candidates.h"
 #include "proof/look_up_addresses.h"
 #include "proof/pin_addresses.h"
@@ -12,15 +12,10 @@
 namespace hostwick {
 
 Text CurrentBlockText(BytesView content) {
-  const std::string start(BlockStartMarker.begin(), BlockStartMarker.end());
-  const std::string end(BlockEndMarker.begin(), BlockEndMarker.end());
-  const std::size_t start_at = content.find(start);
-  if (start_at == BytesView::npos) return {};
-  const std::size_t block_at = start_at + start.size();
-  const std::size_t end_at = content.find(end, block_at);
-  if (end_at == BytesView::npos) return {};
+  const HostsBlockAt at = FindHostsBlock(content);
+  if (!at.ended()) return {};
   Text block;
-  for (char c : content.substr(block_at, end_at - block_at)) {
+  for (char c : content.substr(at.inside, at.end - at.inside)) {
     const auto byte = static_cast<unsigned char>(c);
     block.push_back(byte < 0x80 ? static_cast<wchar_t>(byte) : L'?');
   }

@@ -237,7 +237,6 @@ TEST(BackedUpHostsFileTest, AFailedChangeTakesItsBackupBack) {
     std::optional<Bytes> backup_before;
     void (*fail)(FakePlatform&);
     long number;
-    bool remove_instead;  // the change deletes the hosts file
     std::vector<std::string> journal;
   };
   const auto write_fails = [](FakePlatform& f) {
@@ -250,24 +249,18 @@ TEST(BackedUpHostsFileTest, AFailedChangeTakesItsBackupBack) {
     f.hosts.write_failure = Failure(5, L"Access is denied.");
     f.backup.remove_failure = Failure(32, L"The file is in use.");
   };
-  const auto remove_fails = [](FakePlatform& f) {
-    f.hosts.remove_failure = Failure(5, L"Access is denied.");
-  };
   const Case cases[] = {
-      {"no_backup_before", std::nullopt, write_fails, 5, false,
+      {"no_backup_before", std::nullopt, write_fails, 5,
        {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.replace",
         "backup.remove"}},
-      {"older_backup", "older", write_fails, 5, false,
+      {"older_backup", "older", write_fails, 5,
        {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.replace",
         "backup.replace"}},
-      {"changed_by_another_program", std::nullopt, changed_meanwhile, kHostsFileChanged, false,
+      {"changed_by_another_program", std::nullopt, changed_meanwhile, kHostsFileChanged,
        {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.replace",
         "backup.remove"}},
-      {"removal_of_the_backup_fails", std::nullopt, write_fails_and_backup_stays, 5, false,
+      {"removal_of_the_backup_fails", std::nullopt, write_fails_and_backup_stays, 5,
        {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.replace",
-        "backup.remove"}},
-      {"remove_fails", std::nullopt, remove_fails, 5, true,
-       {"hosts.read_existing", "backup.read_existing", "backup.replace", "hosts.remove",
         "backup.remove"}},
   };
   for (const Case& c : cases) {
@@ -278,11 +271,7 @@ TEST(BackedUpHostsFileTest, AFailedChangeTakesItsBackupBack) {
     c.fail(fake);
     BackedUpHostsFile file(fake.hosts, fake.backup);
     try {
-      if (c.remove_instead) {
-        file.Remove();
-      } else {
-        file.ReplaceAll("new");
-      }
+      file.ReplaceAll("new");
       ADD_FAILURE() << "the change succeeded";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), c.number);
@@ -294,15 +283,6 @@ TEST(BackedUpHostsFileTest, AFailedChangeTakesItsBackupBack) {
       EXPECT_EQ(fake.backup.content, c.backup_before);
     }
   }
-}
-
-TEST(BackedUpHostsFileTest, RemoveBacksUpTheFileItDeletes) {
-  FakePlatform fake;
-  fake.hosts.content = "mine";
-  BackedUpHostsFile file(fake.hosts, fake.backup);
-  file.Remove();
-  EXPECT_FALSE(fake.hosts.content.has_value());
-  EXPECT_EQ(fake.backup.content, "mine");
 }
 
 TEST(BackedUpHostsFileTest, AReplaceThatChangesNothingWritesNoBackup) {

@@ -547,12 +547,6 @@ void ExpectOnlySoundLines(BytesView block, const Bytes& list) {
   }
 }
 
-Text WidenBytes(BytesView bytes) {
-  Text text;
-  for (unsigned char c : bytes) text.push_back(static_cast<wchar_t>(c));
-  return text;
-}
-
 TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingLiesOutside) {
   HostileListGenerator generate(20261224);
   int updated = 0;
@@ -562,10 +556,9 @@ TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingL
     FakePlatform fake;
     FakeUpdateView view{fake.journal};
     fake.hosts.content = original;
-    // The update's steps after the download, on the list as the fake decoder would give it: a
-    // download per list would start a thread per address, too slow under Wine for thousands.
+    fake.http.response = {200, list};
     try {
-      ApplyDownloadedList(testing::ServicesOf(fake), view, WidenBytes(list));
+      UpdateHosts(testing::ServicesOf(fake), view);
     } catch (const Failure& failure) {
       // A refused list leaves the file as it was.
       ASSERT_EQ(failure.number(), kInvalidArgument) << failure.what();

@@ -20,7 +20,7 @@ namespace {
 
 // Reads the hosts file, merges `list` into it and writes it back; then the working copy shows
 // the block as written.
-void MergeIntoHostsFile(HostsFileStore& hosts, CodePageEncoder& encoder, UpdateView& view,
+void MergeIntoHostsFile(ReplaceableFile& hosts, CodePageEncoder& encoder, UpdateView& view,
                         const Text& list) {
   const Bytes current = ReadHostsFile(hosts);
   // Only the list is converted to the file's code page; the file's own bytes are merged as
@@ -110,11 +110,6 @@ void Write(const HostsServices& services, UpdateView& view, const StopToken& sto
 
 void UpdateHosts(const CommandServices& services, UpdateView& view, StopToken stop) {
   const Text downloaded = Download(services.download, view, stop);
-  ApplyDownloadedList(services, view, downloaded, stop);
-}
-
-void ApplyDownloadedList(const CommandServices& services, UpdateView& view, const Text& downloaded,
-                         const StopToken& stop) {
   // A step added to the update is one more line here, with its UpdateStep for the view to show.
   const CleanedList cleaned = Clean(view, downloaded);
   CommandOutcome outcome{HostsCommand::kUpdate, cleaned.left_out};

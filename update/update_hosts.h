@@ -20,12 +20,6 @@ namespace hostwick {
 // Failure(kCancelled) and the hosts file untouched.
 void UpdateHosts(const CommandServices& services, UpdateView& view, StopToken stop = {});
 
-// The update's steps after the download, as UpdateHosts runs them on what arrived: the cleaning,
-// the proof, the write with its backup and the flush, and the outcome. It is UpdateHosts without
-// its download, for what already has a list in hand.
-void ApplyDownloadedList(const CommandServices& services, UpdateView& view, const Text& downloaded,
-                         const StopToken& stop = {});
-
 // The check: probes the names and addresses of the hosts file's block, with DNS's answers as
 // their challengers, without writing anything, and shows the table (ShowCheck). Throws
 // Failure(kCancelled) soon after `stop` is requested.
