@@ -83,7 +83,7 @@ Text ServerText(const SOCKET_ADDRESS& address) {
   ip.family = IpAddress::Family::kV6;
   std::memcpy(ip.bytes.data(), &v6.sin6_addr, 16);
   Text text = AddressText(ip);
-  if (v6.sin6_scope_id != 0) text += L"%" + std::to_wstring(v6.sin6_scope_id);
+  if (v6.sin6_scope_id != 0) text += L"%" + DecimalText(v6.sin6_scope_id);
   return text;
 }
 
