@@ -105,12 +105,12 @@ IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
 // Chinese character takes two), the faster address in its own column.
 TEST(CheckTableTextTest, SummaryHeadersAndAlignedColumns) {
   const CheckRow reset{L"github.com", Ip("140.82.113.4"),
-                       ProbeOutcome{std::nullopt, ProbeFailureKind::kReset, 10054},
+                       ProbeOutcome{std::nullopt, NetFault::kReset, 10054},
                        Ip("20.205.243.166"), std::chrono::milliseconds(15)};
   const CheckRow fine{L"raw.githubusercontent.com", Ip("185.199.108.133"),
                       ProbeOutcome{std::chrono::milliseconds(14)}, std::nullopt, std::nullopt};
   const CheckRow dead{L"api.github.com", Ip("140.82.112.6"),
-                      ProbeOutcome{std::nullopt, ProbeFailureKind::kTimedOut, 0}, std::nullopt,
+                      ProbeOutcome{std::nullopt, NetFault::kTimedOut, 0}, std::nullopt,
                       std::nullopt};
   // 名称 / hosts 中的地址 / 结果 / 更快的地址
   const Text header =
@@ -148,15 +148,20 @@ TEST(CheckTableTextTest, SummaryHeadersAndAlignedColumns) {
 
 TEST(ProbeFailureTextTest, SaysEachKindInAWordOrTwo) {
   const struct {
-    ProbeFailureKind kind;
+    NetFault kind;
     Text text;
   } cases[] = {
-      {ProbeFailureKind::kRefused, L"\u62D2\u7EDD\u8FDE\u63A5"},
-      {ProbeFailureKind::kTimedOut, L"\u8D85\u65F6"},
-      {ProbeFailureKind::kWrongCertificate, L"\u8BC1\u4E66\u4E0D\u7B26"},
-      {ProbeFailureKind::kUntrustedCertificate, L"\u8BC1\u4E66\u4E0D\u53EF\u4FE1"},
-      {ProbeFailureKind::kReset, L"\u8FDE\u63A5\u88AB\u91CD\u7F6E"},
-      {ProbeFailureKind::kOther, L"\u5931\u8D25\uFF08\u9519\u8BEF 42\uFF09"},
+      {NetFault::kRefused, L"\u62D2\u7EDD\u8FDE\u63A5"},
+      {NetFault::kTimedOut, L"\u8D85\u65F6"},
+      {NetFault::kStopped, L"\u8D85\u65F6"},
+      {NetFault::kWrongName, L"\u8BC1\u4E66\u4E0D\u7B26"},
+      {NetFault::kUntrusted, L"\u8BC1\u4E66\u4E0D\u53EF\u4FE1"},
+      {NetFault::kExpired, L"\u8BC1\u4E66\u4E0D\u53EF\u4FE1"},
+      {NetFault::kReset, L"\u8FDE\u63A5\u88AB\u91CD\u7F6E"},
+      {NetFault::kOther, L"\u5931\u8D25\uFF08\u9519\u8BEF 42\uFF09"},
+      // Faults the proof has no words for show their code.
+      {NetFault::kChannel, L"\u5931\u8D25\uFF08\u9519\u8BEF 42\uFF09"},
+      {NetFault::kAborted, L"\u5931\u8D25\uFF08\u9519\u8BEF 42\uFF09"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ProbeFailureText(ProbeOutcome{std::nullopt, c.kind, 42}), c.text);
