@@ -174,7 +174,8 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
     length = sizeof(*v4);
   }
   ScopedSocket socket(
-      ::WSASocketW(storage.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT));
+      ::WSASocketW(storage.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                   WSA_FLAG_NO_HANDLE_INHERIT));
   if (!socket.IsValid()) throw SocketFailure(::WSAGetLastError(), peer, L"connecting");
   u_long non_blocking = 1;
   if (::ioctlsocket(socket.Get(), FIONBIO, &non_blocking) != 0) {

@@ -196,7 +196,8 @@ class TlsStream final : public ByteStream {
     const size_t got = lower_->Receive(buffer, sizeof(buffer), limits);
     if (got == 0) {
       if (!handshaken_) {
-        throw ConnectionFailure(NetFault::kReset, peer() + L" closed the connection " + Text(doing) + L".");
+        throw ConnectionFailure(NetFault::kReset,
+                                peer() + L" closed the connection " + Text(doing) + L".");
       }
       return false;
     }

@@ -117,7 +117,10 @@ class FakeAddressProber final : public AddressProber {
   int max_in_flight() { const std::lock_guard lock(mutex_); return max_in_flight_; }
   int warm_ups() { const std::lock_guard lock(mutex_); return warm_ups_; }
   bool warm_up_alone() { const std::lock_guard lock(mutex_); return warm_up_alone_; }
-  std::vector<std::chrono::milliseconds> warm_up_limits() { const std::lock_guard lock(mutex_); return warm_up_limits_; }
+  std::vector<std::chrono::milliseconds> warm_up_limits() {
+    const std::lock_guard lock(mutex_);
+    return warm_up_limits_;
+  }
   std::vector<ProbeRequest> requests() { const std::lock_guard lock(mutex_); return requests_; }
 
   bool hang_warm_up = false;
