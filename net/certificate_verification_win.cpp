@@ -68,8 +68,8 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
   if (!::CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore,
                                  &chain_para, 0, nullptr, chain.Receive())) {
     throw ConnectionFailure(NetFault::kUntrusted, L"The certificate of " + peer +
-                                L" could not be checked (error " +
-                                std::to_wstring(::GetLastError()) + L").");
+                                                      L" could not be checked (error " +
+                                                      std::to_wstring(::GetLastError()) + L").");
   }
   Text name = host;
   HTTPSPolicyCallbackData ssl{};
@@ -90,15 +90,12 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
     case S_OK:
       break;
     case CERT_E_CN_NO_MATCH:
-      throw ConnectionFailure(NetFault::kWrongName,
-                              whose + L" was issued for another name.");
+      throw ConnectionFailure(NetFault::kWrongName, whose + L" was issued for another name.");
     case CERT_E_EXPIRED:
-      throw ConnectionFailure(NetFault::kExpired,
-                              whose + L" has expired or is not yet valid.");
+      throw ConnectionFailure(NetFault::kExpired, whose + L" has expired or is not yet valid.");
     default:
-      throw ConnectionFailure(NetFault::kUntrusted,
-                              whose + L" is not trusted (policy error " +
-                                  StatusCodeText(status.dwError) + L").");
+      throw ConnectionFailure(NetFault::kUntrusted, whose + L" is not trusted (policy error " +
+                                                        StatusCodeText(status.dwError) + L").");
   }
   const DWORD trust = chain.Get()->TrustStatus.dwErrorStatus;
   if (trust != CERT_TRUST_NO_ERROR) {
