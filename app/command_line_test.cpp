@@ -241,7 +241,7 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
     fake.prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(31));
     fake.prober.Set(L"api.github.com", L"140.82.112.5",
                     c.api_verifies ? FakeAddressProber::Verified(40)
-                                   : FakeAddressProber::Failed(ProbeFailureKind::kTimedOut));
+                                   : FakeAddressProber::Failed(NetFault::kTimedOut));
     fake.prober.Set(L"api.github.com", L"20.205.243.168", FakeAddressProber::Verified(c.dns_ms));
     fake.dns.servers[L"1.1.1.1"].records["api.github.com"] = {"20.205.243.168"};
     RecordingLineWriter out;

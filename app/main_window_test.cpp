@@ -392,7 +392,7 @@ void SystemCommand(HWND hwnd, UINT id) { SendMessageW(hwnd, WM_SYSCOMMAND, id, 0
 TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
   fake_.http.response = {200, kListBody};
   fake_.prober.Set(L"github.com", L"140.82.112.3",
-                   testing::FakeAddressProber::Failed(ProbeFailureKind::kReset));
+                   testing::FakeAddressProber::Failed(NetFault::kReset));
   // Another name verified, so this is not a network without direct connections.
   fake_.hosts.content = "# GitHub Host Start\r\n1.2.3.4 api.github.com\r\n# GitHub Host End\r\n";
   fake_.prober.Set(L"api.github.com", L"1.2.3.4", testing::FakeAddressProber::Verified(30));

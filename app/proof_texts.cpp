@@ -73,17 +73,22 @@ Text JoinedNames(std::span<const Text> names) {
 
 Text ProbeFailureText(const ProbeOutcome& outcome) {
   switch (outcome.failure) {
-    case ProbeFailureKind::kRefused:
+    case NetFault::kRefused:
       return kProbeRefused;
-    case ProbeFailureKind::kTimedOut:
+    case NetFault::kTimedOut:
+    case NetFault::kStopped:  // its limit passed, or the step gave up on it
       return kProbeTimedOut;
-    case ProbeFailureKind::kWrongCertificate:
+    case NetFault::kWrongName:
       return kProbeWrongCertificate;
-    case ProbeFailureKind::kUntrustedCertificate:
+    case NetFault::kExpired:
+    case NetFault::kUntrusted:
       return kProbeUntrustedCertificate;
-    case ProbeFailureKind::kReset:
+    case NetFault::kReset:
       return kProbeReset;
-    case ProbeFailureKind::kOther:
+    case NetFault::kAborted:
+    case NetFault::kChannel:
+    case NetFault::kNoNetwork:
+    case NetFault::kOther:
       break;
   }
   return kProbeFailedBefore + DecimalText(outcome.number) + kProbeFailedAfter;

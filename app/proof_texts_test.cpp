@@ -96,12 +96,12 @@ IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
 // Chinese character takes two), the faster address in its own column.
 TEST(CheckTableTextTest, SummaryHeadersAndAlignedColumns) {
   const CheckRow reset{L"github.com", Ip("140.82.113.4"),
-                       ProbeOutcome{std::nullopt, ProbeFailureKind::kReset, 10054},
+                       ProbeOutcome{std::nullopt, NetFault::kReset, 10054},
                        Ip("20.205.243.166"), std::chrono::milliseconds(15)};
   const CheckRow fine{L"raw.githubusercontent.com", Ip("185.199.108.133"),
                       ProbeOutcome{std::chrono::milliseconds(14)}, std::nullopt, std::nullopt};
   const CheckRow dead{L"api.github.com", Ip("140.82.112.6"),
-                      ProbeOutcome{std::nullopt, ProbeFailureKind::kTimedOut, 0}, std::nullopt,
+                      ProbeOutcome{std::nullopt, NetFault::kTimedOut, 0}, std::nullopt,
                       std::nullopt};
   const Text header = L"名称                       hosts 中的地址   结果        更快的地址\r\n";
   const struct {
@@ -131,15 +131,20 @@ TEST(CheckTableTextTest, SummaryHeadersAndAlignedColumns) {
 
 TEST(ProbeFailureTextTest, SaysEachKindInAWordOrTwo) {
   const struct {
-    ProbeFailureKind kind;
+    NetFault kind;
     Text text;
   } cases[] = {
-      {ProbeFailureKind::kRefused, L"拒绝连接"},
-      {ProbeFailureKind::kTimedOut, L"超时"},
-      {ProbeFailureKind::kWrongCertificate, L"证书不符"},
-      {ProbeFailureKind::kUntrustedCertificate, L"证书不可信"},
-      {ProbeFailureKind::kReset, L"连接被重置"},
-      {ProbeFailureKind::kOther, L"失败（错误 42）"},
+      {NetFault::kRefused, L"拒绝连接"},
+      {NetFault::kTimedOut, L"超时"},
+      {NetFault::kStopped, L"超时"},
+      {NetFault::kWrongName, L"证书不符"},
+      {NetFault::kUntrusted, L"证书不可信"},
+      {NetFault::kExpired, L"证书不可信"},
+      {NetFault::kReset, L"连接被重置"},
+      {NetFault::kOther, L"失败（错误 42）"},
+      // Faults the proof has no words for show their code.
+      {NetFault::kChannel, L"失败（错误 42）"},
+      {NetFault::kAborted, L"失败（错误 42）"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ProbeFailureText(ProbeOutcome{std::nullopt, c.kind, 42}), c.text);

@@ -80,7 +80,7 @@ int wmain(int argc, wchar_t** argv) {
   CERT_CHAIN_PARA chain_para{};
   chain_para.cbSize = sizeof(chain_para);
   PCCERT_CHAIN_CONTEXT chain = nullptr;
-  // The system's part of a probe's verification, as tls_connection_win.cpp makes it: the chain
+  // The system's part of a probe's verification, as certificate_verification_win.cpp makes it: the chain
   // and the SSL policy for the name.
   const auto system_check = [&] {
     if (chain) ::CertFreeCertificateChain(chain);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,13 @@ int wmain(int argc, wchar_t** argv) {
       continue;
     }
     const std::size_t equals = argument.find(L'=');
-    if (equals == std::wstring::npos) {
+    const std::optional<IpAddress> address =
+        equals == std::wstring::npos ? std::nullopt : ParseIpAddress(argument.substr(equals + 1));
+    if (!address) {
       std::fprintf(stderr, "usage: probe_benchmark [--runs N] HOST=ADDRESS...\n");
       return 2;
     }
-    targets.push_back({argument.substr(0, equals), argument.substr(equals + 1)});
+    targets.push_back({argument.substr(0, equals), *address});
   }
   if (targets.empty()) return 2;
   const std::unique_ptr<AddressProber> prober = MakeSchannelAddressProber();

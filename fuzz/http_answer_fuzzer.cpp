@@ -35,9 +35,11 @@ class ScriptedStream final : public ByteStream {
     at_ += given;
     return given;
   }
+  const hostwick::Text& peer() const override { return peer_; }
   size_t received() const { return at_; }
 
  private:
+  hostwick::Text peer_ = L"the scripted server";
   const char* data_;
   size_t size_;
   size_t piece_;

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "net/certificate_rules.h"
-#include "net/internet_error_numbers.h"
 #include "net/ip_address.h"
-#include "net/tls_connection.h"
+#include "net/net_fault.h"
 #include "platform/scoped_handle_win.h"
 
 namespace hostwick {
@@ -74,16 +73,15 @@ bool AllowsServers(PCCERT_CONTEXT certificate) {
 
 // A refusal of the server: `whose`, then `what`. Out of line, so that each check's throw is
 // one call.
-[[noreturn, gnu::noinline]] void Refuse(ConnectionOutcome outcome, long number, const Text& whose,
-                                        const wchar_t* what) {
-  throw ConnectionFailure(outcome, number, whose + what);
+[[noreturn, gnu::noinline]] void Refuse(NetFault fault, const Text& whose, const wchar_t* what) {
+  throw ConnectionFailure(fault, whose + what);
 }
 
 }  // namespace
 
 void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host, const Text& whose) {
   if (ParseIpAddress(host) || NamesCover(leaf, host)) return;
-  Refuse(ConnectionOutcome::kWrongName, kInternetCertificateWrongName, whose,
+  Refuse(NetFault::kWrongName, whose,
          L" names it only by a wildcard that may not stand for it, or not at all.");
 }
 
@@ -93,7 +91,7 @@ void CheckChainUsages(PCCERT_CHAIN_CONTEXT chain, const Text& whose) {
   // The root is where trust begins; what it may do is the trust store's setting.
   for (DWORD i = 0; i + 1 < simple->cElement; ++i) {
     if (AllowsServers(simple->rgpElement[i]->pCertContext)) continue;
-    Refuse(ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority, whose,
+    Refuse(NetFault::kUntrusted, whose,
            i == 0 ? L" is not trusted: it is not meant for servers."
                   : L" is not trusted: an authority of its chain is not meant for servers.");
   }
@@ -105,8 +103,7 @@ void CheckProtocolVersion(CtxtHandle* context, const Text& peer, const Text& hos
       (connection.dwProtocol & (SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT)) != 0) {
     return;
   }
-  Refuse(ConnectionOutcome::kOther, kInternetChannelError,
-         L"The secure connection with " + peer + L" for " + host,
+  Refuse(NetFault::kChannel, L"The secure connection with " + peer + L" for " + host,
          L" does not use TLS 1.2 or later.");
 }
 

@@ -24,7 +24,7 @@ void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host, const Text& wh
 // below its root, the leaf included, allows servers (UsageAllowsServers).
 void CheckChainUsages(PCCERT_CHAIN_CONTEXT chain, const Text& whose);
 
-// Throws ConnectionFailure (kOther, a channel error) unless the connection of the completed
+// Throws ConnectionFailure (kChannel) unless the connection of the completed
 // handshake `context` runs TLS 1.2 or later; `peer` and `host` name it in the failure.
 void CheckProtocolVersion(CtxtHandle* context, const Text& peer, const Text& host);
 

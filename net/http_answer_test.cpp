@@ -22,9 +22,11 @@ class ScriptedStream final : public ByteStream {
     at_ += given;
     return given;
   }
+  const Text& peer() const override { return peer_; }
   size_t received() const { return at_; }
 
  private:
+  Text peer_ = L"the scripted server";
   std::string bytes_;
   size_t piece_;
   size_t at_ = 0;

@@ -1,9 +1,11 @@
 // The network's codes checked against the system's headers, where the network's code is.
 
+#include <winsock2.h>
 #include <windows.h>
 #include <wininet.h>
 
 #include "net/internet_error_numbers.h"
+#include "net/net_fault.h"
 #include "platform/failure_numbers.h"
 
 namespace hostwick {
@@ -28,5 +30,11 @@ static_assert(kInternetTimeout == ERROR_INTERNET_TIMEOUT &&
               kInternetInvalidResponse == ERROR_HTTP_INVALID_SERVER_RESPONSE &&
               kInternetRedirectFailed == ERROR_HTTP_REDIRECT_FAILED &&
               kInternetChannelError == ERROR_INTERNET_SECURITY_CHANNEL_ERROR);
+// The system's codes a failed probe names (net_fault.h) are Winsock's and CryptoAPI's.
+static_assert(kWsaConnectionRefused == WSAECONNREFUSED && kWsaTimedOut == WSAETIMEDOUT &&
+              kWsaConnectionReset == WSAECONNRESET);
+static_assert(kCertificateWrongName == CERT_E_CN_NO_MATCH &&
+              kCertificateUntrustedRoot == CERT_E_UNTRUSTEDROOT &&
+              kCertificateExpired == CERT_E_EXPIRED);
 
 }  // namespace hostwick

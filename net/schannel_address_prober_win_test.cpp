@@ -35,15 +35,12 @@ class ProberTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (Environment("HOSTWICK_TEST_CERTS").empty()) GTEST_SKIP() << "run by world_win_test.sh";
-    ProbeRequest sample;
-    sample.host = L"github.com";
-    sample.address = L"140.82.112.3";
-    prober_->WarmUp(sample);
+    prober_->WarmUp(milliseconds(2000), {});
   }
 
   ProbeOutcome Probe(const wchar_t* address, const wchar_t* host = L"github.com",
                      milliseconds limit = milliseconds(2000), StopToken stop = {}) {
-    return prober_->Probe(ProbeRequest{host, address, limit, stop});
+    return prober_->Probe(ProbeRequest{host, *ParseIpAddress(address), limit, stop});
   }
 
   std::unique_ptr<AddressProber> prober_ = MakeSchannelAddressProber();
@@ -53,7 +50,7 @@ struct FailingServer {
   const char* what;
   const wchar_t* address;
   const wchar_t* host;
-  ProbeFailureKind kind;
+  NetFault kind;
   long number;  // the system's own code for it
 };
 
@@ -74,32 +71,32 @@ INSTANTIATE_TEST_SUITE_P(
     Servers, FailingProbeTest,
     ::testing::Values(
         FailingServer{"WrongName", L"140.82.112.4", L"github.com",
-                      ProbeFailureKind::kWrongCertificate, static_cast<long>(CERT_E_CN_NO_MATCH)},
+                      NetFault::kWrongName, static_cast<long>(CERT_E_CN_NO_MATCH)},
         // A good server of the GitHub names, asked for a name it has no certificate for: an
         // address that went to someone else.
         FailingServer{"AnotherHostsAddress", L"140.82.112.3", L"www.example.com",
-                      ProbeFailureKind::kWrongCertificate, static_cast<long>(CERT_E_CN_NO_MATCH)},
+                      NetFault::kWrongName, static_cast<long>(CERT_E_CN_NO_MATCH)},
         // Its leaf alone, from a CA that is not trusted: Wine's SSL policy passes this one,
         // only the chain's status tells.
         FailingServer{"UnknownCaLeafOnly", L"140.82.112.5", L"github.com",
-                      ProbeFailureKind::kUntrustedCertificate,
+                      NetFault::kUntrusted,
                       static_cast<long>(CERT_E_UNTRUSTEDROOT)},
         FailingServer{"Expired", L"140.82.112.6", L"github.com",
-                      ProbeFailureKind::kUntrustedCertificate, static_cast<long>(CERT_E_EXPIRED)},
+                      NetFault::kExpired, static_cast<long>(CERT_E_EXPIRED)},
         FailingServer{"SelfSigned", L"140.82.112.7", L"github.com",
-                      ProbeFailureKind::kUntrustedCertificate,
+                      NetFault::kUntrusted,
                       static_cast<long>(CERT_E_UNTRUSTEDROOT)},
         // Two that Wine's SSL policy passes and Windows refuses, refused by the program's own
         // checks: a certificate for *.com, and a chain through an intermediate for client
         // authentication only.
         FailingServer{"WildcardOfATopLevelDomain", L"140.82.112.8", L"github.com",
-                      ProbeFailureKind::kWrongCertificate, static_cast<long>(CERT_E_CN_NO_MATCH)},
+                      NetFault::kWrongName, static_cast<long>(CERT_E_CN_NO_MATCH)},
         FailingServer{"IntermediateForClientsOnly", L"140.82.112.9", L"github.com",
-                      ProbeFailureKind::kUntrustedCertificate,
+                      NetFault::kUntrusted,
                       static_cast<long>(CERT_E_UNTRUSTEDROOT)},
         FailingServer{"NothingListens", L"20.205.243.168", L"github.com",
-                      ProbeFailureKind::kRefused, WSAECONNREFUSED},
-        FailingServer{"ResetsTheHello", L"140.82.114.3", L"github.com", ProbeFailureKind::kReset,
+                      NetFault::kRefused, WSAECONNREFUSED},
+        FailingServer{"ResetsTheHello", L"140.82.114.3", L"github.com", NetFault::kReset,
                       WSAECONNRESET}),
     [](const auto& server) { return std::string(server.param.what); });
 
@@ -128,7 +125,7 @@ TEST_F(ProberTest, ASilentServerTimesOutAtTheLimit) {
   const auto started = Clock::now();
   const ProbeOutcome outcome = Probe(L"140.82.113.3");
   const auto took = Clock::now() - started;
-  EXPECT_EQ(outcome.failure, ProbeFailureKind::kTimedOut);
+  EXPECT_EQ(outcome.failure, NetFault::kTimedOut);
   EXPECT_GE(took, milliseconds(1900));
   EXPECT_LT(took, milliseconds(2500));
 }
@@ -164,12 +161,6 @@ TEST_F(ProberTest, ManyProbesAtOnceAfterTheWarmUpAllVerify) {
   }
   std::printf("%d probes at once: %lld ms\n", kProbes, static_cast<long long>(took.count()));
   EXPECT_LT(took, milliseconds(2000));
-}
-
-TEST_F(ProberTest, NoAddressIsAFailureOfItsOwn) {
-  const ProbeOutcome outcome = Probe(L"github.com");
-  EXPECT_FALSE(outcome.verified());
-  EXPECT_EQ(outcome.failure, ProbeFailureKind::kOther);
 }
 
 }  // namespace

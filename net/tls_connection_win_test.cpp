@@ -12,12 +12,12 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "net/internet_error_numbers.h"
 #include "net/tls_connection.h"
 #include "platform/stop.h"
 
@@ -76,45 +76,48 @@ TEST(IpAddressTest, TextBecomesItsBytes) {
 
 TEST_F(TlsConnectionTest, EachKindOfServerEndsInItsOwnOutcome) {
   WarmUpCertificateVerification();
+  constexpr std::optional<NetFault> kProven;
   const struct {
     const char* server;
-    ConnectionOutcome outcome;
-    long number;
+    std::optional<NetFault> fault;
     const wchar_t* host = kHost.c_str();
   } cases[] = {
-      {"good", ConnectionOutcome::kConnected, 0},
-      {"wrongname", ConnectionOutcome::kWrongName, kInternetCertificateWrongName},
+      {"good", kProven},
+      {"wrongname", NetFault::kWrongName},
       // Only the leaf is sent: the SSL policy alone would pass it under Wine.
-      {"stranger", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
-      {"selfsigned", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
-      {"expired", ConnectionOutcome::kUntrusted, kInternetCertificateExpired},
-      {"refused", ConnectionOutcome::kRefused, kInternetCannotConnect},
+      {"stranger", NetFault::kUntrusted},
+      {"selfsigned", NetFault::kUntrusted},
+      {"expired", NetFault::kExpired},
+      {"refused", NetFault::kRefused},
       // The program's own checks, where Wine's SSL policy is laxer than Windows': a wildcard
       // stands for one whole label with two labels after it, *.jsdelivr.net here.
-      {"wildcard", ConnectionOutcome::kConnected, 0},
-      {"wildcard", ConnectionOutcome::kWrongName, kInternetCertificateWrongName,
-       L"a.cdn.jsdelivr.net"},
-      {"wildcard", ConnectionOutcome::kWrongName, kInternetCertificateWrongName, L"jsdelivr.net"},
-      {"wildcardtld", ConnectionOutcome::kWrongName, kInternetCertificateWrongName,
-       L"jsdelivr.net"},
-      {"wildcardpartial", ConnectionOutcome::kWrongName, kInternetCertificateWrongName},
+      {"wildcard", kProven},
+      {"wildcard", NetFault::kWrongName, L"a.cdn.jsdelivr.net"},
+      {"wildcard", NetFault::kWrongName, L"jsdelivr.net"},
+      {"wildcardtld", NetFault::kWrongName, L"jsdelivr.net"},
+      {"wildcardpartial", NetFault::kWrongName},
       // Every intermediate with an extended key usage must name server authentication.
-      {"clientchain", ConnectionOutcome::kUntrusted, kInternetUntrustedAuthority},
-      {"serverchain", ConnectionOutcome::kConnected, 0},
-      {"plainchain", ConnectionOutcome::kConnected, 0},
+      {"clientchain", NetFault::kUntrusted},
+      {"serverchain", kProven},
+      {"plainchain", kProven},
       // TLS 1.2 at least.
-      {"oldtls", ConnectionOutcome::kOther, kInternetChannelError},
+      {"oldtls", NetFault::kChannel},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.server) + " for " + std::string(c.host, c.host + wcslen(c.host)));
+    // The connection's own failure, with its words, and the probe's account of the same server.
+    std::optional<NetFault> fault;
+    try {
+      StartTls(ConnectTcp(Loopback(), Port(c.server), Within(milliseconds(5000))), c.host,
+               Within(milliseconds(5000)));
+    } catch (const ConnectionFailure& failure) {
+      fault = failure.fault();
+      EXPECT_GE(failure.description().size(), 20u);
+    }
+    EXPECT_EQ(fault, c.fault);
     const TlsProbe probe = ProbeTls(Loopback(), Port(c.server), c.host, Within(milliseconds(5000)));
-    EXPECT_EQ(probe.outcome, c.outcome) << probe.number << " " << std::string(
-        probe.description.begin(), probe.description.end());
-    EXPECT_EQ(probe.number, c.number);
-    EXPECT_EQ(probe.stream != nullptr, c.outcome == ConnectionOutcome::kConnected);
-    if (c.outcome != ConnectionOutcome::kConnected) {
-      EXPECT_GE(probe.description.size(), 20u);
-    } else {
+    EXPECT_EQ(probe.fault, c.fault);
+    if (!c.fault) {
       EXPECT_GT(probe.handshake, Clock::duration::zero());
       EXPECT_LT(probe.handshake, milliseconds(2000));
     }
@@ -127,15 +130,17 @@ std::string ReadFile(const std::string& path) {
 }
 
 TEST_F(TlsConnectionTest, ApplicationDataGoesBothWaysUnderTheServersName) {
-  TlsProbe probe = ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(5000)));
-  ASSERT_EQ(probe.outcome, ConnectionOutcome::kConnected) << probe.number;
+  const std::unique_ptr<ByteStream> stream = StartTls(
+      ConnectTcp(Loopback(), Port("good"), Within(milliseconds(5000))), kHost,
+      Within(milliseconds(5000)));
+  EXPECT_EQ(stream->peer(), L"127.0.0.1:" + std::to_wstring(Port("good")));
   const std::string request =
       "GET /list?rNum=31 HTTP/1.1\r\nHost: cdn.jsdelivr.net\r\nConnection: close\r\n\r\n";
-  probe.stream->Send(request.data(), request.size(), Within(milliseconds(5000)));
+  stream->Send(request.data(), request.size(), Within(milliseconds(5000)));
   std::string answer;
   char buffer[100];  // small, so that one record is handed out in several pieces
   for (;;) {
-    const size_t got = probe.stream->Receive(buffer, sizeof(buffer), Within(milliseconds(5000)));
+    const size_t got = stream->Receive(buffer, sizeof(buffer), Within(milliseconds(5000)));
     if (got == 0) break;
     answer.append(buffer, got);
   }
@@ -146,6 +151,51 @@ TEST_F(TlsConnectionTest, ApplicationDataGoesBothWaysUnderTheServersName) {
                 .find("{\"server_name\": \"cdn.jsdelivr.net\"}"),
             std::string::npos)
       << "the name was not sent in the handshake";
+}
+
+// A layer between TCP and TLS, as a proxy's tunnel is: it passes the bytes on, counts them and
+// names itself.
+class RelayStream final : public ByteStream {
+ public:
+  explicit RelayStream(std::unique_ptr<ByteStream> lower) : lower_(std::move(lower)) {}
+  void Send(const char* data, size_t size, const ConnectionLimits& limits) override {
+    lower_->Send(data, size, limits);
+    sent += size;
+  }
+  size_t Receive(char* buffer, size_t capacity, const ConnectionLimits& limits) override {
+    const size_t got = lower_->Receive(buffer, capacity, limits);
+    received += got;
+    return got;
+  }
+  const Text& peer() const override { return peer_; }
+
+  size_t sent = 0;
+  size_t received = 0;
+
+ private:
+  std::unique_ptr<ByteStream> lower_;
+  Text peer_ = L"the relay";
+};
+
+TEST_F(TlsConnectionTest, TlsRunsOverAnyStreamAndNamesItsPeer) {
+  auto relay = std::make_unique<RelayStream>(
+      ConnectTcp(Loopback(), Port("good"), Within(milliseconds(5000))));
+  RelayStream& seen = *relay;
+  const std::unique_ptr<ByteStream> tls =
+      StartTls(std::move(relay), kHost, Within(milliseconds(5000)));
+  EXPECT_GT(seen.sent, 0u);
+  EXPECT_GT(seen.received, 0u);
+  EXPECT_EQ(tls->peer(), L"the relay");
+
+  try {
+    StartTls(std::make_unique<RelayStream>(
+                 ConnectTcp(Loopback(), Port("wrongname"), Within(milliseconds(5000)))),
+             kHost, Within(milliseconds(5000)));
+    ADD_FAILURE() << "accepted another name's certificate";
+  } catch (const ConnectionFailure& failure) {
+    EXPECT_EQ(failure.fault(), NetFault::kWrongName);
+    EXPECT_NE(failure.description().find(L"the relay"), Text::npos) << failure.what();
+  }
 }
 
 // Runs `work` on a thread of its own and returns how long after `stop_after` it ended, or
@@ -179,38 +229,38 @@ TEST_F(TlsConnectionTest, AServerThatNeverAnswersEndsAtTheDeadline) {
   const auto begun = Clock::now();
   const TlsProbe probe = ProbeTls(Loopback(), Port("stall"), kHost, Within(milliseconds(800)));
   const auto took = Clock::now() - begun;
-  EXPECT_EQ(probe.outcome, ConnectionOutcome::kTimedOut);
-  EXPECT_EQ(probe.number, kNoAnswerInTime);
+  EXPECT_EQ(probe.fault, NetFault::kTimedOut);
   EXPECT_GE(took, milliseconds(780));
   EXPECT_LT(took, milliseconds(1500));
 }
 
 TEST_F(TlsConnectionTest, AStopEndsAStalledHandshakeAndAStalledReceive) {
-  auto outcome = std::make_shared<std::atomic<ConnectionOutcome>>(ConnectionOutcome::kOther);
+  auto outcome = std::make_shared<std::atomic<NetFault>>(NetFault::kOther);
   const auto handshake = EndsAfterStop(
       [outcome](StopToken stop) {
         *outcome = ProbeTls(Loopback(), Port("stall"), kHost, Within(milliseconds(60000), stop))
-                       .outcome;
+                       .fault.value_or(NetFault::kOther);
       },
       milliseconds(700), milliseconds(2000));
-  EXPECT_EQ(*outcome, ConnectionOutcome::kStopped);
+  EXPECT_EQ(*outcome, NetFault::kStopped);
   EXPECT_LT(handshake, milliseconds(500));
 
   // A connection that is through its handshake and waits for an answer that never comes.
-  *outcome = ConnectionOutcome::kOther;
+  *outcome = NetFault::kOther;
   const auto receive = EndsAfterStop(
       [outcome](StopToken stop) {
-        TlsProbe probe = ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(5000)));
-        if (!probe.stream) return;
-        char buffer[64];
         try {
-          probe.stream->Receive(buffer, sizeof(buffer), Within(milliseconds(60000), stop));
+          const std::unique_ptr<ByteStream> stream = StartTls(
+              ConnectTcp(Loopback(), Port("good"), Within(milliseconds(5000))), kHost,
+              Within(milliseconds(5000)));
+          char buffer[64];
+          stream->Receive(buffer, sizeof(buffer), Within(milliseconds(60000), stop));
         } catch (const ConnectionFailure& failure) {
-          *outcome = failure.outcome();
+          *outcome = failure.fault();
         }
       },
       milliseconds(700), milliseconds(2000));
-  EXPECT_EQ(*outcome, ConnectionOutcome::kStopped);
+  EXPECT_EQ(*outcome, NetFault::kStopped);
   EXPECT_LT(receive, milliseconds(500));
 }
 
@@ -218,23 +268,21 @@ TEST_F(TlsConnectionTest, AStopEndsAStalledHandshakeAndAStalledReceive) {
 TEST_F(TlsConnectionTest, ManyProbesAtOnceAllVerify) {
   WarmUpCertificateVerification();
   constexpr int kProbes = 24;
-  std::vector<ConnectionOutcome> outcomes(kProbes, ConnectionOutcome::kOther);
+  std::vector<std::optional<NetFault>> faults(kProbes, NetFault::kOther);
   std::vector<std::thread> threads;
   for (int i = 0; i < kProbes; ++i) {
-    threads.emplace_back([&outcomes, i] {
-      outcomes[i] =
-          ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).outcome;
+    threads.emplace_back([&faults, i] {
+      faults[i] = ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).fault;
       // Wine's TLS fails about one handshake in a thousand run side by side with
       // SEC_E_INTERNAL_ERROR (testing/sandbox/wine_facts.md); the prober tries such a fault once
       // more, and so does this test. Verifications that did not take turns would fail again.
-      if (outcomes[i] == ConnectionOutcome::kOther) {
-        outcomes[i] =
-            ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).outcome;
+      if (faults[i] == NetFault::kChannel) {
+        faults[i] = ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).fault;
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (int i = 0; i < kProbes; ++i) EXPECT_EQ(outcomes[i], ConnectionOutcome::kConnected) << i;
+  for (int i = 0; i < kProbes; ++i) EXPECT_EQ(faults[i], std::nullopt) << i;
 }
 
 TEST_F(TlsConnectionTest, NothingListeningOnIpv6LoopbackIsRefused) {
@@ -243,7 +291,7 @@ TEST_F(TlsConnectionTest, NothingListeningOnIpv6LoopbackIsRefused) {
     ConnectTcp(*ParseIpAddress(L"::1"), Port("refused"), limits);
     ADD_FAILURE() << "connected";
   } catch (const ConnectionFailure& failure) {
-    EXPECT_EQ(failure.outcome(), ConnectionOutcome::kRefused) << failure.what();
+    EXPECT_EQ(failure.fault(), NetFault::kRefused) << failure.what();
     EXPECT_NE(std::string(failure.what()).find("[::1]:"), std::string::npos) << failure.what();
   }
 }

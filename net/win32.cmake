@@ -5,8 +5,11 @@ add_library(hostwick_net_win STATIC
   internet_error_numbers_win.cpp
   socket_wait_win.cpp
   winsock_win.cpp
-  tls_connection_win.cpp
+  tcp_stream_win.cpp
+  tls_stream_win.cpp
+  certificate_verification_win.cpp
   certificate_checks_win.cpp
+  tls_probe_win.cpp
   winsock_http_client_win.cpp
   win32_dns_client_win.cpp
   schannel_address_prober_win.cpp)
@@ -15,8 +18,9 @@ target_link_libraries(hostwick_net_win PUBLIC hostwick_net hostwick_win winhttp 
 hostwick_warnings(hostwick_net_win)
 # Waits on the network, not on the processor: built for size, which keeps Hostwick.exe within
 # its limit.
-set_source_files_properties(tls_connection_win.cpp certificate_checks_win.cpp
-                            winsock_http_client_win.cpp win32_dns_client_win.cpp winsock_win.cpp
+set_source_files_properties(tcp_stream_win.cpp tls_stream_win.cpp
+                            certificate_verification_win.cpp certificate_checks_win.cpp
+                            tls_probe_win.cpp winsock_http_client_win.cpp win32_dns_client_win.cpp winsock_win.cpp
                             socket_wait_win.cpp schannel_address_prober_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 

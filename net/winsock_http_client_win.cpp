@@ -229,8 +229,8 @@ std::unique_ptr<ByteStream> ConnectAny(const std::vector<IpAddress>& addresses,
     try {
       return ConnectTcp(addresses[i], port, attempt);
     } catch (const ConnectionFailure& failure) {
-      if (failure.outcome() == ConnectionOutcome::kStopped) throw;
-      if (failure.outcome() == ConnectionOutcome::kTimedOut && Clock::now() >= limits.deadline) {
+      if (failure.fault() == NetFault::kStopped) throw;
+      if (failure.fault() == NetFault::kTimedOut && Clock::now() >= limits.deadline) {
         throw;
       }
       last = failure;
@@ -249,35 +249,41 @@ struct Exchange {
   Bytes body;
 };
 
+// Asks the proxy at the other end of `stream` for a tunnel to `parsed`'s server and returns
+// the stream, which then reaches that server: the layer between TCP and TLS.
+std::unique_ptr<ByteStream> OpenTunnel(std::unique_ptr<ByteStream> stream, const HttpUrl& parsed,
+                                       const Text& proxy_name, const Text& peer,
+                                       const ConnectionLimits& limits) {
+  const std::string connect =
+      "CONNECT " +
+      Narrow(parsed.host.find(L':') != Text::npos ? L"[" + parsed.host + L"]" : parsed.host) +
+      ":" + std::to_string(parsed.port) + " HTTP/1.1\r\nHost: " + Narrow(parsed.authority) +
+      "\r\n\r\n";
+  stream->Send(connect.data(), connect.size(), limits);
+  HttpAnswerReader tunnel(*stream, limits, proxy_name);
+  const HttpHead head = tunnel.ReadHead();
+  if (head.status < 200 || head.status > 299) {
+    throw Failure(head.status, proxy_name + L" refused to connect to " + peer + L" (status " +
+                                   std::to_wstring(head.status) + L").");
+  }
+  return stream;
+}
+
 Exchange FetchOnce(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
                    const HttpUrl& parsed, const HttpRequestLimits& request_limits,
                    const ConnectionLimits& limits) {
   const Route route = LookUpRoute(work, clock, url, parsed, limits.deadline, limits.stop);
   const Text peer = (parsed.https ? L"https://" : L"http://") + PrintableServerText(parsed.authority);
-  std::unique_ptr<ByteStream> stream;
+  // The layers, each over the one before: TCP to the server or the proxy, the proxy's tunnel
+  // for a secure address, and TLS end to end with the server, checked as without a proxy.
+  std::unique_ptr<ByteStream> stream =
+      ConnectAny(route.addresses, route.proxy ? route.proxy->port : parsed.port, limits);
   std::string target = TargetBytes(parsed.target);
-  if (route.proxy) {
-    stream = ConnectAny(route.addresses, route.proxy->port, limits);
-    const Text proxy_name = L"the proxy " + PrintableServerText(route.proxy->authority);
-    if (parsed.https) {
-      // A tunnel: TLS runs end to end with the server, checked as without a proxy.
-      const std::string connect = "CONNECT " + Narrow(parsed.host.find(L':') != Text::npos
-                                                          ? L"[" + parsed.host + L"]"
-                                                          : parsed.host) +
-                                  ":" + std::to_string(parsed.port) + " HTTP/1.1\r\nHost: " +
-                                  Narrow(parsed.authority) + "\r\n\r\n";
-      stream->Send(connect.data(), connect.size(), limits);
-      HttpAnswerReader tunnel(*stream, limits, proxy_name);
-      const HttpHead head = tunnel.ReadHead();
-      if (head.status < 200 || head.status > 299) {
-        throw Failure(head.status, proxy_name + L" refused to connect to " + peer + L" (status " +
-                                       DecimalText(head.status) + L").");
-      }
-    } else {
-      target = TargetBytes(L"http://" + parsed.authority + parsed.target);
-    }
-  } else {
-    stream = ConnectAny(route.addresses, parsed.port, limits);
+  if (route.proxy && parsed.https) {
+    stream = OpenTunnel(std::move(stream), parsed,
+                        L"the proxy " + PrintableServerText(route.proxy->authority), peer, limits);
+  } else if (route.proxy) {
+    target = TargetBytes(L"http://" + parsed.authority + parsed.target);
   }
   if (parsed.https) stream = StartTls(std::move(stream), parsed.host, limits);
 
@@ -315,7 +321,7 @@ class WinsockHttpClient final : public HttpClient {
       try {
         exchange = FetchOnce(work_, *clock_, address, parsed, limits, connection);
       } catch (const ConnectionFailure& failure) {
-        if (failure.outcome() == ConnectionOutcome::kStopped) throw Stopped();
+        if (failure.fault() == NetFault::kStopped) throw Stopped();
         throw Failure(failure.number(),
                       L"The download of " + PrintableServerText(address) + L" failed: " +
                           failure.description());

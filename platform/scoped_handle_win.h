@@ -10,6 +10,8 @@ namespace hostwick {
 
 // Owns one handle of the kind `Traits` describes: `Traits::Handle` is its type,
 // `Traits::IsValid` tells a held handle from "no handle", and `Traits::Close` releases it.
+// "No handle" is the value-initialised `Handle` unless `Traits::Invalid()` names another (the
+// security package's handles are structs whose empty value is all ones).
 template <typename Traits>
 class ScopedGeneric {
  public:
@@ -32,11 +34,15 @@ class ScopedGeneric {
   // The held handle, still owned by this object.
   Handle Get() const { return handle_; }
 
+  // The held handle's own storage, for calls that take a handle by pointer and leave it as it
+  // is (the security package's); still owned by this object.
+  Handle* Address() { return &handle_; }
+
   // Gives up ownership and returns the handle.
-  Handle Take() { return std::exchange(handle_, Handle{}); }
+  Handle Take() { return std::exchange(handle_, None()); }
 
   // Closes the held handle, if any, and takes `handle` in its place.
-  void Reset(Handle handle = Handle{}) {
+  void Reset(Handle handle = None()) {
     if (IsValid()) Traits::Close(handle_);
     handle_ = handle;
   }
@@ -48,7 +54,15 @@ class ScopedGeneric {
   }
 
  private:
-  Handle handle_{};
+  static Handle None() {
+    if constexpr (requires { Traits::Invalid(); }) {
+      return Traits::Invalid();
+    } else {
+      return Handle{};
+    }
+  }
+
+  Handle handle_ = None();
 };
 
 struct KernelHandleTraits {

@@ -35,8 +35,9 @@ std::optional<std::size_t> ChooseOtherFamily(std::span<const ProbedCandidate> ca
 }
 
 bool MetForeignCertificate(const ProbeOutcome& outcome) {
-  return !outcome.verified() && (outcome.failure == ProbeFailureKind::kWrongCertificate ||
-                                 outcome.failure == ProbeFailureKind::kUntrustedCertificate);
+  return !outcome.verified() && (outcome.failure == NetFault::kWrongName ||
+                                 outcome.failure == NetFault::kExpired ||
+                                 outcome.failure == NetFault::kUntrusted);
 }
 
 void Choose(NameResult& result) {

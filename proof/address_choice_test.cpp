@@ -18,7 +18,7 @@ std::vector<ProbedCandidate> Timed(std::initializer_list<long> timings) {
     if (ms >= 0) {
       outcome.handshake = milliseconds(ms);
     } else {
-      outcome.failure = ProbeFailureKind::kTimedOut;
+      outcome.failure = NetFault::kTimedOut;
     }
     candidates.push_back(ProbedCandidate{Candidate{}, outcome});
   }

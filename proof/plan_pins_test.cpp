@@ -20,11 +20,11 @@ struct Probe {
   const wchar_t* name;
   const char* address;
   long ms = -1;  // verified when not negative
-  ProbeFailureKind failure = ProbeFailureKind::kTimedOut;
+  NetFault failure = NetFault::kTimedOut;
 };
 
 Probe Ok(const wchar_t* name, const char* address, long ms) { return {name, address, ms}; }
-Probe Bad(const wchar_t* name, const char* address, ProbeFailureKind kind) {
+Probe Bad(const wchar_t* name, const char* address, NetFault kind) {
   return {name, address, -1, kind};
 }
 
@@ -35,7 +35,7 @@ Text Proven(TextView list, const std::vector<Probe>& probes, const DnsAnswers& d
   for (NameCandidates& entry : CollectCandidates(ReadNamedAddresses(list), {}, dns)) {
     NameResult result{entry.name, {}, std::nullopt, std::nullopt};
     for (const Candidate& candidate : entry.candidates) {
-      ProbeOutcome outcome{std::nullopt, ProbeFailureKind::kTimedOut, 1};
+      ProbeOutcome outcome{std::nullopt, NetFault::kTimedOut, 1};
       for (const Probe& probe : probes) {
         if (probe.name != entry.name || *ParseIpAddress(probe.address) != candidate.address) continue;
         outcome = probe.ms >= 0 ? ProbeOutcome{milliseconds(probe.ms)}
@@ -52,7 +52,7 @@ Text Proven(TextView list, const std::vector<Probe>& probes, const DnsAnswers& d
 IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
 
 TEST(PlanPins, EveryLineOfANameIsProvenOrLosesTheName) {
-  using K = ProbeFailureKind;
+  using K = NetFault;
   const struct {
     const char* what;
     const wchar_t* list;
@@ -96,9 +96,9 @@ TEST(PlanPins, EveryLineOfANameIsProvenOrLosesTheName) {
        L"140.82.112.3 github.com\n2600:3c01::f03c:91ff:fe18:bb2f github.com\n"
        L"45.33.32.156 github.com\n20.205.243.168 api.github.com github.com # both\n",
        {Ok(L"github.com", "140.82.112.3", 50),
-        Bad(L"github.com", "45.33.32.156", K::kWrongCertificate),
+        Bad(L"github.com", "45.33.32.156", K::kWrongName),
         Ok(L"api.github.com", "20.205.243.168", 40),
-        Bad(L"github.com", "20.205.243.168", K::kWrongCertificate)},
+        Bad(L"github.com", "20.205.243.168", K::kWrongName)},
        {}, L"140.82.112.3 github.com\n20.205.243.168 api.github.com # both\n"},
       {"split: names of one line pinned apart, one moved to DNS's address",
        L"140.82.112.3 github.com gist.github.com\n",
@@ -108,10 +108,13 @@ TEST(PlanPins, EveryLineOfANameIsProvenOrLosesTheName) {
       {"nothing verified: a foreign certificate's line loses the name, the others stay",
        L"140.82.112.3 github.com\n45.33.32.156 github.com\n140.82.112.4 github.com\n"
        L"45.33.32.157 github.com api.github.com\n",
-       {Bad(L"github.com", "45.33.32.156", K::kWrongCertificate),
-        Bad(L"github.com", "45.33.32.157", K::kUntrustedCertificate),
+       {Bad(L"github.com", "45.33.32.156", K::kWrongName),
+        Bad(L"github.com", "45.33.32.157", K::kUntrusted),
         Bad(L"github.com", "140.82.112.4", K::kReset)},
        {}, L"140.82.112.3 github.com\n140.82.112.4 github.com\n45.33.32.157 api.github.com\n"},
+      {"nothing verified: an expired certificate is as foreign as another name's",
+       L"140.82.112.3 github.com\n45.33.32.158 github.com\n",
+       {Bad(L"github.com", "45.33.32.158", K::kExpired)}, {}, L"140.82.112.3 github.com\n"},
       {"nothing verified and no foreign certificate: every line as it is",
        L"140.82.112.3 github.com\n2606:50c0:8000::154 github.com\n140.82.112.4 github.com\n",
        {Bad(L"github.com", "140.82.112.4", K::kRefused)}, {},

@@ -48,7 +48,7 @@ void RunProbes(const std::shared_ptr<SharedState>& shared, AddressProber& prober
       outcome = prober.Probe(request);
     } catch (...) {
       // The prober promises not to throw; should it, the probe failed, the step goes on.
-      outcome = ProbeOutcome{std::nullopt, ProbeFailureKind::kOther, 0};
+      outcome = ProbeOutcome{std::nullopt, NetFault::kOther, 0};
     }
     const std::lock_guard lock(shared->signal->mutex);
     shared->outcomes[index] = outcome;
@@ -57,12 +57,11 @@ void RunProbes(const std::shared_ptr<SharedState>& shared, AddressProber& prober
   }
 }
 
-// The warm-up, alone, with the first target as its sample; then it lets the probes start and
+// The warm-up, alone, bounded as one probe; then it lets the probes start and
 // takes its share of them.
 void WarmUpAndRunProbes(const std::shared_ptr<SharedState>& shared, AddressProber& prober) {
   try {
-    prober.WarmUp(ProbeRequest{shared->targets.front().host, shared->targets.front().address,
-                               shared->probe_limit, shared->stop.Token()});
+    prober.WarmUp(shared->probe_limit, shared->stop.Token());
   } catch (...) {
     // A warm-up that fails leaves the probes to find out for themselves.
   }
@@ -116,7 +115,7 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock, Ba
   std::vector<ProbeOutcome> outcomes;
   for (const std::optional<ProbeOutcome>& outcome : state.outcomes) {
     outcomes.push_back(outcome.value_or(
-        ProbeOutcome{std::nullopt, ProbeFailureKind::kTimedOut, kNoAnswerInTime}));
+        ProbeOutcome{std::nullopt, NetFault::kTimedOut, kNoAnswerInTime}));
   }
   lock.unlock();
   state.stop.RequestStop();

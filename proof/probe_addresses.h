@@ -17,7 +17,7 @@ namespace hostwick {
 // One address to prove for one name.
 struct ProbeTarget {
   Text host;
-  Text address;
+  IpAddress address;
 };
 
 // What bounds the probing step.
@@ -32,7 +32,7 @@ struct ProbePolicy {
 // Told, on the calling thread before any probe starts, how many addresses the step checks.
 using ProbeProgress = std::function<void(std::size_t addresses)>;
 
-// Probes every target: the prober's warm-up first, alone, with the first target as its sample,
+// Probes every target: the prober's warm-up first, alone, bounded as one probe is,
 // then the probes, at most `policy.at_once` at a time, on threads of `work`. Returns one
 // outcome per target, in their order, by `policy.step_limit` after the call at the latest: a
 // probe that has not finished by then counts as timed out (number kNoAnswerInTime). Throws

@@ -22,7 +22,7 @@ using testing::FakeClock;
 
 std::vector<ProbeTarget> Targets(int count) {
   std::vector<ProbeTarget> targets;
-  for (int i = 0; i < count; ++i) targets.push_back({L"github.com", L"20.0.0." + std::to_wstring(i)});
+  for (int i = 0; i < count; ++i) targets.push_back({L"github.com", *ParseIpAddress(L"20.0.0." + std::to_wstring(i))});
   return targets;
 }
 
@@ -53,7 +53,7 @@ class ProbeAddressesTest : public ::testing::Test {
 TEST_F(ProbeAddressesTest, GivesEachTargetItsOutcomeInOrderAfterOneWarmUpAlone) {
   std::vector<ProbeTarget> targets = Targets(3);
   prober.Set(L"github.com", L"20.0.0.0", FakeAddressProber::Verified(40));
-  prober.Set(L"github.com", L"20.0.0.1", FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate, 7));
+  prober.Set(L"github.com", L"20.0.0.1", FakeAddressProber::Failed(NetFault::kWrongName, 7));
   prober.Set(L"github.com", L"20.0.0.2", FakeAddressProber::Verified(12, 5ms));
   std::vector<std::size_t> told;
 
@@ -64,13 +64,13 @@ TEST_F(ProbeAddressesTest, GivesEachTargetItsOutcomeInOrderAfterOneWarmUpAlone) 
   ASSERT_EQ(outcomes.size(), 3u);
   EXPECT_EQ(outcomes[0].handshake, 40ms);
   EXPECT_FALSE(outcomes[1].verified());
-  EXPECT_EQ(outcomes[1].failure, ProbeFailureKind::kWrongCertificate);
+  EXPECT_EQ(outcomes[1].failure, NetFault::kWrongName);
   EXPECT_EQ(outcomes[1].number, 7);
   EXPECT_EQ(outcomes[2].handshake, 12ms);
   EXPECT_THAT(told, ::testing::ElementsAre(3u));
   EXPECT_EQ(prober.warm_ups(), 1);
   EXPECT_TRUE(prober.warm_up_alone());
-  EXPECT_THAT(prober.warm_up_samples(), ::testing::ElementsAre(L"github.com 20.0.0.0"));
+  EXPECT_THAT(prober.warm_up_limits(), ::testing::ElementsAre(2000ms));
   for (const ProbeRequest& request : prober.requests()) EXPECT_EQ(request.limit, 2000ms);
 }
 
@@ -100,7 +100,7 @@ TEST_F(ProbeAddressesTest, EndsAtItsLimitWithoutWaitingForAProbeDeafToItsStop) {
   ASSERT_EQ(step.wait_for(5s), std::future_status::ready);
   const std::vector<ProbeOutcome> outcomes = step.get();
   EXPECT_EQ(outcomes[0].handshake, 30ms);
-  EXPECT_EQ(outcomes[1].failure, ProbeFailureKind::kTimedOut);
+  EXPECT_EQ(outcomes[1].failure, NetFault::kTimedOut);
   EXPECT_EQ(outcomes[1].number, kNoAnswerInTime);
   // The given-up probe was asked to stop, and returns later into state that still exists.
   EXPECT_TRUE(prober.requests()[1].stop.StopRequested());
@@ -112,7 +112,7 @@ TEST_F(ProbeAddressesTest, EndsAtItsLimitWhenTheWarmUpHangs) {
   EXPECT_EQ(step.wait_for(50ms), std::future_status::timeout);
   clock.Advance(3000ms);
   ASSERT_EQ(step.wait_for(5s), std::future_status::ready);
-  for (const ProbeOutcome& outcome : step.get()) EXPECT_EQ(outcome.failure, ProbeFailureKind::kTimedOut);
+  for (const ProbeOutcome& outcome : step.get()) EXPECT_EQ(outcome.failure, NetFault::kTimedOut);
   // A warm-up that returns after the step's end starts no probe.
   prober.Release();
   std::this_thread::sleep_for(20ms);

@@ -17,7 +17,7 @@ IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
 ProbedCandidate Verified(const char* address, long ms) {
   return {Candidate{Ip(address), CandidateSource::kList}, ProbeOutcome{milliseconds(ms)}};
 }
-ProbedCandidate Failed(const char* address, ProbeFailureKind kind,
+ProbedCandidate Failed(const char* address, NetFault kind,
                        CandidateSource source = CandidateSource::kDns) {
   return {Candidate{Ip(address), source}, ProbeOutcome{std::nullopt, kind, 1}};
 }
@@ -35,7 +35,7 @@ NameResult Name(const wchar_t* name, std::vector<ProbedCandidate> candidates) {
 
 TEST(Summarize, SaysSuccessOnlyWhenEveryPageNameTheListNamesVerified) {
   const auto dead = [](const wchar_t* name) {
-    return Name(name, {Failed("140.82.112.3", ProbeFailureKind::kTimedOut)});
+    return Name(name, {Failed("140.82.112.3", NetFault::kTimedOut)});
   };
   const auto alive = [](const wchar_t* name) { return Name(name, {Verified("140.82.112.3", 50)}); };
   const struct {
@@ -73,8 +73,8 @@ TEST(Summarize, CountsTheAddressesAndTheReplacedNames) {
       Name(L"github.com", {Verified("140.82.112.3", 257), Verified("20.205.243.166", 95)}),
       Name(L"api.github.com", {Verified("140.82.112.6", 90), Verified("20.205.243.168", 85)}),
       Name(L"raw.githubusercontent.com",
-           {Failed("185.199.108.133", ProbeFailureKind::kReset),
-            Failed("185.199.109.133", ProbeFailureKind::kWrongCertificate)})};
+           {Failed("185.199.108.133", NetFault::kReset),
+            Failed("185.199.109.133", NetFault::kWrongName)})};
   const ProbeSummary summary = Summarize(results);
   EXPECT_EQ(summary.addresses, 6u);
   EXPECT_EQ(summary.verified_addresses, 4u);
@@ -89,7 +89,7 @@ TEST(Summarize, CountsTheAddressesAndTheReplacedNames) {
 // else the list's first name that did, at its chosen address's time.
 TEST(Summarize, MeasuresThePageNameThatMattersMost) {
   const auto dead = [](const wchar_t* name) {
-    return Name(name, {Failed("140.82.112.3", ProbeFailureKind::kTimedOut)});
+    return Name(name, {Failed("140.82.112.3", NetFault::kTimedOut)});
   };
   const auto alive = [](const wchar_t* name, long ms) {
     return Name(name, {Verified("140.82.112.3", ms)});
@@ -121,15 +121,15 @@ TEST(Summarize, MeasuresThePageNameThatMattersMost) {
 TEST(CheckRows, GivesEachPairOfTheFileItsProbeAndTheNameABetterOne) {
   const std::vector<NameResult> results{
       Name(L"github.com",
-           {Verified("140.82.112.3", 257), Failed("2606:50c0:8000::154", ProbeFailureKind::kReset,
+           {Verified("140.82.112.3", 257), Failed("2606:50c0:8000::154", NetFault::kReset,
                                                   CandidateSource::kList),
             FromDns(Verified("20.205.243.166", 95))}),
       Name(L"api.github.com", {Verified("140.82.112.6", 90), FromDns(Verified("20.205.243.168", 85))}),
       Name(L"raw.githubusercontent.com",
-           {Failed("185.199.108.133", ProbeFailureKind::kRefused, CandidateSource::kList),
+           {Failed("185.199.108.133", NetFault::kRefused, CandidateSource::kList),
             FromDns(Verified("185.199.110.133", 300))}),
       Name(L"gist.github.com",
-           {Failed("140.82.112.4", ProbeFailureKind::kWrongCertificate, CandidateSource::kList)})};
+           {Failed("140.82.112.4", NetFault::kWrongName, CandidateSource::kList)})};
   const std::vector<CheckRow> rows = CheckRows(results);
   ASSERT_EQ(rows.size(), 5u);
 
@@ -141,14 +141,14 @@ TEST(CheckRows, GivesEachPairOfTheFileItsProbeAndTheNameABetterOne) {
   // The name's second line in the file is a row of its own, whose failure counts.
   EXPECT_EQ(rows[1].name, L"github.com");
   EXPECT_EQ(rows[1].address, Ip("2606:50c0:8000::154"));
-  EXPECT_EQ(rows[1].outcome.failure, ProbeFailureKind::kReset);
+  EXPECT_EQ(rows[1].outcome.failure, NetFault::kReset);
   EXPECT_EQ(rows[1].better, std::nullopt);
   // Faster, but not clearly: no better address.
   EXPECT_EQ(rows[2].better, std::nullopt);
   // The file's address failed: any verified one is better, however slow.
-  EXPECT_EQ(rows[3].outcome.failure, ProbeFailureKind::kRefused);
+  EXPECT_EQ(rows[3].outcome.failure, NetFault::kRefused);
   EXPECT_EQ(rows[3].better, Ip("185.199.110.133"));
-  EXPECT_EQ(rows[4].outcome.failure, ProbeFailureKind::kWrongCertificate);
+  EXPECT_EQ(rows[4].outcome.failure, NetFault::kWrongName);
   EXPECT_EQ(rows[4].better, std::nullopt);
 
   const struct {

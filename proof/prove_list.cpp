@@ -58,7 +58,7 @@ std::vector<NameResult> ProbeNames(ProofServices services, TextView first, TextV
   std::vector<ProbeTarget> targets;
   for (std::size_t i : order) {
     for (const Candidate& candidate : all[i].candidates) {
-      targets.push_back(ProbeTarget{all[i].name, AddressText(candidate.address)});
+      targets.push_back(ProbeTarget{all[i].name, candidate.address});
     }
   }
   ProbePolicy probes = policy.probes;

@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "net/ip_address.h"
 #include "platform/failure.h"
 #include "testing/fake_address_prober.h"
 #include "testing/fake_dns_client.h"
@@ -46,7 +47,7 @@ class ProveListTest : public ::testing::Test {
 
 TEST_F(ProveListTest, PinsAVerifiedDnsAddressWhenTheListsIsDead) {
   dns.servers[L"223.5.5.5"].records = {{"github.com", {"20.205.243.166"}}};
-  prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Failed(ProbeFailureKind::kTimedOut));
+  prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Failed(NetFault::kTimedOut));
   prober.Set(L"github.com", L"20.205.243.166", FakeAddressProber::Verified(95));
   prober.Set(L"api.github.com", L"140.82.112.6", FakeAddressProber::Verified(90));
   prober.Set(L"raw.githubusercontent.com", L"185.199.108.133", FakeAddressProber::Verified(40));
@@ -72,7 +73,7 @@ TEST_F(ProveListTest, PinsTheFasterOfTwoVerifiedAndNeverAWrongCertificate) {
   prober.Set(L"api.github.com", L"140.82.112.6", FakeAddressProber::Verified(500));
   prober.Set(L"api.github.com", L"20.205.243.168", FakeAddressProber::Verified(100));
   prober.Set(L"api.github.com", L"20.205.243.200",
-             FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate, 0x800B010F));
+             FakeAddressProber::Failed(NetFault::kWrongName, 0x800B010F));
   prober.Set(L"raw.githubusercontent.com", L"185.199.108.133", FakeAddressProber::Verified(40));
 
   const ProvenList proven = Prove(L"\r\n20.205.243.168 api.github.com\r\n");
@@ -117,7 +118,7 @@ TEST_F(ProveListTest, KeepsTheWholeProofWithinTheStepsLimit) {
   EXPECT_EQ(proof.wait_for(50ms), std::future_status::timeout);
   clock.Advance(1ms);
   ASSERT_EQ(proof.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(proof.get().names.front().candidates.front().outcome.failure, ProbeFailureKind::kTimedOut);
+  EXPECT_EQ(proof.get().names.front().candidates.front().outcome.failure, NetFault::kTimedOut);
   dns.WaitUntilNoneWaits();
 }
 
@@ -133,11 +134,11 @@ TEST_F(ProveListTest, ProvesEveryPairAndWritesANameOnlyOnVerifiedAddresses) {
       L"# GitHub Host End\r\n";
   prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(40));
   prober.Set(L"github.com", L"2600:3c01::f03c:91ff:fe18:bb2f",
-             FakeAddressProber::Failed(ProbeFailureKind::kTimedOut));
+             FakeAddressProber::Failed(NetFault::kTimedOut));
   prober.Set(L"github.com", L"45.33.32.156",
-             FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate, 0x800B010F));
+             FakeAddressProber::Failed(NetFault::kWrongName, 0x800B010F));
   prober.Set(L"github.com", L"20.205.243.168",
-             FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate, 0x800B010F));
+             FakeAddressProber::Failed(NetFault::kWrongName, 0x800B010F));
   prober.Set(L"api.github.com", L"20.205.243.168", FakeAddressProber::Verified(30));
 
   const ProvenList proven = ProveList(services, list, {}, ProofPolicy{}, stop.Token());
@@ -147,14 +148,16 @@ TEST_F(ProveListTest, ProvesEveryPairAndWritesANameOnlyOnVerifiedAddresses) {
             L"140.82.112.3 github.com\r\n"
             L"20.205.243.168 api.github.com\r\n"
             L"# GitHub Host End\r\n");
-  std::vector<std::pair<Text, Text>> probed;
-  for (const ProbeRequest& request : prober.requests()) probed.emplace_back(request.host, request.address);
+  std::vector<std::pair<Text, std::string>> probed;
+  for (const ProbeRequest& request : prober.requests()) {
+    probed.emplace_back(request.host, FormatIpAddress(request.address));
+  }
   EXPECT_THAT(probed, ::testing::IsSupersetOf(
-                          {std::pair<Text, Text>(L"github.com", L"140.82.112.3"),
-                           {L"github.com", L"2600:3c01::f03c:91ff:fe18:bb2f"},
-                           {L"github.com", L"45.33.32.156"},
-                           {L"github.com", L"20.205.243.168"},
-                           {L"api.github.com", L"20.205.243.168"}}));
+                          {std::pair<Text, std::string>(L"github.com", "140.82.112.3"),
+                           {L"github.com", "2600:3c01::f03c:91ff:fe18:bb2f"},
+                           {L"github.com", "45.33.32.156"},
+                           {L"github.com", "20.205.243.168"},
+                           {L"api.github.com", "20.205.243.168"}}));
   EXPECT_EQ(proven.summary.verdict, ProbeVerdict::kPagesVerified);
 }
 

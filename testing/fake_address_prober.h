@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,26 +30,39 @@ class FakeAddressProber final : public AddressProber {
 
   // Verified in `ms` milliseconds.
   static Behaviour Verified(long ms, std::chrono::milliseconds delay = {}) {
-    return Behaviour{ProbeOutcome{std::chrono::milliseconds(ms), ProbeFailureKind::kOther, 0},
+    return Behaviour{ProbeOutcome{std::chrono::milliseconds(ms), NetFault::kOther, 0},
                      delay, false, false};
   }
-  static Behaviour Failed(ProbeFailureKind kind, long number = 1) {
+  static Behaviour Failed(NetFault kind, long number = 1) {
     return Behaviour{ProbeOutcome{std::nullopt, kind, number}, {}, false, false};
   }
   static Behaviour Hangs(bool deaf = false) {
-    return Behaviour{ProbeOutcome{std::nullopt, ProbeFailureKind::kOther, 1}, {}, true, deaf};
+    return Behaviour{ProbeOutcome{std::nullopt, NetFault::kOther, 1}, {}, true, deaf};
   }
 
-  void Set(const Text& host, const Text& address, Behaviour behaviour) {
+  // How `address` answers for `host`.
+  void Set(const Text& host, const IpAddress& address, Behaviour behaviour) {
     const std::lock_guard lock(mutex_);
-    behaviours_[{host, address}] = behaviour;
+    const Key key{host, address};
+    const auto found = std::find_if(behaviours_.begin(), behaviours_.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    if (found != behaviours_.end()) {
+      found->second = behaviour;
+    } else {
+      behaviours_.emplace_back(key, behaviour);
+    }
   }
 
-  void WarmUp(const ProbeRequest& sample) override {
+  // The same, the address written as text, for the tests' ease.
+  void Set(const Text& host, std::wstring_view address, Behaviour behaviour) {
+    Set(host, *ParseIpAddress(address), behaviour);
+  }
+
+  void WarmUp(std::chrono::milliseconds limit, const StopToken&) override {
     std::unique_lock lock(mutex_);
     ++warm_ups_;
     warm_up_alone_ = warm_up_alone_ && in_flight_ == 0 && probes_ == 0;
-    warm_up_samples_.push_back(sample.host + L" " + sample.address);
+    warm_up_limits_.push_back(limit);
     if (hang_warm_up) {
       changed_.wait(lock, [&] { return released_; });
     }
@@ -62,10 +75,11 @@ class FakeAddressProber final : public AddressProber {
     max_in_flight_ = std::max(max_in_flight_, in_flight_);
     requests_.push_back(request);
     changed_.notify_all();
-    const auto found = behaviours_.find({request.host, request.address});
-    const Behaviour behaviour = found == behaviours_.end()
-                                    ? Failed(ProbeFailureKind::kRefused, 10061)
-                                    : found->second;
+    const Key key{request.host, request.address};
+    const auto found = std::find_if(behaviours_.begin(), behaviours_.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    const Behaviour behaviour =
+        found == behaviours_.end() ? Failed(NetFault::kRefused, 10061) : found->second;
     if (behaviour.hang) {
       const StopToken stop = behaviour.deaf ? StopToken() : request.stop;
       WaitUnlessStopped(changed_, lock, stop, [&] { return released_; });
@@ -103,7 +117,10 @@ class FakeAddressProber final : public AddressProber {
   int max_in_flight() { const std::lock_guard lock(mutex_); return max_in_flight_; }
   int warm_ups() { const std::lock_guard lock(mutex_); return warm_ups_; }
   bool warm_up_alone() { const std::lock_guard lock(mutex_); return warm_up_alone_; }
-  std::vector<Text> warm_up_samples() { const std::lock_guard lock(mutex_); return warm_up_samples_; }
+  std::vector<std::chrono::milliseconds> warm_up_limits() {
+    const std::lock_guard lock(mutex_);
+    return warm_up_limits_;
+  }
   std::vector<ProbeRequest> requests() { const std::lock_guard lock(mutex_); return requests_; }
 
   bool hang_warm_up = false;
@@ -111,9 +128,10 @@ class FakeAddressProber final : public AddressProber {
  private:
   std::mutex mutex_;
   std::condition_variable_any changed_;
-  std::map<std::pair<Text, Text>, Behaviour> behaviours_;
+  using Key = std::pair<Text, IpAddress>;
+  std::vector<std::pair<Key, Behaviour>> behaviours_;
   std::vector<ProbeRequest> requests_;
-  std::vector<Text> warm_up_samples_;
+  std::vector<std::chrono::milliseconds> warm_up_limits_;
   int probes_ = 0;
   int returned_ = 0;
   int in_flight_ = 0;

@@ -91,7 +91,7 @@ TEST(UpdateProofTest, WritesEachNameOnItsFastestVerifiedAddressAndReportsWhatItF
          GithubDnsAnswers(f, {"20.205.243.166"});
          f.prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(300));
          f.prober.Set(L"github.com", L"20.205.243.166",
-                      FakeAddressProber::Failed(ProbeFailureKind::kWrongCertificate));
+                      FakeAddressProber::Failed(NetFault::kWrongName));
        },
        kAsListed, ProbeVerdict::kPagesVerified, {}, 0},
       {"current_block_address_faster",

@@ -1,0 +1,20 @@
+#pragma once
+
+// The server's certificate chain verified in the system's trust store, after the handshake
+// (tls_stream_win.cpp runs the handshake with manual validation).
+
+#include "net/scoped_security_win.h"
+#include "platform/text.h"
+
+namespace hostwick {
+
+// Accepts `certificate` only if its chain verifies in the system's store for `host` under the
+// SSL policy, the chain itself reports no fault, and the program's own checks pass
+// (certificate_checks_win.h); throws ConnectionFailure otherwise. `peer` names the server in
+// the failure.
+void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const Text& peer);
+
+// "0x" and eight hexadecimal digits, as security status codes are written.
+Text StatusCodeText(unsigned long value);
+
+}  // namespace hostwick

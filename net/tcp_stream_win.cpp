@@ -1,0 +1,208 @@
+// The bottom layer of the network's streams: a non-blocking TCP socket whose waits end on its
+// network events, the deadline or the stop.
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "net/scoped_socket_win.h"
+#include "net/socket_wait_win.h"
+#include "net/tls_connection.h"
+
+namespace hostwick {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Winsock is started once and left started: the process's network calls all need it.
+void StartWinsock() {
+  try {
+    EnsureWinsock();
+  } catch (const Failure&) {
+    throw ConnectionFailure(NetFault::kNoNetwork,
+                            L"The network functions of Windows (ws2_32.dll) could not start.");
+  }
+}
+
+Text AddressText(const IpAddress& address, unsigned short port) {
+  wchar_t text[INET6_ADDRSTRLEN] = {};
+  ::InetNtopW(address.family == IpAddress::Family::kV6 ? AF_INET6 : AF_INET, address.bytes.data(), text, INET6_ADDRSTRLEN);
+  return address.family == IpAddress::Family::kV6 ? L"[" + Text(text) + L"]:" + std::to_wstring(port)
+                    : Text(text) + L":" + std::to_wstring(port);
+}
+
+ConnectionFailure Cancelled() {
+  return ConnectionFailure(NetFault::kStopped,
+                           L"The connection was stopped because it is no longer needed.");
+}
+
+ConnectionFailure TimedOut(const Text& peer, TextView doing) {
+  return ConnectionFailure(NetFault::kTimedOut,
+                           peer + L" gave no answer in time while " + Text(doing) + L".");
+}
+
+// A failure of a socket call that reported `error` while `doing`.
+ConnectionFailure SocketFailure(int error, const Text& peer, TextView doing) {
+  switch (error) {
+    case WSAECONNREFUSED:
+      return ConnectionFailure(NetFault::kRefused,
+                               peer + L" refused the connection: nothing listens there.");
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+    case WSAENETDOWN:
+    case WSAEADDRNOTAVAIL:
+    case WSAEAFNOSUPPORT:
+      return ConnectionFailure(NetFault::kRefused,
+                               peer + L" cannot be reached from this network (error " +
+                                   std::to_wstring(error) + L").");
+    case WSAETIMEDOUT:
+      return TimedOut(peer, doing);
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+    case WSAENETRESET:
+    case WSAESHUTDOWN:
+      return ConnectionFailure(NetFault::kReset, L"The connection with " + peer +
+                                                     L" was reset while " + Text(doing) + L".");
+    default:
+      return ConnectionFailure(NetFault::kAborted,
+                               L"The connection with " + peer + L" failed while " + Text(doing) +
+                                   L" (Winsock error " + std::to_wstring(error) + L").");
+  }
+}
+// Waits until `socket` can be read (or written, with `write`), the stop or the deadline.
+// `event` is the one its network events set. What the socket can do now decides, so an event
+// recorded and reset earlier is never waited for; the event only says when to look again, and
+// one set between the look and the wait is not missed.
+void WaitFor(SOCKET socket, WSAEVENT event, bool write, const ConnectionLimits& limits,
+             const Text& peer, TextView doing) {
+  for (;;) {
+    if (limits.stop.StopRequested()) throw Cancelled();
+    fd_set ready;
+    FD_ZERO(&ready);
+    FD_SET(socket, &ready);
+    fd_set failed;
+    FD_ZERO(&failed);
+    FD_SET(socket, &failed);
+    timeval now{0, 0};
+    const int count =
+        ::select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &now);
+    if (count == SOCKET_ERROR) throw SocketFailure(::WSAGetLastError(), peer, doing);
+    if (count > 0) return;
+    switch (WaitForSocketEvent(event, limits.deadline, limits.stop)) {
+      case WaitEnd::kStopped:
+        throw Cancelled();
+      case WaitEnd::kTimeUp:
+        throw TimedOut(peer, doing);
+      case WaitEnd::kReady: {
+        WSANETWORKEVENTS events;
+        ::WSAEnumNetworkEvents(socket, event, &events);  // resets the event
+        break;
+      }
+    }
+  }
+}
+
+class TcpStream final : public ByteStream {
+ public:
+  TcpStream(ScopedWsaEvent event, ScopedSocket socket, Text peer)
+      : event_(std::move(event)), socket_(std::move(socket)), peer_(std::move(peer)) {}
+
+  void Send(const char* data, size_t size, const ConnectionLimits& limits) override {
+    while (size > 0) {
+      if (limits.stop.StopRequested()) throw Cancelled();
+      if (SteadyClock::now() >= limits.deadline) throw TimedOut(peer_, L"sending");
+      const int piece = static_cast<int>(std::min<size_t>(size, 1 << 20));
+      const int sent = ::send(socket_.Get(), data, piece, 0);
+      if (sent == SOCKET_ERROR) {
+        const int error = ::WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) throw SocketFailure(error, peer_, L"sending");
+        WaitFor(socket_.Get(), event_.Get(), true, limits, peer_, L"sending");
+        continue;
+      }
+      data += sent;
+      size -= static_cast<size_t>(sent);
+    }
+  }
+
+  size_t Receive(char* buffer, size_t capacity, const ConnectionLimits& limits) override {
+    for (;;) {
+      // Looked at before every call too, not only while waiting: a peer that always has more
+      // to send would otherwise never let either end the stream.
+      if (limits.stop.StopRequested()) throw Cancelled();
+      if (SteadyClock::now() >= limits.deadline) throw TimedOut(peer_, L"receiving");
+      const int piece = static_cast<int>(std::min<size_t>(capacity, 1 << 20));
+      const int got = ::recv(socket_.Get(), buffer, piece, 0);
+      if (got >= 0) return static_cast<size_t>(got);
+      const int error = ::WSAGetLastError();
+      if (error != WSAEWOULDBLOCK) throw SocketFailure(error, peer_, L"receiving");
+      WaitFor(socket_.Get(), event_.Get(), false, limits, peer_, L"waiting for its answer");
+    }
+  }
+
+  const Text& peer() const override { return peer_; }
+
+ private:
+  ScopedWsaEvent event_;  // outlives the socket, whose network events set it
+  ScopedSocket socket_;
+  Text peer_;
+};
+
+}  // namespace
+
+std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short port,
+                                       const ConnectionLimits& limits) {
+  StartWinsock();
+  const Text peer = AddressText(address, port);
+  if (limits.stop.StopRequested()) throw Cancelled();
+  sockaddr_storage storage{};
+  int length = 0;
+  if (address.family == IpAddress::Family::kV6) {
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = ::htons(port);
+    std::memcpy(&v6->sin6_addr, address.bytes.data(), 16);
+    length = sizeof(*v6);
+  } else {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    v4->sin_family = AF_INET;
+    v4->sin_port = ::htons(port);
+    std::memcpy(&v4->sin_addr, address.bytes.data(), 4);
+    length = sizeof(*v4);
+  }
+  ScopedSocket socket(
+      ::WSASocketW(storage.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                   WSA_FLAG_NO_HANDLE_INHERIT));
+  if (!socket.IsValid()) throw SocketFailure(::WSAGetLastError(), peer, L"connecting");
+  u_long non_blocking = 1;
+  if (::ioctlsocket(socket.Get(), FIONBIO, &non_blocking) != 0) {
+    throw SocketFailure(::WSAGetLastError(), peer, L"connecting");
+  }
+  // Every wait on the socket wakes on this event (and on the stop): no ticks.
+  ScopedWsaEvent event(::WSACreateEvent());
+  if (!event.IsValid() || ::WSAEventSelect(socket.Get(), event.Get(),
+                                           FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) {
+    throw SocketFailure(::WSAGetLastError(), peer, L"connecting");
+  }
+  BOOL no_delay = TRUE;
+  ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
+               sizeof(no_delay));
+  if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
+    const int error = ::WSAGetLastError();
+    if (error != WSAEWOULDBLOCK) throw SocketFailure(error, peer, L"connecting");
+    WaitFor(socket.Get(), event.Get(), true, limits, peer, L"connecting");
+    int result = 0;
+    int size = sizeof(result);
+    if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&result),
+                     &size) != 0) {
+      result = ::WSAGetLastError();
+    }
+    if (result != 0) throw SocketFailure(result, peer, L"connecting");
+  }
+  return std::make_unique<TcpStream>(std::move(event), std::move(socket), peer);
+}
+
+}  // namespace hostwick
