@@ -28,7 +28,7 @@ ScopedHandle ClaimSingleInstance() {
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FA;;;SY)",
                                                               SDDL_REVISION_1, &descriptor,
                                                               nullptr)) {
-    throw LastErrorFailure(L"Hostwick could not tell whether it is already running");
+    throw LastErrorFailure("Hostwick could not tell whether it is already running");
   }
   const ScopedLocalMemory owned_descriptor(descriptor);
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
@@ -59,9 +59,9 @@ void BringRunningWindowForward() {
     ::Sleep(kPollMs);
   }
   throw Failure(ERROR_ALREADY_EXISTS,
-                L"Hostwick is already running in this session, but its window could not be "
-                L"found. Close the other Hostwick, or sign out and in again, and start it once "
-                L"more.");
+                "Hostwick is already running in this session, but its window could not be "
+                "found. Close the other Hostwick, or sign out and in again, and start it once "
+                "more.");
 }
 
 }  // namespace hostwick

@@ -21,8 +21,6 @@ inline std::basic_string<Char> Ascii(TextView text) {
   return std::basic_string<Char>(text.begin(), text.end());
 }
 
-inline Text Quoted(TextView text) { return L"\"" + Text(text) + L"\""; }
-
 // `list` without any marker copy: what a rewrite puts between the markers.
 template <class Char>
 inline std::basic_string<Char> BlockText(std::basic_string_view<Char> list) {
@@ -46,9 +44,8 @@ inline BasicMergePlan<Char> Plan(std::basic_string_view<Char> current,
   const std::size_t block_at = start_at + start.size();
   const std::size_t end_at = current.find(end, block_at);
   if (end_at == current.npos) {
-    throw Failure(kBlockWithoutEnd, L"The hosts file has a " + Quoted(BlockStartMarker) +
-                                        L" line but no " + Quoted(BlockEndMarker) +
-                                        L" after it, so its block cannot be replaced.");
+    throw Failure(kBlockWithoutEnd,
+                  "The hosts file has a start marker but no end marker after it.");
   }
   return {WriteMode::kRewrite, current.substr(0, block_at), BlockText<Char>(list),
           current.substr(end_at)};

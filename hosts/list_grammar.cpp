@@ -258,8 +258,8 @@ CleanedList ApplyListGrammar(TextView list) {
     count_outside(line.content);
   }
   if (!started) {
-    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host Start\" "
-                                    L"line; the hosts file was not changed.");
+    throw Failure(kInvalidArgument, "The downloaded hosts list has no \"# GitHub Host Start\" "
+                                    "line; the hosts file was not changed.");
   }
 
   // The lines between, up to and with the end marker line.
@@ -281,22 +281,20 @@ CleanedList ApplyListGrammar(TextView list) {
     }
     if (kind == ListLineKind::kAddress && ++address_lines > kMaxListAddressLines) {
       throw Failure(kInvalidArgument,
-                    L"The downloaded hosts list has more than " +
-                        DecimalText(kMaxListAddressLines) +
-                        L" address lines, far more than GitHub's names need; the hosts file "
-                        L"was not changed.");
+                    "The downloaded hosts list has more address lines than GitHub's names "
+                    "need; the hosts file was not changed.");
     }
     result.list.append(line.content).append(line.line_break);
   }
   if (!ended) {
-    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host End\" "
-                                    L"line after its start; the hosts file was not changed.");
+    throw Failure(kInvalidArgument, "The downloaded hosts list has no \"# GitHub Host End\" "
+                                    "line after its start; the hosts file was not changed.");
   }
   if (address_lines == 0) {
     throw Failure(kInvalidArgument,
-                  L"The downloaded hosts list has no line between its \"# GitHub Host Start\" "
-                  L"and \"# GitHub Host End\" lines that gives one of GitHub's names a public "
-                  L"address; the hosts file was not changed.");
+                  "The downloaded hosts list has no line between its \"# GitHub Host Start\" "
+                  "and \"# GitHub Host End\" lines that gives one of GitHub's names a public "
+                  "address; the hosts file was not changed.");
   }
   result.left_out += inside_left_out;
 

@@ -41,14 +41,14 @@ BlockRemoval PlanBlockRemoval(BytesView hosts) {
   const size_t start_at = hosts.find(kStart);
   if (start_at == hosts.npos) {
     throw Failure(kNoBlock,
-                  L"The hosts file has no \"# GitHub Host Start\" block, so there is nothing to "
-                  L"remove.");
+                  "The hosts file has no \"# GitHub Host Start\" block, so there is nothing to "
+                  "remove.");
   }
   const size_t end_at = hosts.find(kEnd, start_at + kStart.size());
   if (end_at == hosts.npos) {
     throw Failure(kBlockWithoutEnd,
-                  L"The hosts file has a \"# GitHub Host Start\" line but no \"# GitHub Host "
-                  L"End\" after it, so its block cannot be removed; the file was not changed.");
+                  "The hosts file has a \"# GitHub Host Start\" line but no \"# GitHub Host "
+                  "End\" after it, so its block cannot be removed; the file was not changed.");
   }
   // After the end marker: its own line break, then the one the append wrote after the list. A
   // list that ends in the marker has only the latter; taking an empty line never joins two.

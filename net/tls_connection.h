@@ -38,8 +38,8 @@ enum class ConnectionOutcome {
 // (internet_error_numbers.h).
 class ConnectionFailure : public Failure {
  public:
-  ConnectionFailure(ConnectionOutcome outcome, long number, Text description)
-      : Failure(number, std::move(description)), outcome_(outcome) {}
+  ConnectionFailure(ConnectionOutcome outcome, long number, const char* note)
+      : Failure(number, note), outcome_(outcome) {}
 
   // The kind of fault.
   ConnectionOutcome outcome() const noexcept { return outcome_; }

@@ -143,11 +143,11 @@ class Win32DnsClient final : public DnsClient {
     if (!to) throw Failure(kInvalidArgument, L"\"" + server + L"\" is not an IP address.");
     ScopedSocket socket(::WSASocketW(to->ss_family, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
                                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
-    if (!socket.IsValid()) throw ErrorFailure(::WSAGetLastError(), L"No UDP socket was made.");
+    if (!socket.IsValid()) throw ErrorFailure(::WSAGetLastError(), "No UDP socket was made.");
     // Every wait below ends on the first of: a datagram, the deadline, a stop.
     ScopedWsaEvent readable(::WSACreateEvent());
     if (!readable.IsValid() || ::WSAEventSelect(socket.Get(), readable.Get(), FD_READ) != 0) {
-      throw ErrorFailure(::WSAGetLastError(), L"The UDP socket cannot be waited on.");
+      throw ErrorFailure(::WSAGetLastError(), "The UDP socket cannot be waited on.");
     }
 
     // Connected, so that the system drops datagrams from elsewhere and reports a server where

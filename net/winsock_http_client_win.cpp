@@ -204,7 +204,7 @@ Route LookUpRoute(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
       std::chrono::duration_cast<hostwick::Clock::Ticks>(deadline.time_since_epoch());
   switch (WaitForWork(clock, lock, lookup->signal, until, stop, [&] { return lookup->finished; })) {
     case WaitEnd::kStopped:
-      throw Failure(kInternetOperationCancelled, L"The request was cancelled.");
+      throw Failure(kInternetOperationCancelled, "The request was cancelled.");
     case WaitEnd::kTimeUp:
       throw Failure(kNoAnswerInTime,
                     L"The name " + PrintableServerText(parsed.host) + L" was not resolved in time.");
@@ -297,7 +297,7 @@ Exchange FetchOnce(BackgroundWork& work, hostwick::Clock& clock, const Text& url
 }
 
 // Failures of a connection carry its number and words; a stop says only that it was stopped.
-Failure Stopped() { return Failure(kInternetOperationCancelled, L"The request was cancelled."); }
+Failure Stopped() { return Failure(kInternetOperationCancelled, "The request was cancelled."); }
 
 class WinsockHttpClient final : public HttpClient {
  public:

@@ -40,8 +40,7 @@ Text RandomHexDigits(const wchar_t* what) {
       ::BCryptGenRandom(nullptr, bits, sizeof(bits), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (status < 0) {
     throw Failure(static_cast<long>(status),
-                  L"The system's random number generator failed, so no new " + Text(what) +
-                      L" could be named.");
+                  "The system's random number generator failed, so no new file could be named.");
   }
   static constexpr wchar_t kDigits[] = L"0123456789abcdef";
   Text digits;
@@ -79,7 +78,7 @@ TemporaryFileBeside::TemporaryFileBeside(Text target, const wchar_t* what,
       break;
     }
     if (::GetLastError() != ERROR_FILE_EXISTS || attempt >= 100) {
-      throw LastErrorFailure(L"A new " + Text(what_) + L" could not be created in " + folder);
+      throw LastErrorFailure("A new file could not be created in its folder.");
     }
   }
   // It must be what CREATE_NEW promises: one plain file with one name. Otherwise it is closed
@@ -95,11 +94,9 @@ TemporaryFileBeside::TemporaryFileBeside(Text target, const wchar_t* what,
   file_.Reset();
   ::DeleteFileW(path_.c_str());
   if (!examined) {
-    throw ErrorFailure(error, L"The new " + Text(what_) + L" " + path_ + L" could not be examined");
+    throw ErrorFailure(error, "The new file could not be examined.");
   }
-  throw Failure(kReparsePointEncountered, L"The new " + Text(what_) + L" " + path_ +
-                                              L" is not a plain file of its own, so Hostwick "
-                                              L"did not use it.");
+  throw Failure(kReparsePointEncountered, "The new file is not a plain file of its own, so Hostwick did not use it.");
 }
 
 TemporaryFileBeside::~TemporaryFileBeside() {
@@ -114,7 +111,7 @@ void TemporaryFileBeside::Write(BytesView bytes) {
     const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kIoChunk));
     DWORD written = 0;
     if (!::WriteFile(file_.Get(), bytes.data() + done, want, &written, nullptr)) {
-      throw LastErrorFailure(L"The new " + Text(what_) + L" could not be written");
+      throw LastErrorFailure("The new file could not be written.");
     }
     done += written;
   }
@@ -122,7 +119,7 @@ void TemporaryFileBeside::Write(BytesView bytes) {
 
 void TemporaryFileBeside::Flush() {
   if (!::FlushFileBuffers(file_.Get())) {
-    throw LastErrorFailure(L"The new " + Text(what_) + L" could not be written to disk");
+    throw LastErrorFailure("The new file could not be written to disk.");
   }
   flushed_ = true;
 }

@@ -45,7 +45,7 @@ TEST(ErrorDescriptionTest, UnknownCodeStillSaysSomething) {
 
 TEST(ErrorFailureTest, CarriesTheCodeAndPutsTheContextFirst) {
   ::SetLastError(ERROR_ACCESS_DENIED);
-  const Failure failure = LastErrorFailure(L"The hosts file could not be opened");
+  const Failure failure = LastErrorFailure("The hosts file could not be opened");
   EXPECT_EQ(failure.number(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(failure.description().rfind(L"The hosts file could not be opened: ", 0), 0u);
   EXPECT_GT(failure.description().size(), 40u);
