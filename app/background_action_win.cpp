@@ -106,7 +106,7 @@ bool BackgroundAction::Start(Work work, std::function<void()> finished) {
                                        }});
   // A thread of the system's pool, told that it may be held for long.
   if (!::QueueUserWorkItem(&Run::Main, run.get(), WT_EXECUTELONGFUNCTION)) {
-    throw Failure(static_cast<long>(::GetLastError()), L"No thread could be started for the work.");
+    throw Failure(static_cast<long>(::GetLastError()), "No thread could be started for the work.");
   }
   run.release();
   running_ = true;

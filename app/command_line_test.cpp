@@ -157,7 +157,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
        Text(L"已更新，但无法直接连接 GitHub，可能需要代理\r\n未验证的名称 1 个：github.com"),
        false},
       {"update_fails", HostsCommand::kUpdate, false,
-       Failure(12029, L"The download of https://cdn.jsdelivr.net/x?rNum=1 failed"),
+       Failure(12029, "The download of https://cdn.jsdelivr.net/x?rNum=1 failed"),
        kFailureExitCode,
        // Every address is asked and fails alike; the reason, the system's words on two lines,
        // is said once on one line.
@@ -264,7 +264,7 @@ TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTh
   EXPECT_TRUE(fake.installer.installed);
   EXPECT_EQ(run(DailySwitch::kOff), kSuccessExitCode);
   EXPECT_FALSE(fake.installer.installed);
-  fake.tasks.register_failure.emplace(5, L"Access is denied.");
+  fake.tasks.register_failure.emplace(5, "Access is denied.");
   EXPECT_EQ(run(DailySwitch::kOn), kFailureExitCode);
   EXPECT_FALSE(fake.installer.installed);
   EXPECT_THAT(out.lines, ElementsAre(Text(kDailyUpdateOnMessage), Text(kDailyUpdateOffMessage),

@@ -119,7 +119,7 @@ TEST(DailyUpdateMenuTest, ShowsTheTaskAsTheSchedulerHasItWhenTheWindowOpens) {
        },
        kLabel, true},
       {"a Task Scheduler that cannot be asked",
-       [](testing::FakePlatform& f) { f.tasks.find_failure.emplace(1753, L"No endpoints."); },
+       [](testing::FakePlatform& f) { f.tasks.find_failure.emplace(1753, "No endpoints."); },
        kLabel, false},
   };
   for (const Case& c : cases) {
@@ -178,7 +178,7 @@ TEST(DailyUpdateMenuTest, OpeningTheMenuReadsTheLastRunAgain) {
 
 TEST(DailyUpdateMenuTest, AFailedStepIsReportedEndsTheProgramAndLeavesNoCopy) {
   DailyMenuWindow w([](testing::FakePlatform& f) {
-    f.tasks.register_failure.emplace(5, L"Access is denied.");
+    f.tasks.register_failure.emplace(5, "Access is denied.");
   });
   HWND hwnd = w.window.hwnd();
   w.Click();

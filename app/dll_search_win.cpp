@@ -65,16 +65,14 @@ void RecordFailure(const DelayLoadInfo& info, bool library_missing) noexcept {
     failure = g_failure;
   }
   if (!failure.set) {
-    throw Failure(ERROR_PROC_NOT_FOUND, L"A function of a system library could not be found.");
+    throw Failure(ERROR_PROC_NOT_FOUND, "A function of a system library could not be found.");
   }
   const Text library = Widen(failure.library);
   if (failure.library_missing) {
-    throw ErrorFailure(failure.error, L"The system library " + library +
-                                          L" could not be loaded from the system folder")
+    throw ErrorFailure(failure.error, "The system library could not be loaded from the system folder.")
         .About(library);
   }
-  throw ErrorFailure(failure.error, L"The system library " + library + L" has no function " +
-                                        Widen(failure.function) + L", which Hostwick needs")
+  throw ErrorFailure(failure.error, "A system library lacks a function Hostwick needs.")
       .About(library + L" " + Widen(failure.function));
 }
 
@@ -126,14 +124,14 @@ void RestrictDllSearch(SetDefaultDllDirectoriesFunction set_default) {
     g_load_by_full_path = true;
     // The empty string takes the working folder out of the search order of every load.
     if (!::SetDllDirectoryW(L"")) {
-      throw LastErrorFailure(L"Hostwick could not keep the working folder out of the search for "
-                             L"its system libraries");
+      throw LastErrorFailure("Hostwick could not keep the working folder out of the search for "
+                             "its system libraries");
     }
     return;
   }
   if (!set_default(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-    throw LastErrorFailure(L"Hostwick could not restrict the search for its system libraries to "
-                           L"the system folder");
+    throw LastErrorFailure("Hostwick could not restrict the search for its system libraries to "
+                           "the system folder");
   }
 }
 

@@ -92,7 +92,7 @@ TEST_P(MessageBoxFailureReportTest, ShowsTheReportWithTheErrorIconOwnedByTheWind
   MessageBoxFailureReport report(
       [](long) -> Text { return L"The server name cannot be resolved.\r\n"; });
   const ReportChoice choice =
-      report.Show(owner, Failure(12007, L"The download of https://a.example/?rNum=1 failed"),
+      report.Show(owner, Failure(12007, "The download of https://a.example/?rNum=1 failed"),
                   c.offer_retry);
   watcher.join();
   DestroyWindow(owner);

@@ -27,22 +27,22 @@ Text ChineseSystemWords(long code) {
 // names the address with its query, which the report must not show.
 Failure EveryAddressFailed() {
   std::vector<Failure> causes = {
-      Failure(12007, L"The download of https://cdn.jsdelivr.net/gh/x/hosts?rNum=3628 failed")
+      Failure(12007, "The download of https://cdn.jsdelivr.net/gh/x/hosts?rNum=3628 failed")
           .About(L"cdn.jsdelivr.net"),
-      Failure::HttpStatus(404, L"HTTP 404").About(L"fastly.jsdelivr.net"),
-      Failure(kNoAnswerInTime, L"no answer within 10 s").About(L"gcore.jsdelivr.net"),
-      Failure(kAnswerTooLarge, L"the answer is larger than 2048 KB").About(L"testingcf.jsdelivr.net"),
-      Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host Start\"")
+      Failure::HttpStatus(404, "HTTP 404").About(L"fastly.jsdelivr.net"),
+      Failure(kNoAnswerInTime, "no answer within 10 s").About(L"gcore.jsdelivr.net"),
+      Failure(kAnswerTooLarge, "the answer is larger than 2048 KB").About(L"testingcf.jsdelivr.net"),
+      Failure(kInvalidArgument, "The downloaded hosts list has no \"# GitHub Host Start\"")
           .About(L"raw.githubusercontent.com"),
-      Failure(12157, L"The download failed").About(L"a.example"),  // no words: the program's
-      Failure(12999, L"The download failed").About(L"b.example"),  // nobody's: the number
+      Failure(12157, "The download failed").About(L"a.example"),  // no words: the program's
+      Failure(12999, "The download failed").About(L"b.example"),  // nobody's: the number
       // A code of the system in the statuses' range is not taken for one; a library the try
       // needed, and could not have, stands before the system's words.
-      Failure(127, L"The system library wininet.dll has no function InternetOpenW")
+      Failure(127, "The system library wininet.dll has no function InternetOpenW")
           .About(L"wininet.dll InternetOpenW")
           .About(L"c.example"),
   };
-  return Failure(12007, L"The hosts list could not be downloaded ... rNum=3628", std::move(causes));
+  return Failure(12007, "The hosts list could not be downloaded ... rNum=3628", std::move(causes));
 }
 
 const Text kDownloadFailed = L"无法从任何地址下载 hosts 列表，hosts 文件未改动。";
@@ -78,9 +78,9 @@ Failure TriesFailing(std::vector<long> numbers) {
                                   L"raw.githubusercontent.com"};
   std::vector<Failure> causes;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
-    causes.push_back(Failure(numbers[i], L"failed").About(hosts[i]));
+    causes.push_back(Failure(numbers[i], "failed").About(hosts[i]));
   }
-  return Failure(numbers.front(), L"every address failed", std::move(causes));
+  return Failure(numbers.front(), "every address failed", std::move(causes));
 }
 
 struct ReportCase {
@@ -116,10 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                      std::vector<Failure> causes;
                      for (const wchar_t* host : {L"cdn.jsdelivr.net", L"fastly.jsdelivr.net"}) {
-                       causes.push_back(Failure(127, L"x").About(L"wininet.dll InternetOpenW")
+                       causes.push_back(Failure(127, "x").About(L"wininet.dll InternetOpenW")
                                             .About(host));
                      }
-                     return Failure(127, L"x", std::move(causes));
+                     return Failure(127, "x", std::move(causes));
                    }(),
                    kDownloadFailed + L"\r\n\r\n2 个地址：wininet.dll InternetOpenW"
                    L"：找不到指定的程序。\r\n\r\n" +
@@ -128,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"one_server_answered",
                    [] {
                      std::vector<Failure> causes = {
-                         Failure(12007, L"x").About(L"cdn.jsdelivr.net"),
-                         Failure::HttpStatus(404, L"x").About(L"fastly.jsdelivr.net")};
-                     return Failure(12007, L"x", std::move(causes));
+                         Failure(12007, "x").About(L"cdn.jsdelivr.net"),
+                         Failure::HttpStatus(404, "x").About(L"fastly.jsdelivr.net")};
+                     return Failure(12007, "x", std::move(causes));
                    }(),
                    kDownloadFailed + L"\r\n\r\n"
                    L"cdn.jsdelivr.net：无法解析服务器域名。\r\n"
@@ -139,46 +139,46 @@ INSTANTIATE_TEST_SUITE_P(
         // The hosts file refused, as the store names it: the file, the remedy, the system's
         // words.
         ReportCase{"read_only_hosts_file",
-                   Failure(5, L"The hosts file is read-only").About(kHostsPath),
+                   Failure(5, "The hosts file is read-only").About(kHostsPath),
                    L"无法写入 " + kHostsPath +
                        L"，hosts 文件未改动。\r\n" + kClearReadOnly +
                        L"\r\n\r\n拒绝访问。\r\n\r\n" + NumberLine(5)},
         // Held by another program: the same remedy; without system words, no details.
         ReportCase{"sharing_violation",
-                   Failure(32, L"in use").About(kHostsPath + L".hostwick.bak"),
+                   Failure(32, "in use").About(kHostsPath + L".hostwick.bak"),
                    L"无法写入 " + kHostsPath +
                        L".hostwick.bak，hosts 文件未改动。\r\n" +
                        kClearReadOnly + L"\r\n\r\n" + NumberLine(32)},
         // Access denied on what is no file (the daily task, by its path in the scheduler) is
         // no refused file: the sentence of any code, and what it concerns.
         ReportCase{"access_denied_on_a_task",
-                   Failure(5, L"denied").About(L"\\Hostwick\\Daily update"),
+                   Failure(5, "denied").About(L"\\Hostwick\\Daily update"),
                    L"操作没有完成。\r\n\r\n\\Hostwick\\Daily update"
                    L"：拒绝访问。\r\n\r\n" + NumberLine(5)},
         // The daily copy's refusal, with the file it names.
         ReportCase{"program_file_replaced",
-                   Failure(kProgramFileReplaced, L"replaced").About(L"C:\\Users\\a\\Hostwick.exe"),
+                   Failure(kProgramFileReplaced, "replaced").About(L"C:\\Users\\a\\Hostwick.exe"),
                    L"程序文件已被替换：C:\\Users\\a\\Hostwick.exe 已不是正在运行的这个程序（"
                    L"它在程序启动后被改名或换成了别的文件），所以没有复制任何文件，也没有开启每天自"
                    L"动更新。\r\n\r\n" + NumberLine(kProgramFileReplaced)},
         // The program's own number: its sentence says it all; the English description is not
         // shown.
-        ReportCase{"own_number", Failure(kNoBackup, L"There is no backup"),
+        ReportCase{"own_number", Failure(kNoBackup, "There is no backup"),
                    L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。"
                    L"\r\n\r\n" + NumberLine(kNoBackup)},
         // A code of the system: 操作没有完成。 then its words, without their line break and
         // without a full stop added after "。".
-        ReportCase{"system_code", Failure(5, L"The hosts file could not be opened: x."),
+        ReportCase{"system_code", Failure(5, "The hosts file could not be opened: x."),
                    L"操作没有完成。\r\n\r\n"
                    L"拒绝访问。\r\n\r\n" + NumberLine(5)},
         // With what it concerns: the library and the function.
         ReportCase{"system_code_about",
-                   Failure(127, L"The system library wininet.dll has no function")
+                   Failure(127, "The system library wininet.dll has no function")
                        .About(L"wininet.dll InternetOpenW"),
                    L"操作没有完成。\r\n\r\n"
                    L"wininet.dll InternetOpenW：找不到指定的程序。\r\n\r\n" + NumberLine(127)},
         // No words anywhere: the number alone says it.
-        ReportCase{"system_code_without_words", Failure(1113, L"no mapping"),
+        ReportCase{"system_code_without_words", Failure(1113, "no mapping"),
                    L"操作没有完成。\r\n\r\n" + NumberLine(1113)}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -195,7 +195,7 @@ TEST(FailureLineTest, IsTheReportOnOneLineOfAbout160CharactersWithTheNumberLast)
   EXPECT_EQ(FailureLine(TriesFailing({12007, 12007, 12007, 12007, 12007}), ChineseSystemWords),
             kDownloadFailed + L" " + kCheckTheNetwork +
                 L" 5 个地址：无法解析服务器域名。 " + NumberLine(12007));
-  EXPECT_EQ(FailureLine(Failure(5, L"x").About(kHostsPath), ChineseSystemWords),
+  EXPECT_EQ(FailureLine(Failure(5, "x").About(kHostsPath), ChineseSystemWords),
             L"无法写入 " + kHostsPath +
                 L"，hosts 文件未改动。 " + kClearReadOnly +
                 L" 拒绝访问。 " + NumberLine(5));

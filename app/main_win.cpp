@@ -86,7 +86,7 @@ int RunWindow(HINSTANCE instance, int show) {
     Platform platform;
     MainWindow window(platform.services, failure_report);
     if (!window.Create(instance)) {
-      throw Failure(static_cast<long>(GetLastError()), L"The main window cannot be created.");
+      throw Failure(static_cast<long>(GetLastError()), "The main window cannot be created.");
     }
     window.Show(show);
     return RunMessageLoop(window);
@@ -106,8 +106,8 @@ int RunWithoutWindow(HostsCommand command) {
     const ScopedHandle single_instance = ClaimSingleInstance();
     if (!single_instance.IsValid()) {
       throw Failure(kAnotherHostwickRuns,
-                    L"Another Hostwick is running, so this one did not change the hosts file. "
-                    L"Close its window and try again.");
+                    "Another Hostwick is running, so this one did not change the hosts file. "
+                    "Close its window and try again.");
     }
     Platform platform;
     return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);

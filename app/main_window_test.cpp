@@ -627,8 +627,8 @@ TEST_F(MainWindowDownloadTest, ClosingDuringTheDownloadEndsTheLoopAtOnceAndNothi
 
 // The description of a download that failed at each of the list's addresses; each try's
 // reason goes with it as its cause.
-constexpr wchar_t kEveryAddressFailed[] =
-    L"The hosts list could not be downloaded from any of its addresses.";
+constexpr char kEveryAddressFailed[] =
+    "The hosts list could not be downloaded from any of its addresses.";
 
 TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram) {
   struct Case {
@@ -636,25 +636,25 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
     std::function<void(testing::FakePlatform&, ObservingHttpClient&)> arrange;
     MainWindow::ControlId button;
     long number;
-    Text description;
+    const char* note;
     bool hosts_written;  // what ran before the failure stays done
   };
   const Case cases[] = {
       {"download fails",
-       [](auto& fake, auto&) { fake.http.failure.emplace(12029, L"Cannot connect."); },
+       [](auto& fake, auto&) { fake.http.failure.emplace(12029, "Cannot connect."); },
        MainWindow::kCommand1Id, 12029, kEveryAddressFailed, false},
       {"hosts file cannot be written",
-       [](auto& fake, auto&) { fake.hosts.write_failure.emplace(5, L"Access is denied."); },
-       MainWindow::kCommand1Id, 5, L"Access is denied.", false},
+       [](auto& fake, auto&) { fake.hosts.write_failure.emplace(5, "Access is denied."); },
+       MainWindow::kCommand1Id, 5, "Access is denied.", false},
       {"flush cannot start after the write",
-       [](auto& fake, auto&) { fake.launcher.failure.emplace(2, L"cmd.exe not found."); },
-       MainWindow::kCommand1Id, 2, L"cmd.exe not found.", true},
+       [](auto& fake, auto&) { fake.launcher.failure.emplace(2, "cmd.exe not found."); },
+       MainWindow::kCommand1Id, 2, "cmd.exe not found.", true},
       {"an exception that is not a Failure",
        [](auto&, auto& http) { http.throw_std_exception = true; }, MainWindow::kCommand1Id,
-       kInternalError, L"Unexpected error: vector too long", false},
+       kInternalError, "Unexpected error of the C++ library.", false},
       {"search page cannot be opened",
-       [](auto& fake, auto&) { fake.launcher.failure.emplace(740, L"Elevation required."); },
-       MainWindow::kCommand2Id, 740, L"Elevation required.", false},
+       [](auto& fake, auto&) { fake.launcher.failure.emplace(740, "Elevation required."); },
+       MainWindow::kCommand2Id, 740, "Elevation required.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -673,7 +673,7 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
 
     ASSERT_EQ(report.count, 1);
     EXPECT_EQ(report.shown->number(), c.number);
-    EXPECT_EQ(report.shown->description(), c.description);
+    EXPECT_STREQ(report.shown->note(), c.note);
     EXPECT_EQ(report.owner, hwnd);
     EXPECT_TRUE(report.owner_was_window);
     EXPECT_EQ(fake.hosts.writes, c.hosts_written ? 1 : 0);
@@ -696,12 +696,12 @@ TEST_F(MainWindowTest, RetryInTheReportRunsTheSameActionAgainInTheSameWindow) {
   };
   const Case cases[] = {
       {"read-only hosts file, attribute cleared",
-       [](auto& fake) { fake.hosts.write_failure.emplace(5, L"read-only"); },
+       [](auto& fake) { fake.hosts.write_failure.emplace(5, "read-only"); },
        [](auto& fake) { fake.hosts.write_failure.reset(); }, std::nullopt},
       {"offline, network back",
-       [](auto& fake) { fake.http.failure.emplace(12007, L"not resolved"); },
+       [](auto& fake) { fake.http.failure.emplace(12007, "not resolved"); },
        [](auto& fake) { fake.http.failure.reset(); }, std::nullopt},
-      {"still read-only", [](auto& fake) { fake.hosts.write_failure.emplace(5, L"read-only"); },
+      {"still read-only", [](auto& fake) { fake.hosts.write_failure.emplace(5, "read-only"); },
        nullptr, std::nullopt},
       {"removal without a block, a block added",
        [](auto& fake) { fake.hosts.content = "127.0.0.1 localhost\r\n"; },

@@ -179,7 +179,7 @@ void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
   // The check changes nothing, so the label goes back to what it said before.
   ShowStatusBeforeUpdate();
   if (!ShowCheckWindow(hwnd(), Text(kCheckWindowTitle), CheckTableText(rows), dpi_)) {
-    throw Failure(static_cast<long>(GetLastError()), L"The check's window cannot be created.");
+    throw Failure(static_cast<long>(GetLastError()), "The check's window cannot be created.");
   }
 }
 

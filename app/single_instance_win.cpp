@@ -28,7 +28,7 @@ ScopedHandle ClaimSingleInstance() {
   if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FA;;;SY)",
                                                               SDDL_REVISION_1, &descriptor,
                                                               nullptr)) {
-    throw LastErrorFailure(L"Hostwick could not tell whether it is already running");
+    throw LastErrorFailure("Hostwick could not tell whether it is already running");
   }
   const ScopedLocalMemory owned_descriptor(descriptor);
   SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
@@ -41,8 +41,7 @@ ScopedHandle ClaimSingleInstance() {
   if (lock.IsValid()) return lock;
   const DWORD error = ::GetLastError();
   if (error == ERROR_SHARING_VIOLATION) return ScopedHandle();
-  throw ErrorFailure(error, L"Hostwick could not tell whether it is already running: the lock "
-                            L"file " + path + L" could not be opened");
+  throw ErrorFailure(error, "Hostwick could not tell whether it is already running: the lock file could not be opened.");
 }
 
 void BringRunningWindowForward() {
@@ -59,9 +58,9 @@ void BringRunningWindowForward() {
     ::Sleep(kPollMs);
   }
   throw Failure(ERROR_ALREADY_EXISTS,
-                L"Hostwick is already running in this session, but its window could not be "
-                L"found. Close the other Hostwick, or sign out and in again, and start it once "
-                L"more.");
+                "Hostwick is already running in this session, but its window could not be "
+                "found. Close the other Hostwick, or sign out and in again, and start it once "
+                "more.");
 }
 
 }  // namespace hostwick

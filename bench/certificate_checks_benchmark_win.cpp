@@ -75,7 +75,6 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   const std::wstring host = files[2];
-  const std::wstring whose = L"The certificate of the benchmark for " + host;
 
   CERT_CHAIN_PARA chain_para{};
   chain_para.cbSize = sizeof(chain_para);
@@ -101,8 +100,8 @@ int wmain(int argc, wchar_t** argv) {
   bool passed = true;
   const auto own_checks = [&] {
     try {
-      hostwick::CheckChainUsages(chain, whose);
-      hostwick::CheckCertificateNames(leaf, host, whose);
+      hostwick::CheckChainUsages(chain);
+      hostwick::CheckCertificateNames(leaf, host);
     } catch (const hostwick::Failure&) {
       passed = false;
     }

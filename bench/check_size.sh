@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the shipped program's size: stripped and statically linked, at most 528 KB. (384 KB
+# Checks the shipped program's size: stripped and statically linked, at most 480 KB. (384 KB
 # until the daily update: its Task Scheduler, installer, access checks and menu take about 56 KB,
 # with their code built for size. 432 KB until the program's own HTTP client replaced WinINet,
 # whose calls cannot be ended or bounded: HTTP/1.1 with chunked bodies, URLs and redirects, the
@@ -22,7 +22,10 @@
 # daily copy's refusal in the report (585216 bytes on its own, after the English descriptions
 # that nothing showed had gone). Together they measured 610304 bytes, 596 KB, under 600 KB; the
 # icon stored as a PNG (49152 bytes less) and DecimalText in place of std::to_wstring, which took
-# MinGW's wide printf along (23040 bytes less), brought that to 538112 bytes, 525.5 KB.)
+# MinGW's wide printf along (23040 bytes less), brought that to 538112 bytes, 525.5 KB, under
+# 528 KB. A failure's note, a fixed sentence for developers, in place of an English description
+# composed at run time that nothing showed (the system's words looked up, paths, peers and
+# counts joined) took 54784 bytes more away: 483328 bytes, 472 KB.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
@@ -32,7 +35,7 @@
 set -euo pipefail
 
 exe="${1:?usage: check_size.sh PROGRAM.exe}"
-limit=$((528 * 1024))
+limit=$((480 * 1024))
 strip="${HOSTWICK_STRIP:-x86_64-w64-mingw32-strip}"
 
 scratch="$(mktemp)"

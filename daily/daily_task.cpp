@@ -131,8 +131,7 @@ Text DailyTaskXml(const DailyTaskDetails& details) {
 std::vector<TaskAction> TaskActionsOf(TextView task_xml) {
   const XmlElement task = ParseXml(task_xml);
   if (task.name != L"Task") {
-    throw Failure(kInvalidArgument, L"The task definition's root element is " + task.name +
-                                        L", not Task.");
+    throw Failure(kInvalidArgument, "The task definition's root element is not Task.");
   }
   std::vector<TaskAction> actions;
   const XmlElement* list = task.Child(L"Actions");

@@ -13,10 +13,9 @@ Text DailyTaskXmlFor(DailyUpdateServices services) {
                        services.session.UserSid(), services.session.Now()});
 }
 
-// `first` with what went wrong while cleaning up after it added to its description.
-Failure WithCleanupFailure(const Failure& first, TextView cleanup, const Failure& second) {
-  return Failure(first.number(), first.description() + L" " + Text(cleanup) + L": " +
-                                     second.description());
+// `first`, whose number the report words, with a note that the clean-up after it failed too.
+Failure WithCleanupFailure(const Failure& first, const char* note) {
+  return Failure(first.number(), note);
 }
 
 }  // namespace
@@ -50,9 +49,9 @@ void TurnOnDailyUpdate(DailyUpdateServices services) {
     if (had_copy) throw;
     try {
       services.installer.Remove();
-    } catch (const Failure& cleanup) {
-      throw WithCleanupFailure(failure, L"The copy it would have started could not be removed",
-                               cleanup);
+    } catch (const Failure&) {
+      throw WithCleanupFailure(failure, "The task could not be registered, and the copy it would "
+                                        "have started could not be removed.");
     }
     throw;
   }
@@ -70,8 +69,9 @@ void TurnOffDailyUpdate(DailyUpdateServices services) {
     if (!had_task) throw;
     try {
       services.scheduler.Register(DailyTaskFolder, DailyTaskName, xml);
-    } catch (const Failure& cleanup) {
-      throw WithCleanupFailure(failure, L"The task could not be registered again either", cleanup);
+    } catch (const Failure&) {
+      throw WithCleanupFailure(failure, "The copy could not be removed, and the task could not "
+                                        "be registered again either.");
     }
     throw;
   }

@@ -72,7 +72,7 @@ TEST_F(DailyUpdateTest, ReadingReportsTheTaskAndWhetherItStartsTheCopy) {
 }
 
 TEST_F(DailyUpdateTest, ReadingFailsWhenTheSchedulerCannotBeAsked) {
-  fakes.tasks.find_failure = Failure(1058, L"The service cannot be started.");
+  fakes.tasks.find_failure = Failure(1058, "The service cannot be started.");
   EXPECT_THAT([&] { ReadDailyUpdate(services()); }, ThrowsFailure(1058));
 }
 
@@ -118,8 +118,8 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
 
-const Failure kDenied(5, L"Access is denied.");
-const Failure kInUse(32, L"The file is in use.");
+const Failure kDenied(5, "Access is denied.");
+const Failure kInUse(32, "The file is in use.");
 
 class DailyUpdateFailureTest : public DailyUpdateTest,
                                public ::testing::WithParamInterface<FailureCase> {};
@@ -172,8 +172,7 @@ TEST_F(DailyUpdateTest, AFailedCleanUpIsReportedWithTheFailureThatCausedIt) {
   fakes.tasks.register_failure = kDenied;
   fakes.installer.remove_failure = kInUse;
   EXPECT_THAT([&] { TurnOnDailyUpdate(services()); },
-              ThrowsFailure(kDenied.number(), ::testing::AllOf(HasSubstr(kDenied.description()),
-                                                               HasSubstr(kInUse.description()))));
+              ThrowsFailure(kDenied.number(), HasSubstr("could not be removed")));
 }
 
 TEST(ParseDailySwitchTest, KnowsOnAndOffInAnyLetterCase) {

@@ -21,19 +21,15 @@ class Parser {
   XmlElement Document() {
     if (!in_.empty() && in_.front() == 0xFEFF) pos_ = 1;
     SkipMisc();
-    if (!Consume(L"<")) Fail(L"no root element");
+    if (!Consume(L"<")) Fail("Not well-formed XML: no root element.");
     XmlElement root = Element();
     SkipMisc();
-    if (pos_ != in_.size()) Fail(L"text after the root element");
+    if (pos_ != in_.size()) Fail("Not well-formed XML: text after the root element.");
     return root;
   }
 
  private:
-  [[noreturn]] void Fail(TextView what) const {
-    throw Failure(kInvalidArgument, L"The task definition is not well-formed XML (" +
-                                        Text(what) + L" at character " + DecimalText(pos_) +
-                                        L").");
-  }
+  [[noreturn]] static void Fail(const char* note) { throw Failure(kInvalidArgument, note); }
 
   bool AtEnd() const { return pos_ >= in_.size(); }
   bool LookingAt(TextView s) const { return in_.substr(pos_).starts_with(s); }
@@ -45,9 +41,9 @@ class Parser {
   void SkipSpace() {
     while (!AtEnd() && IsSpace(in_[pos_])) ++pos_;
   }
-  void SkipPast(TextView terminator, TextView what) {
+  void SkipPast(TextView terminator, const char* note) {
     const size_t end = in_.find(terminator, pos_);
-    if (end == TextView::npos) Fail(what);
+    if (end == TextView::npos) Fail(note);
     pos_ = end + terminator.size();
   }
 
@@ -56,11 +52,11 @@ class Parser {
     for (;;) {
       SkipSpace();
       if (Consume(L"<?")) {
-        SkipPast(L"?>", L"an unterminated processing instruction");
+        SkipPast(L"?>", "Not well-formed XML: an unterminated processing instruction.");
       } else if (Consume(L"<!--")) {
-        SkipPast(L"-->", L"an unterminated comment");
+        SkipPast(L"-->", "Not well-formed XML: an unterminated comment.");
       } else if (LookingAt(L"<!")) {
-        Fail(L"a document type declaration");
+        Fail("Not well-formed XML: a document type declaration.");
       } else {
         return;
       }
@@ -70,14 +66,14 @@ class Parser {
   Text Name() {
     const size_t start = pos_;
     while (!AtEnd() && IsNameChar(in_[pos_])) ++pos_;
-    if (pos_ == start) Fail(L"a missing name");
+    if (pos_ == start) Fail("Not well-formed XML: a missing name.");
     return Text(in_.substr(start, pos_ - start));
   }
 
   // Appends the character an entity reference stands for; `pos_` is just after the '&'.
   void Entity(Text& out) {
     const size_t end = in_.find(L';', pos_);
-    if (end == TextView::npos || end - pos_ > 10) Fail(L"an unterminated entity reference");
+    if (end == TextView::npos || end - pos_ > 10) Fail("Not well-formed XML: an unterminated entity reference.");
     const TextView name = in_.substr(pos_, end - pos_);
     if (name == L"lt") out.push_back(L'<');
     else if (name == L"gt") out.push_back(L'>');
@@ -87,18 +83,18 @@ class Parser {
     else if (name.size() > 1 && name[0] == L'#') {
       const bool hex = name[1] == L'x';
       const TextView digits = name.substr(hex ? 2 : 1);
-      if (digits.empty()) Fail(L"an empty character reference");
+      if (digits.empty()) Fail("Not well-formed XML: an empty character reference.");
       unsigned long code = 0;
       for (wchar_t c : digits) {
         int digit = -1;
         if (c >= L'0' && c <= L'9') digit = c - L'0';
         else if (hex && c >= L'a' && c <= L'f') digit = c - L'a' + 10;
         else if (hex && c >= L'A' && c <= L'F') digit = c - L'A' + 10;
-        if (digit < 0) Fail(L"a malformed character reference");
+        if (digit < 0) Fail("Not well-formed XML: a malformed character reference.");
         code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
-        if (code > 0x10FFFF) Fail(L"a character reference out of range");
+        if (code > 0x10FFFF) Fail("Not well-formed XML: a character reference out of range.");
       }
-      if (code == 0) Fail(L"a reference to character 0");
+      if (code == 0) Fail("Not well-formed XML: a reference to character 0.");
       if (code > 0xFFFF && sizeof(wchar_t) == 2) {
         code -= 0x10000;
         out.push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
@@ -107,20 +103,20 @@ class Parser {
         out.push_back(static_cast<wchar_t>(code));
       }
     } else {
-      Fail(L"an unknown entity");
+      Fail("Not well-formed XML: an unknown entity.");
     }
     pos_ = end + 1;
   }
 
   Text AttributeValue() {
-    if (AtEnd() || (in_[pos_] != L'"' && in_[pos_] != L'\'')) Fail(L"an unquoted attribute");
+    if (AtEnd() || (in_[pos_] != L'"' && in_[pos_] != L'\'')) Fail("Not well-formed XML: an unquoted attribute.");
     const wchar_t quote = in_[pos_++];
     Text value;
     for (;;) {
-      if (AtEnd()) Fail(L"an unterminated attribute");
+      if (AtEnd()) Fail("Not well-formed XML: an unterminated attribute.");
       const wchar_t c = in_[pos_++];
       if (c == quote) return value;
-      if (c == L'<') Fail(L"'<' in an attribute");
+      if (c == L'<') Fail("Not well-formed XML: '<' in an attribute.");
       if (c == L'&') Entity(value);
       else value.push_back(c);
     }
@@ -135,30 +131,30 @@ class Parser {
       SkipSpace();
       if (Consume(L"/>")) return element;
       if (Consume(L">")) break;
-      if (pos_ == before) Fail(L"a malformed start tag");
+      if (pos_ == before) Fail("Not well-formed XML: a malformed start tag.");
       Text name = Name();
       SkipSpace();
-      if (!Consume(L"=")) Fail(L"an attribute without a value");
+      if (!Consume(L"=")) Fail("Not well-formed XML: an attribute without a value.");
       SkipSpace();
       element.attributes.emplace_back(std::move(name), AttributeValue());
     }
     for (;;) {
-      if (AtEnd()) Fail(L"a missing end tag of " + element.name);
+      if (AtEnd()) Fail("Not well-formed XML: a missing end tag.");
       if (Consume(L"</")) {
-        if (Name() != element.name) Fail(L"an end tag that does not match " + element.name);
+        if (Name() != element.name) Fail("Not well-formed XML: an end tag that does not match.");
         SkipSpace();
-        if (!Consume(L">")) Fail(L"a malformed end tag");
+        if (!Consume(L">")) Fail("Not well-formed XML: a malformed end tag.");
         return element;
       }
       if (Consume(L"<!--")) {
-        SkipPast(L"-->", L"an unterminated comment");
+        SkipPast(L"-->", "Not well-formed XML: an unterminated comment.");
       } else if (Consume(L"<![CDATA[")) {
         const size_t end = in_.find(L"]]>", pos_);
-        if (end == TextView::npos) Fail(L"an unterminated CDATA section");
+        if (end == TextView::npos) Fail("Not well-formed XML: an unterminated CDATA section.");
         element.text.append(in_.substr(pos_, end - pos_));
         pos_ = end + 3;
       } else if (Consume(L"<?")) {
-        SkipPast(L"?>", L"an unterminated processing instruction");
+        SkipPast(L"?>", "Not well-formed XML: an unterminated processing instruction.");
       } else if (Consume(L"<")) {
         element.children.push_back(Element());
       } else {

@@ -61,13 +61,11 @@ Text HostOf(TextView url) {
 Text UsableList(TextDecoder& decoder, const HttpResponse& response, std::size_t max_body,
                 ListCheck check) {
   if (response.body.size() > max_body) {
-    throw Failure(kAnswerTooLarge, L"the answer is larger than " +
-                                       DecimalText(max_body / 1024) +
-                                       L" KB, far larger than any hosts list");
+    throw Failure(kAnswerTooLarge, "The answer is larger than any hosts list.");
   }
   // An error page decoded as the list would be merged into the hosts file.
   if (!response.Succeeded()) {
-    throw Failure::HttpStatus(response.status, L"HTTP " + DecimalText(response.status));
+    throw Failure::HttpStatus(response.status, "The answer's status is not a success.");
   }
   Text list = decoder.Decode(response.body, L"UTF-8");
   check(list);
@@ -93,7 +91,7 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
     if (stop.StopRequested()) {
       lock.unlock();
       stop_requests();
-      throw Failure(kCancelled, L"The download of the hosts list was cancelled.");
+      throw Failure(kCancelled, "The download of the hosts list was cancelled.");
     }
     std::vector<Arrival> arrived = std::move(state.arrivals);
     state.arrivals.clear();

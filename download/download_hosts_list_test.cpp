@@ -27,7 +27,7 @@ const char kList[] = "# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End
 // Stands in for the update's check of the list's markers.
 void RequireStart(TextView list) {
   if (list.find(L"# GitHub Host Start") == TextView::npos) {
-    throw Failure(kInvalidArgument, L"no \"# GitHub Host Start\" marker");
+    throw Failure(kInvalidArgument, "no \"# GitHub Host Start\" marker");
   }
 }
 const wchar_t kListText[] = L"# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\n";
@@ -59,7 +59,7 @@ class DownloadRaceTest : public ::testing::Test {
     } catch (const Failure& failure) {
       return failure;
     }
-    return Failure(0, L"");
+    return Failure(0, "");
   }
 
   // Moves the clock to `ms` after the start and waits for the request that is then due.
@@ -131,7 +131,7 @@ TEST_F(DownloadRaceTest, EveryAddressStalledFailsOnTimeNamingEachWithoutAnyReque
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(failure.causes()[i].subject(), hosts[i]);
     EXPECT_EQ(failure.causes()[i].number(), kNoAnswerInTime);
-    EXPECT_THAT(failure.causes()[i].description(), HasSubstr(L"address's limit"));
+    EXPECT_THAT(failure.causes()[i].note(), HasSubstr("address's limit"));
   }
   for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(gated_.stop_requested(i)) << i;
   for (size_t i = 0; i < 5; ++i) gated_.Answer(i, {500, ""});
@@ -141,7 +141,7 @@ TEST_F(DownloadRaceTest, EveryAddressStalledFailsOnTimeNamingEachWithoutAnyReque
 TEST_F(DownloadRaceTest, AFailureStartsTheNextAddressAtOnceAndAnUnusableAnswerIsNoWin) {
   Start();
   ASSERT_TRUE(gated_.WaitForCalls(1));
-  gated_.Fail(0, Failure(12029, L"A connection with the server could not be established."));
+  gated_.Fail(0, Failure(12029, "A connection with the server could not be established."));
   ASSERT_TRUE(gated_.WaitForCalls(2));
   gated_.Answer(1, {200, "<html>a captive portal</html>"});
   ASSERT_TRUE(gated_.WaitForCalls(3));
@@ -158,16 +158,15 @@ TEST(UsableListTest, AcceptsOnlyAWholeListWithinTheLimit) {
     HttpResponse response;
     size_t max_body;
     long number;  // 0: usable
-    const wchar_t* reason;
+    bool http_status;  // the number is the answer's status, not a code of the system
   } cases[] = {
-      {"a list", {200, kList}, 2u << 20, 0, L""},
-      {"a list exactly at the limit", {203, at_limit}, at_limit.size(), 0, L""},
-      {"one byte past the limit", {200, at_limit}, at_limit.size() - 1, kAnswerTooLarge,
-       L"larger than"},
-      {"a 404 page", {404, "<html>Not Found</html>"}, 2u << 20, 404, L"HTTP 404"},
-      {"a redirect left unfollowed", {302, ""}, 2u << 20, 302, L"HTTP 302"},
+      {"a list", {200, kList}, 2u << 20, 0, false},
+      {"a list exactly at the limit", {203, at_limit}, at_limit.size(), 0, false},
+      {"one byte past the limit", {200, at_limit}, at_limit.size() - 1, kAnswerTooLarge, false},
+      {"a 404 page", {404, "<html>Not Found</html>"}, 2u << 20, 404, true},
+      {"a redirect left unfollowed", {302, ""}, 2u << 20, 302, true},
       {"a page the list's check refuses", {200, "<html>hi</html>"}, 2u << 20, kInvalidArgument,
-       L"# GitHub Host Start"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,7 +177,7 @@ TEST(UsableListTest, AcceptsOnlyAWholeListWithinTheLimit) {
       EXPECT_EQ(list.size(), c.response.body.size());
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), c.number) << failure.what();
-      EXPECT_THAT(failure.description(), HasSubstr(c.reason));
+      EXPECT_EQ(failure.http_status(), c.http_status);
     }
   }
 }
@@ -195,7 +194,7 @@ TEST(UsableListTest, AnyStatusOutside2xxIsRefusedBeforeTheBodyIsDecoded) {
       ADD_FAILURE() << "taken as a list";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), status);
-      EXPECT_THAT(failure.description(), HasSubstr(std::to_wstring(status)));
+      EXPECT_TRUE(failure.http_status());
     }
     EXPECT_TRUE(fake.decoder.charsets.empty()) << "an error page must not be decoded as the list";
   }
@@ -211,13 +210,13 @@ TEST(UsableListTest, AnySuccessStatusIsTakenAndTheBodyDecodedAsUtf8) {
 
 TEST(UsableListTest, TheDecodersFailureIsPassedOnUnchanged) {
   FakePlatform fake;
-  fake.decoder.failure = Failure(87, L"bad charset");
+  fake.decoder.failure = Failure(87, "bad charset");
   try {
     UsableList(fake.decoder, {200, kList}, 2u << 20, AcceptAnything);
     ADD_FAILURE() << "taken as a list";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), 87);
-    EXPECT_EQ(failure.description(), L"bad charset");
+    EXPECT_STREQ(failure.note(), "bad charset");
   }
 }
 
@@ -252,10 +251,10 @@ TEST_F(OneAddressDownloadTest, AFailedAnswerKeepsItsNumberAndNamesTheAddress) {
     std::optional<Failure> transport;
     long status;
     long number;
-    const wchar_t* reason;
+    bool http_status;
   } cases[] = {
-      {"cannot connect", Failure(12029, L"cannot connect"), 200, 12029, L"cannot connect"},
-      {"an error page", std::nullopt, 503, 503, L"503"},
+      {"cannot connect", Failure(12029, "cannot connect"), 200, 12029, false},
+      {"an error page", std::nullopt, 503, 503, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,7 +268,7 @@ TEST_F(OneAddressDownloadTest, AFailedAnswerKeepsItsNumberAndNamesTheAddress) {
       ASSERT_EQ(failure.causes().size(), 1u);
       EXPECT_EQ(failure.causes()[0].subject(), L"list.example");
       EXPECT_EQ(failure.causes()[0].number(), c.number);
-      EXPECT_THAT(failure.causes()[0].description(), HasSubstr(c.reason));
+      EXPECT_EQ(failure.causes()[0].http_status(), c.http_status);
     }
   }
 }

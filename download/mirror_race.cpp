@@ -49,12 +49,12 @@ MirrorRace::Actions MirrorRace::Update(Ticks now) {
   for (std::size_t i = 0; i < next_; ++i) {
     Attempt& attempt = attempts_[i];
     if (attempt.state == State::kRunning && now >= attempt.started + policy_.attempt_limit) {
-      MarkFailed(attempt, Failure(kNoAnswerInTime, L"No answer within the address's limit."));
+      MarkFailed(attempt, Failure(kNoAnswerInTime, "No answer within the address's limit."));
       actions.stop.push_back(i);
     }
   }
   if (now >= begun_ + policy_.deadline) {
-    const Text reason = L"No answer within the download's limit.";
+    const char* const reason = "No answer within the download's limit.";
     for (std::size_t i = 0; i < attempts_.size(); ++i) {
       Attempt& attempt = attempts_[i];
       if (attempt.state == State::kRunning) actions.stop.push_back(i);
@@ -81,12 +81,11 @@ MirrorRace::Actions MirrorRace::Update(Ticks now) {
     return a.state == State::kFailed;
   });
   if (all_failed && !attempts_.empty()) {
-    // The report words each try from its number and host; the description stays short, as
-    // nothing shows it but a log.
+    // The report words each try from its number and host.
     std::vector<Failure> causes;
     for (const Attempt& attempt : attempts_) causes.push_back(attempt.reason->About(attempt.host));
     failure_.emplace(attempts_.front().reason->number(),
-                     L"The hosts list could not be downloaded from any of its addresses.",
+                     "The hosts list could not be downloaded from any of its addresses.",
                      std::move(causes));
   }
   return actions;

@@ -111,7 +111,7 @@ TEST_P(MirrorRaceTest, StartsWinsAndFailsOnTime) {
       if (event.number == kUsable) {
         race.Succeeded(event.attempt);
       } else {
-        race.Failed(event.attempt, Failure(event.number, L"reason " + std::to_wstring(event.number)));
+        race.Failed(event.attempt, Failure(event.number, "reason"));
       }
     } else {
       now = static_cast<int>(wake->count());
@@ -125,7 +125,7 @@ TEST_P(MirrorRaceTest, StartsWinsAndFailsOnTime) {
     const Event& event = c.events[next_event];
     now = event.at_ms;
     if (event.number == kUsable) race.Succeeded(event.attempt);
-    else race.Failed(event.attempt, Failure(event.number, L"late"));
+    else race.Failed(event.attempt, Failure(event.number, "late"));
     update();
   }
 
@@ -156,7 +156,9 @@ TEST_P(MirrorRaceTest, StartsWinsAndFailsOnTime) {
     const std::vector<Failure>& causes = race.failure()->causes();
     ASSERT_EQ(causes.size(), c.in_lines.size());
     for (size_t i = 0; i < causes.size(); ++i) {
-      const Text line = causes[i].subject() + L": " + causes[i].description();
+      const std::string note = causes[i].note();
+      const Text line = causes[i].subject() + L": " + Text(note.begin(), note.end()) + L" " +
+                        DecimalText(causes[i].number());
       EXPECT_TRUE(line.starts_with(c.in_lines[i]))
           << "try " << i << " is \"" << std::string(line.begin(), line.end()) << "\"";
     }

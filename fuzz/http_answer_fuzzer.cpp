@@ -35,11 +35,9 @@ class ScriptedStream final : public ByteStream {
     at_ += given;
     return given;
   }
-  const hostwick::Text& peer() const override { return peer_; }
   size_t received() const { return at_; }
 
  private:
-  hostwick::Text peer_ = L"the scripted server";
   const char* data_;
   size_t size_;
   size_t piece_;
@@ -55,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* bytes = reinterpret_cast<const char*>(data + 1);
   ScriptedStream stream(bytes, size - 1, piece);
   const ConnectionLimits limits;
-  hostwick::HttpAnswerReader reader(stream, limits, L"fuzz");
+  hostwick::HttpAnswerReader reader(stream, limits);
   try {
     for (int answers = 0; answers < 4; ++answers) {
       const hostwick::HttpHead head = reader.ReadHead();
@@ -64,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(body.size() <= max_body);  // the body is within its limit
     }
   } catch (const hostwick::Failure& failure) {
-    FUZZ_CHECK(!failure.description().empty());  // a failure has words
+    FUZZ_CHECK(failure.note() && *failure.note());  // a failure has its note
   }
   // The reader stops near its bounds: each answer may read up to one receive past them, and
   // there are four answers at most.

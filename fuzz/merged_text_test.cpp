@@ -102,7 +102,7 @@ class MergeMissingEndTest : public ::testing::TestWithParam<MissingEndCase> {};
 
 TEST_P(MergeMissingEndTest, FailsAsBlockWithoutEndNamingTheEndMarker) {
   EXPECT_THAT([] { MergeHostsBlock(GetParam().current, L"list"); },
-              ThrowsFailure(kBlockWithoutEnd, HasSubstr(kEnd)));
+              ThrowsFailure(kBlockWithoutEnd, HasSubstr("end marker")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -16,7 +16,6 @@
 
 namespace hostwick::internal {
 
-inline Text Quoted(TextView text) { return L"\"" + Text(text) + L"\""; }
 
 // `list` without any marker copy: what a rewrite puts between the markers.
 template <class Char>
@@ -36,9 +35,8 @@ inline BasicMergePlan<Char> Plan(std::basic_string_view<Char> current,
   }
   // The old block begins right after the start marker.
   if (!block.ended()) {
-    throw Failure(kBlockWithoutEnd, L"The hosts file has a " + Quoted(BlockStartMarker) +
-                                        L" line but no " + Quoted(BlockEndMarker) +
-                                        L" after it, so its block cannot be replaced.");
+    throw Failure(kBlockWithoutEnd,
+                  "The hosts file has a start marker but no end marker after it.");
   }
   return {WriteMode::kRewrite, current.substr(0, block.inside), BlockText<Char>(list),
           current.substr(block.end)};

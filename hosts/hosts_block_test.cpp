@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PlanHostsMergeTest, MissingEndMarkerThrows) {
   EXPECT_THAT([] { PlanHostsMerge("a# GitHub Host Start\r\nold", "new"); },
-              ThrowsFailure(kBlockWithoutEnd, HasSubstr(kEnd)));
+              ThrowsFailure(kBlockWithoutEnd, HasSubstr("end marker")));
 }
 
 }  // namespace

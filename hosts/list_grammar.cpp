@@ -202,26 +202,24 @@ CleanedList ApplyListGrammar(TextView list) {
     }
     if (kind == ListLineKind::kAddress && ++address_lines > kMaxListAddressLines) {
       throw Failure(kInvalidArgument,
-                    L"The downloaded hosts list has more than " +
-                        DecimalText(kMaxListAddressLines) +
-                        L" address lines, far more than GitHub's names need; the hosts file "
-                        L"was not changed.");
+                    "The downloaded hosts list has more address lines than GitHub's names "
+                    "need; the hosts file was not changed.");
     }
     result.list.append(line).append(line_break);
   });
   if (where == Where::kBefore) {
-    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host Start\" "
-                                    L"line; the hosts file was not changed.");
+    throw Failure(kInvalidArgument, "The downloaded hosts list has no \"# GitHub Host Start\" "
+                                    "line; the hosts file was not changed.");
   }
   if (where == Where::kInside) {
-    throw Failure(kInvalidArgument, L"The downloaded hosts list has no \"# GitHub Host End\" "
-                                    L"line after its start; the hosts file was not changed.");
+    throw Failure(kInvalidArgument, "The downloaded hosts list has no \"# GitHub Host End\" "
+                                    "line after its start; the hosts file was not changed.");
   }
   if (address_lines == 0) {
     throw Failure(kInvalidArgument,
-                  L"The downloaded hosts list has no line between its \"# GitHub Host Start\" "
-                  L"and \"# GitHub Host End\" lines that gives one of GitHub's names a public "
-                  L"address; the hosts file was not changed.");
+                  "The downloaded hosts list has no line between its \"# GitHub Host Start\" "
+                  "and \"# GitHub Host End\" lines that gives one of GitHub's names a public "
+                  "address; the hosts file was not changed.");
   }
   return result;
 }

@@ -29,13 +29,13 @@ BlockRemoval PlanBlockRemoval(BytesView hosts) {
   const HostsBlockAt block = FindHostsBlock(hosts);
   if (!block.found()) {
     throw Failure(kNoBlock,
-                  L"The hosts file has no \"# GitHub Host Start\" block, so there is nothing to "
-                  L"remove.");
+                  "The hosts file has no \"# GitHub Host Start\" block, so there is nothing to "
+                  "remove.");
   }
   if (!block.ended()) {
     throw Failure(kBlockWithoutEnd,
-                  L"The hosts file has a \"# GitHub Host Start\" line but no \"# GitHub Host "
-                  L"End\" after it, so its block cannot be removed; the file was not changed.");
+                  "The hosts file has a \"# GitHub Host Start\" line but no \"# GitHub Host "
+                  "End\" after it, so its block cannot be removed; the file was not changed.");
   }
   // After the end marker: its own line break, then the one the append wrote after the list. A
   // list that ends in the marker has only the latter; taking an empty line never joins two.

@@ -71,40 +71,40 @@ bool AllowsServers(PCCERT_CONTEXT certificate) {
       std::span<const char* const>(usage->rgpszUsageIdentifier, usage->cUsageIdentifier));
 }
 
-// A refusal of the server: `whose`, then `what`. Out of line, so that each check's throw is
-// one call.
-[[noreturn, gnu::noinline]] void Refuse(NetFault fault, const Text& whose, const wchar_t* what) {
-  throw ConnectionFailure(fault, whose + what);
+// A refusal of the server. Out of line, so that each check's throw is one call.
+[[noreturn, gnu::noinline]] void Refuse(NetFault fault, const char* note) {
+  throw ConnectionFailure(fault, note);
 }
 
 }  // namespace
 
-void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host, const Text& whose) {
+void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host) {
   if (ParseIpAddress(host) || NamesCover(leaf, host)) return;
-  Refuse(NetFault::kWrongName, whose,
-         L" names it only by a wildcard that may not stand for it, or not at all.");
+  Refuse(NetFault::kWrongName,
+         "The certificate names the host only by a wildcard that may not stand for it, or not "
+         "at all.");
 }
 
-void CheckChainUsages(PCCERT_CHAIN_CONTEXT chain, const Text& whose) {
+void CheckChainUsages(PCCERT_CHAIN_CONTEXT chain) {
   if (chain->cChain == 0) return;
   const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
   // The root is where trust begins; what it may do is the trust store's setting.
   for (DWORD i = 0; i + 1 < simple->cElement; ++i) {
     if (AllowsServers(simple->rgpElement[i]->pCertContext)) continue;
-    Refuse(NetFault::kUntrusted, whose,
-           i == 0 ? L" is not trusted: it is not meant for servers."
-                  : L" is not trusted: an authority of its chain is not meant for servers.");
+    Refuse(NetFault::kUntrusted,
+           i == 0 ? "The certificate is not trusted: it is not meant for servers."
+                  : "The certificate is not trusted: an authority of its chain is not meant for "
+                    "servers.");
   }
 }
 
-void CheckProtocolVersion(CtxtHandle* context, const Text& peer, const Text& host) {
+void CheckProtocolVersion(CtxtHandle* context) {
   SecPkgContext_ConnectionInfo connection{};
   if (::QueryContextAttributesW(context, SECPKG_ATTR_CONNECTION_INFO, &connection) == SEC_E_OK &&
       (connection.dwProtocol & (SP_PROT_TLS1_2_CLIENT | SP_PROT_TLS1_3_CLIENT)) != 0) {
     return;
   }
-  Refuse(NetFault::kChannel, L"The secure connection with " + peer + L" for " + host,
-         L" does not use TLS 1.2 or later.");
+  Refuse(NetFault::kChannel, "The secure connection does not use TLS 1.2 or later.");
 }
 
 }  // namespace hostwick

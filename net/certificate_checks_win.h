@@ -17,15 +17,15 @@ namespace hostwick {
 // Throws ConnectionFailure (kWrongName) unless a name of `leaf` covers `host` by
 // CertificateNameCovers: its subject's alternative DNS names, or its common name when it has
 // no alternative names. An address as `host` is left to the system's check of the addresses
-// the certificate names. `whose` begins the failure's sentence ("The certificate of ...").
-void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host, const Text& whose);
+// the certificate names.
+void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host);
 
 // Throws ConnectionFailure (kUntrusted) unless every certificate of `chain`'s simple chain
 // below its root, the leaf included, allows servers (UsageAllowsServers).
-void CheckChainUsages(PCCERT_CHAIN_CONTEXT chain, const Text& whose);
+void CheckChainUsages(PCCERT_CHAIN_CONTEXT chain);
 
 // Throws ConnectionFailure (kChannel) unless the connection of the completed
-// handshake `context` runs TLS 1.2 or later; `peer` and `host` name it in the failure.
-void CheckProtocolVersion(CtxtHandle* context, const Text& peer, const Text& host);
+// handshake `context` runs TLS 1.2 or later.
+void CheckProtocolVersion(CtxtHandle* context);
 
 }  // namespace hostwick

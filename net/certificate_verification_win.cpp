@@ -16,30 +16,6 @@ std::mutex& VerificationMutex() {
   return mutex;
 }
 
-Text TrustErrors(DWORD status) {
-  struct Named {
-    DWORD flag;
-    const wchar_t* words;
-  };
-  static constexpr Named kNames[] = {
-      {CERT_TRUST_IS_PARTIAL_CHAIN, L"its chain does not reach a trusted root"},
-      {CERT_TRUST_IS_UNTRUSTED_ROOT, L"its root is not trusted"},
-      {CERT_TRUST_IS_NOT_TIME_VALID, L"it has expired or is not yet valid"},
-      {CERT_TRUST_IS_REVOKED, L"it has been revoked"},
-      {CERT_TRUST_IS_NOT_SIGNATURE_VALID, L"a signature in its chain is not valid"},
-      {CERT_TRUST_IS_NOT_VALID_FOR_USAGE, L"it is not meant for servers"},
-      {CERT_TRUST_IS_CYCLIC, L"its chain is a cycle"},
-  };
-  Text words;
-  for (const Named& name : kNames) {
-    if (!(status & name.flag)) continue;
-    if (!words.empty()) words += L", ";
-    words += name.words;
-  }
-  if (words.empty()) words = L"its chain has faults (" + StatusCodeText(status) + L")";
-  return words;
-}
-
 }  // namespace
 
 Text StatusCodeText(unsigned long value) {
@@ -55,7 +31,7 @@ Text StatusCodeText(unsigned long value) {
 // checked: the chain is built with no revocation flags, so a revoked certificate that is
 // otherwise sound is accepted; fetching revocation lists would put a download of unbounded time
 // into every probe.
-void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const Text& peer) {
+void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host) {
   const std::lock_guard lock(VerificationMutex());
   char server_auth[] = szOID_PKIX_KP_SERVER_AUTH;
   LPSTR usages[] = {server_auth};
@@ -67,9 +43,8 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
   ScopedChain chain;
   if (!::CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore,
                                  &chain_para, 0, nullptr, chain.Receive())) {
-    throw ConnectionFailure(NetFault::kUntrusted, L"The certificate of " + peer +
-                                                      L" could not be checked (error " +
-                                                      std::to_wstring(::GetLastError()) + L").");
+    throw ConnectionFailure(NetFault::kUntrusted,
+                            "The server's certificate could not be checked.");
   }
   Text name = host;
   HTTPSPolicyCallbackData ssl{};
@@ -85,27 +60,28 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const
                                           &status)) {
     status.dwError = static_cast<DWORD>(CERT_E_UNTRUSTEDROOT);
   }
-  const Text whose = L"The certificate of " + peer + L" for " + host;
   switch (static_cast<HRESULT>(status.dwError)) {
     case S_OK:
       break;
     case CERT_E_CN_NO_MATCH:
-      throw ConnectionFailure(NetFault::kWrongName, whose + L" was issued for another name.");
+      throw ConnectionFailure(NetFault::kWrongName,
+                              "The server's certificate was issued for another name.");
     case CERT_E_EXPIRED:
-      throw ConnectionFailure(NetFault::kExpired, whose + L" has expired or is not yet valid.");
+      throw ConnectionFailure(NetFault::kExpired,
+                              "The server's certificate has expired or is not yet valid.");
     default:
-      throw ConnectionFailure(NetFault::kUntrusted, whose + L" is not trusted (policy error " +
-                                                        StatusCodeText(status.dwError) + L").");
+      throw ConnectionFailure(NetFault::kUntrusted,
+                              "The server's certificate is not trusted by the system's policy.");
   }
   const DWORD trust = chain.Get()->TrustStatus.dwErrorStatus;
   if (trust != CERT_TRUST_NO_ERROR) {
     const bool expired = (trust & CERT_TRUST_IS_NOT_TIME_VALID) &&
                          !(trust & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT));
     throw ConnectionFailure(expired ? NetFault::kExpired : NetFault::kUntrusted,
-                            whose + L" is not trusted: " + TrustErrors(trust) + L".");
+                            "The server's certificate is not trusted.");
   }
-  CheckChainUsages(chain.Get(), whose);
-  CheckCertificateNames(certificate, host, whose);
+  CheckChainUsages(chain.Get());
+  CheckCertificateNames(certificate, host);
 }
 
 void WarmUpCertificateVerification() {

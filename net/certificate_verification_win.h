@@ -10,9 +10,8 @@ namespace hostwick {
 
 // Accepts `certificate` only if its chain verifies in the system's store for `host` under the
 // SSL policy, the chain itself reports no fault, and the program's own checks pass
-// (certificate_checks_win.h); throws ConnectionFailure otherwise. `peer` names the server in
-// the failure.
-void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host, const Text& peer);
+// (certificate_checks_win.h); throws ConnectionFailure otherwise.
+void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host);
 
 // "0x" and eight hexadecimal digits, as security status codes are written.
 Text StatusCodeText(unsigned long value);

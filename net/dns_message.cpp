@@ -166,7 +166,7 @@ bool IsDnsResponseTo(BytesView query, BytesView message) {
 Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type) {
   const std::optional<std::string> narrow = WireReadyName(name);
   if (!narrow) {
-    throw Failure(kInvalidArgument, L"\"" + Text(name) + L"\" is not a name DNS can be asked for.");
+    throw Failure(kInvalidArgument, "The name is not one DNS can be asked for.");
   }
   Bytes query;
   PutShort(query, id);

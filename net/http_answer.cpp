@@ -9,14 +9,6 @@
 namespace hostwick {
 namespace {
 
-// Server bytes as they may appear in a description, read as Latin-1, so that 0x80 to 0x9F are
-// the C1 controls PrintableServerText replaces.
-Text PrintableBytes(std::string_view text) {
-  Text wide;
-  for (unsigned char c : text.substr(0, 300)) wide.push_back(static_cast<wchar_t>(c));
-  return PrintableServerText(wide);
-}
-
 wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
 std::string_view Trim(std::string_view text) {
@@ -42,7 +34,7 @@ HttpHead HttpAnswerReader::ReadHead() {
       if (buffer_.size() > kMaxHttpHeadBytes) throw HeadersTooLarge();
       if (!Fill()) {
         throw Failure(kInternetInvalidResponse,
-                      peer_ + L" closed the connection before its answer's headers ended.");
+                      "The connection closed before the answer's headers ended.");
       }
     }
     if (end > kMaxHttpHeadBytes) throw HeadersTooLarge();
@@ -51,7 +43,7 @@ HttpHead HttpAnswerReader::ReadHead() {
     HttpHead parsed = ParseHead(head);
     if (parsed.status >= 200) return parsed;
     if (interim == kMaxInterimAnswers) {
-      throw Malformed(L"more interim (1xx) answers than a server sends");
+      throw Malformed("The answer has more interim (1xx) answers than a server sends.");
     }
   }
 }
@@ -64,19 +56,19 @@ Bytes HttpAnswerReader::ReadBody(const HttpHead& head, size_t max_body) {
       const std::string line = ReadLine();
       const std::string_view digits = Trim(std::string_view(line).substr(0, line.find(';')));
       unsigned long long size = 0;
-      if (digits.empty()) throw Malformed(L"a chunk without its size");
+      if (digits.empty()) throw Malformed("The answer has a chunk without its size.");
       for (char c : digits) {
         const int value = c >= '0' && c <= '9'   ? c - '0'
                           : c >= 'a' && c <= 'f' ? c - 'a' + 10
                           : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                  : -1;
-        if (value < 0 || size > (1ull << 40)) throw Malformed(L"a chunk size that is no number");
+        if (value < 0 || size > (1ull << 40)) throw Malformed("The answer has a chunk size that is no number.");
         size = size * 16 + static_cast<unsigned>(value);
       }
       if (size == 0) break;
-      if (size > max_body - body.size()) throw TooLarge(max_body);
-      Take(body, static_cast<size_t>(size), /*announced=*/0);
-      if (!ReadLine().empty()) throw Malformed(L"a chunk longer than its size");
+      if (size > max_body - body.size()) throw TooLarge();
+      Take(body, static_cast<size_t>(size));
+      if (!ReadLine().empty()) throw Malformed("The answer has a chunk longer than its size.");
     }
     // Trailers, bounded like the headers, end at an empty line.
     size_t trailers = 0;
@@ -87,13 +79,13 @@ Bytes HttpAnswerReader::ReadBody(const HttpHead& head, size_t max_body) {
     return body;
   }
   if (head.content_length) {
-    if (*head.content_length > max_body) throw TooLarge(max_body);
-    Take(body, static_cast<size_t>(*head.content_length), *head.content_length);
+    if (*head.content_length > max_body) throw TooLarge();
+    Take(body, static_cast<size_t>(*head.content_length));
     return body;
   }
   // Neither length nor chunks: the body ends where the server closes the connection.
   for (;;) {
-    if (buffer_.size() > max_body - body.size()) throw TooLarge(max_body);
+    if (buffer_.size() > max_body - body.size()) throw TooLarge();
     body += buffer_;
     buffer_.clear();
     if (!Fill()) return body;
@@ -111,15 +103,15 @@ bool HttpAnswerReader::Fill() {
 std::string HttpAnswerReader::ReadLine() {
   size_t end;
   while ((end = buffer_.find("\r\n")) == std::string::npos) {
-    if (buffer_.size() > 4096) throw Malformed(L"a chunk line without end");
-    if (!Fill()) throw Broken(0, 0);
+    if (buffer_.size() > 4096) throw Malformed("The answer has a chunk line without end.");
+    if (!Fill()) throw Broken();
   }
   std::string line = buffer_.substr(0, end);
   buffer_.erase(0, end + 2);
   return line;
 }
 
-void HttpAnswerReader::Take(Bytes& body, size_t size, unsigned long long announced) {
+void HttpAnswerReader::Take(Bytes& body, size_t size) {
   size_t left = size;
   for (;;) {
     const size_t now = std::min(left, buffer_.size());
@@ -127,7 +119,7 @@ void HttpAnswerReader::Take(Bytes& body, size_t size, unsigned long long announc
     buffer_.erase(0, now);
     left -= now;
     if (left == 0) return;
-    if (!Fill()) throw Broken(body.size(), announced);
+    if (!Fill()) throw Broken();
   }
 }
 
@@ -136,12 +128,11 @@ HttpHead HttpAnswerReader::ParseHead(const std::string& head) {
   if (head.rfind("HTTP/1.", 0) != 0 || head.size() < 12 || head[8] != ' ' ||
       !std::all_of(head.begin() + 9, head.begin() + 12,
                    [](char c) { return c >= '0' && c <= '9'; })) {
-    throw Malformed(L"an answer that is not HTTP (" +
-                    PrintableBytes(std::string_view(head).substr(0, head.find('\r'))) + L")");
+    throw Malformed("The answer is not HTTP.");
   }
   HttpHead parsed;
   parsed.status = std::stol(head.substr(9, 3));
-  if (parsed.status < 100) throw Malformed(L"a status below 100");
+  if (parsed.status < 100) throw Malformed("The answer has a status below 100.");
   size_t at = head.find("\r\n") + 2;
   while (at < head.size()) {
     const size_t end = head.find("\r\n", at);
@@ -154,11 +145,11 @@ HttpHead HttpAnswerReader::ParseHead(const std::string& head) {
     if (SameLettersAscii(name, "content-length")) {
       if (value.empty() || value.size() > 18 ||
           !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        throw Malformed(L"a length that is no number");
+        throw Malformed("The answer has a length that is no number.");
       }
       const unsigned long long length = std::stoull(std::string(value));
       if (parsed.content_length && *parsed.content_length != length) {
-        throw Malformed(L"two different lengths");
+        throw Malformed("The answer has two different lengths.");
       }
       parsed.content_length = length;
     } else if (SameLettersAscii(name, "transfer-encoding")) {
@@ -175,30 +166,20 @@ HttpHead HttpAnswerReader::ParseHead(const std::string& head) {
   return parsed;
 }
 
-Failure HttpAnswerReader::HeadersTooLarge() const {
-  return Failure(kAnswerTooLarge, L"The answer from " + peer_ + L" has headers longer than " +
-                                      DecimalText(kMaxHttpHeadBytes / 1024) +
-                                      L" KB, far more than any server needs; it was refused.");
+Failure HttpAnswerReader::HeadersTooLarge() {
+  return Failure(kAnswerTooLarge, "The answer's headers passed their bound.");
 }
 
-Failure HttpAnswerReader::TooLarge(size_t max_body) const {
-  return Failure(kAnswerTooLarge, L"The answer from " + peer_ + L" is larger than " +
-                                      DecimalText(max_body / 1024) +
-                                      L" KB, far larger than any hosts list; it was refused.");
+Failure HttpAnswerReader::TooLarge() {
+  return Failure(kAnswerTooLarge, "The answer passed its bound.");
 }
 
-Failure HttpAnswerReader::Malformed(TextView what) const {
-  return Failure(kInternetInvalidResponse,
-                 L"The answer from " + peer_ + L" cannot be read: it has " + Text(what) + L".");
+Failure HttpAnswerReader::Malformed(const char* note) {
+  return Failure(kInternetInvalidResponse, note);
 }
 
-Failure HttpAnswerReader::Broken(size_t got, unsigned long long announced) const {
-  return Failure(kInternetConnectionAborted,
-                 announced ? L"The connection closed after " + DecimalText(got) + L" of " +
-                                 DecimalText(announced) + L" bytes from " + peer_ +
-                                 L" had arrived."
-                           : L"The connection closed before the answer from " + peer_ +
-                                 L" was complete.");
+Failure HttpAnswerReader::Broken() {
+  return Failure(kInternetConnectionAborted, "The connection closed before the answer ended.");
 }
 
 }  // namespace hostwick

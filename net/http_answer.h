@@ -35,8 +35,8 @@ struct HttpHead {
 // and the stream's own.
 class HttpAnswerReader {
  public:
-  HttpAnswerReader(ByteStream& stream, const ConnectionLimits& limits, Text peer)
-      : stream_(stream), limits_(limits), peer_(std::move(peer)) {}
+  HttpAnswerReader(ByteStream& stream, const ConnectionLimits& limits)
+      : stream_(stream), limits_(limits) {}
 
   // The head of the next final answer; up to kMaxInterimAnswers 1xx answers before it are passed
   // over, and one more is a kInternetInvalidResponse.
@@ -53,20 +53,19 @@ class HttpAnswerReader {
   std::string ReadLine();
 
   // Appends exactly `size` bytes of the stream to `body`.
-  void Take(Bytes& body, size_t size, unsigned long long announced);
+  void Take(Bytes& body, size_t size);
 
   // The status line and the headers acted on, of a head without its last empty line.
   HttpHead ParseHead(const std::string& head);
 
-  // The failures, in words that name the peer.
-  Failure HeadersTooLarge() const;
-  Failure TooLarge(size_t max_body) const;
-  Failure Malformed(TextView what) const;
-  Failure Broken(size_t got, unsigned long long announced) const;
+  // The failures.
+  static Failure HeadersTooLarge();
+  static Failure TooLarge();
+  static Failure Malformed(const char* note);
+  static Failure Broken();
 
   ByteStream& stream_;
   const ConnectionLimits& limits_;
-  Text peer_;
   std::string buffer_;
 };
 

@@ -22,11 +22,9 @@ class ScriptedStream final : public ByteStream {
     at_ += given;
     return given;
   }
-  const Text& peer() const override { return peer_; }
   size_t received() const { return at_; }
 
  private:
-  Text peer_ = L"the scripted server";
   std::string bytes_;
   size_t piece_;
   size_t at_ = 0;
@@ -78,7 +76,7 @@ TEST(HttpAnswerReaderTest, EveryFramingGivesBackTheWholeBodyHoweverItArrives) {
       SCOPED_TRACE(std::string(answer.name) + ", pieces of " + std::to_string(piece));
       ScriptedStream stream(answer.bytes, piece);
       const ConnectionLimits limits;
-      HttpAnswerReader reader(stream, limits, L"test");
+      HttpAnswerReader reader(stream, limits);
       const HttpHead head = reader.ReadHead();
       EXPECT_EQ(head.status, answer.status);
       EXPECT_EQ(reader.ReadBody(head, 1000), answer.body);
@@ -89,7 +87,7 @@ TEST(HttpAnswerReaderTest, EveryFramingGivesBackTheWholeBodyHoweverItArrives) {
 TEST(HttpAnswerReaderTest, TheLocationIsKept) {
   ScriptedStream stream("HTTP/1.1 302 Found\r\nLocation:  /next?x=1 \r\n\r\n", 3);
   const ConnectionLimits limits;
-  HttpAnswerReader reader(stream, limits, L"test");
+  HttpAnswerReader reader(stream, limits);
   const HttpHead head = reader.ReadHead();
   EXPECT_EQ(head.status, 302);
   ASSERT_TRUE(head.location);
@@ -144,29 +142,30 @@ TEST(HttpAnswerReaderTest, BrokenOrOversizedAnswersAreFailures) {
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
       ScriptedStream stream(c.bytes, piece);
       const ConnectionLimits limits;
-      HttpAnswerReader reader(stream, limits, L"test");
+      HttpAnswerReader reader(stream, limits);
       try {
         const HttpHead head = reader.ReadHead();
         const Bytes body = reader.ReadBody(head, c.max_body);
         ADD_FAILURE() << body.size() << " bytes came back";
       } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), c.number) << failure.what();
-        EXPECT_NE(failure.description().find(L"test"), Text::npos) << failure.what();
       }
     }
   }
 }
 
-// What a server sends that is not HTTP is named in the failure without its control characters,
-// C1 ones included, which its bytes read as Latin-1 would carry.
-TEST(HttpAnswerReaderTest, AnAnswerThatIsNotHttpIsNamedWithoutItsControlCharacters) {
+// What a server sends that is not HTTP is refused, and none of its bytes reach the failure,
+// whose note is the program's own: no control character of the server's can reach a message.
+TEST(HttpAnswerReaderTest, AnAnswerThatIsNotHttpIsRefusedWithoutAnyOfItsBytes) {
   ScriptedStream stream("XTTP\x1b[2J\x9b" "31m\x07x\r\n\r\n", 1 << 20);
-  HttpAnswerReader reader(stream, ConnectionLimits{}, L"test");
+  HttpAnswerReader reader(stream, ConnectionLimits{});
   try {
     reader.ReadHead();
     ADD_FAILURE() << "taken for an answer";
   } catch (const Failure& failure) {
-    EXPECT_NE(failure.description().find(L"XTTP?[2J?31m?x"), Text::npos) << failure.what();
+    EXPECT_EQ(failure.number(), kInternetInvalidResponse);
+    EXPECT_EQ(std::string(failure.note()).find("XTTP"), std::string::npos) << failure.what();
+    EXPECT_TRUE(failure.subject().empty());
   }
 }
 
@@ -176,7 +175,7 @@ TEST(HttpAnswerReaderTest, EndlessHeadersAreReadOnlyToTheirBound) {
   while (flood.size() < 4 * kMaxHttpHeadBytes) flood += "X-Filler: hhhhhhhhhhhhhhhh\r\n";
   ScriptedStream stream(flood, 1000);
   const ConnectionLimits limits;
-  HttpAnswerReader reader(stream, limits, L"test");
+  HttpAnswerReader reader(stream, limits);
   EXPECT_THROW(reader.ReadHead(), Failure);
   EXPECT_LT(stream.received(), kMaxHttpHeadBytes + 20 * 1024);
 }

@@ -11,42 +11,34 @@ namespace {
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
-Failure BadUrl(const Text& url) {
-  return Failure(kInternetInvalidUrl,
-                 L"The address " + PrintableServerText(url) + L" cannot be used.");
-}
+Failure BadUrl() { return Failure(kInternetInvalidUrl, "The address cannot be used."); }
 
 }  // namespace
-
-Text PrintableServerText(TextView text) {
-  return ReplaceControlCharacters(text.substr(0, 300), L'?');
-}
 
 // Takes `url` apart; anything but an absolute http(s) address without credentials is refused,
 // so that no user name or password ever goes out.
 HttpUrl ParseHttpUrl(const Text& url) {
   const size_t colon = url.find(L"://");
-  if (colon == Text::npos) throw BadUrl(url);
+  if (colon == Text::npos) throw BadUrl();
   const TextView scheme = TextView(url).substr(0, colon);
   HttpUrl parsed;
   if (EqualsIgnoringAsciiCase(scheme, L"https")) {
     parsed.https = true;
   } else if (!EqualsIgnoringAsciiCase(scheme, L"http")) {
-    throw Failure(kInternetUnrecognizedScheme,
-                  L"The address " + PrintableServerText(url) + L" is neither http nor https.");
+    throw Failure(kInternetUnrecognizedScheme, "The address is neither http nor https.");
   }
   const size_t start = colon + 3;
   size_t end = url.find_first_of(L"/?#", start);
   if (end == Text::npos) end = url.size();
   const Text authority = url.substr(start, end - start);
-  if (authority.empty() || authority.find(L'@') != Text::npos) throw BadUrl(url);
+  if (authority.empty() || authority.find(L'@') != Text::npos) throw BadUrl();
   size_t port_at = Text::npos;
   if (authority[0] == L'[') {
     const size_t close = authority.find(L']');
-    if (close == Text::npos) throw BadUrl(url);
+    if (close == Text::npos) throw BadUrl();
     parsed.host = authority.substr(1, close - 1);
     if (close + 1 < authority.size()) {
-      if (authority[close + 1] != L':') throw BadUrl(url);
+      if (authority[close + 1] != L':') throw BadUrl();
       port_at = close + 2;
     }
   } else {
@@ -57,17 +49,17 @@ HttpUrl ParseHttpUrl(const Text& url) {
   parsed.port = parsed.https ? 443 : 80;
   if (port_at != Text::npos) {
     unsigned long port = 0;
-    if (port_at >= authority.size()) throw BadUrl(url);
+    if (port_at >= authority.size()) throw BadUrl();
     for (size_t i = port_at; i < authority.size(); ++i) {
-      if (authority[i] < L'0' || authority[i] > L'9' || port > 65535) throw BadUrl(url);
+      if (authority[i] < L'0' || authority[i] > L'9' || port > 65535) throw BadUrl();
       port = port * 10 + (authority[i] - L'0');
     }
-    if (port == 0 || port > 65535) throw BadUrl(url);
+    if (port == 0 || port > 65535) throw BadUrl();
     parsed.port = static_cast<unsigned short>(port);
   }
-  if (parsed.host.empty()) throw BadUrl(url);
+  if (parsed.host.empty()) throw BadUrl();
   for (wchar_t c : parsed.host) {
-    if (c <= L' ' || c >= 0x7f) throw BadUrl(url);
+    if (c <= L' ' || c >= 0x7f) throw BadUrl();
   }
   parsed.authority = authority;
   size_t target_end = url.find(L'#', end);

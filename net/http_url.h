@@ -35,8 +35,4 @@ std::optional<HttpUrl> PickProxy(const Text& list, bool https);
 // dot) and names with '*' for any run of characters, compared without case.
 bool ProxyBypassed(const Text& bypass, const Text& host);
 
-// Server text as it may appear in a description: at most 300 characters, control characters
-// shown as '?'.
-Text PrintableServerText(TextView text);
-
 }  // namespace hostwick

@@ -140,10 +140,5 @@ TEST(ProxyBypassedTest, MatchesLocalNamesAndPatterns) {
   }
 }
 
-TEST(PrintableServerTextTest, ShowsControlCharactersAsQuestionMarksAndCutsLongText) {
-  EXPECT_EQ(PrintableServerText(L"a\x1b[2Jb\r\nc\x85"), L"a?[2Jb??c?");
-  EXPECT_EQ(PrintableServerText(Text(1000, L'x')).size(), 300u);
-}
-
 }  // namespace
 }  // namespace hostwick

@@ -47,11 +47,11 @@ inline constexpr long kCertificateUntrustedRoot =
 inline constexpr long kCertificateExpired =
     static_cast<std::int32_t>(0x800B0101u);  // CERT_E_EXPIRED
 
-// A Failure of a connection: its kind, with the kind's number and the words of what happened.
+// A Failure of a connection: its kind, with the kind's number and a note of where it arose.
 class ConnectionFailure : public Failure {
  public:
-  ConnectionFailure(NetFault fault, Text description)
-      : Failure(NetFaultNumber(fault), std::move(description)), fault_(fault) {}
+  ConnectionFailure(NetFault fault, const char* note)
+      : Failure(NetFaultNumber(fault), note), fault_(fault) {}
 
   NetFault fault() const noexcept { return fault_; }
 

@@ -30,7 +30,7 @@ WaitEnd WaitForSocketEvent(WSAEVENT socket_event, std::chrono::steady_clock::tim
                            const StopToken& stop) {
   const auto stop_event = std::make_shared<StopEvent>();
   if (!stop_event->IsValid()) {
-    throw Failure(static_cast<long>(::GetLastError()), L"No event could be made for a wait.");
+    throw Failure(static_cast<long>(::GetLastError()), "No event could be made for a wait.");
   }
   const StopListener listener(stop, stop_event);
   for (;;) {
@@ -46,7 +46,7 @@ WaitEnd WaitForSocketEvent(WSAEVENT socket_event, std::chrono::steady_clock::tim
     if (woke == WAIT_OBJECT_0) return WaitEnd::kReady;
     // The stop's event, or the time: the loop's top says which.
     if (woke == WAIT_OBJECT_0 + 1 || woke == WAIT_TIMEOUT) continue;
-    throw Failure(static_cast<long>(::GetLastError()), L"A wait on a socket failed.");
+    throw Failure(static_cast<long>(::GetLastError()), "A wait on a socket failed.");
   }
 }
 

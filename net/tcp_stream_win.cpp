@@ -24,61 +24,50 @@ void StartWinsock() {
     EnsureWinsock();
   } catch (const Failure&) {
     throw ConnectionFailure(NetFault::kNoNetwork,
-                            L"The network functions of Windows (ws2_32.dll) could not start.");
+                            "The network functions of Windows (ws2_32.dll) could not start.");
   }
-}
-
-Text AddressText(const IpAddress& address, unsigned short port) {
-  wchar_t text[INET6_ADDRSTRLEN] = {};
-  ::InetNtopW(address.family == IpAddress::Family::kV6 ? AF_INET6 : AF_INET, address.bytes.data(), text, INET6_ADDRSTRLEN);
-  return address.family == IpAddress::Family::kV6 ? L"[" + Text(text) + L"]:" + std::to_wstring(port)
-                    : Text(text) + L":" + std::to_wstring(port);
 }
 
 ConnectionFailure Cancelled() {
   return ConnectionFailure(NetFault::kStopped,
-                           L"The connection was stopped because it is no longer needed.");
+                           "The connection was stopped because it is no longer needed.");
 }
 
-ConnectionFailure TimedOut(const Text& peer, TextView doing) {
+ConnectionFailure TimedOut() {
   return ConnectionFailure(NetFault::kTimedOut,
-                           peer + L" gave no answer in time while " + Text(doing) + L".");
+                           "The peer gave no answer in time.");
 }
 
-// A failure of a socket call that reported `error` while `doing`.
-ConnectionFailure SocketFailure(int error, const Text& peer, TextView doing) {
+// A failure of a socket call that reported `error`.
+ConnectionFailure SocketFailure(int error) {
   switch (error) {
     case WSAECONNREFUSED:
       return ConnectionFailure(NetFault::kRefused,
-                               peer + L" refused the connection: nothing listens there.");
+                               "The peer refused the connection: nothing listens there.");
     case WSAENETUNREACH:
     case WSAEHOSTUNREACH:
     case WSAENETDOWN:
     case WSAEADDRNOTAVAIL:
     case WSAEAFNOSUPPORT:
       return ConnectionFailure(NetFault::kRefused,
-                               peer + L" cannot be reached from this network (error " +
-                                   std::to_wstring(error) + L").");
+                               "The peer cannot be reached from this network.");
     case WSAETIMEDOUT:
-      return TimedOut(peer, doing);
+      return TimedOut();
     case WSAECONNRESET:
     case WSAECONNABORTED:
     case WSAENETRESET:
     case WSAESHUTDOWN:
-      return ConnectionFailure(NetFault::kReset, L"The connection with " + peer +
-                                                     L" was reset while " + Text(doing) + L".");
+      return ConnectionFailure(NetFault::kReset, "The connection was reset.");
     default:
       return ConnectionFailure(NetFault::kAborted,
-                               L"The connection with " + peer + L" failed while " + Text(doing) +
-                                   L" (Winsock error " + std::to_wstring(error) + L").");
+                               "The connection failed.");
   }
 }
 // Waits until `socket` can be read (or written, with `write`), the stop or the deadline.
 // `event` is the one its network events set. What the socket can do now decides, so an event
 // recorded and reset earlier is never waited for; the event only says when to look again, and
 // one set between the look and the wait is not missed.
-void WaitFor(SOCKET socket, WSAEVENT event, bool write, const ConnectionLimits& limits,
-             const Text& peer, TextView doing) {
+void WaitFor(SOCKET socket, WSAEVENT event, bool write, const ConnectionLimits& limits) {
   for (;;) {
     if (limits.stop.StopRequested()) throw Cancelled();
     fd_set ready;
@@ -90,13 +79,13 @@ void WaitFor(SOCKET socket, WSAEVENT event, bool write, const ConnectionLimits& 
     timeval now{0, 0};
     const int count =
         ::select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &now);
-    if (count == SOCKET_ERROR) throw SocketFailure(::WSAGetLastError(), peer, doing);
+    if (count == SOCKET_ERROR) throw SocketFailure(::WSAGetLastError());
     if (count > 0) return;
     switch (WaitForSocketEvent(event, limits.deadline, limits.stop)) {
       case WaitEnd::kStopped:
         throw Cancelled();
       case WaitEnd::kTimeUp:
-        throw TimedOut(peer, doing);
+        throw TimedOut();
       case WaitEnd::kReady: {
         WSANETWORKEVENTS events;
         ::WSAEnumNetworkEvents(socket, event, &events);  // resets the event
@@ -108,19 +97,19 @@ void WaitFor(SOCKET socket, WSAEVENT event, bool write, const ConnectionLimits& 
 
 class TcpStream final : public ByteStream {
  public:
-  TcpStream(ScopedWsaEvent event, ScopedSocket socket, Text peer)
-      : event_(std::move(event)), socket_(std::move(socket)), peer_(std::move(peer)) {}
+  TcpStream(ScopedWsaEvent event, ScopedSocket socket)
+      : event_(std::move(event)), socket_(std::move(socket)) {}
 
   void Send(const char* data, size_t size, const ConnectionLimits& limits) override {
     while (size > 0) {
       if (limits.stop.StopRequested()) throw Cancelled();
-      if (SteadyClock::now() >= limits.deadline) throw TimedOut(peer_, L"sending");
+      if (SteadyClock::now() >= limits.deadline) throw TimedOut();
       const int piece = static_cast<int>(std::min<size_t>(size, 1 << 20));
       const int sent = ::send(socket_.Get(), data, piece, 0);
       if (sent == SOCKET_ERROR) {
         const int error = ::WSAGetLastError();
-        if (error != WSAEWOULDBLOCK) throw SocketFailure(error, peer_, L"sending");
-        WaitFor(socket_.Get(), event_.Get(), true, limits, peer_, L"sending");
+        if (error != WSAEWOULDBLOCK) throw SocketFailure(error);
+        WaitFor(socket_.Get(), event_.Get(), true, limits);
         continue;
       }
       data += sent;
@@ -133,22 +122,19 @@ class TcpStream final : public ByteStream {
       // Looked at before every call too, not only while waiting: a peer that always has more
       // to send would otherwise never let either end the stream.
       if (limits.stop.StopRequested()) throw Cancelled();
-      if (SteadyClock::now() >= limits.deadline) throw TimedOut(peer_, L"receiving");
+      if (SteadyClock::now() >= limits.deadline) throw TimedOut();
       const int piece = static_cast<int>(std::min<size_t>(capacity, 1 << 20));
       const int got = ::recv(socket_.Get(), buffer, piece, 0);
       if (got >= 0) return static_cast<size_t>(got);
       const int error = ::WSAGetLastError();
-      if (error != WSAEWOULDBLOCK) throw SocketFailure(error, peer_, L"receiving");
-      WaitFor(socket_.Get(), event_.Get(), false, limits, peer_, L"waiting for its answer");
+      if (error != WSAEWOULDBLOCK) throw SocketFailure(error);
+      WaitFor(socket_.Get(), event_.Get(), false, limits);
     }
   }
-
-  const Text& peer() const override { return peer_; }
 
  private:
   ScopedWsaEvent event_;  // outlives the socket, whose network events set it
   ScopedSocket socket_;
-  Text peer_;
 };
 
 }  // namespace
@@ -156,7 +142,6 @@ class TcpStream final : public ByteStream {
 std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short port,
                                        const ConnectionLimits& limits) {
   StartWinsock();
-  const Text peer = AddressText(address, port);
   if (limits.stop.StopRequested()) throw Cancelled();
   sockaddr_storage storage{};
   int length = 0;
@@ -176,33 +161,33 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
   ScopedSocket socket(
       ::WSASocketW(storage.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                    WSA_FLAG_NO_HANDLE_INHERIT));
-  if (!socket.IsValid()) throw SocketFailure(::WSAGetLastError(), peer, L"connecting");
+  if (!socket.IsValid()) throw SocketFailure(::WSAGetLastError());
   u_long non_blocking = 1;
   if (::ioctlsocket(socket.Get(), FIONBIO, &non_blocking) != 0) {
-    throw SocketFailure(::WSAGetLastError(), peer, L"connecting");
+    throw SocketFailure(::WSAGetLastError());
   }
   // Every wait on the socket wakes on this event (and on the stop): no ticks.
   ScopedWsaEvent event(::WSACreateEvent());
   if (!event.IsValid() || ::WSAEventSelect(socket.Get(), event.Get(),
                                            FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) {
-    throw SocketFailure(::WSAGetLastError(), peer, L"connecting");
+    throw SocketFailure(::WSAGetLastError());
   }
   BOOL no_delay = TRUE;
   ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
                sizeof(no_delay));
   if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
     const int error = ::WSAGetLastError();
-    if (error != WSAEWOULDBLOCK) throw SocketFailure(error, peer, L"connecting");
-    WaitFor(socket.Get(), event.Get(), true, limits, peer, L"connecting");
+    if (error != WSAEWOULDBLOCK) throw SocketFailure(error);
+    WaitFor(socket.Get(), event.Get(), true, limits);
     int result = 0;
     int size = sizeof(result);
     if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&result),
                      &size) != 0) {
       result = ::WSAGetLastError();
     }
-    if (result != 0) throw SocketFailure(result, peer, L"connecting");
+    if (result != 0) throw SocketFailure(result);
   }
-  return std::make_unique<TcpStream>(std::move(event), std::move(socket), peer);
+  return std::make_unique<TcpStream>(std::move(event), std::move(socket));
 }
 
 }  // namespace hostwick

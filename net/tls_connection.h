@@ -39,9 +39,6 @@ class ByteStream {
   // peer has ended the stream cleanly. Throws ConnectionFailure on a fault, the deadline or the
   // stop.
   virtual size_t Receive(char* buffer, size_t capacity, const ConnectionLimits& limits) = 0;
-
-  // What the stream reaches, as failures name it, e.g. "140.82.112.3:443".
-  virtual const Text& peer() const = 0;
 };
 
 // Connects over TCP to `address`:`port`; throws ConnectionFailure when it cannot within `limits`.

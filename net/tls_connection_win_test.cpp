@@ -105,14 +105,13 @@ TEST_F(TlsConnectionTest, EachKindOfServerEndsInItsOwnOutcome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.server) + " for " + std::string(c.host, c.host + wcslen(c.host)));
-    // The connection's own failure, with its words, and the probe's account of the same server.
+    // The connection's own failure, and the probe's account of the same server.
     std::optional<NetFault> fault;
     try {
       StartTls(ConnectTcp(Loopback(), Port(c.server), Within(milliseconds(5000))), c.host,
                Within(milliseconds(5000)));
     } catch (const ConnectionFailure& failure) {
       fault = failure.fault();
-      EXPECT_GE(failure.description().size(), 20u);
     }
     EXPECT_EQ(fault, c.fault);
     const TlsProbe probe = ProbeTls(Loopback(), Port(c.server), c.host, Within(milliseconds(5000)));
@@ -133,7 +132,6 @@ TEST_F(TlsConnectionTest, ApplicationDataGoesBothWaysUnderTheServersName) {
   const std::unique_ptr<ByteStream> stream = StartTls(
       ConnectTcp(Loopback(), Port("good"), Within(milliseconds(5000))), kHost,
       Within(milliseconds(5000)));
-  EXPECT_EQ(stream->peer(), L"127.0.0.1:" + std::to_wstring(Port("good")));
   const std::string request =
       "GET /list?rNum=31 HTTP/1.1\r\nHost: cdn.jsdelivr.net\r\nConnection: close\r\n\r\n";
   stream->Send(request.data(), request.size(), Within(milliseconds(5000)));
@@ -153,8 +151,7 @@ TEST_F(TlsConnectionTest, ApplicationDataGoesBothWaysUnderTheServersName) {
       << "the name was not sent in the handshake";
 }
 
-// A layer between TCP and TLS, as a proxy's tunnel is: it passes the bytes on, counts them and
-// names itself.
+// A layer between TCP and TLS, as a proxy's tunnel is: it passes the bytes on and counts them.
 class RelayStream final : public ByteStream {
  public:
   explicit RelayStream(std::unique_ptr<ByteStream> lower) : lower_(std::move(lower)) {}
@@ -167,17 +164,14 @@ class RelayStream final : public ByteStream {
     received += got;
     return got;
   }
-  const Text& peer() const override { return peer_; }
-
   size_t sent = 0;
   size_t received = 0;
 
  private:
   std::unique_ptr<ByteStream> lower_;
-  Text peer_ = L"the relay";
 };
 
-TEST_F(TlsConnectionTest, TlsRunsOverAnyStreamAndNamesItsPeer) {
+TEST_F(TlsConnectionTest, TlsRunsOverAnyStreamAndChecksTheServerAsOverTcp) {
   auto relay = std::make_unique<RelayStream>(
       ConnectTcp(Loopback(), Port("good"), Within(milliseconds(5000))));
   RelayStream& seen = *relay;
@@ -185,7 +179,6 @@ TEST_F(TlsConnectionTest, TlsRunsOverAnyStreamAndNamesItsPeer) {
       StartTls(std::move(relay), kHost, Within(milliseconds(5000)));
   EXPECT_GT(seen.sent, 0u);
   EXPECT_GT(seen.received, 0u);
-  EXPECT_EQ(tls->peer(), L"the relay");
 
   try {
     StartTls(std::make_unique<RelayStream>(
@@ -193,8 +186,7 @@ TEST_F(TlsConnectionTest, TlsRunsOverAnyStreamAndNamesItsPeer) {
              kHost, Within(milliseconds(5000)));
     ADD_FAILURE() << "accepted another name's certificate";
   } catch (const ConnectionFailure& failure) {
-    EXPECT_EQ(failure.fault(), NetFault::kWrongName);
-    EXPECT_NE(failure.description().find(L"the relay"), Text::npos) << failure.what();
+    EXPECT_EQ(failure.fault(), NetFault::kWrongName) << failure.what();
   }
 }
 
@@ -292,7 +284,6 @@ TEST_F(TlsConnectionTest, NothingListeningOnIpv6LoopbackIsRefused) {
     ADD_FAILURE() << "connected";
   } catch (const ConnectionFailure& failure) {
     EXPECT_EQ(failure.fault(), NetFault::kRefused) << failure.what();
-    EXPECT_NE(std::string(failure.what()).find("[::1]:"), std::string::npos) << failure.what();
   }
 }
 

@@ -38,7 +38,7 @@ class TlsStream final : public ByteStream {
         credentials_.Receive(), nullptr);
     if (acquired != SEC_E_OK) {
       credentials_.Take();  // nothing was acquired, whatever the call left there
-      throw ChannelFailure(acquired, L"could not start");
+      throw ChannelFailure("The secure channel could not start.");
     }
 
     Text target = host_;
@@ -63,7 +63,7 @@ class TlsStream final : public ByteStream {
       if (first && status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) context_.Take();
       const ScopedContextBuffer token(out[0].pvBuffer);
       if (status == SEC_E_INCOMPLETE_MESSAGE) {
-        ReadMore(limits, L"in the secure handshake");
+        ReadMore(limits);
         continue;
       }
       if (status == SEC_I_INCOMPLETE_CREDENTIALS && !first && ++asked_for_certificate < 3) {
@@ -84,14 +84,14 @@ class TlsStream final : public ByteStream {
       first = false;
       if (status == SEC_E_OK) break;
       if (status == SEC_I_CONTINUE_NEEDED) {
-        if (incoming_.empty()) ReadMore(limits, L"in the secure handshake");
+        if (incoming_.empty()) ReadMore(limits);
         continue;
       }
-      throw ChannelFailure(status, L"failed");
+      throw ChannelFailure("The secure channel failed.");
     }
     if (::QueryContextAttributesW(context_.Address(), SECPKG_ATTR_STREAM_SIZES, &sizes_) !=
         SEC_E_OK) {
-      throw ChannelFailure(SEC_E_INTERNAL_ERROR, L"has no sizes");
+      throw ChannelFailure("The secure channel has no sizes.");
     }
     handshaken_ = true;
   }
@@ -101,10 +101,10 @@ class TlsStream final : public ByteStream {
     const SECURITY_STATUS status = ::QueryContextAttributesW(
         context_.Address(), SECPKG_ATTR_REMOTE_CERT_CONTEXT, certificate.Receive());
     if (status != SEC_E_OK || !certificate.IsValid()) {
-      throw ConnectionFailure(NetFault::kUntrusted, peer() + L" showed no certificate.");
+      throw ConnectionFailure(NetFault::kUntrusted, "The server showed no certificate.");
     }
-    CheckProtocolVersion(context_.Address(), peer(), host_);
-    VerifyServerCertificate(certificate.Get(), host_, peer());
+    CheckProtocolVersion(context_.Address());
+    VerifyServerCertificate(certificate.Get(), host_);
   }
 
   void Send(const char* data, size_t size, const ConnectionLimits& limits) override {
@@ -122,7 +122,7 @@ class TlsStream final : public ByteStream {
       buffers[3].BufferType = SECBUFFER_EMPTY;
       SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
       const SECURITY_STATUS status = ::EncryptMessage(context_.Address(), 0, &desc, 0);
-      if (status != SEC_E_OK) throw ChannelFailure(status, L"could not encrypt");
+      if (status != SEC_E_OK) throw ChannelFailure("The secure channel could not encrypt.");
       lower_->Send(record.data(),
                    buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer, limits);
       data += piece;
@@ -140,7 +140,7 @@ class TlsStream final : public ByteStream {
       }
       if (ended_) return 0;
       if (incoming_.empty()) {
-        if (!ReadMore(limits, L"waiting for its answer")) return 0;
+        if (!ReadMore(limits)) return 0;
         continue;
       }
       SecBuffer buffers[4] = {};
@@ -150,9 +150,9 @@ class TlsStream final : public ByteStream {
       SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
       const SECURITY_STATUS status = ::DecryptMessage(context_.Address(), &desc, 0, nullptr);
       if (status == SEC_E_INCOMPLETE_MESSAGE) {
-        if (!ReadMore(limits, L"waiting for its answer")) {
+        if (!ReadMore(limits)) {
           throw ConnectionFailure(NetFault::kAborted,
-                                  peer() + L" closed the connection inside a record.");
+                                  "The peer closed the connection inside a record.");
         }
         continue;
       }
@@ -160,7 +160,7 @@ class TlsStream final : public ByteStream {
         ended_ = true;
         return 0;
       }
-      if (status != SEC_E_OK) throw ChannelFailure(status, L"could not decrypt");
+      if (status != SEC_E_OK) throw ChannelFailure("The secure channel could not decrypt.");
       plain_.clear();
       plain_offset_ = 0;
       std::string extra;
@@ -175,29 +175,24 @@ class TlsStream final : public ByteStream {
     }
   }
 
-  const Text& peer() const override { return lower_->peer(); }
-
  private:
   static constexpr unsigned long kRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
                                             ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY |
                                             ISC_REQ_STREAM | ISC_REQ_EXTENDED_ERROR;
 
-  ConnectionFailure ChannelFailure(SECURITY_STATUS status, TextView what) const {
-    return ConnectionFailure(NetFault::kChannel,
-                             L"The secure connection with " + peer() + L" for " + host_ + L" " +
-                                 Text(what) + L" (security status " +
-                                 StatusCodeText(static_cast<unsigned long>(status)) + L").");
+  static ConnectionFailure ChannelFailure(const char* note) {
+    return ConnectionFailure(NetFault::kChannel, note);
   }
 
   // Appends what the socket has to `incoming_`; false when the peer closed the connection.
   // During the handshake a close is a reset: the server broke it off.
-  bool ReadMore(const ConnectionLimits& limits, TextView doing) {
+  bool ReadMore(const ConnectionLimits& limits) {
     char buffer[16 * 1024];
     const size_t got = lower_->Receive(buffer, sizeof(buffer), limits);
     if (got == 0) {
       if (!handshaken_) {
         throw ConnectionFailure(NetFault::kReset,
-                                peer() + L" closed the connection " + Text(doing) + L".");
+                                "The peer closed the connection.");
       }
       return false;
     }

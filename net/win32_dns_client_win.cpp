@@ -138,21 +138,21 @@ class Win32DnsClient final : public DnsClient {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     EnsureWinsock();
     const std::optional<SOCKADDR_STORAGE> to = ServerAddress(server);
-    if (!to) throw Failure(kInvalidArgument, L"\"" + server + L"\" is not an IP address.");
+    if (!to) throw Failure(kInvalidArgument, "The DNS server's address is not an IP address.");
     ScopedSocket socket(::WSASocketW(to->ss_family, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
                                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
-    if (!socket.IsValid()) throw ErrorFailure(::WSAGetLastError(), L"No UDP socket was made.");
+    if (!socket.IsValid()) throw ErrorFailure(::WSAGetLastError(), "No UDP socket was made.");
     // Every wait below ends on the first of: a datagram, the deadline, a stop.
     ScopedWsaEvent readable(::WSACreateEvent());
     if (!readable.IsValid() || ::WSAEventSelect(socket.Get(), readable.Get(), FD_READ) != 0) {
-      throw ErrorFailure(::WSAGetLastError(), L"The UDP socket cannot be waited on.");
+      throw ErrorFailure(::WSAGetLastError(), "The UDP socket cannot be waited on.");
     }
 
     // Connected, so that the system drops datagrams from elsewhere and reports a server where
     // nobody listens (an ICMP "port unreachable") instead of leaving the wait to the deadline.
     if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&*to), sizeof *to) != 0 &&
         ::WSAGetLastError() != WSAEWOULDBLOCK) {
-      throw ErrorFailure(::WSAGetLastError(), L"No DNS query can be sent to " + server + L".");
+      throw ErrorFailure(::WSAGetLastError(), "No DNS query can be sent to the server.");
     }
     int sent = 0;
     DWORD send_error = 0;
@@ -164,7 +164,7 @@ class Win32DnsClient final : public DnsClient {
       }
     }
     if (sent == 0 && !queries.empty()) {
-      throw ErrorFailure(send_error, L"No DNS query could be sent to " + server + L".");
+      throw ErrorFailure(send_error, "No DNS query could be sent to the server.");
     }
 
     std::vector<Bytes> answers;

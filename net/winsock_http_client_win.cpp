@@ -162,7 +162,7 @@ Route LookUpRoute(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_protocol = IPPROTO_TCP;
         ADDRINFOW* results = nullptr;
-        const int error = ::GetAddrInfoW(host.c_str(), nullptr, &hints, &results);
+        ::GetAddrInfoW(host.c_str(), nullptr, &hints, &results);
         for (ADDRINFOW* r = results; r; r = r->ai_next) {
           IpAddress address;
           if (r->ai_family == AF_INET) {
@@ -180,17 +180,14 @@ Route LookUpRoute(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
         if (results) ::FreeAddrInfoW(results);
         if (found.addresses.empty()) {
           throw Failure(kInternetNameNotResolved,
-                        L"The name " + PrintableServerText(host) +
-                            L" could not be resolved to an address (error " +
-                            DecimalText(error) + L").");
+                        "The name could not be resolved to an address.");
         }
       }
       route = std::move(found);
     } catch (const Failure& f) {
       failure = f;
     } catch (...) {
-      failure = Failure(kInternetNameNotResolved, L"The name " + PrintableServerText(parsed.host) +
-                                                    L" could not be looked up.");
+      failure = Failure(kInternetNameNotResolved, "The name could not be looked up.");
     }
     const std::lock_guard lock(lookup->signal->mutex);
     lookup->route = std::move(route);
@@ -204,10 +201,10 @@ Route LookUpRoute(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
       std::chrono::duration_cast<hostwick::Clock::Ticks>(deadline.time_since_epoch());
   switch (WaitForWork(clock, lock, lookup->signal, until, stop, [&] { return lookup->finished; })) {
     case WaitEnd::kStopped:
-      throw Failure(kInternetOperationCancelled, L"The request was cancelled.");
+      throw Failure(kInternetOperationCancelled, "The request was cancelled.");
     case WaitEnd::kTimeUp:
       throw Failure(kNoAnswerInTime,
-                    L"The name " + PrintableServerText(parsed.host) + L" was not resolved in time.");
+                    "The name was not resolved in time.");
     case WaitEnd::kReady:
       break;
   }
@@ -252,7 +249,6 @@ struct Exchange {
 // Asks the proxy at the other end of `stream` for a tunnel to `parsed`'s server and returns
 // the stream, which then reaches that server: the layer between TCP and TLS.
 std::unique_ptr<ByteStream> OpenTunnel(std::unique_ptr<ByteStream> stream, const HttpUrl& parsed,
-                                       const Text& proxy_name, const Text& peer,
                                        const ConnectionLimits& limits) {
   const std::string connect =
       "CONNECT " +
@@ -260,11 +256,10 @@ std::unique_ptr<ByteStream> OpenTunnel(std::unique_ptr<ByteStream> stream, const
       ":" + std::to_string(parsed.port) + " HTTP/1.1\r\nHost: " + Narrow(parsed.authority) +
       "\r\n\r\n";
   stream->Send(connect.data(), connect.size(), limits);
-  HttpAnswerReader tunnel(*stream, limits, proxy_name);
+  HttpAnswerReader tunnel(*stream, limits);
   const HttpHead head = tunnel.ReadHead();
   if (head.status < 200 || head.status > 299) {
-    throw Failure(head.status, proxy_name + L" refused to connect to " + peer + L" (status " +
-                                   std::to_wstring(head.status) + L").");
+    throw Failure(head.status, "The proxy refused the tunnel to the server.");
   }
   return stream;
 }
@@ -273,15 +268,13 @@ Exchange FetchOnce(BackgroundWork& work, hostwick::Clock& clock, const Text& url
                    const HttpUrl& parsed, const HttpRequestLimits& request_limits,
                    const ConnectionLimits& limits) {
   const Route route = LookUpRoute(work, clock, url, parsed, limits.deadline, limits.stop);
-  const Text peer = (parsed.https ? L"https://" : L"http://") + PrintableServerText(parsed.authority);
   // The layers, each over the one before: TCP to the server or the proxy, the proxy's tunnel
   // for a secure address, and TLS end to end with the server, checked as without a proxy.
   std::unique_ptr<ByteStream> stream =
       ConnectAny(route.addresses, route.proxy ? route.proxy->port : parsed.port, limits);
   std::string target = TargetBytes(parsed.target);
   if (route.proxy && parsed.https) {
-    stream = OpenTunnel(std::move(stream), parsed,
-                        L"the proxy " + PrintableServerText(route.proxy->authority), peer, limits);
+    stream = OpenTunnel(std::move(stream), parsed, limits);
   } else if (route.proxy) {
     target = TargetBytes(L"http://" + parsed.authority + parsed.target);
   }
@@ -294,7 +287,7 @@ Exchange FetchOnce(BackgroundWork& work, hostwick::Clock& clock, const Text& url
                               "Pragma: no-cache\r\nCache-Control: no-cache\r\n"
                               "Connection: close\r\n\r\n";
   stream->Send(request.data(), request.size(), limits);
-  HttpAnswerReader reader(*stream, limits, peer);
+  HttpAnswerReader reader(*stream, limits);
   Exchange exchange;
   exchange.head = reader.ReadHead();
   if (IsRedirect(exchange.head.status) && exchange.head.location) return exchange;
@@ -303,7 +296,7 @@ Exchange FetchOnce(BackgroundWork& work, hostwick::Clock& clock, const Text& url
 }
 
 // Failures of a connection carry its number and words; a stop says only that it was stopped.
-Failure Stopped() { return Failure(kInternetOperationCancelled, L"The request was cancelled."); }
+Failure Stopped() { return Failure(kInternetOperationCancelled, "The request was cancelled."); }
 
 class WinsockHttpClient final : public HttpClient {
  public:
@@ -323,8 +316,7 @@ class WinsockHttpClient final : public HttpClient {
       } catch (const ConnectionFailure& failure) {
         if (failure.fault() == NetFault::kStopped) throw Stopped();
         throw Failure(failure.number(),
-                      L"The download of " + PrintableServerText(address) + L" failed: " +
-                          failure.description());
+                      "The download failed.");
       }
       if (IsRedirect(exchange.head.status) && exchange.head.location) {
         const Text location(exchange.head.location->begin(), exchange.head.location->end());
@@ -332,13 +324,11 @@ class WinsockHttpClient final : public HttpClient {
         const HttpUrl next = ParseHttpUrl(target);
         if (parsed.https && !next.https) {
           throw Failure(kInternetHttpsToHttp,
-                        L"The secure address " + PrintableServerText(address) + L" redirected to " +
-                            PrintableServerText(target) +
-                            L", which is not secure; the redirect was refused.");
+                        "A secure address redirected to one that is not secure; the redirect was refused.");
         }
         if (redirects >= kMaxRedirects) {
           throw Failure(kInternetRedirectFailed,
-                        L"The download of " + PrintableServerText(url) + L" was redirected too many times.");
+                        "The download was redirected too many times.");
         }
         address = target;
         continue;

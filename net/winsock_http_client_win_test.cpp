@@ -5,6 +5,7 @@
 
 #include <wininet.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,10 +67,6 @@ std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
-}
-
-bool HasWords(const Text& text) {
-  return std::count_if(text.begin(), text.end(), [](wchar_t c) { return std::iswalpha(c); }) >= 8;
 }
 
 struct Server {
@@ -147,7 +144,6 @@ TEST_P(HttpClientTest, AnAnswerThatBreaksOffBeforeItsEndIsAFailure) {
       ADD_FAILURE() << response.body.size() << " bytes of a broken answer came back as a body";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), kInternetConnectionAborted) << failure.what();
-      EXPECT_TRUE(HasWords(failure.description())) << failure.what();
     }
   }
 }
@@ -169,7 +165,7 @@ TEST_P(HttpClientTest, HeadersPastTheirLimitAreRefused) {
     ADD_FAILURE() << "answered " << response.status;
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kAnswerTooLarge) << failure.what();
-    EXPECT_NE(failure.description().find(L"64 KB"), Text::npos) << failure.what();
+    EXPECT_THAT(failure.note(), ::testing::HasSubstr("headers")) << failure.what();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(5));
 }
@@ -217,7 +213,6 @@ TEST_P(HttpClientTest, BodiesPastTheLimitAreRefusedAsSoonAsTheyPassIt) {
       ADD_FAILURE() << response.body.size() << " bytes came back";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), kAnswerTooLarge) << failure.what();
-      EXPECT_TRUE(HasWords(failure.description())) << failure.what();
     }
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(20));
   }
@@ -244,7 +239,6 @@ void ExpectFailure(const std::string& url, std::initializer_list<long> numbers) 
   } catch (const Failure& failure) {
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), failure.number()), numbers.end())
         << failure.what();
-    EXPECT_TRUE(HasWords(failure.description())) << failure.what();
   }
 }
 
@@ -264,11 +258,9 @@ TEST(HttpClientFailureTest, ARedirectsControlCharactersDoNotReachTheMessage) {
     ADD_FAILURE() << "the redirect to http was followed";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kInternetHttpsToHttp) << failure.what();
-    const Text& text = failure.description();
-    EXPECT_NE(text.find(L"http://127.0.0.1:8080/"), Text::npos) << failure.what();
-    for (wchar_t c : text) {
-      EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << "control character " << int(c);
-    }
+    // Nothing the server sent reaches the failure: its note is the program's own.
+    EXPECT_EQ(std::string(failure.note()).find("127.0.0.1"), std::string::npos) << failure.what();
+    EXPECT_TRUE(failure.subject().empty());
   }
 }
 
@@ -360,7 +352,6 @@ TEST_P(StoppedRequestTest, TheTimeLimitEndsTheRequest) {
     ADD_FAILURE() << "answered";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), kNoAnswerInTime) << failure.what();
-    EXPECT_TRUE(HasWords(failure.description())) << failure.what();
   }
   const auto took = std::chrono::steady_clock::now() - begun;
   EXPECT_GE(took, std::chrono::milliseconds(990));

@@ -14,7 +14,7 @@ void EnsureWinsock() {
     WSADATA data;
     error = ::WSAStartup(MAKEWORD(2, 2), &data);
   });
-  if (error != 0) throw ErrorFailure(static_cast<DWORD>(error), L"Winsock could not be started.");
+  if (error != 0) throw ErrorFailure(static_cast<DWORD>(error), "Winsock could not be started.");
 }
 
 }  // namespace hostwick

@@ -28,14 +28,13 @@ Text FileNameOf(const Text& path) {
 
 // 64 bits from the system's cryptographic generator, as 16 hex digits: a name that no other
 // program can foresee and create first.
-Text RandomHexDigits(const wchar_t* what) {
+Text RandomHexDigits() {
   unsigned char bits[8];
   const NTSTATUS status =
       ::BCryptGenRandom(nullptr, bits, sizeof(bits), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (status < 0) {
     throw Failure(static_cast<long>(status),
-                  L"The system's random number generator failed, so no new " + Text(what) +
-                      L" could be named.");
+                  "The system's random number generator failed, so no new file could be named.");
   }
   static constexpr wchar_t kDigits[] = L"0123456789abcdef";
   Text digits;
@@ -56,13 +55,13 @@ bool IsTemporaryName(const Text& name, const Text& target_name, const wchar_t* i
 
 }  // namespace
 
-TemporaryFileBeside::TemporaryFileBeside(Text target, const wchar_t* what,
-                                         SECURITY_ATTRIBUTES* security, DWORD access)
-    : target_(std::move(target)), what_(what) {
+TemporaryFileBeside::TemporaryFileBeside(Text target, SECURITY_ATTRIBUTES* security,
+                                         DWORD access)
+    : target_(std::move(target)) {
   const Text folder = FolderOf(target_);
   const Text prefix = folder + L"\\" + FileNameOf(target_) + kTemporaryInfix;
   for (unsigned attempt = 0;; ++attempt) {
-    Text path = prefix + RandomHexDigits(what_) + kTemporarySuffix;
+    Text path = prefix + RandomHexDigits() + kTemporarySuffix;
     // CREATE_NEW never opens what is already there, a link included.
     ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE | access, 0, security, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
@@ -73,7 +72,7 @@ TemporaryFileBeside::TemporaryFileBeside(Text target, const wchar_t* what,
       break;
     }
     if (::GetLastError() != ERROR_FILE_EXISTS || attempt >= 100) {
-      throw LastErrorFailure(L"A new " + Text(what_) + L" could not be created in " + folder);
+      throw LastErrorFailure("A new file could not be created in its folder.");
     }
   }
   // It must be what CREATE_NEW promises: one plain file with one name. Otherwise it is closed
@@ -89,11 +88,9 @@ TemporaryFileBeside::TemporaryFileBeside(Text target, const wchar_t* what,
   file_.Reset();
   ::DeleteFileW(path_.c_str());
   if (!examined) {
-    throw ErrorFailure(error, L"The new " + Text(what_) + L" " + path_ + L" could not be examined");
+    throw ErrorFailure(error, "The new file could not be examined.");
   }
-  throw Failure(kReparsePointEncountered, L"The new " + Text(what_) + L" " + path_ +
-                                              L" is not a plain file of its own, so Hostwick "
-                                              L"did not use it.");
+  throw Failure(kReparsePointEncountered, "The new file is not a plain file of its own, so Hostwick did not use it.");
 }
 
 TemporaryFileBeside::~TemporaryFileBeside() {
@@ -108,7 +105,7 @@ void TemporaryFileBeside::Write(BytesView bytes) {
     const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, kFileIoChunk));
     DWORD written = 0;
     if (!::WriteFile(file_.Get(), bytes.data() + done, want, &written, nullptr)) {
-      throw LastErrorFailure(L"The new " + Text(what_) + L" could not be written");
+      throw LastErrorFailure("The new file could not be written.");
     }
     done += written;
   }
@@ -116,17 +113,17 @@ void TemporaryFileBeside::Write(BytesView bytes) {
 
 void TemporaryFileBeside::Flush() {
   if (!::FlushFileBuffers(file_.Get())) {
-    throw LastErrorFailure(L"The new " + Text(what_) + L" could not be written to disk");
+    throw LastErrorFailure("The new file could not be written to disk.");
   }
   flushed_ = true;
 }
 
-void TemporaryFileBeside::MoveIntoPlace(const Text& failure_text) {
+void TemporaryFileBeside::MoveIntoPlace(const char* note) {
   if (!flushed_) Flush();
   file_.Reset();
   if (!::MoveFileExW(path_.c_str(), target_.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw LastErrorFailure(failure_text);
+    throw LastErrorFailure(note);
   }
   path_.clear();
 }

@@ -25,9 +25,9 @@ class TemporaryFileBeside {
   // CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT never opens what is already there, a link
   // included, and the new file must be one plain file with one name, or it is deleted and
   // refused. `security` (null: what the folder passes on) is the new file's; `access` is what
-  // the handle may do besides writing. Throws Failure naming `what` (e.g. "hosts file").
-  TemporaryFileBeside(Text target, const wchar_t* what, SECURITY_ATTRIBUTES* security = nullptr,
-                      DWORD access = 0);
+  // the handle may do besides writing. Throws Failure when it cannot.
+  explicit TemporaryFileBeside(Text target, SECURITY_ATTRIBUTES* security = nullptr,
+                               DWORD access = 0);
   ~TemporaryFileBeside();
   TemporaryFileBeside(const TemporaryFileBeside&) = delete;
   TemporaryFileBeside& operator=(const TemporaryFileBeside&) = delete;
@@ -47,12 +47,11 @@ class TemporaryFileBeside {
 
   // Flushes the file unless Flush has run since the last Write, closes it and moves it over the
   // target in one step. From then on the file is the target and nothing is deleted. Throws
-  // Failure with `failure_text` and the system's reason when the move fails.
-  void MoveIntoPlace(const Text& failure_text);
+  // Failure with the system's code and `note` when the move fails.
+  void MoveIntoPlace(const char* note);
 
  private:
   Text target_;
-  const wchar_t* what_;
   Text path_;
   ScopedHandle file_;
   bool flushed_ = false;

@@ -41,7 +41,7 @@ void BackgroundWork::Start(Work work) {
     });
   } catch (const std::system_error&) {
     workers_.erase(worker);
-    throw Failure(kOutOfMemory, L"The system started no thread for the work.");
+    throw Failure(kOutOfMemory, "The system started no thread for the work.");
   }
 }
 

@@ -16,7 +16,7 @@ Failure FailureOf(const std::function<void()>& thrower) {
     return CurrentFailure();
   }
   ADD_FAILURE() << "nothing was thrown";
-  return Failure(0, L"");
+  return Failure(0, "");
 }
 
 TEST(CurrentFailureTest, GivesEveryExceptionANumberAndADescription) {
@@ -24,20 +24,20 @@ TEST(CurrentFailureTest, GivesEveryExceptionANumberAndADescription) {
     const char* name;
     std::function<void()> thrower;
     long number;
-    Text description;
+    const char* note;
   } cases[] = {
-      {"Failure", [] { throw Failure(12029, L"Cannot connect."); }, 12029, L"Cannot connect."},
+      {"Failure", [] { throw Failure(12029, "Cannot connect."); }, 12029, "Cannot connect."},
       {"bad_alloc", [] { throw std::bad_alloc(); }, kOutOfMemory,
-       L"Not enough memory to finish the action."},
+       "Not enough memory to finish the action."},
       {"std::exception", [] { throw std::length_error("basic_string::append"); }, kInternalError,
-       L"Unexpected error: basic_string::append"},
-      {"anything else", [] { throw 42; }, kInternalError, L"Unexpected error of an unknown kind."},
+       "Unexpected error of the C++ library."},
+      {"anything else", [] { throw 42; }, kInternalError, "Unexpected error of an unknown kind."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Failure failure = FailureOf(c.thrower);
     EXPECT_EQ(failure.number(), c.number);
-    EXPECT_EQ(failure.description(), c.description);
+    EXPECT_STREQ(failure.note(), c.note);
   }
 }
 

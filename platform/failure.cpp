@@ -6,21 +6,13 @@
 
 namespace hostwick {
 
-Failure::Failure(long number, Text description)
-    : number_(number), description_(std::move(description)) {
-  narrow_ = std::to_string(number_) + ": ";
-  for (wchar_t c : description_) {
-    narrow_ += (c >= 0x20 && c < 0x7f) ? static_cast<char>(c) : '?';
-  }
-}
-
-Failure::Failure(long number, Text description, std::vector<Failure> causes)
-    : Failure(number, std::move(description)) {
+Failure::Failure(long number, const char* note, std::vector<Failure> causes)
+    : Failure(number, note) {
   causes_ = std::move(causes);
 }
 
-Failure Failure::HttpStatus(long status, Text description) {
-  Failure failure(status, std::move(description));
+Failure Failure::HttpStatus(long status, const char* note) {
+  Failure failure(status, note);
   failure.http_status_ = true;
   return failure;
 }
@@ -37,13 +29,11 @@ Failure CurrentFailure() {
   } catch (const Failure& failure) {
     return failure;
   } catch (const std::bad_alloc&) {
-    return Failure(kOutOfMemory, L"Not enough memory to finish the action.");
-  } catch (const std::exception& e) {
-    Text description = L"Unexpected error: ";
-    for (const char* c = e.what(); *c; ++c) description.push_back(static_cast<unsigned char>(*c));
-    return Failure(kInternalError, description);
+    return Failure(kOutOfMemory, "Not enough memory to finish the action.");
+  } catch (const std::exception&) {
+    return Failure(kInternalError, "Unexpected error of the C++ library.");
   } catch (...) {
-    return Failure(kInternalError, L"Unexpected error of an unknown kind.");
+    return Failure(kInternalError, "Unexpected error of an unknown kind.");
   }
 }
 

@@ -9,30 +9,30 @@
 
 namespace hostwick {
 
-// The one kind of failure: a number and a description that a person can read.
-// Every action lets it propagate to the failure report unhandled, which words it from the
-// number (app/texts.h); the description goes to logs and test output.
+// The one kind of failure: a number, what it concerns, and the tries it is made of. Every action
+// lets it propagate to the failure report unhandled, which words it from the number and the
+// subject (app/texts.h). Beside them it carries a note for developers, a fixed sentence in ASCII
+// that says where it arose, for test output: nobody is shown it, so it is never composed at run
+// time.
 class Failure : public std::exception {
  public:
-  Failure(long number, Text description);
+  // `note` must be a string literal (or live as long as the program does).
+  Failure(long number, const char* note) noexcept : number_(number), note_(note) {}
   // A failure made of the failures of several tries, each with what it concerns as its subject
   // (the host of each address the list was asked at).
-  Failure(long number, Text description, std::vector<Failure> causes);
+  Failure(long number, const char* note, std::vector<Failure> causes);
 
   // The failure's number: an HTTP status, a Win32 or WinINet error code, an HRESULT, or one of
   // the program's own (platform/failure_numbers.h).
   long number() const noexcept { return number_; }
 
-  // What went wrong, in words.
-  const Text& description() const noexcept { return description_; }
-
-  // "<number>: <description>", each character outside printable ASCII shown as '?', for logs
-  // and test output.
-  const char* what() const noexcept override { return narrow_.c_str(); }
+  // Where the failure arose, for developers: a fixed sentence in ASCII.
+  const char* note() const noexcept { return note_; }
+  const char* what() const noexcept override { return note_; }
 
   // A failure whose number is the HTTP status of an answer, not a code of the system (the two
   // share the numbers 100-599).
-  static Failure HttpStatus(long status, Text description);
+  static Failure HttpStatus(long status, const char* note);
   // Whether the number is an answer's HTTP status.
   bool http_status() const noexcept { return http_status_; }
 
@@ -47,8 +47,7 @@ class Failure : public std::exception {
 
  private:
   long number_;
-  Text description_;
-  std::string narrow_;
+  const char* note_;
   Text subject_;
   std::vector<Failure> causes_;
   bool http_status_ = false;

@@ -11,7 +11,7 @@ Text HostsFolder() {
   wchar_t system[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
-    throw LastErrorFailure(L"The system folder could not be found");
+    throw LastErrorFailure("The system folder could not be found");
   }
   return Text(system, length) + L"\\drivers\\etc";
 }

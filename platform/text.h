@@ -46,21 +46,6 @@ inline bool EqualsIgnoringAsciiCase(BytesView a, BytesView b) {
   return EqualsIgnoringAsciiCase<char>(a, b);
 }
 
-// Stands in a message for a character that the text it came from may not put there.
-inline constexpr wchar_t kReplacementCharacter = L'\uFFFD';
-
-// `text` with every control character (C0 including tab and line breaks, DEL, C1) replaced by
-// `with`. For text from outside, such as what a server sends, before it goes into a message:
-// there a line break could fake a line of its own, and an escape sequence could rewrite what
-// the console shows.
-inline Text ReplaceControlCharacters(TextView text, wchar_t with = kReplacementCharacter) {
-  Text clean(text);
-  for (wchar_t& c : clean) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = with;
-  }
-  return clean;
-}
-
 // `value` in decimal digits, with "-" before a negative one: what std::to_wstring gives for an
 // integer. MinGW's to_wstring goes through its wide printf, which with the floating-point
 // conversion it carries along took some 17 KB of the program.

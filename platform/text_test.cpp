@@ -8,30 +8,6 @@
 namespace hostwick {
 namespace {
 
-TEST(ReplaceControlCharactersTest, ReplacesC0DelAndC1AndKeepsEverythingElse) {
-  const struct {
-    const char* name;
-    Text text;
-    Text expected;
-  } cases[] = {
-      {"plain", L"https://example.com/a?b=c", L"https://example.com/a?b=c"},
-      {"empty", L"", L""},
-      {"nul", Text(L"a\0b", 3), L"a\uFFFDb"},
-      {"line_breaks_fake_a_line", L"x\r\ncdn.jsdelivr.net: ok", L"x\uFFFD\uFFFDcdn.jsdelivr.net: ok"},
-      {"tab", L"a\tb", L"a\uFFFDb"},
-      {"escape_sequence", L"\x1b[2J\x1b]0;title\x07", L"\uFFFD[2J\uFFFD]0;title\uFFFD"},
-      {"last_c0", L"\x1f", L"\uFFFD"},
-      {"space_is_kept", L" ~", L" ~"},
-      {"del", L"a\x7f", L"a\uFFFD"},
-      {"c1_first_and_last", L"\x80\x9b\x9f", L"\uFFFD\uFFFD\uFFFD"},
-      {"after_c1_is_kept", L"\xa0\xe9\x4e2d", L"\xa0\xe9\x4e2d"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ReplaceControlCharacters(c.text), c.expected);
-  }
-}
-
 TEST(DecimalTextTest, WritesEachIntegerTypesEdgesAsToWstringDoes) {
   EXPECT_EQ(DecimalText(0), L"0");
   EXPECT_EQ(DecimalText(7u), L"7");

@@ -21,16 +21,16 @@ class Win32CodePageEncoder final : public CodePageEncoder {
     const DWORD flags = complete ? 0 : WC_NO_BEST_FIT_CHARS;
     const char* default_char = complete ? nullptr : "?";
     if (text.size() > static_cast<size_t>(INT_MAX / 4)) {
-      throw Failure(kInvalidArgument, L"The text is too long for the hosts file.");
+      throw Failure(kInvalidArgument, "The text is too long for the hosts file.");
     }
     const int length = static_cast<int>(text.size());
     const int size = ::WideCharToMultiByte(code_page, flags, text.data(), length, nullptr, 0,
                                            default_char, nullptr);
-    if (size <= 0) throw LastErrorFailure(L"The text could not be converted for the hosts file");
+    if (size <= 0) throw LastErrorFailure("The text could not be converted for the hosts file");
     Bytes bytes(static_cast<size_t>(size), '\0');
     if (::WideCharToMultiByte(code_page, flags, text.data(), length, bytes.data(), size,
                               default_char, nullptr) != size) {
-      throw LastErrorFailure(L"The text could not be converted for the hosts file");
+      throw LastErrorFailure("The text could not be converted for the hosts file");
     }
     return bytes;
   }

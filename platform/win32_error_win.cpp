@@ -61,35 +61,12 @@ Text FormatSystemMessage(DWORD code) {
   return message;
 }
 
-// Whether `text` ends a sentence already, in either script.
-bool EndsSentence(const Text& text) {
-  if (text.empty()) return false;
-  const wchar_t last = text.back();
-  return last == L'.' || last == L'!' || last == L'?' || last == L'。' ||
-         last == L'！' || last == L'？';
-}
-
 }  // namespace
 
 Text SystemDescription(long code) { return FormatSystemMessage(static_cast<DWORD>(code)); }
 
-Text ErrorDescription(DWORD code) {
-  Text message = FormatSystemMessage(code);
-  // A full stop only where the system's own words lack one: never "。." after Chinese.
-  if (!message.empty() && !EndsSentence(message)) message.push_back(L'.');
-  if (!message.empty()) return message;
-  // The failure report has words of its own for the common WinINet codes (app/texts.h); logs
-  // and tests get the number.
-  return L"Error " + DecimalText(code) + L" (the system has no description for it).";
-}
+Failure ErrorFailure(DWORD code, const char* note) { return Failure(static_cast<long>(code), note); }
 
-Failure ErrorFailure(DWORD code, TextView context) {
-  Text description(context);
-  if (!description.empty()) description.append(L": ");
-  description.append(ErrorDescription(code));
-  return Failure(static_cast<long>(code), std::move(description));
-}
-
-Failure LastErrorFailure(TextView context) { return ErrorFailure(::GetLastError(), context); }
+Failure LastErrorFailure(const char* note) { return ErrorFailure(::GetLastError(), note); }
 
 }  // namespace hostwick

@@ -16,39 +16,27 @@ bool HasWords(const Text& text) {
   return letters >= 8;
 }
 
-// The network failures a user meets: the system has no words for them, so each description
-// names its number, on one line (the report words them itself, app/texts.h).
-class NetworkErrorDescriptionTest : public ::testing::TestWithParam<DWORD> {};
-
-TEST_P(NetworkErrorDescriptionTest, IsReadable) {
-  const Text description = ErrorDescription(GetParam());
-  EXPECT_TRUE(HasWords(description)) << GetParam();
-  EXPECT_NE(description.find(std::to_wstring(GetParam())), Text::npos) << GetParam();
-  EXPECT_EQ(description.find(L'\r'), Text::npos);
-  EXPECT_EQ(description.find(L'\n'), Text::npos);
+// The system's own words, which the report shows beside its own: for its codes they read as
+// words on one line; for WinINet's it has none, and the report words those itself.
+TEST(SystemDescriptionTest, GivesTheSystemsWordsOnOneLineAndNoneForWinInetCodes) {
+  for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED}) {
+    const Text said = SystemDescription(static_cast<long>(code));
+    EXPECT_TRUE(HasWords(said)) << code;
+    EXPECT_EQ(said.find_first_of(L"\r\n"), Text::npos) << code;
+  }
+  for (const long code : {12002L, 12007L, 12029L, 12030L, 12175L}) {
+    EXPECT_EQ(SystemDescription(code), Text()) << code;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(CommonCodes, NetworkErrorDescriptionTest,
-                         ::testing::Values(12002, 12007, 12029, 12030, 12031, 12152, 12157,
-                                           12175, 12037, 12038, 12045));
-
-TEST(ErrorDescriptionTest, SystemCodesUseTheSystemsText) {
-  EXPECT_TRUE(HasWords(ErrorDescription(ERROR_FILE_NOT_FOUND)));
-  EXPECT_TRUE(HasWords(ErrorDescription(ERROR_SHARING_VIOLATION)));
-}
-
-TEST(ErrorDescriptionTest, UnknownCodeStillSaysSomething) {
-  const Text description = ErrorDescription(12999);
-  EXPECT_NE(description.find(L"12999"), Text::npos);
-  EXPECT_TRUE(HasWords(description));
-}
-
-TEST(ErrorFailureTest, CarriesTheCodeAndPutsTheContextFirst) {
+// A failure is made without looking anything up: the code and the very note it was given.
+TEST(ErrorFailureTest, CarriesTheCodeAndItsNoteAsGiven) {
+  static constexpr char kNote[] = "The hosts file could not be opened.";
   ::SetLastError(ERROR_ACCESS_DENIED);
-  const Failure failure = LastErrorFailure(L"The hosts file could not be opened");
+  const Failure failure = LastErrorFailure(kNote);
   EXPECT_EQ(failure.number(), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(failure.description().rfind(L"The hosts file could not be opened: ", 0), 0u);
-  EXPECT_GT(failure.description().size(), 40u);
+  EXPECT_EQ(failure.note(), kNote);
+  EXPECT_EQ(ErrorFailure(ERROR_SHARING_VIOLATION, kNote).number(), ERROR_SHARING_VIOLATION);
 }
 
 }  // namespace

@@ -39,10 +39,10 @@ struct KeptProperties {
   DWORD attributes = 0;
 };
 
-Failure LinkRefused(const Text& path) {
+Failure LinkRefused() {
   // A replace would put a plain file in the link's place.
   return Failure(kReparsePointEncountered,
-                 L"The hosts file " + path + L" is a symbolic link or a junction; not changed.");
+                 "The hosts file is a symbolic link or a junction; not changed.");
 }
 
 class Win32HostsFileStore final : public HostsFileStore {
@@ -65,7 +65,7 @@ class Win32HostsFileStore final : public HostsFileStore {
   void Remove() override {
     AboutThisFile([&] {
       if (!::DeleteFileW(path_.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-        throw LastErrorFailure(L"The file " + path_ + L" could not be deleted");
+        throw LastErrorFailure("The file could not be deleted.");
       }
     });
     read_state_.reset();
@@ -90,17 +90,15 @@ class Win32HostsFileStore final : public HostsFileStore {
     KeptProperties kept;
     const bool exists = ReadKeptProperties(kept);
     RemoveLeftoverTemporaryFiles(path_);
-    TemporaryFileBeside temporary(path_, L"hosts file", nullptr, WRITE_DAC | READ_CONTROL);
+    TemporaryFileBeside temporary(path_, nullptr, WRITE_DAC | READ_CONTROL);
     Write(temporary, runs, exists ? &kept : nullptr);
     // As late as can be: what another program writes from here on is lost, as with any two
     // programs writing one file.
     if (read_state_ && CurrentState() != read_state_) {
       throw HostsFileChanged(kHostsFileChanged,
-                             L"Another program changed the hosts file " + path_ +
-                                 L" while Hostwick was updating it, so Hostwick did not "
-                                 L"replace it.");
+                             "Another program changed the hosts file while Hostwick was updating it, so Hostwick did not replace it.");
     }
-    temporary.MoveIntoPlace(L"The hosts file " + path_ + L" could not be replaced");
+    temporary.MoveIntoPlace("The hosts file could not be replaced.");
     read_state_.reset();
   }
 
@@ -118,13 +116,13 @@ class Win32HostsFileStore final : public HostsFileStore {
           (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) {
         return std::nullopt;
       }
-      throw ErrorFailure(error, L"The file " + path_ + L" could not be opened");
+      throw ErrorFailure(error, "The file could not be opened.");
     }
     BY_HANDLE_FILE_INFORMATION information{};
     if (!::GetFileInformationByHandle(file.Get(), &information)) {
-      throw LastErrorFailure(L"The size of the file " + path_ + L" could not be read");
+      throw LastErrorFailure("The size of the file could not be read.");
     }
-    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) throw LinkRefused(path_);
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) throw LinkRefused();
     read_state_ = FileState{Combine(information.nFileSizeHigh, information.nFileSizeLow),
                             Combine(information.ftLastWriteTime.dwHighDateTime,
                                     information.ftLastWriteTime.dwLowDateTime)};
@@ -134,7 +132,7 @@ class Win32HostsFileStore final : public HostsFileStore {
       const DWORD want = static_cast<DWORD>(std::min<size_t>(content.size() - done, kFileIoChunk));
       DWORD got = 0;
       if (!::ReadFile(file.Get(), content.data() + done, want, &got, nullptr)) {
-        throw LastErrorFailure(L"The file " + path_ + L" could not be read");
+        throw LastErrorFailure("The file could not be read.");
       }
       if (got == 0) break;  // the file shrank while being read
       done += got;
@@ -150,27 +148,26 @@ class Win32HostsFileStore final : public HostsFileStore {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_NOT_FOUND) return false;
-      throw ErrorFailure(error, L"The hosts file " + path_ + L" could not be examined");
+      throw ErrorFailure(error, "The hosts file could not be examined.");
     }
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw LinkRefused(path_);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) throw LinkRefused();
     // Windows would refuse the replace, but Wine run as root would not; either way the user
     // set the attribute to protect the file, so it is not ours to clear.
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       // The report names the file and says what to do.
-      throw Failure(ERROR_ACCESS_DENIED, L"The hosts file " + path_ + L" is read-only.");
+      throw Failure(ERROR_ACCESS_DENIED, "The hosts file is read-only.");
     }
     kept.attributes = attributes & kKeptAttributes;
     // Opening it for writing shows whether another program holds it without sharing.
     ScopedHandle file(::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid()) throw LastErrorFailure(L"The hosts file " + path_ + L" could not be opened");
+    if (!file.IsValid()) throw LastErrorFailure("The hosts file could not be opened.");
     const DWORD error =
         ::GetSecurityInfo(file.Get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
                           nullptr, &kept.dacl, nullptr, kept.descriptor.Receive());
     if (error != ERROR_SUCCESS) {
-      throw ErrorFailure(error, L"The permissions of the hosts file " + path_ +
-                                    L" could not be read");
+      throw ErrorFailure(error, "The permissions of the hosts file could not be read.");
     }
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
@@ -203,12 +200,12 @@ class Win32HostsFileStore final : public HostsFileStore {
       const DWORD error = ::SetSecurityInfo(file.handle(), SE_FILE_OBJECT, which, nullptr,
                                             nullptr, kept->dacl, nullptr);
       if (error != ERROR_SUCCESS) {
-        throw ErrorFailure(error, L"The permissions of the hosts file could not be kept");
+        throw ErrorFailure(error, "The permissions of the hosts file could not be kept");
       }
       FILE_BASIC_INFO basic{};
       basic.FileAttributes = kept->attributes == 0 ? FILE_ATTRIBUTE_NORMAL : kept->attributes;
       if (!::SetFileInformationByHandle(file.handle(), FileBasicInfo, &basic, sizeof(basic))) {
-        throw LastErrorFailure(L"The attributes of the hosts file could not be kept");
+        throw LastErrorFailure("The attributes of the hosts file could not be kept");
       }
     }
   }

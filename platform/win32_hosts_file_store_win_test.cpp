@@ -139,7 +139,7 @@ TEST_F(StoreTest, ChangeByAnotherProgramAfterTheReadIsNotOverwritten) {
     FAIL() << "the other program's change was overwritten";
   } catch (const HostsFileChanged& changed) {
     EXPECT_EQ(changed.number(), kHostsFileChanged);
-    EXPECT_NE(changed.description().find(L"Another program"), Text::npos);
+    EXPECT_THAT(changed.note(), ::testing::HasSubstr("Another program"));
   }
   EXPECT_EQ(ReadRaw(path_), "127.0.0.1 localhost\r\n10.0.0.1 added.by.another.program\r\n");
   ExpectOnlyTheHostsFile();
@@ -281,7 +281,7 @@ TEST_F(StoreTest, SymbolicLinkAsHostsFileIsRefusedAndNothingIsWritten) {
       ADD_FAILURE() << (step == 0 ? "read" : "replaced") << " through the link";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), kReparsePointEncountered) << failure.what();
-      EXPECT_NE(failure.description().find(L"symbolic link"), Text::npos) << failure.what();
+      EXPECT_THAT(failure.note(), ::testing::HasSubstr("symbolic link")) << failure.what();
     }
   }
   EXPECT_TRUE(::GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -332,7 +332,7 @@ TEST_F(StoreTest, ReadOnlyFileIsRefusedAndKeepsItsAttribute) {
   WriteRaw(path_, "protected\r\n");
   ASSERT_TRUE(::SetFileAttributesW(path_.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_THAT([&] { MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n"); },
-              testing::ThrowsFailure(ERROR_ACCESS_DENIED, ::testing::HasSubstr(L"read-only")));
+              testing::ThrowsFailure(ERROR_ACCESS_DENIED, ::testing::HasSubstr("read-only")));
   EXPECT_EQ(ReadRaw(path_), "protected\r\n");
   EXPECT_TRUE(::GetFileAttributesW(path_.c_str()) & FILE_ATTRIBUTE_READONLY);
   ExpectOnlyTheHostsFile();
@@ -355,7 +355,6 @@ TEST_F(StoreTest, FileHeldWithoutSharingIsRefusedAndUntouched) {
         ADD_FAILURE() << "operation " << operation << " ignored the other program's lock";
       } catch (const Failure& failure) {
         EXPECT_EQ(failure.number(), ERROR_SHARING_VIOLATION) << operation;
-        EXPECT_GT(failure.description().size(), 40u) << operation;
       }
     }
   }
@@ -508,8 +507,7 @@ TEST(StoreFullDiskTest, FullDiskIsAFailureAndLeavesTheFileAsItWas) {
   const Text path = folder + L"\\hosts";
   WriteRaw(path, "127.0.0.1 localhost\r\n");
   EXPECT_THAT([&] { MakeWin32HostsFileStore(path)->ReplaceAll(LargeContent(4 << 20, 'x')); },
-              testing::ThrowsFailure(ERROR_DISK_FULL,
-                                     ::testing::SizeIs(::testing::Gt(40u))));
+              testing::ThrowsFailure(ERROR_DISK_FULL));
   EXPECT_EQ(ReadRaw(path), "127.0.0.1 localhost\r\n");
   const std::vector<Text> files = testing::NamesIn(folder);
   ASSERT_EQ(files.size(), 1u);

@@ -39,13 +39,12 @@ SystemCommand ResolveInSystemDirectory(const Text& commandLine) {
   const Text program = commandLine.substr(0, name_end);
   if (program.empty() || program.find_first_of(L"\\/:\"") != Text::npos) {
     throw Failure(kInvalidArgument,
-                  L"The command line \"" + commandLine +
-                      L"\" does not begin with the name of a program of the system folder.");
+                  "The command line does not begin with the name of a program of the system folder.");
   }
   wchar_t folder[MAX_PATH];
   const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
-    throw LastErrorFailure(L"The system folder could not be found");
+    throw LastErrorFailure("The system folder could not be found");
   }
   SystemCommand command;
   command.folder.assign(folder, length);
@@ -63,7 +62,7 @@ std::vector<wchar_t> SystemEnvironment(const Text& system_folder) {
   wchar_t windows[MAX_PATH];
   const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
-    throw LastErrorFailure(L"The Windows folder could not be found");
+    throw LastErrorFailure("The Windows folder could not be found");
   }
   const Text windows_folder(windows, length);
   std::vector<wchar_t> block;
@@ -169,8 +168,7 @@ bool LaunchThroughDesktopShell(const SystemCommand& command, ShowMode show) {
   show_command.lVal = ShowCommandOf(show);
   const HRESULT hr = shell->ShellExecute(file.Get(), arguments, folder, empty, show_command);
   if (FAILED(hr)) {
-    throw Failure(hr, L"The desktop could not start " + command.application + L" " +
-                          command.arguments + L": " + ErrorDescription(static_cast<DWORD>(hr)));
+    throw Failure(hr, "The desktop could not start the program.");
   }
   return true;
 }
@@ -195,7 +193,7 @@ class Win32ProcessLauncher final : public ProcessLauncher {
     if (!::CreateProcessW(command.application.c_str(), writable.data(), nullptr, nullptr, FALSE,
                           CREATE_UNICODE_ENVIRONMENT, environment.data(), command.folder.c_str(),
                           &startup, &process)) {
-      throw LastErrorFailure(L"The command \"" + commandLine + L"\" could not be started");
+      throw LastErrorFailure("The command could not be started.");
     }
     ScopedHandle thread(process.hThread);
     ScopedHandle started(process.hProcess);

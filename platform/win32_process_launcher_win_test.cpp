@@ -278,7 +278,6 @@ TEST(LauncherFailureTest, CommandLinesThatCannotStartAreFailures) {
       ADD_FAILURE() << Narrow(c.command_line) << " started";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number(), c.number) << failure.what();
-      EXPECT_GT(failure.description().size(), 30u) << failure.what();
     }
   }
 }

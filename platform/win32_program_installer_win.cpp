@@ -43,10 +43,10 @@ Text RunningProgramPath() {
   for (;;) {
     const DWORD length =
         ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0) throw LastErrorFailure(L"The running program's path could not be read");
+    if (length == 0) throw LastErrorFailure("The running program's path could not be read");
     if (length < buffer.size()) return Text(buffer.data(), length);
     if (buffer.size() >= 32768) {
-      throw Failure(ERROR_FILENAME_EXCED_RANGE, L"The running program's path is too long.");
+      throw Failure(ERROR_FILENAME_EXCED_RANGE, "The running program's path is too long.");
     }
     buffer.resize(buffer.size() * 2);
   }
@@ -76,15 +76,14 @@ class RunningImage {
   HANDLE Proven() {
     if (!file_.IsValid()) {
       throw Failure(static_cast<long>(open_error_),
-                    L"The program file " + path_ + L" could not be opened and locked.")
+                    "The program file could not be opened and locked.")
           .About(path_);
     }
     const auto same = reinterpret_cast<AreMappedFilesTheSameFunction>(reinterpret_cast<void*>(
         ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtAreMappedFilesTheSame")));
     if (!same) {
       throw Failure(ERROR_PROC_NOT_FOUND,
-                    L"ntdll.dll has no NtAreMappedFilesTheSame, so the program file " + path_ +
-                        L" cannot be shown to be the running program; nothing was copied.");
+                    "ntdll.dll has no NtAreMappedFilesTheSame, so the program file cannot be shown to be the running program; nothing was copied.");
     }
     // An empty or foreign file may not map at all: that, too, is not the running image.
     ScopedHandle mapping(::CreateFileMappingW(file_.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
@@ -94,7 +93,7 @@ class RunningImage {
     if (!view.IsValid() || same(::GetModuleHandleW(nullptr), view.Get()) != 0) {
       // The report says so in its own words, naming the file (app/texts.h).
       throw Failure(kProgramFileReplaced,
-                    L"The program file " + path_ + L" is no longer the running program.")
+                    "The program file is no longer the running program.")
           .About(path_);
     }
     return file_.Get();
@@ -118,7 +117,7 @@ class SecurityAttributes {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
                                                                 nullptr)) {
-      throw LastErrorFailure(L"The access list for the program's copy could not be built");
+      throw LastErrorFailure("The access list for the program's copy could not be built");
     }
     descriptor_.Reset(descriptor);
     attributes_.nLength = sizeof(attributes_);
@@ -202,30 +201,26 @@ bool IsReparsePoint(HANDLE handle, const Text& path) {
 
 [[noreturn]] void RefuseReparsePoint(const Text& path) {
   throw Failure(ERROR_CANT_ACCESS_FILE,
-                path +
-                    L" is a link (reparse point) to somewhere else; the daily update will "
-                    L"not install or remove a program through it.")
+                "The path is a link (reparse point) to somewhere else.")
       .About(path);
 }
 
 }  // namespace
 
-void CheckOnlyAdministratorsMayChange(PSID owner, PACL dacl, const Text& path,
+void CheckOnlyAdministratorsMayChange(PSID owner, PACL dacl,
                                       const std::vector<Text>& also_trusted) {
   // A program without administrator rights could replace what the task starts with them.
-  const Text refusal = L" so the daily update is not turned on from there.";
   if (!dacl) {
     throw Failure(ERROR_ACCESS_DENIED,
-                  path + L" has no access list at all (anyone may change it)," + refusal);
+                  "The file or folder has no access list at all: anyone may change it.");
   }
   if (owner && !MayChange(owner, also_trusted)) {
-    throw Failure(ERROR_ACCESS_DENIED, path + L" is owned by " + SidText(owner) +
-                                           L", who is not an administrator," + refusal);
+    throw Failure(ERROR_ACCESS_DENIED,
+                  "The file or folder is owned by someone who is not an administrator.");
   }
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* raw = nullptr;
-    if (!::GetAce(dacl, i, &raw))
-      throw LastErrorFailure(L"The access list of " + path + L" is damaged");
+    if (!::GetAce(dacl, i, &raw)) throw LastErrorFailure("An access list is damaged.");
     const auto* header = static_cast<const ACE_HEADER*>(raw);
     if (header->AceFlags & INHERIT_ONLY_ACE) continue;  // applies to what is created inside
     if (header->AceType == ACCESS_DENIED_ACE_TYPE ||
@@ -237,16 +232,14 @@ void CheckOnlyAdministratorsMayChange(PSID owner, PACL dacl, const Text& path,
     if (header->AceType != ACCESS_ALLOWED_ACE_TYPE &&
         header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) {
       // Files do not carry other kinds; one that does is not read as harmless.
-      throw Failure(ERROR_ACCESS_DENIED, path +
-                                             L" has an access entry of a kind this program "
-                                             L"does not read (" +
-                                             DecimalText(header->AceType) + L")," + refusal);
+      throw Failure(ERROR_ACCESS_DENIED,
+                    "An access list has an entry of a kind this program does not read.");
     }
     const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
     PSID sid = const_cast<DWORD*>(&ace->SidStart);
     if ((ace->Mask & kChangingRights) && !MayChange(sid, also_trusted)) {
-      throw Failure(ERROR_ACCESS_DENIED, path + L" may be changed by " + SidText(sid) +
-                                             L", who is not an administrator," + refusal);
+      throw Failure(ERROR_ACCESS_DENIED,
+                    "The file or folder may be changed by someone who is not an administrator.");
     }
   }
 }
@@ -264,10 +257,10 @@ void CheckAdminOnly(HANDLE handle, const Text& path, const std::vector<Text>& al
                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                         &owner, nullptr, &dacl, nullptr, &descriptor);
   if (error != ERROR_SUCCESS) {
-    throw ErrorFailure(error, L"The access list of " + path + L" could not be read");
+    throw ErrorFailure(error, "An access list could not be read.");
   }
   ScopedLocalMemory descriptor_owner(descriptor);
-  CheckOnlyAdministratorsMayChange(owner, dacl, path, also_trusted);
+  CheckOnlyAdministratorsMayChange(owner, dacl, also_trusted);
 }
 
 // Whether the file at `path` is the one `image` holds (same volume and file index).
@@ -284,16 +277,16 @@ bool IsImageFile(const RunningImage& image, const Text& path) {
 }
 
 // Copies the held image's bytes from its start, through the handle and never by name.
-void CopyBytes(HANDLE source, const Text& source_path, TemporaryFileBeside& target) {
+void CopyBytes(HANDLE source, TemporaryFileBeside& target) {
   const LARGE_INTEGER start{};
   if (!::SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) {
-    throw LastErrorFailure(L"The running program " + source_path + L" could not be read");
+    throw LastErrorFailure("The running program could not be read.");
   }
   std::vector<char> buffer(kCopyChunk);
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(source, buffer.data(), kCopyChunk, &got, nullptr)) {
-      throw LastErrorFailure(L"The running program " + source_path + L" could not be read");
+      throw LastErrorFailure("The running program could not be read.");
     }
     if (got == 0) break;
     target.Write(BytesView(buffer.data(), got));
@@ -356,18 +349,18 @@ class Win32ProgramInstaller final : public ProgramInstaller {
       if (::CreateDirectoryW(folder_.c_str(), folder_security.Get())) {
         rollback.FolderCreated(folder_);
       } else if (::GetLastError() != ERROR_ALREADY_EXISTS) {
-        throw LastErrorFailure(L"The folder " + folder_ + L" could not be created");
+        throw LastErrorFailure("The folder could not be created.");
       }
     }
     // Held until the end, so that the checked folder is the one written to.
     ScopedHandle folder = OpenForCheck(folder_);
     if (!folder.IsValid())
-      throw LastErrorFailure(L"The folder " + folder_ + L" could not be opened");
+      throw LastErrorFailure("The folder could not be opened.");
     CheckAdminOnly(folder.Get(), folder_, also_trusted_);
     BY_HANDLE_FILE_INFORMATION folder_info{};
     if (!::GetFileInformationByHandle(folder.Get(), &folder_info) ||
         !(folder_info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      throw Failure(ERROR_DIRECTORY, folder_ + L" is not a folder.");
+      throw Failure(ERROR_DIRECTORY, "The path is not a folder.");
     }
 
     {
@@ -375,7 +368,7 @@ class Win32ProgramInstaller final : public ProgramInstaller {
       if (existing.IsValid()) {
         CheckAdminOnly(existing.Get(), target_, also_trusted_);
       } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
-        throw LastErrorFailure(L"The copy " + target_ + L" could not be opened");
+        throw LastErrorFailure("The copy could not be opened.");
       }
     }
     if (IsImageFile(image_, target_)) {
@@ -387,16 +380,15 @@ class Win32ProgramInstaller final : public ProgramInstaller {
     {
       SecurityAttributes file_security(kFileSddl);
       // Deleted when it goes unless it has been moved into place.
-      TemporaryFileBeside copy(target_, L"copy of the program", file_security.Get());
-      CopyBytes(source, image_.path(), copy);
-      copy.MoveIntoPlace(L"The copy " + target_ +
-                         L" could not be replaced (is the daily update running right now?)");
+      TemporaryFileBeside copy(target_, file_security.Get());
+      CopyBytes(source, copy);
+      copy.MoveIntoPlace("The copy could not be replaced (is the daily update running now?)");
     }
     rollback.FileCreated(target_);
     {
       ScopedHandle placed = OpenForCheck(target_);
       if (!placed.IsValid()) {
-        throw LastErrorFailure(L"The copy " + target_ + L" could not be opened");
+        throw LastErrorFailure("The copy could not be opened.");
       }
       CheckAdminOnly(placed.Get(), target_, also_trusted_);
     }
@@ -407,19 +399,18 @@ class Win32ProgramInstaller final : public ProgramInstaller {
     Resolve();
     if (IsRunningInstalledCopy()) {
       throw Failure(ERROR_ACCESS_DENIED,
-                    target_ + L" is the running program and cannot be deleted.");
+                    "The copy is the running program and cannot be deleted.");
     }
     {
       ScopedHandle folder = OpenForCheck(folder_);
       if (!folder.IsValid()) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
-        throw ErrorFailure(error, L"The folder " + folder_ + L" could not be opened");
+        throw ErrorFailure(error, "The folder could not be opened.");
       }
       if (IsReparsePoint(folder.Get(), folder_)) RefuseReparsePoint(folder_);
       if (!::DeleteFileW(target_.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
-        throw LastErrorFailure(L"The copy " + target_ +
-                               L" could not be deleted (is the daily update running right now?)");
+        throw LastErrorFailure("The copy could not be deleted (is the daily update running right now?).");
       }
       // Earlier versions named them with the process id and the time after a dot.
       RemoveLeftoverTemporaryFiles(target_, {L"."});
@@ -464,7 +455,7 @@ Text DefaultInstallFolder() {
   if (SUCCEEDED(hr) && path) folder = path;
   ::CoTaskMemFree(path);
   if (folder.empty()) {
-    throw Failure(static_cast<long>(hr), L"The system names no Program Files folder.");
+    throw Failure(static_cast<long>(hr), "The system names no Program Files folder.");
   }
   return folder + L"\\Hostwick";
 }

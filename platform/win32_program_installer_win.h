@@ -8,9 +8,10 @@
 
 namespace hostwick {
 
-// Throws Failure unless the security of `path` (its owner and access list) lets nobody but
-// SYSTEM, Administrators, TrustedInstaller and the SIDs in `also_trusted` change it.
-void CheckOnlyAdministratorsMayChange(PSID owner, PACL dacl, const Text& path,
+// Throws Failure unless a file's or folder's security (its `owner` and access list `dacl`)
+// lets nobody but SYSTEM, Administrators, TrustedInstaller and the SIDs in `also_trusted`
+// change it.
+void CheckOnlyAdministratorsMayChange(PSID owner, PACL dacl,
                                       const std::vector<Text>& also_trusted);
 
 }  // namespace hostwick

@@ -130,7 +130,7 @@ TEST_F(InstallerTest, TheShippedCheckRefusesAFolderTheUserMayChange) {
   // control, which under UAC is also the unelevated user.
   auto installer = MakeWin32ProgramInstaller(folder_);
   EXPECT_THAT([&] { installer->Install(); },
-              testing::ThrowsFailure(ERROR_ACCESS_DENIED, ::testing::HasSubstr(ProcessUserSid())));
+              testing::ThrowsFailure(ERROR_ACCESS_DENIED, ::testing::HasSubstr("not an administrator")));
   EXPECT_FALSE(Exists(folder_));
 }
 
@@ -151,7 +151,7 @@ struct ImageCase {
   const char* what;
   enum class Kind { kItself, kByteEqualCopy, kPlanted, kEmpty, kMissing } kind;
   long number;              // 0: installed, byte-equal to the running program
-  const wchar_t* message;   // what the refusal says
+  const char* note;         // what the refusal's note says
 };
 
 void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.what; }
@@ -177,22 +177,22 @@ TEST_P(InstallerImageTest, CopiesOnlyTheFileTheImageWasMappedFrom) {
       EXPECT_TRUE(ReadRaw(copy_) == running);
     } else {
       EXPECT_THAT([&] { installer->Install(); },
-                  testing::ThrowsFailure(c.number, ::testing::HasSubstr(c.message)));
+                  testing::ThrowsFailure(c.number, ::testing::HasSubstr(c.note)));
       EXPECT_FALSE(Exists(folder_)) << "something was installed";
     }
   }
   if (c.kind != ImageCase::Kind::kItself) ::DeleteFileW(image.c_str());
 }
 
-// How the descriptions say the file was replaced, or could not be locked; the report words the
-// first from its number.
-constexpr wchar_t kSwapped[] = L"no longer the running program";
-constexpr wchar_t kUnlocked[] = L"could not be opened and locked";
+// How the notes say the file was replaced, or could not be locked; the report words the first
+// from its number.
+constexpr char kSwapped[] = "no longer the running program";
+constexpr char kUnlocked[] = "could not be opened and locked";
 
 INSTANTIATE_TEST_SUITE_P(
     Images, InstallerImageTest,
     ::testing::Values(
-        ImageCase{"the running program itself", ImageCase::Kind::kItself, 0, L""},
+        ImageCase{"the running program itself", ImageCase::Kind::kItself, 0, ""},
         ImageCase{"a byte-equal copy of it", ImageCase::Kind::kByteEqualCopy, kProgramFileReplaced,
                   kSwapped},
         ImageCase{"a file planted under its name", ImageCase::Kind::kPlanted, kProgramFileReplaced,
@@ -230,12 +230,11 @@ TEST_P(AccessCheckTest, AcceptsOnlyAdministrativeWriters) {
   ASSERT_TRUE(::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted));
   ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
   const std::vector<Text> trusted = {HOSTWICK_TRUSTED};
-  auto check = [&] { CheckOnlyAdministratorsMayChange(owner, dacl, L"X:\\checked", trusted); };
+  auto check = [&] { CheckOnlyAdministratorsMayChange(owner, dacl, trusted); };
   if (c.accepted) {
     EXPECT_NO_THROW(check());
   } else {
-    EXPECT_THAT(check, testing::ThrowsFailure(ERROR_ACCESS_DENIED,
-                                              ::testing::HasSubstr(L"X:\\checked")));
+    EXPECT_THAT(check, testing::ThrowsFailure(ERROR_ACCESS_DENIED));
   }
 }
 
@@ -316,7 +315,7 @@ TEST_P(InstallerRefusalTest, IsRefusedAndNothingIsWritten) {
     GTEST_SKIP() << "this system does not report the link as a reparse point";
   }
   EXPECT_THAT([&] { installer->Install(); },
-              testing::ThrowsFailure(c.number, ::testing::HasSubstr(folder)));
+              testing::ThrowsFailure(c.number));
   EXPECT_TRUE(ReadRaw(watched) == before) << "the file behind the fixture was written";
   EXPECT_EQ(testing::NamesIn(folder), names_before);
 }

@@ -20,15 +20,12 @@ namespace {
 
 // A Failure for a failed COM call: a Win32 error keeps its own number, anything else the
 // HRESULT.
-Failure HresultFailure(HRESULT hr, TextView context) {
+Failure HresultFailure(HRESULT hr, const char* note) {
   if (HRESULT_FACILITY(hr) == FACILITY_WIN32) {
-    return ErrorFailure(static_cast<DWORD>(HRESULT_CODE(hr)), context);
+    return ErrorFailure(static_cast<DWORD>(HRESULT_CODE(hr)), note);
   }
-  // The report words the HRESULT from its number; the description, for logs, takes the
-  // system's words where it has them.
-  Text description(context);
-  description.append(L": ").append(ErrorDescription(static_cast<DWORD>(hr)));
-  return Failure(static_cast<long>(hr), std::move(description));
+  // The report words the HRESULT from its number.
+  return Failure(static_cast<long>(hr), note);
 }
 
 bool IsNotFound(HRESULT hr) {
@@ -54,12 +51,12 @@ ScopedBstr BelowRoot(TextView folder) {
 class Connection {
  public:
   explicit Connection(const TaskServiceFactory& factory) {
-    if (!com_.Usable()) throw HresultFailure(com_.result(), L"COM could not be started");
+    if (!com_.Usable()) throw HresultFailure(com_.result(), "COM could not be started");
     HRESULT hr = factory(service_.ReceiveTyped());
     if (SUCCEEDED(hr) && !service_.Get()) hr = E_POINTER;
-    if (FAILED(hr)) throw HresultFailure(hr, L"The Task Scheduler could not be reached");
+    if (FAILED(hr)) throw HresultFailure(hr, "The Task Scheduler could not be reached");
     hr = service_->Connect(EmptyVariant(), EmptyVariant(), EmptyVariant(), EmptyVariant());
-    if (FAILED(hr)) throw HresultFailure(hr, L"The Task Scheduler could not be connected to");
+    if (FAILED(hr)) throw HresultFailure(hr, "The Task Scheduler could not be connected to");
   }
 
   // The folder at `path`; false when it does not exist.
@@ -68,7 +65,7 @@ class Connection {
     const HRESULT hr = service_->GetFolder(bstr.Get(), folder.ReceiveTyped());
     if (IsNotFound(hr)) return false;
     if (FAILED(hr)) {
-      throw HresultFailure(hr, L"The task folder " + Text(path) + L" could not be opened");
+      throw HresultFailure(hr, "The task folder could not be opened.");
     }
     return true;
   }
@@ -76,7 +73,7 @@ class Connection {
   void GetRoot(ScopedComPtr<ITaskFolder>& root) {
     if (!GetFolder(L"\\", root)) {
       throw HresultFailure(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
-                           L"The Task Scheduler has no root folder");
+                           "The Task Scheduler has no root folder.");
     }
   }
 
@@ -102,27 +99,27 @@ class Win32TaskScheduler final : public TaskScheduler {
     HRESULT hr = folder->GetTask(task_name.Get(), task.ReceiveTyped());
     if (IsNotFound(hr)) return std::nullopt;
     const Text path = TaskPath(folder_path, name);
-    if (FAILED(hr)) throw HresultFailure(hr, L"The task " + path + L" could not be opened");
+    if (FAILED(hr)) throw HresultFailure(hr, "The task could not be opened.");
 
     RegisteredTask found;
     ScopedBstr xml;
     hr = task->get_Xml(xml.Receive());
-    if (FAILED(hr)) throw HresultFailure(hr, L"The definition of " + path + L" could not be read");
+    if (FAILED(hr)) throw HresultFailure(hr, "A task's definition could not be read.");
     found.xml = xml.ToText();
 
     DATE last_run = 0;
     hr = task->get_LastRunTime(&last_run);
-    if (FAILED(hr)) throw HresultFailure(hr, L"The last run of " + path + L" could not be read");
+    if (FAILED(hr)) throw HresultFailure(hr, "A task's last run could not be read.");
     // A task that has not run reports SCHED_S_TASK_HAS_NOT_RUN and no time (Wine as Windows).
     if (hr == SCHED_S_TASK_HAS_NOT_RUN || last_run == 0) return found;
     SYSTEMTIME time{};
     if (!::VariantTimeToSystemTime(last_run, &time)) {
-      throw HresultFailure(E_INVALIDARG, L"The last run time of " + path + L" is out of range");
+      throw HresultFailure(E_INVALIDARG, "A task's last run time is out of range.");
     }
     LONG result = 0;
     hr = task->get_LastTaskResult(&result);
     if (FAILED(hr)) {
-      throw HresultFailure(hr, L"The last result of " + path + L" could not be read");
+      throw HresultFailure(hr, "A task's last result could not be read.");
     }
     found.last_run = TaskRun{LocalTimeOf(time), static_cast<long>(result)};
     return found;
@@ -142,13 +139,13 @@ class Win32TaskScheduler final : public TaskScheduler {
         connection.GetFolder(folder_path, folder);  // made by another program meanwhile
       } else if (FAILED(hr)) {
         throw HresultFailure(hr,
-                             L"The task folder " + Text(folder_path) + L" could not be created");
+                             "The task folder could not be created.");
       } else {
         created_folder = true;
       }
       if (!folder.Get()) {
         throw HresultFailure(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
-                             L"The task folder " + Text(folder_path) + L" could not be opened");
+                             "The task folder could not be opened.");
       }
     }
 
@@ -164,7 +161,7 @@ class Win32TaskScheduler final : public TaskScheduler {
         root->DeleteFolder(BelowRoot(folder_path).Get(), 0);
       }
       throw HresultFailure(
-          hr, L"The task " + TaskPath(folder_path, name) + L" could not be registered");
+          hr, "The task could not be registered.");
     }
   }
 
@@ -176,7 +173,7 @@ class Win32TaskScheduler final : public TaskScheduler {
     const HRESULT hr = folder->DeleteTask(task_name.Get(), 0);
     if (FAILED(hr) && !IsNotFound(hr)) {
       throw HresultFailure(hr,
-                           L"The task " + TaskPath(folder_path, name) + L" could not be deleted");
+                           "The task could not be deleted.");
     }
     // The folder goes only when nothing else is left in it: the scheduler refuses to delete a
     // folder that holds tasks or folders (ERROR_DIR_NOT_EMPTY). Any other refusal leaves an

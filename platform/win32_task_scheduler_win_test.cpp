@@ -109,8 +109,7 @@ TEST_F(TaskSchedulerTest, RefusedDefinitionIsAFailureAndLeavesNoFolder) {
   // The number is the scheduler's own, and differs between Wine and Windows.
   EXPECT_THAT([&] { scheduler_->Register(folder_, L"Daily update", L"<Task><Actions>"); },
               ::testing::Throws<Failure>(::testing::Property(
-                  "description", &Failure::description,
-                  ::testing::HasSubstr(L"could not be registered"))));
+                  "note", &Failure::note, ::testing::HasSubstr("could not be registered"))));
   EXPECT_FALSE(scheduler_->Find(folder_, L"Daily update"));
   EXPECT_FALSE(FolderExists(folder_));
 }

@@ -28,7 +28,7 @@ UINT CodePageOf(TextView charset) {
   for (const CharsetCodePage& entry : kCharsets) {
     if (EqualsIgnoringAsciiCase(charset, entry.name)) return entry.code_page;
   }
-  throw Failure(kInvalidArgument, L"The character set \"" + Text(charset) + L"\" is not known.");
+  throw Failure(kInvalidArgument, "The character set is not known.");
 }
 
 class Win32TextDecoder final : public TextDecoder {
@@ -38,16 +38,16 @@ class Win32TextDecoder final : public TextDecoder {
     if (code_page == CP_UTF8 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
     if (bytes.empty()) return {};
     if (bytes.size() > static_cast<size_t>(INT_MAX)) {
-      throw Failure(kInvalidArgument, L"The text is too long to decode.");
+      throw Failure(kInvalidArgument, "The text is too long to decode.");
     }
     const int byte_count = static_cast<int>(bytes.size());
     // Without MB_ERR_INVALID_CHARS, invalid sequences decode to U+FFFD instead of failing.
     const int length = ::MultiByteToWideChar(code_page, 0, bytes.data(), byte_count, nullptr, 0);
-    if (length <= 0) throw LastErrorFailure(L"The text could not be decoded");
+    if (length <= 0) throw LastErrorFailure("The text could not be decoded");
     Text text(static_cast<size_t>(length), L'\0');
     if (::MultiByteToWideChar(code_page, 0, bytes.data(), byte_count, text.data(), length) !=
         length) {
-      throw LastErrorFailure(L"The text could not be decoded");
+      throw LastErrorFailure("The text could not be decoded");
     }
     return text;
   }

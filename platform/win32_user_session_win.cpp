@@ -17,7 +17,7 @@ namespace hostwick {
 Text ProcessUserSid() {
   HANDLE raw_token = nullptr;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw_token)) {
-    throw LastErrorFailure(L"The program's user could not be read");
+    throw LastErrorFailure("The program's user could not be read");
   }
   ScopedHandle token(raw_token);
   DWORD size = 0;
@@ -25,11 +25,11 @@ Text ProcessUserSid() {
   std::vector<unsigned char> buffer(size ? size : sizeof(TOKEN_USER));
   if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(),
                              static_cast<DWORD>(buffer.size()), &size)) {
-    throw LastErrorFailure(L"The program's user could not be read");
+    throw LastErrorFailure("The program's user could not be read");
   }
   wchar_t* text = nullptr;
   if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-    throw LastErrorFailure(L"The program's user could not be read");
+    throw LastErrorFailure("The program's user could not be read");
   }
   const ScopedLocalMemory owner(text);
   return Text(text);

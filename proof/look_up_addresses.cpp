@@ -77,7 +77,7 @@ DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random, B
   if (queries.empty() || servers.empty()) return found;
   // The exchanges go on after a lookup that gives up on them, so none starts once the lookup
   // is given up already: whoever asked may be about to end the client's life.
-  if (stop.StopRequested()) throw Failure(kCancelled, L"The DNS lookup was cancelled.");
+  if (stop.StopRequested()) throw Failure(kCancelled, "The DNS lookup was cancelled.");
 
   auto shared = std::make_shared<SharedState>();
   shared->answers.resize(servers.size());
@@ -108,7 +108,7 @@ DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random, B
   const std::vector<ServerAnswer> answers = state.answers;
   lock.unlock();
   state.stop.RequestStop();
-  if (end == WaitEnd::kStopped) throw Failure(kCancelled, L"The DNS lookup was cancelled.");
+  if (end == WaitEnd::kStopped) throw Failure(kCancelled, "The DNS lookup was cancelled.");
 
   for (const ServerAnswer& answer : answers) {
     for (const Bytes& datagram : answer.datagrams) {

@@ -84,7 +84,7 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock, Ba
   // The probes go on after a step that gives up on them, so none starts once the step is given
   // up already.
   if (stop.StopRequested()) {
-    throw Failure(kCancelled, L"The check of the addresses was cancelled.");
+    throw Failure(kCancelled, "The check of the addresses was cancelled.");
   }
   const Clock::Ticks deadline = clock.Now() + policy.step_limit;
 
@@ -120,7 +120,7 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock, Ba
   lock.unlock();
   state.stop.RequestStop();
   if (end == WaitEnd::kStopped) {
-    throw Failure(kCancelled, L"The check of the addresses was cancelled.");
+    throw Failure(kCancelled, "The check of the addresses was cancelled.");
   }
   return outcomes;
 }

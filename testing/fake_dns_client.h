@@ -39,7 +39,7 @@ class FakeDnsClient final : public DnsClient {
     asked_.push_back(server);
     limits_.push_back(limit);
     const Server behaviour = servers[server];
-    if (behaviour.fails) throw Failure(10065, L"unreachable");
+    if (behaviour.fails) throw Failure(10065, "unreachable");
     if (behaviour.silent) {
       ++waiting_;
       changed_.notify_all();

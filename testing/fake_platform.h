@@ -79,7 +79,7 @@ class GatedHttpClient final : public HttpClient {
     changed_.notify_all();
     if (call.answer) return *call.answer;
     if (call.failure) throw *call.failure;
-    throw Failure(kCancelled, L"stopped");
+    throw Failure(kCancelled, "stopped");
   }
 
   // Waits (ten real seconds at most) until `count` requests have been made; false if they were not.
@@ -225,7 +225,7 @@ class FakeHostsFileStore final : public HostsFileStore {
     if (!changes_by_another_program.empty()) {
       content = changes_by_another_program.front();
       changes_by_another_program.pop_front();
-      throw HostsFileChanged(kHostsFileChanged, L"Another program changed the hosts file.");
+      throw HostsFileChanged(kHostsFileChanged, "Another program changed the hosts file.");
     }
     content.emplace();
     for (BytesView run : runs) content->append(run);
@@ -359,7 +359,7 @@ class FakeProgramInstaller final : public ProgramInstaller {
   void Remove() override {
     journal_.push_back("copy.remove");
     if (remove_failure) throw *remove_failure;
-    if (running_copy) throw Failure(kInvalidArgument, L"The copy is the running program.");
+    if (running_copy) throw Failure(kInvalidArgument, "The copy is the running program.");
     installed = false;
   }
 

@@ -34,8 +34,8 @@ void RestoreHostsFile(const HostsServices& services, UpdateView& view) {
   BackedUpHostsFile hosts(services.hosts, services.backup);
   const std::optional<Bytes> backup = hosts.ReadBackup();
   if (!backup) {
-    throw Failure(kNoBackup, L"There is no backup of the hosts file yet, so there is nothing to "
-                             L"restore; the hosts file was not changed.");
+    throw Failure(kNoBackup, "There is no backup of the hosts file yet, so there is nothing to "
+                             "restore; the hosts file was not changed.");
   }
   // The backing-up replace keeps the file it replaces as the new backup: the two swap.
   RetryOnceIfChanged([&] {

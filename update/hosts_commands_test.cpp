@@ -121,17 +121,17 @@ TEST_F(HostsCommandsTest, FailuresChangeNeitherFileAndStartNothing) {
     std::optional<Bytes> hosts;
     std::optional<Bytes> backup;
     long number;
-    const wchar_t* in_description;
+    const char* in_note;
   };
   const Case cases[] = {
       {"restore_without_backup", HostsCommand::kRestore, "a\r\n", std::nullopt, kNoBackup,
-       L"no backup"},
+       "no backup"},
       {"remove_without_block", HostsCommand::kRemoveBlock, "a\r\n", "old", kNoBlock,
-       L"no \"# GitHub Host Start\" block"},
+       "no \"# GitHub Host Start\" block"},
       {"remove_without_hosts_file", HostsCommand::kRemoveBlock, std::nullopt, std::nullopt,
-       kNoBlock, L"nothing to remove"},
+       kNoBlock, "nothing to remove"},
       {"remove_start_without_end", HostsCommand::kRemoveBlock, "# GitHub Host Start\r\n1 a\r\n",
-       "old", kBlockWithoutEnd, L"no \"# GitHub Host End\""},
+       "old", kBlockWithoutEnd, "no \"# GitHub Host End\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,7 +143,7 @@ TEST_F(HostsCommandsTest, FailuresChangeNeitherFileAndStartNothing) {
         [&] {
           RunHostsCommand(c.command, testing::ServicesOf(f), v);
         },
-        ThrowsFailure(c.number, HasSubstr(c.in_description)));
+        ThrowsFailure(c.number, HasSubstr(c.in_note)));
     EXPECT_EQ(f.hosts.content, c.hosts);
     EXPECT_EQ(f.backup.content, c.backup);
     EXPECT_EQ(f.hosts.writes + f.backup.writes, 0);
@@ -177,12 +177,12 @@ TEST_F(HostsCommandsTest, AFailedHostsReplaceGivesTheBackupBackItsBytes) {
     f.hosts.content = "a\r\n\r\n# GitHub Host Start\r\n# GitHub Host End\r\n";
     f.backup.content = c.backup_before;
     f.http.response = {200, kList};
-    f.hosts.write_failure = Failure(5, L"Access is denied.");
+    f.hosts.write_failure = Failure(5, "Access is denied.");
     EXPECT_THAT(
         [&] {
           RunHostsCommand(c.command, testing::ServicesOf(f), v);
         },
-        ThrowsFailure(5, L"Access is denied."));
+        ThrowsFailure(5, "Access is denied."));
     EXPECT_EQ(f.hosts.content, "a\r\n\r\n# GitHub Host Start\r\n# GitHub Host End\r\n");
     EXPECT_EQ(f.backup.content, c.backup_after);
     EXPECT_TRUE(f.launcher.launches.empty());
@@ -222,9 +222,9 @@ TEST_F(HostsCommandsTest, AChangeByAnotherProgramIsReadAgainAndBackedUp) {
 TEST_F(HostsCommandsTest, ABackupThatCannotBeWrittenStopsTheChange) {
   fake.hosts.content = "a\r\n";
   fake.http.response = {200, kList};
-  fake.backup.write_failure = Failure(112, L"There is not enough space on the disk.");
+  fake.backup.write_failure = Failure(112, "There is not enough space on the disk.");
   EXPECT_THAT([&] { Run(HostsCommand::kUpdate); },
-              ThrowsFailure(112, L"There is not enough space on the disk."));
+              ThrowsFailure(112, "There is not enough space on the disk."));
   EXPECT_EQ(fake.hosts.content, "a\r\n");
   EXPECT_EQ(fake.hosts.writes, 0);
 }
@@ -240,14 +240,14 @@ TEST(BackedUpHostsFileTest, AFailedChangeTakesItsBackupBack) {
     std::vector<std::string> journal;
   };
   const auto write_fails = [](FakePlatform& f) {
-    f.hosts.write_failure = Failure(5, L"Access is denied.");
+    f.hosts.write_failure = Failure(5, "Access is denied.");
   };
   const auto changed_meanwhile = [](FakePlatform& f) {
     f.hosts.changes_by_another_program = {"theirs"};
   };
   const auto write_fails_and_backup_stays = [](FakePlatform& f) {
-    f.hosts.write_failure = Failure(5, L"Access is denied.");
-    f.backup.remove_failure = Failure(32, L"The file is in use.");
+    f.hosts.write_failure = Failure(5, "Access is denied.");
+    f.backup.remove_failure = Failure(32, "The file is in use.");
   };
   const Case cases[] = {
       {"no_backup_before", std::nullopt, write_fails, 5,
@@ -317,8 +317,8 @@ TEST(HostsCommandStateTest, EachItemIsOfferedOnlyWhenItCanDoSomething) {
     fake.hosts.content = c.hosts;
     fake.backup.content = c.backup;
     if (c.unreadable) {
-      fake.hosts.read_failure = Failure(5, L"Access is denied.");
-      fake.backup.read_failure = Failure(5, L"Access is denied.");
+      fake.hosts.read_failure = Failure(5, "Access is denied.");
+      fake.backup.read_failure = Failure(5, "Access is denied.");
     }
     const HostsCommandState state = ReadHostsCommandState(testing::ServicesOf(fake).hosts);
     EXPECT_EQ(state.can_restore, c.can_restore) << ::testing::PrintToString(c.hosts);

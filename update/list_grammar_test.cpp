@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct RefusedCase {
   const char* name;
   Text list;
-  const wchar_t* in_description;
+  const char* in_note;
 };
 
 class RefusedListTest : public ::testing::TestWithParam<RefusedCase> {};
@@ -302,38 +302,38 @@ class RefusedListTest : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(RefusedListTest, IsRefusedLikeAListWithoutMarkers) {
   const RefusedCase& c = GetParam();
   EXPECT_THAT([&] { ApplyListGrammar(c.list); },
-              ThrowsFailure(kInvalidArgument, HasSubstr(c.in_description)));
+              ThrowsFailure(kInvalidArgument, HasSubstr(c.in_note)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RefusedListTest,
     ::testing::Values(
-        RefusedCase{"empty", L"", L"# GitHub Host Start"},
-        RefusedCase{"no_markers", L"<html>hi</html>", L"# GitHub Host Start"},
+        RefusedCase{"empty", L"", "# GitHub Host Start"},
+        RefusedCase{"no_markers", L"<html>hi</html>", "# GitHub Host Start"},
         // The markers are matched exactly, letter case included.
         RefusedCase{"other_case", L"# github host start\n" + kAddressLine + L"\n# github host end",
-                    L"# GitHub Host Start"},
+                    "# GitHub Host Start"},
         RefusedCase{"start_only_inside_a_line",
-                    L"#" + kStart + L"\n" + kAddressLine + L"\n" + kEnd, L"# GitHub Host Start"},
-        RefusedCase{"no_end_line", kStart + L"\n" + kAddressLine + L"\n", L"# GitHub Host End"},
+                    L"#" + kStart + L"\n" + kAddressLine + L"\n" + kEnd, "# GitHub Host Start"},
+        RefusedCase{"no_end_line", kStart + L"\n" + kAddressLine + L"\n", "# GitHub Host End"},
         RefusedCase{"end_only_inside_a_line", kStart + L"\n" + kAddressLine + L" " + kEnd,
-                    L"# GitHub Host End"},
+                    "# GitHub Host End"},
         RefusedCase{"end_before_start_only", kEnd + L"\n" + kStart + L"\n" + kAddressLine,
-                    L"# GitHub Host End"},
-        RefusedCase{"nothing_between", kStart + L"\n" + kEnd, L"public address"},
+                    "# GitHub Host End"},
+        RefusedCase{"nothing_between", kStart + L"\n" + kEnd, "public address"},
         RefusedCase{"only_comments_and_blanks", kStart + L"\n# a\n\n \n" + kEnd,
-                    L"public address"},
+                    "public address"},
         RefusedCase{"only_bad_addresses",
                     kStart + L"\n127.0.0.1 github.com\n6.6.6.6 login.live.com\n" + kEnd,
-                    L"public address"},
+                    "public address"},
         // A list that would take the proof past its bounds is refused whole, as the markers'
         // lack is, so that the next address of the list is asked.
         RefusedCase{"one_address_line_more_than_the_bound",
                     kStart + L"\n" + ManyAddressLines(kMaxListAddressLines + 1) + kEnd,
-                    L"more than 256 address lines"},
+                    "more address lines"},
         RefusedCase{"the_address_line_lies_outside",
                     kAddressLine + L"\n" + kStart + L"\n# a\n" + kEnd + L"\n" + kAddressLine,
-                    L"public address"}),
+                    "public address"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CleanDownloadedListTest, TakesTheRemovalsOutThenAppliesTheGrammar) {
@@ -413,7 +413,7 @@ TEST(HostileListUpdateTest, AListWithNoAddressLineLeftIsNotTakenAndNothingIsWrit
     // The address's try says why its answer was refused.
     EXPECT_EQ(failure.number(), kInvalidArgument);
     ASSERT_FALSE(failure.causes().empty());
-    EXPECT_THAT(failure.causes().front().description(), HasSubstr(L"public address"));
+    EXPECT_THAT(failure.causes().front().note(), HasSubstr("public address"));
   }
 
   // Refused as the download's answer, like a list without markers: the file is never read.

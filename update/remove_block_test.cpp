@@ -68,14 +68,14 @@ TEST(RemoveBlockTest, FailsWithoutABlockOrWithoutAnEndMarkerAfterTheStart) {
   struct Case {
     Bytes hosts;
     bool has_block;  // what the menu goes by: a start marker anywhere
-    const wchar_t* in_description;
+    const char* in_note;
   };
   const Case cases[] = {
-      {"", false, L"no \"# GitHub Host Start\" block"},
+      {"", false, "no \"# GitHub Host Start\" block"},
       {"127.0.0.1 localhost\r\n# github host start\r\n", false,
-       L"no \"# GitHub Host Start\" block"},
-      {"a\r\n" + kStart + "\r\n1 x\r\n", true, L"no \"# GitHub Host End\" after it"},
-      {kEnd + "\r\n" + kStart + "\r\n", true, L"no \"# GitHub Host End\" after it"},
+       "no \"# GitHub Host Start\" block"},
+      {"a\r\n" + kStart + "\r\n1 x\r\n", true, "no \"# GitHub Host End\" after it"},
+      {kEnd + "\r\n" + kStart + "\r\n", true, "no \"# GitHub Host End\" after it"},
   };
   // Without a block there is nothing to remove; with a start but no end it cannot be found.
   for (const Case& c : cases) {
@@ -83,7 +83,7 @@ TEST(RemoveBlockTest, FailsWithoutABlockOrWithoutAnEndMarkerAfterTheStart) {
     EXPECT_EQ(HasHostsBlock(c.hosts), c.has_block);
     EXPECT_THAT([&] { PlanBlockRemoval(c.hosts); },
                 testing::ThrowsFailure(c.has_block ? kBlockWithoutEnd : kNoBlock,
-                                       HasSubstr(c.in_description)));
+                                       HasSubstr(c.in_note)));
   }
 }
 

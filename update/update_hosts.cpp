@@ -84,7 +84,7 @@ Text Prove(const CommandServices& services, UpdateView& view, const StopToken& s
     report.proof.reset();
     report.proof_failure_number = failure.number();
   } catch (const std::exception&) {
-    if (stop.StopRequested()) throw Failure(kCancelled, L"The update was cancelled.");
+    if (stop.StopRequested()) throw Failure(kCancelled, "The update was cancelled.");
     // Numbered as the failure report numbers such faults, so that the tip never says 0.
     report.proof.reset();
     report.proof_failure_number = CurrentFailure().number();
@@ -102,7 +102,7 @@ void Write(const HostsServices& services, UpdateView& view, const StopToken& sto
     FlushDnsCache(services.launcher);
   });
   if (!written) {
-    throw Failure(kCancelled, L"The update was cancelled before the hosts file was written.");
+    throw Failure(kCancelled, "The update was cancelled before the hosts file was written.");
   }
 }
 

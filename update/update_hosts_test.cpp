@@ -266,7 +266,7 @@ struct FailureCase {
   const char* name;
   void (*arrange)(FakePlatform&);
   long number;
-  const wchar_t* in_description;
+  const char* in_note;
   const char* last_step;        // the journal's last entry: nothing after the failing step ran
   const wchar_t* working_copy;  // what the window shows afterwards: only ever a block written
   bool file_written;
@@ -275,27 +275,27 @@ struct FailureCase {
 const char kOldFile[] = "# old\r\n# GitHub Host Start\r\nold\r\n# GitHub Host End\r\n";
 
 const FailureCase kFailureCases[] = {
-    {"download_fails", [](FakePlatform& f) { f.http.failure = Failure(12007, L"name not resolved"); },
-     12007, L"name not resolved", "http.get", L"previous", false},
-    {"status_404", [](FakePlatform& f) { f.http.response = {404, "Not Found"}; }, 404, L"404",
+    {"download_fails", [](FakePlatform& f) { f.http.failure = Failure(12007, "name not resolved"); },
+     12007, "name not resolved", "http.get", L"previous", false},
+    {"status_404", [](FakePlatform& f) { f.http.response = {404, "Not Found"}; }, 404, "status",
      "http.get", L"previous", false},
-    {"decode_fails", [](FakePlatform& f) { f.decoder.failure = Failure(1113, L"no mapping"); },
-     1113, L"no mapping", "decode", L"previous", false},
+    {"decode_fails", [](FakePlatform& f) { f.decoder.failure = Failure(1113, "no mapping"); },
+     1113, "no mapping", "decode", L"previous", false},
     {"list_without_markers", [](FakePlatform& f) { f.http.response = {200, "<html>hi</html>"}; },
-     kInvalidArgument, L"# GitHub Host Start", "decode", L"previous", false},
+     kInvalidArgument, "# GitHub Host Start", "decode", L"previous", false},
     {"list_without_end_marker",
      [](FakePlatform& f) { f.http.response = {200, "# GitHub Host Start\n1 a\n"}; },
-     kInvalidArgument, L"# GitHub Host End", "decode", L"previous", false},
-    {"read_fails", [](FakePlatform& f) { f.hosts.read_failure = Failure(32, L"in use"); }, 32,
-     L"in use", "hosts.read", L"previous", false},
+     kInvalidArgument, "# GitHub Host End", "decode", L"previous", false},
+    {"read_fails", [](FakePlatform& f) { f.hosts.read_failure = Failure(32, "in use"); }, 32,
+     "in use", "hosts.read", L"previous", false},
     {"file_block_without_end_marker",
      [](FakePlatform& f) { f.hosts.content = "# GitHub Host Start\r\nold\r\n"; }, kBlockWithoutEnd,
-     L"# GitHub Host End", "hosts.read", L"previous", false},
+     "end marker", "hosts.read", L"previous", false},
     // The failed replace takes back the backup it had written first.
-    {"write_fails", [](FakePlatform& f) { f.hosts.write_failure = Failure(5, L"access denied"); },
-     5, L"access denied", "backup.remove", L"previous", false},
-    {"flush_cannot_start", [](FakePlatform& f) { f.launcher.failure = Failure(2, L"not found"); },
-     2, L"not found", "launch", kCleanList, true},
+    {"write_fails", [](FakePlatform& f) { f.hosts.write_failure = Failure(5, "access denied"); },
+     5, "access denied", "backup.remove", L"previous", false},
+    {"flush_cannot_start", [](FakePlatform& f) { f.launcher.failure = Failure(2, "not found"); },
+     2, "not found", "launch", kCleanList, true},
 };
 
 class UpdateHostsFailureTest : public ::testing::TestWithParam<FailureCase> {};
@@ -316,9 +316,9 @@ TEST_P(UpdateHostsFailureTest, StopsAtTheFailingStepKeepingWhatRanBefore) {
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.number(), c.number) << failure.what();
     // A download's failure tells why in the try of each address.
-    Text said = failure.description();
-    for (const Failure& cause : failure.causes()) said += L"\n" + cause.description();
-    EXPECT_THAT(said, HasSubstr(c.in_description));
+    std::string said = failure.note();
+    for (const Failure& cause : failure.causes()) said += std::string("\n") + cause.note();
+    EXPECT_THAT(said, HasSubstr(c.in_note));
   }
 
   EXPECT_EQ(fake.journal.back(), c.last_step);

@@ -162,7 +162,7 @@ TEST(UpdateProofTest, AFailedProofWritesTheListAsItIsAndSaysWhy) {
     std::exception_ptr error;
     long number;
   } cases[] = {
-      {"the system's failure", std::make_exception_ptr(Failure(8, L"Not enough memory.")), 8},
+      {"the system's failure", std::make_exception_ptr(Failure(8, "Not enough memory.")), 8},
       {"out of memory", std::make_exception_ptr(std::bad_alloc()), kOutOfMemory},
       {"a fault of the program", std::make_exception_ptr(std::logic_error("bug")),
        kInternalError},
