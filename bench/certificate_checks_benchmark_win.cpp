@@ -18,6 +18,7 @@
 
 #include "bench/stopwatch_win.h"
 #include "net/certificate_checks_win.h"
+#include "net/certificate_verification_win.h"
 #include "platform/failure.h"
 
 namespace {
@@ -84,17 +85,7 @@ int wmain(int argc, wchar_t** argv) {
   const auto system_check = [&] {
     if (chain) ::CertFreeCertificateChain(chain);
     ::CertGetCertificateChain(nullptr, leaf, nullptr, store, &chain_para, 0, nullptr, &chain);
-    std::wstring name = host;
-    HTTPSPolicyCallbackData ssl{};
-    ssl.cbStruct = sizeof(ssl);
-    ssl.dwAuthType = AUTHTYPE_SERVER;
-    ssl.pwszServerName = name.data();
-    CERT_CHAIN_POLICY_PARA policy{};
-    policy.cbSize = sizeof(policy);
-    policy.pvExtraPolicyPara = &ssl;
-    CERT_CHAIN_POLICY_STATUS status{};
-    status.cbSize = sizeof(status);
-    ::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status);
+    hostwick::SslPolicyError(chain, host);
   };
   system_check();  // the first build loads the root store
   bool passed = true;

@@ -24,6 +24,23 @@ Text StatusCodeText(unsigned long value) {
   return hex;
 }
 
+DWORD SslPolicyError(PCCERT_CHAIN_CONTEXT chain, const Text& host) {
+  Text name = host;
+  HTTPSPolicyCallbackData ssl{};
+  ssl.cbStruct = sizeof(ssl);
+  ssl.dwAuthType = AUTHTYPE_SERVER;
+  ssl.pwszServerName = name.data();
+  CERT_CHAIN_POLICY_PARA policy{};
+  policy.cbSize = sizeof(policy);
+  policy.pvExtraPolicyPara = &ssl;
+  CERT_CHAIN_POLICY_STATUS status{};
+  status.cbSize = sizeof(status);
+  if (!::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status)) {
+    return static_cast<DWORD>(CERT_E_UNTRUSTEDROOT);
+  }
+  return status.dwError;
+}
+
 // Accepts `certificate` only if its chain verifies in the system's store for `host` under the
 // SSL policy, the chain itself reports no fault (Wine's SSL policy passes a leaf from an
 // unknown authority when the server sent the leaf alone, and only the chain's status shows
@@ -46,21 +63,7 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host) {
     throw ConnectionFailure(NetFault::kUntrusted,
                             "The server's certificate could not be checked.");
   }
-  Text name = host;
-  HTTPSPolicyCallbackData ssl{};
-  ssl.cbStruct = sizeof(ssl);
-  ssl.dwAuthType = AUTHTYPE_SERVER;
-  ssl.pwszServerName = name.data();
-  CERT_CHAIN_POLICY_PARA policy{};
-  policy.cbSize = sizeof(policy);
-  policy.pvExtraPolicyPara = &ssl;
-  CERT_CHAIN_POLICY_STATUS status{};
-  status.cbSize = sizeof(status);
-  if (!::CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.Get(), &policy,
-                                          &status)) {
-    status.dwError = static_cast<DWORD>(CERT_E_UNTRUSTEDROOT);
-  }
-  switch (static_cast<HRESULT>(status.dwError)) {
+  switch (static_cast<HRESULT>(SslPolicyError(chain.Get(), host))) {
     case S_OK:
       break;
     case CERT_E_CN_NO_MATCH:
