@@ -19,8 +19,8 @@ Text SystemWordsOf(long code, SystemWords words);
 // address as an unreachable network fails), a blank line and the details: for a failure of
 // several tries one line per reason, after its host or, when several tries failed alike, their
 // count; for a code of the system its words (after "<subject>：" when the failure names one).
-// Last, after a blank line, "（错误 <number>）". Nothing else of the failure's description is
-// shown, so no address, query or English sentence of a lower layer.
+// Last, after a blank line, "（错误 <number>）". A failure's note is never shown, so no
+// English sentence of a lower layer.
 Text FailureReportText(const Failure& failure, SystemWords words);
 
 // The same on one line for the console, of about 160 characters at most: the sentence, the

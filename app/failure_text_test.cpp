@@ -23,8 +23,8 @@ Text ChineseSystemWords(long code) {
   }
 }
 
-// A download that failed at every address, as the race reports it: each try's description
-// names the address with its query, which the report must not show.
+// A download that failed at every address, as the race reports it: each try's note here names
+// the address with its query, which the report must not show.
 Failure EveryAddressFailed() {
   std::vector<Failure> causes = {
       Failure(12007, "The download of https://cdn.jsdelivr.net/gh/x/hosts?rNum=3628 failed")
@@ -161,8 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    L"程序文件已被替换：C:\\Users\\a\\Hostwick.exe 已不是正在运行的这个程序（"
                    L"它在程序启动后被改名或换成了别的文件），所以没有复制任何文件，也没有开启每天自"
                    L"动更新。\r\n\r\n" + NumberLine(kProgramFileReplaced)},
-        // The program's own number: its sentence says it all; the English description is not
-        // shown.
+        // The program's own number: its sentence says it all; the note is not shown.
         ReportCase{"own_number", Failure(kNoBackup, "There is no backup"),
                    L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。"
                    L"\r\n\r\n" + NumberLine(kNoBackup)},

@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "hosts/constants.h"
 #include "platform/failure.h"
 #include "testing/failure_matchers.h"
 
@@ -12,9 +11,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing::ThrowsFailure;
-
-const Text kStart(BlockStartMarker);
-const Text kEnd(BlockEndMarker);
 
 struct PlanCase {
   const char* name;

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Server{"Https", "HOSTWICK_TEST_HTTPS_URL", "HOSTWICK_TEST_HTTPS_LOG"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-// Runs `url` and expects a Failure whose number is one of `numbers`, explained in words.
+// Runs `url` and expects a Failure whose number is one of `numbers`.
 void ExpectFailure(const std::string& url, std::initializer_list<long> numbers) {
   if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
   try {
