@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/texts.h"
+#include "hosts/constants.h"
 #include "net/internet_error_numbers.h"
 
 namespace hostwick {
@@ -72,20 +73,26 @@ bool IsNetworkFailure(const Failure& failure) {
   }
 }
 
-// Whether `subject` is a file's full path, "C:\\..." or "\\\\server\\...", not a task's or a host's name.
-bool IsFilePath(const Text& subject) {
+// Whether `subject` is the full path ("C:\\..." or "\\\\server\\...") of the hosts file or of a
+// file beside it named after it (its backup, its new copy): what the refusal's sentence and
+// remedy speak of. Any other file (the daily copy's program file, read, not written) is not.
+bool IsHostsFilePath(const Text& subject) {
   const bool drive = subject.size() > 3 && subject[1] == L':' && subject[2] == L'\\';
-  return drive || subject.starts_with(L"\\\\");
+  if (!drive && !subject.starts_with(L"\\\\")) return false;
+  const TextView name = TextView(subject).substr(subject.find_last_of(L'\\') + 1);
+  return EqualsIgnoringAsciiCase(name, HostsFileName) ||
+         (name.size() > HostsFileName.size() && name[HostsFileName.size()] == L'.' &&
+          EqualsIgnoringAsciiCase(name.substr(0, HostsFileName.size()), HostsFileName));
 }
 
-// Whether the failure is a file the program may not write, or that another program holds,
-// and names that file: a read-only hosts file, or one that security software guards.
+// Whether the failure is the hosts file (or a file beside it) that the program may not write,
+// or that another program holds: a read-only hosts file, or one that security software guards.
 bool IsFileRefused(const Failure& failure) {
   const long number = failure.number();
   const bool refused =
       number == kAccessDenied || number == kSharingViolation || number == kLockViolation;
   return refused && !failure.http_status() && failure.causes().empty() &&
-         IsFilePath(failure.subject());
+         IsHostsFilePath(failure.subject());
 }
 
 // A report's parts: what happened, what to do (may be empty), the details.

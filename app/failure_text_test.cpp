@@ -71,7 +71,7 @@ TEST(FailureReportTextTest, ADownloadReadsAsOneSentenceOneShortLinePerReasonAndT
   EXPECT_THAT(text, Not(HasSubstr(L"。.")));
 }
 
-// Tries that failed alike, by host: `reasons` gives each host's number in turn.
+// Tries that failed alike, by host: `numbers` gives each host's number in turn.
 Failure TriesFailing(std::vector<long> numbers) {
   const wchar_t* const hosts[] = {L"cdn.jsdelivr.net", L"fastly.jsdelivr.net",
                                   L"gcore.jsdelivr.net", L"testingcf.jsdelivr.net",
@@ -154,6 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"access_denied_on_a_task",
                    Failure(5, "denied").About(L"\\Hostwick\\Daily update"),
                    L"操作没有完成。\r\n\r\n\\Hostwick\\Daily update"
+                   L"：拒绝访问。\r\n\r\n" + NumberLine(5)},
+        // The running program's file, which the daily copy reads and never writes: not the
+        // hosts file, so no read-only remedy for it.
+        ReportCase{"access_denied_on_the_program_file",
+                   Failure(5, "locked").About(L"C:\\Users\\a\\Hostwick.exe"),
+                   L"操作没有完成。\r\n\r\nC:\\Users\\a\\Hostwick.exe"
                    L"：拒绝访问。\r\n\r\n" + NumberLine(5)},
         // The daily copy's refusal, with the file it names.
         ReportCase{"program_file_replaced",

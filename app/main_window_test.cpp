@@ -625,7 +625,7 @@ TEST_F(MainWindowDownloadTest, ClosingDuringTheDownloadEndsTheLoopAtOnceAndNothi
   EXPECT_EQ(report_.count, 0);
 }
 
-// The description of a download that failed at each of the list's addresses; each try's
+// The note of a download that failed at each of the list's addresses; each try's
 // reason goes with it as its cause.
 constexpr char kEveryAddressFailed[] =
     "The hosts list could not be downloaded from any of its addresses.";

@@ -505,7 +505,7 @@ LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
 
 void MainWindow::RunAction(const std::function<void()>& action,
                            const std::function<void()>& retry) noexcept {
-  // No exception may leave the window procedure. Should even describing the failure throw, the
+  // No exception may leave the window procedure. Should even copying the failure throw, the
   // program ends through std::terminate, which is still no silent carrying on.
   const auto failure_of = [](const std::function<void()>& step) -> std::optional<Failure> {
     try {

@@ -66,9 +66,9 @@ if(HOSTWICK_BUILD_TESTS)
     set_target_properties(window_test PROPERTIES CROSSCOMPILING_EMULATOR
                           "bash;${CMAKE_CURRENT_SOURCE_DIR}/wine_private_prefix.sh")
     add_test(NAME window_test_144dpi COMMAND window_test)
-    hostwick_needs_wine(window_test_144dpi)
     set_tests_properties(window_test_144dpi PROPERTIES TIMEOUT 180 LABELS window RUN_SERIAL TRUE
                          ENVIRONMENT HOSTWICK_EXPECT_DPI=144)
+    hostwick_needs_wine(window_test_144dpi)
     hostwick_needs_display(window_test_144dpi)
   endif()
 

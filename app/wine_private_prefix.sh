@@ -25,13 +25,15 @@ trap cleanup EXIT
 for attempt in 1 2; do
   work=$(mktemp -d "${TMPDIR:-/tmp}/hostwick-prefix.XXXXXX")
   export WINEPREFIX="$work/prefix"
-  cp -a "$source_prefix" "$WINEPREFIX"
+  cp -a "$source_prefix" "$WINEPREFIX" || exit 1
   # The server stays until cleanup ends it, so the test never meets it on its way out: started
   # by the first wine below, it would end a few seconds after that one, and a test starting
   # just then would find it gone.
   wineserver -p </dev/null >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null ||
+    exit 1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null ||
+    exit 1
   # The test connects to the server that holds these values; it need not have written them out.
   # Through the same wrapper as the other Windows tests, which bounds the test, checks the
   # display first and starts a test once more when wine died before the program ran.

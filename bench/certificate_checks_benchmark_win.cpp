@@ -77,21 +77,18 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::wstring host = files[2];
 
-  CERT_CHAIN_PARA chain_para{};
-  chain_para.cbSize = sizeof(chain_para);
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
-  // The system's part of a probe's verification, as certificate_verification_win.cpp makes it: the chain
-  // and the SSL policy for the name.
+  hostwick::ScopedChain chain;
+  // The system's part of a probe's verification, as certificate_verification_win.cpp makes it:
+  // the chain for server authentication and the SSL policy for the name.
   const auto system_check = [&] {
-    if (chain) ::CertFreeCertificateChain(chain);
-    ::CertGetCertificateChain(nullptr, leaf, nullptr, store, &chain_para, 0, nullptr, &chain);
-    hostwick::SslPolicyError(chain, host);
+    hostwick::BuildServerChain(leaf, store, chain);
+    hostwick::SslPolicyError(chain.Get(), host);
   };
   system_check();  // the first build loads the root store
   bool passed = true;
   const auto own_checks = [&] {
     try {
-      hostwick::CheckChainUsages(chain);
+      hostwick::CheckChainUsages(chain.Get());
       hostwick::CheckCertificateNames(leaf, host);
     } catch (const hostwick::Failure&) {
       passed = false;
@@ -106,9 +103,9 @@ int wmain(int argc, wchar_t** argv) {
   const double own_us = (Seconds() - begun) * 1e6 / runs;
   std::printf("own checks (a chain of %lu certificates: usages, names) %.1f us per probe; the system's "
               "chain and SSL policy %.1f us; ratio %.3f; the checks %s\n",
-              chain && chain->cChain ? chain->rgpChain[0]->cElement : 0ul, own_us, system_us,
+              chain.IsValid() && chain.Get()->cChain ? chain.Get()->rgpChain[0]->cElement : 0ul,
+              own_us, system_us,
               own_us / system_us, passed ? "passed" : "refused the chain");
-  if (chain) ::CertFreeCertificateChain(chain);
   ::CertFreeCertificateContext(leaf);
   ::CertCloseStore(store, 0);
   return 0;

@@ -13,11 +13,6 @@ Text DailyTaskXmlFor(DailyUpdateServices services) {
                        services.session.UserSid(), services.session.Now()});
 }
 
-// `first`, whose number the report words, with a note that the clean-up after it failed too.
-Failure WithCleanupFailure(const Failure& first, const char* note) {
-  return Failure(first.number(), note);
-}
-
 }  // namespace
 
 DailyUpdateState ReadDailyUpdate(DailyUpdateServices services) {
@@ -50,8 +45,9 @@ void TurnOnDailyUpdate(DailyUpdateServices services) {
     try {
       services.installer.Remove();
     } catch (const Failure&) {
-      throw WithCleanupFailure(failure, "The task could not be registered, and the copy it would "
-                                        "have started could not be removed.");
+      // The report words the first failure's number; the clean-up's failure is only noted.
+      throw Failure(failure.number(), "The task could not be registered, and the copy it "
+                                      "would have started could not be removed.");
     }
     throw;
   }
@@ -70,8 +66,8 @@ void TurnOffDailyUpdate(DailyUpdateServices services) {
     try {
       services.scheduler.Register(DailyTaskFolder, DailyTaskName, xml);
     } catch (const Failure&) {
-      throw WithCleanupFailure(failure, "The copy could not be removed, and the task could not "
-                                        "be registered again either.");
+      throw Failure(failure.number(), "The copy could not be removed, and the task could "
+                                      "not be registered again either.");
     }
     throw;
   }

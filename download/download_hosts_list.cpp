@@ -1,6 +1,5 @@
 #include "download/download_hosts_list.h"
 
-#include <algorithm>
 #include <exception>
 #include <memory>
 #include <optional>

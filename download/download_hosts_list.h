@@ -18,7 +18,7 @@ using DownloadProgress = std::function<void(const Text& host)>;
 using ListCheck = void (*)(TextView list);
 
 // Asks `addresses` for the hosts list by MirrorRace's rules under `policy`, each request with
-// its own cache-busting query and a thread of its own, and returns the first usable answer
+// its own cache-busting query on a thread of `services.work`, and returns the first usable answer
 // (see UsableList) as text. Throws the race's Failure when every address fails, and
 // Failure(kCancelled) soon after `stop` is requested; an exception other than a Failure ends
 // the download as it is. Requests that no longer count are cancelled and left to end on their

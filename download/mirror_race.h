@@ -14,7 +14,8 @@ namespace hostwick {
 // The rules of asking several addresses for the same file, in the manner of Happy Eyeballs
 // (RFC 8305), without threads or clocks: it is told what happened and when, and says which
 // attempts to start and which to stop. The first usable answer wins; when every address has
-// failed, the race fails with the first address's number and one line per address.
+// failed, the race fails with the first address's number and one cause per address, naming its
+// host.
 class MirrorRace {
  public:
   using Ticks = std::chrono::milliseconds;
@@ -25,7 +26,7 @@ class MirrorRace {
     std::vector<std::size_t> stop;   // attempts that no longer count, to be cancelled
   };
 
-  // A race over attempts named by `hosts` (for the failure's lines), begun at `now`.
+  // A race over attempts named by `hosts` (the subject of each cause), begun at `now`.
   MirrorRace(std::vector<Text> hosts, const RacePolicy& policy, Ticks now);
 
   // Attempt `index` gave a usable answer; ignored once the race is decided.

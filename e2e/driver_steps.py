@@ -119,22 +119,22 @@ def update_in_window(sandbox, outcome):
     return steps
 
 
-def check_report(report, number, description):
-    """The failure report, owned by the window, gives `number` and matches `description`."""
+def check_report(report, number, report_pattern):
+    """The failure report, owned by the window, gives `number` and matches `report_pattern`."""
     check(report is not None, "no failure report came up")
     check(report["owned_by_main"], "the report is not owned by the window: %s" % report)
     check("Hostwick" in report["title"], "report title: %r" % report["title"])
     check(gives_number(report["text"], number),
           "the report does not give the number %d: %r" % (number, report["text"]))
-    check(re.search(description, report["text"], re.IGNORECASE),
-          "the report's description does not match /%s/: %r" % (description, report["text"]))
+    check(re.search(report_pattern, report["text"], re.IGNORECASE),
+          "the report does not match /%s/: %r" % (report_pattern, report["text"]))
 
 
-def expect_failure_report(sandbox, before, number, description, timeout_ms=None):
+def expect_failure_report(sandbox, before, number, report_pattern, timeout_ms=None):
     """One click of Command1 that must end in the failure report and a non-zero exit."""
     steps = sandbox.drive("find", "click:Command1", "wait", "read", "dismiss",
                           timeout_ms=timeout_ms)
-    check_report(steps["wait"]["report"], number, description)
+    check_report(steps["wait"]["report"], number, report_pattern)
     check(steps["read"]["tip"] == "", "tip shows %r after a failure" % steps["read"]["tip"])
     code = sandbox.wait_hostwick()
     check(code != 0, "Hostwick.exe exited with 0 after a failure")

@@ -1,5 +1,5 @@
-// Holds RemoveAll, the update's cleaning (CleanHostsList), the list grammar, the block text the
-// update shows, both forms of MergeHostsBlock (on text and on bytes, copying and as a plan of
+// Holds RemoveAll, the update's cleaning (CleanHostsList), the list grammar, the block text a
+// rewrite writes, both forms of MergeHostsBlock (on text and on bytes, copying and as a plan of
 // runs) and the removal of the
 // block to the reference model and to the invariants of the merge and the removal.
 //
@@ -19,6 +19,7 @@
 #include "fuzz/merged_text.h"
 #include "fuzz/reference_model.h"
 #include "hosts/hosts_block.h"
+#include "hosts/hosts_block_plan.h"
 #include "hosts/list_grammar.h"
 #include "hosts/remove_all.h"
 #include "hosts/remove_block.h"
@@ -232,10 +233,10 @@ void CheckRemovalUndoesAnUpdate(const std::string& current, const std::string& b
   FUZZ_CHECK(std::string(removal.before) + std::string(removal.after) == current);
 }
 
-// The block the update shows in its working copy after a rewrite is the model's, and is the
-// block it writes into the file.
+// The block a rewrite writes between the markers is the model's, and is the block that
+// reaches the file.
 void CheckShownBlock(const std::wstring& cleaned) {
-  const Text shown = HostsBlockText(cleaned);
+  const Text shown = internal::BlockText<wchar_t>(cleaned);
   FUZZ_CHECK(shown == ref::RemoveAll(ref::RemoveAll(cleaned, ref::StartMarker<wchar_t>()),
                                      ref::EndMarker<wchar_t>()));
   // Lists in ASCII reach the file's code page unchanged, so the bytes can be compared.

@@ -1,9 +1,8 @@
 #pragma once
 
-// The merge's result as the whole new text, and the cleaning of a list on its own: forms of the
-// update's steps that the tests, the fuzzer and the merge benchmark compare and time. The
-// program itself only plans the merge (PlanHostsMerge) and cleans in its working copy
-// (CleanIntoWorkingCopy), so it does not carry these.
+// The merge's result as the whole new text: forms of the update's merge that the tests, the
+// fuzzer and the merge benchmark compare and time. The program itself only plans the merge
+// (PlanHostsMerge), so it does not carry these.
 
 #include <string>
 

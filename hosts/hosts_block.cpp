@@ -14,8 +14,6 @@ Text CleanHostsList(TextView list) {
   return cleaned;
 }
 
-Text HostsBlockText(TextView list) { return internal::BlockText<wchar_t>(list); }
-
 ByteMergePlan PlanHostsMerge(BytesView current, BytesView list) {
   return Plan<char>(current, list);
 }

@@ -22,9 +22,6 @@ inline constexpr TextView kListRemovals[] = {ProjectPageUrl, StarPrompt};
 // Returns the downloaded list with every text of kListRemovals removed, one after another.
 Text CleanHostsList(TextView list);
 
-// The block a rewrite puts between the markers: `list` without any marker copy.
-Text HostsBlockText(TextView list);
-
 // The merge's decision as three runs to be written one after another. The runs the merge
 // keeps are views into the hosts text, so a file of tens of megabytes is never copied.
 template <class Char>

@@ -33,11 +33,11 @@ inline BasicMergePlan<Char> Plan(std::basic_string_view<Char> current,
     text.append(list);
     return {WriteMode::kAppend, current, std::move(text), {}};
   }
-  // The old block begins right after the start marker.
   if (!block.ended()) {
     throw Failure(kBlockWithoutEnd,
                   "The hosts file has a start marker but no end marker after it.");
   }
+  // The old block begins right after the start marker.
   return {WriteMode::kRewrite, current.substr(0, block.inside), BlockText<Char>(list),
           current.substr(block.end)};
 }

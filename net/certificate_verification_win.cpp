@@ -18,10 +18,16 @@ std::mutex& VerificationMutex() {
 
 }  // namespace
 
-Text StatusCodeText(unsigned long value) {
-  Text hex = L"0x00000000";
-  for (int i = 9; i >= 2; --i, value >>= 4) hex[i] = L"0123456789ABCDEF"[value & 15];
-  return hex;
+bool BuildServerChain(PCCERT_CONTEXT certificate, HCERTSTORE store, ScopedChain& chain) {
+  char server_auth[] = szOID_PKIX_KP_SERVER_AUTH;
+  LPSTR usages[] = {server_auth};
+  CERT_CHAIN_PARA chain_para{};
+  chain_para.cbSize = sizeof(chain_para);
+  chain_para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
+  chain_para.RequestedUsage.Usage.cUsageIdentifier = 1;
+  chain_para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
+  return ::CertGetCertificateChain(nullptr, certificate, nullptr, store, &chain_para, 0, nullptr,
+                                   chain.Receive()) != FALSE;
 }
 
 DWORD SslPolicyError(PCCERT_CHAIN_CONTEXT chain, const Text& host) {
@@ -50,16 +56,8 @@ DWORD SslPolicyError(PCCERT_CHAIN_CONTEXT chain, const Text& host) {
 // into every probe.
 void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host) {
   const std::lock_guard lock(VerificationMutex());
-  char server_auth[] = szOID_PKIX_KP_SERVER_AUTH;
-  LPSTR usages[] = {server_auth};
-  CERT_CHAIN_PARA chain_para{};
-  chain_para.cbSize = sizeof(chain_para);
-  chain_para.RequestedUsage.dwType = USAGE_MATCH_TYPE_OR;
-  chain_para.RequestedUsage.Usage.cUsageIdentifier = 1;
-  chain_para.RequestedUsage.Usage.rgpszUsageIdentifier = usages;
   ScopedChain chain;
-  if (!::CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore,
-                                 &chain_para, 0, nullptr, chain.Receive())) {
+  if (!BuildServerChain(certificate, certificate->hCertStore, chain)) {
     throw ConnectionFailure(NetFault::kUntrusted,
                             "The server's certificate could not be checked.");
   }

@@ -13,11 +13,12 @@ namespace hostwick {
 // (certificate_checks_win.h); throws ConnectionFailure otherwise.
 void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host);
 
+// Builds `certificate`'s chain, with the certificates of `store` as its candidates, for server
+// authentication, as a probe's verification does; false when the system cannot build one.
+bool BuildServerChain(PCCERT_CONTEXT certificate, HCERTSTORE store, ScopedChain& chain);
+
 // The SSL policy's verdict on `chain` for the server name `host`: 0, or the CERT_E_ code of
 // what it found (CERT_E_UNTRUSTEDROOT when the policy cannot be run).
 DWORD SslPolicyError(PCCERT_CHAIN_CONTEXT chain, const Text& host);
-
-// "0x" and eight hexadecimal digits, as security status codes are written.
-Text StatusCodeText(unsigned long value);
 
 }  // namespace hostwick

@@ -1,26 +1,16 @@
 #include "net/http_answer.h"
 
 #include <algorithm>
-#include <utility>
 
-#include "net/http_url.h"
 #include "net/internet_error_numbers.h"
 
 namespace hostwick {
 namespace {
 
-wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
-
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-bool SameLettersAscii(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Lower(static_cast<unsigned char>(x)) == Lower(static_cast<unsigned char>(y));
-         });
 }
 
 }  // namespace
@@ -142,7 +132,7 @@ HttpHead HttpAnswerReader::ParseHead(const std::string& head) {
     if (colon == std::string_view::npos) continue;
     const std::string_view name = line.substr(0, colon);
     const std::string_view value = Trim(line.substr(colon + 1));
-    if (SameLettersAscii(name, "content-length")) {
+    if (EqualsIgnoringAsciiCase(name, "content-length")) {
       if (value.empty() || value.size() > 18 ||
           !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         throw Malformed("The answer has a length that is no number.");
@@ -152,12 +142,12 @@ HttpHead HttpAnswerReader::ParseHead(const std::string& head) {
         throw Malformed("The answer has two different lengths.");
       }
       parsed.content_length = length;
-    } else if (SameLettersAscii(name, "transfer-encoding")) {
+    } else if (EqualsIgnoringAsciiCase(name, "transfer-encoding")) {
       const size_t last = value.rfind(',');
       const std::string_view coding =
           Trim(last == std::string_view::npos ? value : value.substr(last + 1));
-      parsed.chunked = SameLettersAscii(coding, "chunked");
-    } else if (SameLettersAscii(name, "location")) {
+      parsed.chunked = EqualsIgnoringAsciiCase(coding, "chunked");
+    } else if (EqualsIgnoringAsciiCase(name, "location")) {
       parsed.location = std::string(value);
     }
   }

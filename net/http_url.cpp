@@ -9,7 +9,6 @@ namespace hostwick {
 namespace {
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
-wchar_t Lower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + 32) : c; }
 
 Failure BadUrl() { return Failure(kInternetInvalidUrl, "The address cannot be used."); }
 
@@ -131,7 +130,7 @@ bool ProxyBypassed(const Text& bypass, const Text& host) {
       if (p < pattern.size() && pattern[p] == L'*') {
         star = p++;
         resume = n;
-      } else if (p < pattern.size() && Lower(pattern[p]) == Lower(name[n])) {
+      } else if (p < pattern.size() && LowerAsciiLetter(pattern[p]) == LowerAsciiLetter(name[n])) {
         ++p;
         ++n;
       } else if (star != TextView::npos) {

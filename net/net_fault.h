@@ -6,10 +6,8 @@
 // where it has one). Both come from the one table of net_fault.cpp.
 
 #include <cstdint>
-#include <utility>
 
 #include "platform/failure.h"
-#include "platform/text.h"
 
 namespace hostwick {
 

@@ -183,7 +183,13 @@ class Win32DnsClient final : public DnsClient {
         if (error != WSAEWOULDBLOCK) break;
         // A datagram that came after that recvfrom has set the event again, so nothing is
         // missed between the two calls; WSAEnumNetworkEvents resets it once woken.
-        if (WaitForSocketEvent(readable.Get(), deadline, stop) != WaitEnd::kReady) break;
+        // A wait that cannot be made ends the exchange with what has come: the queries went
+        // out, so this is no failure to send.
+        try {
+          if (WaitForSocketEvent(readable.Get(), deadline, stop) != WaitEnd::kReady) break;
+        } catch (const Failure&) {
+          break;
+        }
         WSANETWORKEVENTS events;
         ::WSAEnumNetworkEvents(socket.Get(), readable.Get(), &events);
         continue;

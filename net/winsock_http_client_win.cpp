@@ -295,9 +295,6 @@ Exchange FetchOnce(BackgroundWork& work, hostwick::Clock& clock, const Text& url
   return exchange;
 }
 
-// Failures of a connection carry its number and words; a stop says only that it was stopped.
-Failure Stopped() { return Failure(kInternetOperationCancelled, "The request was cancelled."); }
-
 class WinsockHttpClient final : public HttpClient {
  public:
   explicit WinsockHttpClient(BackgroundWork& work) : work_(work) {}
@@ -310,21 +307,15 @@ class WinsockHttpClient final : public HttpClient {
     Text address = url;
     for (int redirects = 0;; ++redirects) {
       const HttpUrl parsed = ParseHttpUrl(address);
-      Exchange exchange;
-      try {
-        exchange = FetchOnce(work_, *clock_, address, parsed, limits, connection);
-      } catch (const ConnectionFailure& failure) {
-        if (failure.fault() == NetFault::kStopped) throw Stopped();
-        throw Failure(failure.number(),
-                      "The download failed.");
-      }
+      // A connection's failure goes on as it is: its kind's number is the request's.
+      const Exchange exchange = FetchOnce(work_, *clock_, address, parsed, limits, connection);
       if (IsRedirect(exchange.head.status) && exchange.head.location) {
         const Text location(exchange.head.location->begin(), exchange.head.location->end());
         const Text target = ResolveRedirect(parsed, location);
         const HttpUrl next = ParseHttpUrl(target);
         if (parsed.https && !next.https) {
           throw Failure(kInternetHttpsToHttp,
-                        "A secure address redirected to one that is not secure; the redirect was refused.");
+                        "A secure address redirected to one that is not secure.");
         }
         if (redirects >= kMaxRedirects) {
           throw Failure(kInternetRedirectFailed,

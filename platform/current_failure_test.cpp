@@ -19,7 +19,7 @@ Failure FailureOf(const std::function<void()>& thrower) {
   return Failure(0, "");
 }
 
-TEST(CurrentFailureTest, GivesEveryExceptionANumberAndADescription) {
+TEST(CurrentFailureTest, GivesEveryExceptionANumberAndANote) {
   struct Case {
     const char* name;
     std::function<void()> thrower;

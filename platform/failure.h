@@ -1,7 +1,6 @@
 #pragma once
 
 #include <exception>
-#include <string>
 #include <vector>
 
 #include "platform/failure_numbers.h"
@@ -54,7 +53,7 @@ class Failure : public std::exception {
 };
 
 // The failure that the exception being handled stands for: a Failure as it is, anything else
-// with a number and a description of its own (kOutOfMemory for std::bad_alloc, kInternalError
+// with a number and a fixed note of its own (kOutOfMemory for std::bad_alloc, kInternalError
 // otherwise). Call it only inside a catch block.
 Failure CurrentFailure();
 

@@ -39,8 +39,6 @@ VARIANT EmptyVariant() {
   return empty;
 }
 
-Text TaskPath(TextView folder, TextView name) { return Text(folder) + L"\\" + Text(name); }
-
 // `folder` as the root folder's CreateFolder and DeleteFolder take it: relative to the root.
 ScopedBstr BelowRoot(TextView folder) {
   while (!folder.empty() && folder.front() == L'\\') folder.remove_prefix(1);
@@ -98,7 +96,6 @@ class Win32TaskScheduler final : public TaskScheduler {
     ScopedBstr task_name(name);
     HRESULT hr = folder->GetTask(task_name.Get(), task.ReceiveTyped());
     if (IsNotFound(hr)) return std::nullopt;
-    const Text path = TaskPath(folder_path, name);
     if (FAILED(hr)) throw HresultFailure(hr, "The task could not be opened.");
 
     RegisteredTask found;

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EmbeddedNulKept", Bytes("a\0b", 3), L"UTF-8", Text(L"a\0b", 3)}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
-TEST(Win32TextDecoderFailureTest, UnknownCharsetIsAFailureThatNamesIt) {
+TEST(Win32TextDecoderFailureTest, UnknownCharsetIsAFailure) {
   EXPECT_THAT([] { MakeWin32TextDecoder()->Decode("abc", L"x-no-such-charset"); },
               testing::ThrowsFailure(kInvalidArgument, ::testing::HasSubstr("character set")));
 }

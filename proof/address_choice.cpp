@@ -1,6 +1,22 @@
 #include "proof/address_choice.h"
 
 namespace hostwick {
+namespace {
+
+// The verified candidate with the shortest handshake among those `skip` does not pass over.
+template <class Skip>
+std::optional<std::size_t> FastestVerified(std::span<const ProbedCandidate> candidates,
+                                           Skip skip) {
+  std::optional<std::size_t> fastest;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const ProbeOutcome& outcome = candidates[i].outcome;
+    if (!outcome.verified() || skip(candidates[i])) continue;
+    if (!fastest || *outcome.handshake < *candidates[*fastest].outcome.handshake) fastest = i;
+  }
+  return fastest;
+}
+
+}  // namespace
 
 bool ClearlyFaster(std::chrono::milliseconds challenger, std::chrono::milliseconds incumbent) {
   // challenger <= 0.8 * incumbent, in whole numbers.
@@ -9,13 +25,9 @@ bool ClearlyFaster(std::chrono::milliseconds challenger, std::chrono::millisecon
 }
 
 std::optional<std::size_t> ChooseAddress(std::span<const ProbedCandidate> candidates) {
-  std::optional<std::size_t> fastest;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const ProbeOutcome& outcome = candidates[i].outcome;
-    if (!outcome.verified()) continue;
-    if (!fastest || *outcome.handshake < *candidates[*fastest].outcome.handshake) fastest = i;
-  }
-  if (!fastest || candidates.empty() || !candidates.front().outcome.verified()) return fastest;
+  const std::optional<std::size_t> fastest =
+      FastestVerified(candidates, [](const ProbedCandidate&) { return false; });
+  if (!fastest || !candidates.front().outcome.verified()) return fastest;
   return ClearlyFaster(*candidates[*fastest].outcome.handshake,
                        *candidates.front().outcome.handshake)
              ? fastest
@@ -25,13 +37,9 @@ std::optional<std::size_t> ChooseAddress(std::span<const ProbedCandidate> candid
 std::optional<std::size_t> ChooseOtherFamily(std::span<const ProbedCandidate> candidates,
                                              std::size_t chosen) {
   const IpAddress::Family chosen_family = candidates[chosen].candidate.address.family;
-  std::optional<std::size_t> fastest;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const ProbeOutcome& outcome = candidates[i].outcome;
-    if (!outcome.verified() || candidates[i].candidate.address.family == chosen_family) continue;
-    if (!fastest || *outcome.handshake < *candidates[*fastest].outcome.handshake) fastest = i;
-  }
-  return fastest;
+  return FastestVerified(candidates, [&](const ProbedCandidate& c) {
+    return c.candidate.address.family == chosen_family;
+  });
 }
 
 bool MetForeignCertificate(const ProbeOutcome& outcome) {

@@ -9,8 +9,6 @@
 namespace hostwick {
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
 // The blanks to write between `address` and the names, for a line whose own address began at
 // `address_begin` and whose names began at `names_begin` after `separator`: spaces to the same
 // column when the separator is spaces alone, at least one; the separator as it is otherwise
@@ -45,8 +43,7 @@ Text PinnedLine(TextView line, TextView line_break, const AddressLine& parts,
   }
   if (groups.empty()) return {};
 
-  std::size_t names_begin = parts.address_end;
-  while (names_begin < line.size() && IsBlank(line[names_begin])) ++names_begin;
+  const std::size_t names_begin = parts.name_begins.front();
   const TextView separator = line.substr(parts.address_end, names_begin - parts.address_end);
 
   if (all_kept && groups.size() == 1) {

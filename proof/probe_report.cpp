@@ -10,22 +10,19 @@ bool IsPageName(TextView name) {
 ProbeSummary Summarize(std::span<const NameResult> results) {
   ProbeSummary summary;
   bool any_verified = false;
-  for (TextView page : kPageNames) {
-    const auto result = std::find_if(results.begin(), results.end(),
-                                     [&](const NameResult& r) { return r.name == page; });
-    if (result != results.end() && !result->verified()) summary.failed_page_names.emplace_back(page);
-  }
   const auto measure = [&](const NameResult& result) {
     summary.measured_name = result.name;
     summary.measured_handshake = result.candidates[*result.chosen].outcome.handshake;
   };
+  // A name stands once in the results: each page name is looked up once, for both.
   for (TextView page : kPageNames) {
-    const auto result = std::find_if(results.begin(), results.end(), [&](const NameResult& r) {
-      return r.name == page && r.verified();
-    });
-    if (result != results.end()) {
+    const auto result = std::find_if(results.begin(), results.end(),
+                                     [&](const NameResult& r) { return r.name == page; });
+    if (result == results.end()) continue;
+    if (!result->verified()) {
+      summary.failed_page_names.emplace_back(page);
+    } else if (!summary.measured_handshake) {
       measure(*result);
-      break;
     }
   }
   for (const NameResult& result : results) {

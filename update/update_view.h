@@ -20,8 +20,9 @@ enum class UpdateStep {
 };
 
 // The side of an update that shows it: the step it is at, the block it wrote and how the
-// command ended. The update hands the list on as data and never reads any of this back; each
-// write shows at once, so that after a failure the view holds the last step's text.
+// command ended. The update hands the list on as data and never reads any of this back; the
+// working copy is set once, after the write, so that after a failure the view keeps what it
+// showed before.
 class UpdateView {
  public:
   virtual ~UpdateView() = default;

@@ -21,7 +21,7 @@ class FailedUpdate:
     started and a non-zero exit."""
     # The failure's number, and a pattern the report's text must match.
     number: int
-    description: str
+    report_pattern: str
     # The test servers: host -> the keywords of Sandbox.serve (answer=, certificate=, mode=).
     servers: dict = field(default_factory=dict)
     # The hosts file the update starts from, a fixture's name (None: Wine's own).
@@ -95,7 +95,7 @@ def case_failed_update(sandbox, row):
     for host, server in row.servers.items():
         sandbox.serve(host=host, **server)
     sandbox.start_hostwick()
-    steps = expect_failure_report(sandbox, before, row.number, row.description,
+    steps = expect_failure_report(sandbox, before, row.number, row.report_pattern,
                                   timeout_ms=row.timeout_ms)
     text = steps["wait"]["report"]["text"]
     for pattern in row.report_holds:
@@ -110,7 +110,7 @@ def case_failed_update(sandbox, row):
 
 
 # A system32 whose DLL of the download is broken: the DLL, what stands in its place (None:
-# nothing), the failure's number and a pattern its description must match. Wine is told to
+# nothing), the failure's number and a pattern the report's text must match. Wine is told to
 # load only a native DLL of that name, so it has no builtin to fall back on. winhttp.dll is the
 # first a request calls (the proxy settings), secur32.dll the secure channel after the connect.
 BROKEN_DLLS = {
@@ -124,13 +124,13 @@ BROKEN_DLLS = {
 def case_broken_dll(sandbox, row):
     """A delay-loaded DLL or function that cannot be found ends the update in the failure
     report, which names the DLL, not in silence."""
-    dll, stand_in, number, description = row
+    dll, stand_in, number, report_pattern = row
     sandbox.put_in_system32(dll + ".dll", sandbox.planted_dll if stand_in else None)
     sandbox.override_dlls(dll + "=n")
     before = sandbox.read_hosts()
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    expect_failure_report(sandbox, before, number, description)
+    expect_failure_report(sandbox, before, number, report_pattern)
     check_list_requests(sandbox.requests(), 0)
 
 
