@@ -25,7 +25,8 @@
 # MinGW's wide printf along (23040 bytes less), brought that to 538112 bytes, 525.5 KB, under
 # 528 KB. A failure's note, a fixed sentence for developers, in place of an English description
 # composed at run time that nothing showed (the system's words looked up, paths, peers and
-# counts joined) took 54784 bytes more away: 483328 bytes, 472 KB.)
+# counts joined) took 54784 bytes more away: 483328 bytes, 472 KB; 480768 once what that left unused
+# had gone.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
