@@ -178,6 +178,7 @@ inline constexpr OwnFailureSentence kOwnFailureSentences[] = {
     {kNoBlock, L"hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未改动。"},
     {kBlockWithoutEnd,
      L"hosts 文件中的 “# GitHub Host Start” 之后没有 “# GitHub Host End”，hosts 文件未改动。"},
+    {kListTooManyNames, L"hosts 列表中的主机名超过 256 个，多于一次检查能验证的数量，hosts 文件未改动。"},
 };
 
 // ---- The reason on an address's line, after its host, for what is not a code of the system.
@@ -196,6 +197,7 @@ inline constexpr OwnAddressReason kOwnAddressReasons[] = {
     {kInvalidArgument,
      L"答复不是 hosts 列表（应有 “# GitHub Host Start” 和 “# GitHub Host End” 两行）"},
     {kCancelled, L"已取消"},
+    {kListTooManyNames, L"列表中的主机名超过 256 个，多于一次检查能验证的数量"},
 };
 
 // What the report says for the commonest WinINet codes the program's client reports: the

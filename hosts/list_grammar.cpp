@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "hosts/constants.h"
@@ -177,6 +178,7 @@ CleanedList ApplyListGrammar(TextView list) {
   enum class Where { kBefore, kInside, kAfter } where = Where::kBefore;
   bool first_line = true;
   std::size_t address_lines = 0;
+  std::unordered_set<Text> names;
   ForEachLine(list, [&](TextView line, TextView line_break) {
     const bool first_of_list = std::exchange(first_line, false);
     if (where != Where::kInside) {
@@ -200,10 +202,15 @@ CleanedList ApplyListGrammar(TextView list) {
       ++result.left_out;
       return;
     }
-    if (kind == ListLineKind::kAddress && ++address_lines > kMaxListAddressLines) {
-      throw Failure(kInvalidArgument,
-                    "The downloaded hosts list has more address lines than GitHub's names "
-                    "need; the hosts file was not changed.");
+    if (kind == ListLineKind::kAddress) {
+      ++address_lines;
+      const std::optional<AddressLine> parts = ReadAddressLine(line);
+      if (parts) names.insert(parts->names.begin(), parts->names.end());
+      if (names.size() > kMaxListNames) {
+        throw Failure(kListTooManyNames,
+                      "The downloaded hosts list names more hosts than the proof can carry; the "
+                      "hosts file was not changed.");
+      }
     }
     result.list.append(line).append(line_break);
   });

@@ -34,11 +34,11 @@ std::size_t ListLineBytesAtMost(TextView line);
 // kGitHubNames, in list_grammar.cpp, is the one table of them.
 bool IsGitHubName(TextView name);
 
-// The most address lines a list may keep between its markers. The published lists carry 30 to
-// 60; each line is proven before it is written, and a list of thousands would crowd the names
-// a page needs out of the proof's few seconds, so a longer one is refused as a whole and the
-// next address of the list is asked.
-inline constexpr std::size_t kMaxListAddressLines = 256;
+// The most names a list may give addresses: what one proof carries (kMaxProbesPerStep probes,
+// at least three for each name). The published lists name 30 to 142; a list that names more
+// is refused as a whole and the next address of the list is asked. Address lines are not
+// counted: a name's lines beyond what its proof probes are never written.
+inline constexpr std::size_t kMaxListNames = 256;
 
 // The list as the hosts file takes it, and how many of its lines were left out.
 struct CleanedList {
@@ -53,8 +53,8 @@ struct CleanedList {
 // out between the markers is counted, and every line before or after them whose first field is
 // an address (of any range); blank lines and comments outside them are dropped uncounted.
 // A list already made only of such lines comes back unchanged. Throws Failure(kInvalidArgument)
-// when there is no start marker line, no end marker line after it, no address line between, or
-// more than kMaxListAddressLines of them.
+// when there is no start marker line, no end marker line after it, or no address line between,
+// and Failure(kListTooManyNames) when its address lines name more than kMaxListNames hosts.
 CleanedList ApplyListGrammar(TextView list);
 
 // The whole cleaning of a downloaded list: CleanHostsList's removals one after another, then

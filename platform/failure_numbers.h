@@ -37,12 +37,14 @@ inline constexpr long kBlockWithoutEnd = 0x2000000B;
 // The file the running program was started from was renamed and replaced since it started, so
 // it is not copied where the daily update would start it with administrator rights.
 inline constexpr long kProgramFileReplaced = 0x2000000C;
+// A downloaded list that names more hosts than one proof can carry.
+inline constexpr long kListTooManyNames = 0x2000000D;
 
 // Every number above, for the checks that they differ from each other and from the system's.
 inline constexpr long kOwnFailureNumbers[] = {
     kInvalidArgument, kCancelled,  kAnswerTooLarge, kNoAnswerInTime, kHostsFileChanged,
     kAnotherHostwickRuns, kNoBackup, kOutOfMemory,  kInternalError,   kNoBlock,
-    kBlockWithoutEnd, kProgramFileReplaced,
+    kBlockWithoutEnd, kProgramFileReplaced, kListTooManyNames,
 };
 
 }  // namespace hostwick

@@ -1,5 +1,7 @@
 #include "proof/address_choice.h"
 
+#include <algorithm>
+
 namespace hostwick {
 namespace {
 
@@ -17,6 +19,16 @@ std::optional<std::size_t> FastestVerified(std::span<const ProbedCandidate> cand
 }
 
 }  // namespace
+
+bool NameResult::untried() const {
+  return std::any_of(candidates.begin(), candidates.end(),
+                     [](const ProbedCandidate& c) { return !c.probed; });
+}
+
+bool NameResult::tried() const {
+  return std::any_of(candidates.begin(), candidates.end(),
+                     [](const ProbedCandidate& c) { return c.probed; });
+}
 
 bool ClearlyFaster(std::chrono::milliseconds challenger, std::chrono::milliseconds incumbent) {
   // challenger <= 0.8 * incumbent, in whole numbers.

@@ -14,7 +14,10 @@ namespace hostwick {
 // A candidate and what its probe found.
 struct ProbedCandidate {
   Candidate candidate;
-  ProbeOutcome outcome;
+  ProbeOutcome outcome;  // meaningful only when probed
+  // Whether its probe started: a candidate the step never came to is neither good nor bad,
+  // and a list's address of that kind is never written.
+  bool probed = true;
 };
 
 // All that was learnt about one name, and the address chosen for it.
@@ -33,6 +36,10 @@ struct NameResult {
   bool replaced() const { return chosen && *chosen != 0; }
   // Whether some candidate verified.
   bool verified() const { return chosen.has_value(); }
+  // Whether some candidate was never probed.
+  bool untried() const;
+  // Whether some candidate was probed.
+  bool tried() const;
 };
 
 // Whether a verified handshake of `challenger` is worth leaving `incumbent`'s for: at least 20 %

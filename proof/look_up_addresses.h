@@ -1,29 +1,63 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <span>
 #include <vector>
 
 #include "net/dns_client.h"
+#include "net/dns_message.h"
 #include "platform/background_work.h"
 #include "platform/clock.h"
+#include "platform/fan_out.h"
 #include "platform/random_source.h"
 #include "platform/stop.h"
 #include "proof/address_candidates.h"
 
 namespace hostwick {
 
-// The servers to ask: the system's own, then kPublicDnsServers, each once.
+// The servers asked at most: a few, so that a proof of a long list stays a handful of queries
+// per name.
+inline constexpr std::size_t kMaxDnsServers = 3;
+
+// The servers to ask: the system's own, then kPublicDnsServers, each once, kMaxDnsServers at
+// most.
 std::vector<Text> DnsServersToAsk(DnsClient& dns);
 
-// Asks each of `servers` for the A and AAAA records of each of `names`, every server at once on
-// a thread of `work`, and returns by `limit` after the call what the answers gave: for each
-// name that got any, its addresses (public or not; CollectCandidates filters), no address
-// twice, in the order of `servers` and of their answers. A server that fails or answers
-// late or with garbage gives nothing; nothing of it is an error. Throws Failure(kCancelled)
-// soon after `stop` is requested. Exchanges still running when it returns are asked to stop
-// and never waited for; they touch only state they share ownership of and `dns`, which must
-// outlive `work`.
+// One look-up of many names at many servers, asked at once and answered while its owner goes
+// on with other work: each server gets one A and one AAAA query per name, on a thread of
+// `work` of its own. The exchanges still running when it ends are asked to stop and never
+// waited for; they touch only state they share ownership of and `dns`, which must outlive
+// `work`.
+class DnsLookup {
+ public:
+  // Asks every server of `servers` about every name of `names` (those DNS can carry), now;
+  // the answers count until `limit` from now.
+  DnsLookup(DnsClient& dns, Clock& clock, RandomSource& random, BackgroundWork& work,
+            std::span<const Text> names, std::span<const Text> servers,
+            std::chrono::milliseconds limit);
+
+  // Waits until every server has answered, the limit has passed or `stop` is requested, and
+  // returns what the answers gave: for each name that got any, its addresses (public or not),
+  // no address twice, in the order of the servers and of their answers. A server that fails or
+  // answers late or with garbage gives nothing. Throws Failure(kCancelled) soon after `stop`.
+  DnsAnswers Answers(const StopToken& stop);
+
+ private:
+  // One question to every server.
+  struct Question {
+    std::uint16_t id = 0;
+    std::size_t name = 0;  // index into names_
+    DnsType type = DnsType::kA;
+  };
+
+  std::vector<Text> names_;
+  std::vector<Question> questions_;
+  Clock::Ticks deadline_;
+  FanOut<std::vector<Bytes>> exchanges_;  // one slot per server
+};
+
+// A DnsLookup waited for at once: its Answers.
 DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random, BackgroundWork& work,
                            std::span<const Text> names, std::span<const Text> servers,
                            std::chrono::milliseconds limit, StopToken stop);

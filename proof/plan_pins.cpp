@@ -36,12 +36,34 @@ void Place(std::vector<Occurrence>& occurrences, const IpAddress& address, Pins&
   pins[at->line][at->name] = address;
 }
 
-// Whether the probe of `address` among `result`'s candidates met a foreign certificate.
-bool MetForeignCertificateAt(const NameResult& result, const IpAddress& address) {
-  return std::any_of(result.candidates.begin(), result.candidates.end(),
-                     [&](const ProbedCandidate& c) {
-                       return c.candidate.address == address && MetForeignCertificate(c.outcome);
-                     });
+// The candidate of `result` at `address`; null when the address is none of its candidates.
+const ProbedCandidate* CandidateAt(const NameResult& result, const IpAddress& address) {
+  const auto at = std::find_if(result.candidates.begin(), result.candidates.end(),
+                               [&](const ProbedCandidate& c) { return c.candidate.address == address; });
+  return at == result.candidates.end() ? nullptr : &*at;
+}
+
+// Whether a line of `result`'s name whose address is `address` keeps the name when no candidate
+// verified: only if that address was probed and showed no foreign certificate.
+bool KeepsUnverified(const NameResult& result, const IpAddress& address) {
+  const ProbedCandidate* candidate = CandidateAt(result, address);
+  return candidate && candidate->probed && !MetForeignCertificate(candidate->outcome);
+}
+
+// Writes an unverified name whose proof did not come to every candidate on the current block's
+// addresses, but for those that met a foreign certificate in this proof; false when the block
+// gave it none.
+bool KeepCurrentPins(const NameResult& result, std::vector<Occurrence>& where, Pins& pins) {
+  std::vector<IpAddress> kept;
+  for (const ProbedCandidate& c : result.candidates) {
+    if (c.candidate.source != CandidateSource::kCurrentBlock) continue;
+    if (c.probed && MetForeignCertificate(c.outcome)) continue;
+    kept.push_back(c.candidate.address);
+  }
+  if (kept.empty()) return false;
+  for (const Occurrence& o : where) pins[o.line][o.name].reset();
+  for (const IpAddress& address : kept) Place(where, address, pins);
+  return true;
 }
 
 }  // namespace
@@ -71,8 +93,9 @@ Pins PlanPins(TextView list, std::span<const NameResult> results) {
     const NameResult& result = results[r];
     std::vector<Occurrence>& where = occurrences[r];
     if (!result.verified()) {
+      if (result.untried() && KeepCurrentPins(result, where, pins)) continue;
       for (const Occurrence& o : where) {
-        if (MetForeignCertificateAt(result, o.address)) pins[o.line][o.name].reset();
+        if (!KeepsUnverified(result, o.address)) pins[o.line][o.name].reset();
       }
       continue;
     }

@@ -13,9 +13,12 @@ namespace hostwick {
 // is written on its chosen address and, when it has one, on its address of the other family,
 // each on one of the lines that give the name, the first that already gives that address, else
 // the first of its family, else the first left; every other line that gives the name loses it.
-// A name with no verified candidate keeps its lines, except those whose address met a foreign
-// certificate (MetForeignCertificate), which lose it: such a server is never pinned, whatever
-// else happens. Linear in the length of `list`.
+// A name with no verified candidate whose proof never came to some of its candidates is written
+// on the current block's addresses, when the block gave it any (none that met a foreign
+// certificate here). Otherwise it keeps only the lines whose address was probed and met no
+// foreign certificate (MetForeignCertificate): a server that showed another name's or an
+// untrusted certificate is never pinned, and an address never probed is never written.
+// Linear in the length of `list`.
 Pins PlanPins(TextView list, std::span<const NameResult> results);
 
 }  // namespace hostwick

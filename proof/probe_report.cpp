@@ -10,6 +10,10 @@ bool IsPageName(TextView name) {
 ProbeSummary Summarize(std::span<const NameResult> results) {
   ProbeSummary summary;
   bool any_verified = false;
+  bool any_tried = false;
+  // Whether every page name of the list had a direct connection tried.
+  bool pages_tried = true;
+  bool any_page = false;
   const auto measure = [&](const NameResult& result) {
     summary.measured_name = result.name;
     summary.measured_handshake = result.candidates[*result.chosen].outcome.handshake;
@@ -19,6 +23,8 @@ ProbeSummary Summarize(std::span<const NameResult> results) {
     const auto result = std::find_if(results.begin(), results.end(),
                                      [&](const NameResult& r) { return r.name == page; });
     if (result == results.end()) continue;
+    any_page = true;
+    pages_tried = pages_tried && result->tried();
     if (!result->verified()) {
       summary.failed_page_names.emplace_back(page);
     } else if (!summary.measured_handshake) {
@@ -28,14 +34,18 @@ ProbeSummary Summarize(std::span<const NameResult> results) {
   for (const NameResult& result : results) {
     if (!summary.measured_handshake && result.verified()) measure(result);
     for (const ProbedCandidate& probed : result.candidates) {
+      if (!probed.probed) continue;
+      ++summary.addresses;
       if (probed.outcome.verified()) ++summary.verified_addresses;
     }
-    summary.addresses += result.candidates.size();
     any_verified = any_verified || result.verified();
+    any_tried = any_tried || result.tried();
     if (result.replaced()) ++summary.replaced;
     if (!result.verified() && !IsPageName(result.name)) summary.unverified_names.push_back(result.name);
   }
-  if (!any_verified && summary.addresses > 0) {
+  // "No direct connection works" only when direct connections to the names that decide it
+  // were tried: the page names, or any name of a list without them.
+  if (!any_verified && (any_page ? pages_tried : any_tried)) {
     summary.verdict = ProbeVerdict::kNoDirectConnection;
   } else if (!summary.failed_page_names.empty()) {
     summary.verdict = ProbeVerdict::kPageNamesFailed;
@@ -48,8 +58,9 @@ std::vector<CheckRow> CheckRows(std::span<const NameResult> results) {
   for (const NameResult& result : results) {
     for (std::size_t i = 0; i < result.candidates.size(); ++i) {
       const ProbedCandidate& pair = result.candidates[i];
-      if (pair.candidate.source != CandidateSource::kList) break;
-      CheckRow row{result.name, pair.candidate.address, pair.outcome, std::nullopt, std::nullopt};
+      if (pair.candidate.source != CandidateSource::kList) continue;
+      CheckRow row{result.name, pair.candidate.address, pair.outcome, std::nullopt, std::nullopt,
+                   pair.probed};
       if (i == 0 && result.replaced()) {
         const ProbedCandidate& better = result.candidates[*result.chosen];
         row.better = better.candidate.address;
@@ -63,7 +74,7 @@ std::vector<CheckRow> CheckRows(std::span<const NameResult> results) {
 
 bool EveryPairVerified(std::span<const CheckRow> rows) {
   return std::all_of(rows.begin(), rows.end(),
-                     [](const CheckRow& row) { return row.outcome.verified(); });
+                     [](const CheckRow& row) { return row.probed && row.outcome.verified(); });
 }
 
 }  // namespace hostwick

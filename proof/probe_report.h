@@ -23,7 +23,9 @@ bool IsPageName(TextView name);
 enum class ProbeVerdict {
   kPagesVerified,       // every page name the list names is pinned to a verified address
   kPageNamesFailed,     // some page name has no verified address (failed_page_names)
-  kNoDirectConnection,  // every probe of every name failed: a proxy may be needed
+  kNoDirectConnection,  // nothing verified though direct connections to every page name the
+                        // list names (to any of its names, when it names none) were tried:
+                        // a proxy may be needed
 };
 
 // The update's outcome as data, for the window's and the console's texts.
@@ -33,7 +35,7 @@ struct ProbeSummary {
                                         // in kPageNames's order
   std::vector<Text> unverified_names;   // the other names with no verified address, in order
   std::size_t replaced = 0;             // names pinned to another address than the list's
-  std::size_t addresses = 0;            // addresses probed
+  std::size_t addresses = 0;            // addresses probed (those never probed not counted)
   std::size_t verified_addresses = 0;   // of those, the ones whose handshake verified
   // A figure of what was measured: the first page name (in kPageNames's order) on a verified
   // address, else the list's first name on one, and that address's handshake time; empty and
@@ -57,6 +59,7 @@ struct CheckRow {
   // only on the name's first row, whose address is the incumbent.
   std::optional<IpAddress> better;
   std::optional<std::chrono::milliseconds> better_handshake;
+  bool probed = true;  // false when the check's time ran out before its probe started
 };
 
 // The table of a check whose `results` have the file's addresses as their kList candidates:

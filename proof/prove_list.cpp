@@ -8,6 +8,7 @@
 #include "proof/look_up_addresses.h"
 #include "proof/pin_addresses.h"
 #include "proof/plan_pins.h"
+#include "platform/failure.h"
 
 namespace hostwick {
 
@@ -24,9 +25,9 @@ Text CurrentBlockText(BytesView content) {
 
 namespace {
 
-// The order in which `names` are asked and probed: the page names first, in the list's order,
-// then the rest in the list's order, so that a list of many names cannot crowd the names that
-// decide the outcome out of the step's time.
+// The order in which `names` are asked and take their turns: the page names first, in the
+// list's order, then the rest in the list's order, so that a list of many names cannot crowd
+// the names that decide the outcome out of the step's time.
 std::vector<std::size_t> ProofOrder(const std::vector<Text>& names) {
   std::vector<std::size_t> order;
   order.reserve(names.size());
@@ -43,37 +44,61 @@ std::vector<std::size_t> ProofOrder(const std::vector<Text>& names) {
 std::vector<NameResult> ProbeNames(ProofServices services, TextView first, TextView also,
                                    const ProofPolicy& policy, StopToken stop,
                                    const ProbeProgress& progress) {
-  const Clock::Ticks begun = services.clock.Now();
+  // The work goes on after a proof that gives up on it, so none starts once the proof is given
+  // up already: whoever asked may be about to end the services' life.
+  if (stop.StopRequested()) throw Failure(kCancelled, "The check of the addresses was cancelled.");
   const NamedAddresses listed = ReadNamedAddresses(first);
   const NamedAddresses current = ReadNamedAddresses(also);
   const std::vector<std::size_t> order = ProofOrder(listed.names);
+  const std::size_t per_name = CandidatesPerName(listed.names.size());
+  std::vector<NameCandidates> all = CandidatesBeforeDns(listed, current, per_name);
+
+  // The warm-up and DNS start together; the probes of what is known start once the warm-up
+  // has ended, DNS's (and the list's further addresses) as soon as its answers are in.
+  ProbingStep step(services.prober, services.clock, services.work, policy.probes);
   std::vector<Text> names;  // in the proof's order, so that DNS is asked for the page names first
   names.reserve(order.size());
   for (std::size_t i : order) names.push_back(listed.names[i]);
-  const std::vector<Text> servers = DnsServersToAsk(services.dns);
-  const DnsAnswers dns = LookUpAddresses(services.dns, services.clock, services.random,
-                                         services.work, names, servers, policy.dns_limit, stop);
-  const std::vector<NameCandidates> all = CollectCandidates(listed, current, dns);
+  DnsLookup lookup(services.dns, services.clock, services.random, services.work, names,
+                   DnsServersToAsk(services.dns), policy.dns_limit);
 
-  std::vector<ProbeTarget> targets;
-  for (std::size_t i : order) {
-    for (const Candidate& candidate : all[i].candidates) {
-      targets.push_back(ProbeTarget{all[i].name, candidate.address});
+  // Per name: each candidate handed to the step, and the place of its outcome there.
+  std::vector<std::vector<std::pair<IpAddress, std::size_t>>> given(all.size());
+  std::size_t total = 0;
+  const auto probe = [&](const std::vector<std::vector<Candidate>>& added) {
+    std::vector<ProbeTarget> targets;
+    for (const CandidateAt& at : InTurns(added, order)) {
+      const IpAddress& address = added[at.name][at.candidate].address;
+      given[at.name].emplace_back(address, total + targets.size());
+      targets.push_back(ProbeTarget{all[at.name].name, address});
     }
+    total += targets.size();
+    if (progress && !targets.empty()) progress(total);
+    step.Probe(targets, stop);
+  };
+
+  std::vector<std::vector<Candidate>> added(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) added[i] = all[i].candidates;
+  probe(added);
+  const DnsAnswers dns = lookup.Answers(stop);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const auto answered = dns.find(all[i].name);
+    added[i] = AddCandidatesAfterDns(all[i], listed.addresses[i],
+                                     answered == dns.end() ? nullptr : &answered->second, per_name);
   }
-  ProbePolicy probes = policy.probes;
-  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(services.clock.Now() - begun);
-  probes.step_limit = std::max(std::chrono::milliseconds(0), probes.step_limit - spent);
-  const std::vector<ProbeOutcome> outcomes = ProbeAddresses(
-      services.prober, services.clock, services.work, targets, probes, stop, progress);
+  probe(added);
+  const std::vector<std::optional<ProbeOutcome>> outcomes = step.Finish(stop);
 
   std::vector<NameResult> results(all.size());
-  std::size_t next = 0;
-  for (std::size_t i : order) {
+  for (std::size_t i = 0; i < all.size(); ++i) {
     NameResult& result = results[i];
     result.name = all[i].name;
     for (const Candidate& candidate : all[i].candidates) {
-      result.candidates.push_back(ProbedCandidate{candidate, outcomes[next++]});
+      const auto at = std::find_if(given[i].begin(), given[i].end(),
+                                   [&](const auto& g) { return g.first == candidate.address; });
+      const std::optional<ProbeOutcome>& outcome = outcomes[at->second];
+      result.candidates.push_back(
+          ProbedCandidate{candidate, outcome.value_or(ProbeOutcome{}), outcome.has_value()});
     }
     Choose(result);
   }

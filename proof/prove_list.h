@@ -11,8 +11,8 @@
 
 namespace hostwick {
 
-// What bounds a proof: DNS gets at most `dns_limit`, then the probes the rest of
-// `probes.step_limit`, so that the whole proof ends within that.
+// What bounds a proof: the whole of it ends within `probes.step_limit`; DNS's answers count for
+// `dns_limit` of that, and its candidates' probes start when they are in.
 struct ProofPolicy {
   std::chrono::milliseconds dns_limit{1000};
   ProbePolicy probes;
@@ -29,12 +29,14 @@ struct ProvenList {
 // (an address line is ASCII); empty when there is no whole block.
 Text CurrentBlockText(BytesView content);
 
-// Probes the candidates of each name of `first` (every address its lines give the name, the
-// first the incumbent) and, besides them, its addresses in `also` and DNS's answers
-// (CollectCandidates), and chooses for each (Choose). The page names are asked and probed
-// first, then the rest in their order, so that a long list costs its own names' probes, not
-// theirs. One result per name of `first`, in its order. Throws Failure(kCancelled) soon after
-// `stop` is requested.
+// Probes the candidates of each name of `first` (the first address its lines give the name,
+// the incumbent, then its addresses in `also`, DNS's answers and more of its lines, at most
+// CandidatesPerName of them) and chooses for each (Choose). Every candidate known runs at once:
+// those of `first` and `also` once the prober has warmed up, DNS's once its answers are in
+// (asked at the start, the page names first); within a batch the names take turns, the page
+// names first, so no number of lines for one name holds up another's. A candidate the step
+// never came to is marked as never probed. One result per name of `first`, in its order.
+// Throws Failure(kCancelled) soon after `stop` is requested.
 std::vector<NameResult> ProbeNames(ProofServices services, TextView first, TextView also,
                                    const ProofPolicy& policy, StopToken stop,
                                    const ProbeProgress& progress = {});

@@ -2,13 +2,14 @@
 
 // A stand-in for the address prober: each (host, address) answers as the test set it up, at
 // once, after a real delay, or only when the test lets it go (as a probe stuck in the system
-// would, deaf to its stop). It counts how many probes run at once and whether the warm-up ran
-// alone, before every probe.
+// would, deaf to its stop). It counts how many probes run at once, in how many batches, and
+// whether the warm-up ran alone, before every probe.
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -68,30 +69,52 @@ class FakeAddressProber final : public AddressProber {
     }
   }
 
-  ProbeOutcome Probe(const ProbeRequest& request) override {
-    std::unique_lock lock(mutex_);
-    ++probes_;
-    ++in_flight_;
-    max_in_flight_ = std::max(max_in_flight_, in_flight_);
-    requests_.push_back(request);
-    changed_.notify_all();
-    const Key key{request.host, request.address};
-    const auto found = std::find_if(behaviours_.begin(), behaviours_.end(),
-                                    [&](const auto& entry) { return entry.first == key; });
-    const Behaviour behaviour =
-        found == behaviours_.end() ? Failed(NetFault::kRefused, 10061) : found->second;
-    if (behaviour.hang) {
-      const StopToken stop = behaviour.deaf ? StopToken() : request.stop;
-      WaitUnlessStopped(changed_, lock, stop, [&] { return released_; });
-    } else if (behaviour.delay.count() > 0) {
-      lock.unlock();
-      std::this_thread::sleep_for(behaviour.delay);
-      lock.lock();
+  // The batch as one loop would run it: every probe starts at once; those with a delay end in
+  // the order of their delays, each after its own (real) time; the hanging ones when released
+  // or stopped (a deaf one only when released).
+  void ProbeAll(std::span<const ProbeRequest> requests, const StopToken& stop,
+                const ProbeEnded& ended) override {
+    const auto begun = std::chrono::steady_clock::now();
+    std::vector<std::pair<std::chrono::milliseconds, std::size_t>> timed;
+    std::vector<std::pair<Behaviour, std::size_t>> hanging;
+    std::vector<Behaviour> behaviours;
+    {
+      const std::lock_guard lock(mutex_);
+      ++batches_;
+      for (const ProbeRequest& request : requests) {
+        ++probes_;
+        ++in_flight_;
+        requests_.push_back(request);
+        const Key key{request.host, request.address};
+        const auto found = std::find_if(behaviours_.begin(), behaviours_.end(),
+                                        [&](const auto& entry) { return entry.first == key; });
+        behaviours.push_back(found == behaviours_.end() ? Failed(NetFault::kRefused, 10061)
+                                                        : found->second);
+      }
+      max_in_flight_ = std::max(max_in_flight_, in_flight_);
+      changed_.notify_all();
     }
-    --in_flight_;
-    ++returned_;
-    changed_.notify_all();
-    return behaviour.outcome;
+    for (std::size_t i = 0; i < behaviours.size(); ++i) {
+      if (behaviours[i].hang) {
+        hanging.emplace_back(behaviours[i], i);
+      } else {
+        timed.emplace_back(behaviours[i].delay, i);
+      }
+    }
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [delay, index] : timed) {
+      std::this_thread::sleep_until(begun + delay);
+      End(index, behaviours[index].outcome, ended);
+    }
+    for (const auto& [behaviour, index] : hanging) {
+      {
+        std::unique_lock lock(mutex_);
+        WaitUnlessStopped(changed_, lock, behaviour.deaf ? StopToken() : stop,
+                          [&] { return released_; });
+      }
+      End(index, behaviour.outcome, ended);
+    }
   }
 
   // Lets every hanging probe and warm-up return.
@@ -114,6 +137,7 @@ class FakeAddressProber final : public AddressProber {
   }
 
   int probes() { const std::lock_guard lock(mutex_); return probes_; }
+  int batches() { const std::lock_guard lock(mutex_); return batches_; }
   int max_in_flight() { const std::lock_guard lock(mutex_); return max_in_flight_; }
   int warm_ups() { const std::lock_guard lock(mutex_); return warm_ups_; }
   bool warm_up_alone() { const std::lock_guard lock(mutex_); return warm_up_alone_; }
@@ -126,6 +150,15 @@ class FakeAddressProber final : public AddressProber {
   bool hang_warm_up = false;
 
  private:
+  // Tells the batch's caller of one probe's end, outside the lock.
+  void End(std::size_t index, const ProbeOutcome& outcome, const ProbeEnded& ended) {
+    ended(index, outcome);
+    const std::lock_guard lock(mutex_);
+    --in_flight_;
+    ++returned_;
+    changed_.notify_all();
+  }
+
   std::mutex mutex_;
   std::condition_variable_any changed_;
   using Key = std::pair<Text, IpAddress>;
@@ -133,6 +166,7 @@ class FakeAddressProber final : public AddressProber {
   std::vector<ProbeRequest> requests_;
   std::vector<std::chrono::milliseconds> warm_up_limits_;
   int probes_ = 0;
+  int batches_ = 0;
   int returned_ = 0;
   int in_flight_ = 0;
   int max_in_flight_ = 0;
