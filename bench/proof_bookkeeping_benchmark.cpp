@@ -86,7 +86,11 @@ std::size_t Bookkeeping(TextView list) {
     }
   }
   std::vector<NameResult> results;
-  for (NameCandidates& entry : CollectCandidates(listed, {}, dns)) {
+  const std::size_t per_name = CandidatesPerName(listed.names.size());
+  std::vector<NameCandidates> all = CandidatesBeforeDns(listed, {}, per_name);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    NameCandidates& entry = all[i];
+    AddCandidatesAfterDns(entry, listed.addresses[i], &dns[entry.name], per_name);
     NameResult result{std::move(entry.name), {}, std::nullopt, std::nullopt};
     for (const Candidate& candidate : entry.candidates) {
       const long ms = candidate.source == CandidateSource::kDns ? 30 : 50;
@@ -108,13 +112,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
   }
-  // About 21 bytes a line: the most one-name lines the bound lets through.
+  // About 21 bytes a line, each a name of its own: refused at the name past the bound.
   Text refused = L"# GitHub Host Start\n";
   for (std::size_t i = 0; refused.size() + 40 < kListBound; ++i) {
     refused += L"185.199.111.200 " + Name(i % 100000) + L"\n";
   }
   refused += L"# GitHub Host End\n";
-  const Text taken = List(kMaxListAddressLines, 14, kListBound);
+  // The most names the bound takes, 14 to a line, padded with comments to the download's bound.
+  constexpr std::size_t kLines = kMaxListNames / 14;
+  const Text taken = List(kLines, 14, kListBound);
 
   volatile std::size_t sink = 0;
   std::printf("%-58s %10s %10s %7s\n", "step, list", "median", "one pass", "ratio");
@@ -123,20 +129,20 @@ int main(int argc, char** argv) {
     const double pass = MedianMs(runs, [&] { sink = sink + PlainPass(list); });
     std::printf("%-58s %7.2f ms %7.2f ms %6.2fx\n", what, ms, pass, ms / pass);
   };
-  row("cleaning, 2 MiB of one-name lines: refused at line 257", refused, [&] {
+  row("cleaning, 2 MiB of one-name lines: refused at name 257", refused, [&] {
     try {
       sink = sink + CleanDownloadedList(refused).list.size();
     } catch (const Failure&) {
       sink = sink + 1;
     }
   });
-  row("cleaning, 256 lines of 14 names and comments to 2 MiB", taken,
+  row("cleaning, 18 lines of 14 names and comments to 2 MiB", taken,
       [&] { sink = sink + CleanDownloadedList(taken).list.size(); });
   const Text cleaned = CleanDownloadedList(taken).list;
-  row("bookkeeping of that list, 3584 names, 7584 candidates", cleaned,
+  row("bookkeeping of that list, 252 names, 6 candidates each", cleaned,
       [&] { sink = sink + Bookkeeping(cleaned); });
   // The same per name on lists of a quarter and a half as many lines: linear if it stays.
-  for (std::size_t lines : {kMaxListAddressLines / 4, kMaxListAddressLines / 2, kMaxListAddressLines}) {
+  for (std::size_t lines : {kLines / 4, kLines / 2, kLines}) {
     const Text list = CleanDownloadedList(List(lines, 14, kListBound)).list;
     const double ms = MedianMs(runs, [&] { sink = sink + Bookkeeping(list); });
     std::printf("bookkeeping, %3zu lines of 14 names: %.2f ms, %.0f ns a name\n", lines, ms,

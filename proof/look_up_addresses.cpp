@@ -12,14 +12,15 @@ namespace hostwick {
 
 std::vector<Text> DnsServersToAsk(DnsClient& dns) {
   std::vector<Text> servers;
-  std::vector<Text> all = dns.SystemServers();
-  for (TextView server : kPublicDnsServers) all.emplace_back(server);
-  for (Text& server : all) {
-    if (servers.size() == kMaxDnsServers) break;
-    if (std::find(servers.begin(), servers.end(), server) == servers.end()) {
+  const auto add = [&](Text server, std::size_t up_to) {
+    if (servers.size() < up_to &&
+        std::find(servers.begin(), servers.end(), server) == servers.end()) {
       servers.push_back(std::move(server));
     }
-  }
+  };
+  // A public one is always among them: the system's may all answer falsely alike.
+  for (Text& server : dns.SystemServers()) add(std::move(server), kMaxDnsServers - 1);
+  for (TextView server : kPublicDnsServers) add(Text(server), kMaxDnsServers);
   return servers;
 }
 

@@ -20,8 +20,8 @@ namespace hostwick {
 // per name.
 inline constexpr std::size_t kMaxDnsServers = 3;
 
-// The servers to ask: the system's own, then kPublicDnsServers, each once, kMaxDnsServers at
-// most.
+// The servers to ask, each once: the system's own, then kPublicDnsServers, kMaxDnsServers in
+// all, at least one of them public.
 std::vector<Text> DnsServersToAsk(DnsClient& dns);
 
 // One look-up of many names at many servers, asked at once and answered while its owner goes

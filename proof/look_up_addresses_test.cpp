@@ -40,10 +40,13 @@ class LookUpAddressesTest : public ::testing::Test {
   BackgroundWork work;  // last: it joins the exchanges before the client goes
 };
 
-TEST_F(LookUpAddressesTest, AsksTheSystemsServersAndThePublicOnesOnce) {
+TEST_F(LookUpAddressesTest, AsksTheSystemsServersThenThePublicOnesOnceAndAFewInAll) {
   dns.system_servers = {L"192.168.1.1", L"1.1.1.1"};
-  EXPECT_THAT(DnsServersToAsk(dns),
-              ElementsAre(L"192.168.1.1", L"1.1.1.1", L"223.5.5.5", L"119.29.29.29"));
+  EXPECT_THAT(DnsServersToAsk(dns), ElementsAre(L"192.168.1.1", L"1.1.1.1", L"223.5.5.5"));
+  dns.system_servers = {L"223.5.5.5"};
+  EXPECT_THAT(DnsServersToAsk(dns), ElementsAre(L"223.5.5.5", L"119.29.29.29", L"1.1.1.1"));
+  dns.system_servers = {L"10.0.0.1", L"10.0.0.2", L"10.0.0.3", L"10.0.0.4"};
+  EXPECT_THAT(DnsServersToAsk(dns), ElementsAre(L"10.0.0.1", L"10.0.0.2", L"223.5.5.5"));
 }
 
 TEST_F(LookUpAddressesTest, GathersEveryServersAnswersForEachName) {

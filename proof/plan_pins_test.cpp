@@ -15,33 +15,48 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// What one probe of one (name, address) pair found: a handshake in `ms`, or a failure.
+// What one probe of one (name, address) pair found: a handshake in `ms`, a failure, or that the
+// step never came to it.
 struct Probe {
   const wchar_t* name;
   const char* address;
   long ms = -1;  // verified when not negative
   NetFault failure = NetFault::kTimedOut;
+  bool probed = true;
 };
 
 Probe Ok(const wchar_t* name, const char* address, long ms) { return {name, address, ms}; }
 Probe Bad(const wchar_t* name, const char* address, NetFault kind) {
   return {name, address, -1, kind};
 }
+Probe Untried(const wchar_t* name, const char* address) {
+  return {name, address, -1, NetFault::kOther, false};
+}
 
-// `list` proven as the update proves it, with `dns` offering more candidates and each probe
-// ending as `probes` say (an unnamed one times out); the text it writes.
-Text Proven(TextView list, const std::vector<Probe>& probes, const DnsAnswers& dns = {}) {
+// `list` proven as the update proves it, with the hosts file's `block` and `dns` offering more
+// candidates and each probe ending as `probes` say (an unnamed one times out); the text it
+// writes.
+Text Proven(TextView list, const std::vector<Probe>& probes, const DnsAnswers& dns = {},
+            TextView block = {}) {
+  const NamedAddresses listed = ReadNamedAddresses(list);
+  const std::size_t per_name = CandidatesPerName(listed.names.size());
+  std::vector<NameCandidates> all = CandidatesBeforeDns(listed, ReadNamedAddresses(block), per_name);
   std::vector<NameResult> results;
-  for (NameCandidates& entry : CollectCandidates(ReadNamedAddresses(list), {}, dns)) {
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    NameCandidates& entry = all[i];
+    const auto answered = dns.find(entry.name);
+    AddCandidatesAfterDns(entry, listed.addresses[i],
+                          answered == dns.end() ? nullptr : &answered->second, per_name);
     NameResult result{entry.name, {}, std::nullopt, std::nullopt};
     for (const Candidate& candidate : entry.candidates) {
-      ProbeOutcome outcome{std::nullopt, NetFault::kTimedOut, 1};
+      ProbedCandidate probed{candidate, ProbeOutcome{std::nullopt, NetFault::kTimedOut, 1}, true};
       for (const Probe& probe : probes) {
         if (probe.name != entry.name || *ParseIpAddress(probe.address) != candidate.address) continue;
-        outcome = probe.ms >= 0 ? ProbeOutcome{milliseconds(probe.ms)}
-                                : ProbeOutcome{std::nullopt, probe.failure, 1};
+        probed.outcome = probe.ms >= 0 ? ProbeOutcome{milliseconds(probe.ms)}
+                                       : ProbeOutcome{std::nullopt, probe.failure, 1};
+        probed.probed = probe.probed;
       }
-      result.candidates.push_back({candidate, outcome});
+      result.candidates.push_back(probed);
     }
     Choose(result);
     results.push_back(std::move(result));
@@ -59,6 +74,7 @@ TEST(PlanPins, EveryLineOfANameIsProvenOrLosesTheName) {
     std::vector<Probe> probes;
     DnsAnswers dns;
     const wchar_t* written;
+    const wchar_t* block = L"";
   } cases[] = {
       {"the first line verified: a later line loses the name",
        L"140.82.112.3 github.com\n140.82.112.4 github.com\n",
@@ -119,6 +135,29 @@ TEST(PlanPins, EveryLineOfANameIsProvenOrLosesTheName) {
        L"140.82.112.3 github.com\n2606:50c0:8000::154 github.com\n140.82.112.4 github.com\n",
        {Bad(L"github.com", "140.82.112.4", K::kRefused)}, {},
        L"140.82.112.3 github.com\n2606:50c0:8000::154 github.com\n140.82.112.4 github.com\n"},
+      {"the block's pin verified: it is written on the list's line, the list's dead one goes",
+       L"140.82.112.3 github.com\n",
+       {Ok(L"github.com", "20.205.243.166", 40)}, {}, L"20.205.243.166 github.com\n",
+       L"20.205.243.166 github.com\n"},
+      {"never probed, nothing verified: the block's pin is kept in place of the list's",
+       L"1.2.3.4 github.com\n1.2.3.5 github.com\n",
+       {Bad(L"github.com", "1.2.3.4", K::kTimedOut), Untried(L"github.com", "1.2.3.5"),
+        Untried(L"github.com", "20.205.243.166")},
+       {}, L"20.205.243.166 github.com\n", L"20.205.243.166 github.com\n"},
+      {"never probed, no block: the untried line goes, the tried one stays",
+       L"1.2.3.4 github.com\n1.2.3.5 github.com\n",
+       {Bad(L"github.com", "1.2.3.4", K::kTimedOut), Untried(L"github.com", "1.2.3.5")}, {},
+       L"1.2.3.4 github.com\n"},
+      {"never probed, the block's pin met a foreign certificate: it is not kept",
+       L"1.2.3.4 github.com\n1.2.3.5 github.com\n",
+       {Untried(L"github.com", "1.2.3.5"), Bad(L"github.com", "20.205.243.166", K::kWrongName)},
+       {}, L"1.2.3.4 github.com\n", L"20.205.243.166 github.com\n"},
+      {"lines past the name's share are never probed, so never written",
+       L"1.0.0.1 github.com\n1.0.0.2 github.com\n1.0.0.3 github.com\n1.0.0.4 github.com\n"
+       L"1.0.0.5 github.com\n1.0.0.6 github.com\n1.0.0.7 github.com\n",
+       {}, {},
+       L"1.0.0.1 github.com\n1.0.0.2 github.com\n1.0.0.3 github.com\n1.0.0.4 github.com\n"
+       L"1.0.0.5 github.com\n1.0.0.6 github.com\n"},
       {"the same pair twice: the second line goes",
        L"140.82.112.3 github.com\n140.82.112.3 GitHub.com\n",
        {Ok(L"github.com", "140.82.112.3", 50)}, {}, L"140.82.112.3 github.com\n"},
@@ -130,7 +169,7 @@ TEST(PlanPins, EveryLineOfANameIsProvenOrLosesTheName) {
        L"140.82.112.3 github.com\r\n# GitHub Host End"},
   };
   for (const auto& test : cases) {
-    EXPECT_EQ(Proven(test.list, test.probes, test.dns), test.written) << test.what;
+    EXPECT_EQ(Proven(test.list, test.probes, test.dns, test.block), test.written) << test.what;
   }
 }
 

@@ -100,6 +100,7 @@ std::vector<std::optional<ProbeOutcome>> ProbeAddresses(
     const std::vector<ProbeTarget>& targets, const ProbePolicy& policy, StopToken stop,
     const ProbeProgress& progress) {
   if (progress) progress(targets.size());
+  if (targets.empty()) return {};
   if (stop.StopRequested()) ThrowCancelled();
   ProbingStep step(prober, clock, work, policy);
   step.Probe(targets, stop);

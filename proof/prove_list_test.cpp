@@ -169,10 +169,16 @@ TEST_F(ProveListTest, AsksAndProbesThePageNamesFirstThenTheRestInListOrder) {
       L"140.82.112.4 gist.github.com\r\n"
       L"140.82.112.3 github.com\r\n"
       L"# GitHub Host End\r\n";
-  ProofPolicy one_at_a_time;
-  one_at_a_time.probes.at_once = 1;
-  const ProvenList proven = ProveList(services, list, {}, one_at_a_time, stop.Token());
+  const ProvenList proven = ProveList(services, list, {}, ProofPolicy{}, stop.Token());
 
+  // DNS is asked about the page names first, each for A and AAAA, at every server.
+  const std::vector<std::vector<std::string>> questions = dns.questions();
+  ASSERT_FALSE(questions.empty());
+  for (const std::vector<std::string>& asked : questions) {
+    EXPECT_THAT(asked, ElementsAre("api.github.com", "api.github.com", "github.com", "github.com",
+                                   "collector.github.com", "collector.github.com",
+                                   "gist.github.com", "gist.github.com"));
+  }
   std::vector<Text> probed;
   for (const ProbeRequest& request : prober.requests()) probed.push_back(request.host);
   EXPECT_THAT(probed, ElementsAre(L"api.github.com", L"github.com",
@@ -182,6 +188,98 @@ TEST_F(ProveListTest, AsksAndProbesThePageNamesFirstThenTheRestInListOrder) {
   for (const NameResult& result : proven.names) names.push_back(result.name);
   EXPECT_THAT(names, ElementsAre(L"collector.github.com", L"api.github.com", L"gist.github.com",
                                  L"github.com"));
+}
+
+// `count` lines giving `name` addresses of 6.6.x.y, which never answer.
+Text SilentLines(const wchar_t* name, int count) {
+  Text lines;
+  for (int i = 0; i < count; ++i) {
+    lines += L"6.6." + std::to_wstring(i / 200) + L"." + std::to_wstring(i % 200 + 1) + L" " + name + L"\r\n";
+  }
+  return lines;
+}
+
+// Lists a mirror's owner could serve to starve the proof (DNS and the network honest): however
+// many lines a name has, the block's pin and DNS's answer get their probes, and no line that
+// was never probed is written.
+TEST_F(ProveListTest, AListCannotStarveAnyCandidateOfItsProbe) {
+  const struct {
+    const char* what;
+    Text list;
+    const wchar_t* block;
+    Text written;
+  } cases[] = {
+      {"256 silent lines for github.com, DNS sound: DNS's address, no line of theirs",
+       L"# GitHub Host Start\r\n" + SilentLines(L"github.com", 256) + L"# GitHub Host End\r\n",
+       L"", L"# GitHub Host Start\r\n20.205.243.166 github.com\r\n# GitHub Host End\r\n"},
+      {"a verified pin, then 256 silent lines: the pin stays",
+       L"# GitHub Host Start\r\n" + SilentLines(L"github.com", 256) + L"# GitHub Host End\r\n",
+       L"\r\n140.82.112.3 github.com\r\n",
+       L"# GitHub Host Start\r\n140.82.112.3 github.com\r\n# GitHub Host End\r\n"},
+      {"13 names on silent lines, then two on a refusing server: each on DNS's address",
+       L"# GitHub Host Start\r\n140.82.112.3 github.com\r\n" +
+           SilentLines(L"gist.github.com", 2) + SilentLines(L"codeload.github.com", 2) +
+           SilentLines(L"objects.githubusercontent.com", 2) +
+           L"6.7.8.9 objects.githubusercontent.com codeload.github.com\r\n"
+           L"# GitHub Host End\r\n",
+       L"",
+       // gist.github.com had every candidate tried and none verified: kept as it was.
+       L"# GitHub Host Start\r\n140.82.112.3 github.com\r\n"
+       L"6.6.0.1 gist.github.com\r\n6.6.0.2 gist.github.com\r\n"
+       L"140.82.121.9 codeload.github.com\r\n"
+       L"185.199.108.133 objects.githubusercontent.com\r\n"
+       L"# GitHub Host End\r\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    testing::FakeDnsClient honest;
+    honest.servers[L"223.5.5.5"].records = {
+        {"github.com", {"20.205.243.166"}},
+        {"codeload.github.com", {"140.82.121.9"}},
+        {"objects.githubusercontent.com", {"185.199.108.133"}}};
+    FakeAddressProber network;
+    network.Set(L"github.com", L"20.205.243.166", FakeAddressProber::Verified(60));
+    network.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(50));
+    network.Set(L"codeload.github.com", L"140.82.121.9", FakeAddressProber::Verified(50));
+    network.Set(L"objects.githubusercontent.com", L"185.199.108.133",
+                FakeAddressProber::Verified(50));
+    for (int i = 0; i < 256; ++i) {
+      const Text silent = L"6.6." + std::to_wstring(i / 200) + L"." + std::to_wstring(i % 200 + 1);
+      for (const wchar_t* name : {L"github.com", L"gist.github.com", L"codeload.github.com",
+                                  L"objects.githubusercontent.com"}) {
+        network.Set(name, silent, FakeAddressProber::Failed(NetFault::kTimedOut));
+      }
+    }
+    BackgroundWork own_work;
+    const ProvenList proven =
+        ProveList(ProofServices{network, honest, clock, random, own_work}, test.list, test.block,
+                  ProofPolicy{}, stop.Token());
+    EXPECT_EQ(proven.list, test.written);
+    // Nothing but the candidates worth probing was probed: a handful per name.
+    EXPECT_LE(network.probes(), 4 * static_cast<int>(kMaxCandidatesPerName));
+  }
+}
+
+// The proof's own time runs out before the probes start: nothing was tried, so nothing is said
+// to have failed, no line that was never probed is written, and a name the block pins keeps it.
+TEST_F(ProveListTest, WhatWasNeverProbedIsNeverWrittenNorCalledUnreachable) {
+  prober.hang_warm_up = true;
+  ProofPolicy policy;
+  policy.probes.probe_limit = policy.probes.step_limit;  // the warm-up may take the whole step
+  auto proof = std::async(std::launch::async, [&] {
+    return ProveList(services, kList, L"\r\n20.205.243.166 github.com\r\n", policy, stop.Token());
+  });
+  ASSERT_TRUE(prober.WaitForWarmUps(1));
+  clock.Advance(policy.probes.step_limit);
+  ASSERT_EQ(proof.wait_for(5s), std::future_status::ready);
+  const ProvenList proven = proof.get();
+  EXPECT_EQ(proven.list,
+            L"# GitHub Host Start\r\n"
+            L"20.205.243.166 github.com\r\n"
+            L"# GitHub Host End\r\n");
+  EXPECT_EQ(proven.summary.verdict, ProbeVerdict::kPageNamesFailed);
+  EXPECT_EQ(proven.summary.addresses, 0u);
+  EXPECT_EQ(prober.probes(), 0);
 }
 
 TEST(CurrentBlockText, IsWhatLiesBetweenTheMarkers) {

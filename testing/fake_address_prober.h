@@ -64,6 +64,7 @@ class FakeAddressProber final : public AddressProber {
     ++warm_ups_;
     warm_up_alone_ = warm_up_alone_ && in_flight_ == 0 && probes_ == 0;
     warm_up_limits_.push_back(limit);
+    changed_.notify_all();
     if (hang_warm_up) {
       changed_.wait(lock, [&] { return released_; });
     }
@@ -128,6 +129,12 @@ class FakeAddressProber final : public AddressProber {
   bool WaitForProbes(int count) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return probes_ >= count; });
+  }
+
+  // Waits (ten real seconds at most) until `count` warm-ups have begun; false if they did not.
+  bool WaitForWarmUps(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return warm_ups_ >= count; });
   }
 
   // Waits (ten real seconds at most) until `count` probes have returned.

@@ -38,6 +38,9 @@ class FakeDnsClient final : public DnsClient {
     std::unique_lock lock(mutex_);
     asked_.push_back(server);
     limits_.push_back(limit);
+    std::vector<std::string> names;
+    for (const Bytes& query : queries) names.push_back(QuestionName(query));
+    questions_.push_back(std::move(names));
     const Server behaviour = servers[server];
     if (behaviour.fails) throw Failure(10065, "unreachable");
     if (behaviour.silent) {
@@ -80,14 +83,8 @@ class FakeDnsClient final : public DnsClient {
     Bytes answer = query;
     answer[2] = static_cast<char>(0x81);
     answer[3] = static_cast<char>(0x80);
-    // The question's name, read back from its labels.
-    std::string name;
-    std::size_t at = 12;
-    while (answer[at] != 0) {
-      if (!name.empty()) name.push_back('.');
-      name.append(answer, at + 1, static_cast<std::size_t>(answer[at]));
-      at += 1 + static_cast<std::size_t>(answer[at]);
-    }
+    const std::string name = QuestionName(query);
+    const std::size_t at = 12 + (name.empty() ? 0 : name.size() + 1);  // the name's last byte
     const bool v6 = answer[at + 2] == 28;
     int count = 0;
     const auto found = server.records.find(name);
@@ -107,6 +104,24 @@ class FakeDnsClient final : public DnsClient {
     return answer;
   }
 
+  // The name a query asks about, read back from its labels.
+  static std::string QuestionName(const Bytes& query) {
+    std::string name;
+    std::size_t at = 12;
+    while (query[at] != 0) {
+      if (!name.empty()) name.push_back('.');
+      name.append(query, at + 1, static_cast<std::size_t>(query[at]));
+      at += 1 + static_cast<std::size_t>(query[at]);
+    }
+    return name;
+  }
+
+  // The names each exchange asked about, in the order of its queries.
+  std::vector<std::vector<std::string>> questions() {
+    const std::lock_guard lock(mutex_);
+    return questions_;
+  }
+
   // The servers asked so far, and the limit each exchange was given.
   std::vector<Text> asked() {
     const std::lock_guard lock(mutex_);
@@ -123,6 +138,7 @@ class FakeDnsClient final : public DnsClient {
 
  private:
   std::vector<Text> asked_;
+  std::vector<std::vector<std::string>> questions_;
   std::vector<std::chrono::milliseconds> limits_;
   std::mutex mutex_;
   std::condition_variable_any changed_;

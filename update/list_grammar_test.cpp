@@ -204,11 +204,16 @@ const Text kSoundList = kStart + L"\n\n140.82.112.3                  github.com\
                                  L"# Update time: 2021-05-20T08:00:00+08:00\n \n" + kEnd + L"\n";
 const Text kAddressLine = L"140.82.112.3 github.com";
 
-// `count` address lines, each with a comment and a left-out line after it, which do not count
-// towards the bound.
-Text ManyAddressLines(std::size_t count) {
+// Address lines for `names` names of GitHub's, `each` lines a name on addresses of their own,
+// with a comment after every line: what the bound counts is names, not lines.
+Text ManyNames(std::size_t names, std::size_t each) {
   Text lines;
-  for (std::size_t i = 0; i < count; ++i) lines += kAddressLine + L"\n# a comment\n";
+  for (std::size_t line = 0; line < each; ++line) {
+    for (std::size_t name = 0; name < names; ++name) {
+      lines += L"140.82." + std::to_wstring(line) + L"." + std::to_wstring(name % 250 + 1) +
+               L" n" + std::to_wstring(name) + L".github.com\n# a comment\n";
+    }
+  }
   return lines;
 }
 
@@ -282,9 +287,12 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"end_line_before_the_start_does_not_count",
                  kEnd + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd,
                  kStart + L"\n" + kAddressLine + L"\n" + kEnd, 0},
-        ListCase{"as_many_address_lines_as_the_bound",
-                 kStart + L"\n" + ManyAddressLines(kMaxListAddressLines) + L"10.0.0.1 github.com\n" + kEnd,
-                 kStart + L"\n" + ManyAddressLines(kMaxListAddressLines) + kEnd, 1},
+        ListCase{"as_many_names_as_the_bound",
+                 kStart + L"\n" + ManyNames(kMaxListNames, 1) + L"10.0.0.1 github.com\n" + kEnd,
+                 kStart + L"\n" + ManyNames(kMaxListNames, 1) + kEnd, 1},
+        // The longest list published: 142 names on about 3 addresses each, over 400 lines.
+        ListCase{"the_longest_published_shape", kStart + L"\n" + ManyNames(142, 3) + kEnd,
+                 kStart + L"\n" + ManyNames(142, 3) + kEnd, 0},
         ListCase{"marker_text_inside_a_line_is_no_marker_line",
                  L"x " + kStart + L"\n" + kStart + L"\n" + kAddressLine + L"\n" + kEnd +
                      L" y\n" + kEnd,
@@ -326,15 +334,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"only_bad_addresses",
                     kStart + L"\n127.0.0.1 github.com\n6.6.6.6 login.live.com\n" + kEnd,
                     "public address"},
-        // A list that would take the proof past its bounds is refused whole, as the markers'
-        // lack is, so that the next address of the list is asked.
-        RefusedCase{"one_address_line_more_than_the_bound",
-                    kStart + L"\n" + ManyAddressLines(kMaxListAddressLines + 1) + kEnd,
-                    "more address lines"},
         RefusedCase{"the_address_line_lies_outside",
                     kAddressLine + L"\n" + kStart + L"\n# a\n" + kEnd + L"\n" + kAddressLine,
                     "public address"}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// A list that would take the proof past its bounds is refused whole, as the markers' lack is,
+// so that the next address of the list is asked; its report names the bound.
+TEST(RefusedListTest, OneNameMoreThanTheBoundIsRefusedAsSuch) {
+  EXPECT_THAT([&] { ApplyListGrammar(kStart + L"\n" + ManyNames(kMaxListNames + 1, 1) + kEnd); },
+              ThrowsFailure(kListTooManyNames, HasSubstr("more hosts")));
+}
 
 TEST(CleanDownloadedListTest, TakesTheRemovalsOutThenAppliesTheGrammar) {
   const Text prompt = Text(StarPrompt) + L" " + Text(ProjectPageUrl);
