@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -67,6 +68,22 @@ struct Platform {
                         {*hosts, *backup, *encoder, *launcher},
                         {prober, dns, clock, random, work}},
                        {*scheduler, *installer, *session, update_argument}};
+
+  // Warms the prober up in the background (the TLS library and the root store load from cold
+  // in about as long as a handshake takes), so that the first update's probes start warm.
+  void WarmUpProber() {
+    try {
+      work.Start([&prober = prober](const StopToken& stop) {
+        try {
+          prober.WarmUp(std::chrono::milliseconds(2000), stop);
+        } catch (...) {
+          // Only a warm-up: the proof warms up again when it starts.
+        }
+      });
+    } catch (const Failure&) {
+      // No thread to spare: the proof's own warm-up does it.
+    }
+  }
 };
 
 int RunWindow(HINSTANCE instance, int show) {
@@ -89,6 +106,7 @@ int RunWindow(HINSTANCE instance, int show) {
       throw Failure(static_cast<long>(GetLastError()), "The main window cannot be created.");
     }
     window.Show(show);
+    platform.WarmUpProber();
     return RunMessageLoop(window);
   } catch (...) {
     // The window could not be made, or its loop failed: there is nothing to try again in.
@@ -110,6 +128,7 @@ int RunWithoutWindow(HostsCommand command) {
                     "Close its window and try again.");
     }
     Platform platform;
+    platform.WarmUpProber();
     return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);
   } catch (...) {
     console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -175,9 +176,13 @@ TEST_F(ProbeAddressesTest, ALaterBatchGetsWhatIsLeftOfTheStepAndItsOwnSlots) {
   ASSERT_TRUE(outcomes[0] && outcomes[1]);
   EXPECT_EQ(outcomes[0]->handshake, 10ms);
   EXPECT_EQ(outcomes[1]->handshake, 20ms);
-  ASSERT_EQ(prober.requests().size(), 2u);
-  EXPECT_EQ(prober.requests()[0].limit, 2000ms);
-  EXPECT_EQ(prober.requests()[1].limit, 1500ms);  // no probe outlives the step
+  // The batches run on threads of their own: which the prober heard first is theirs to say.
+  std::map<std::string, std::chrono::milliseconds> limits;
+  for (const ProbeRequest& request : prober.requests()) {
+    limits[FormatIpAddress(request.address)] = request.limit;
+  }
+  EXPECT_EQ(limits, (std::map<std::string, std::chrono::milliseconds>{
+                        {"20.0.0.0", 2000ms}, {"20.0.0.1", 1500ms}}));  // none outlives the step
   EXPECT_EQ(prober.batches(), 2);
   EXPECT_EQ(prober.warm_ups(), 1);
 }

@@ -38,6 +38,11 @@ TEST(Summarize, SaysSuccessOnlyWhenEveryPageNameTheListNamesVerified) {
     return Name(name, {Failed("140.82.112.3", NetFault::kTimedOut)});
   };
   const auto alive = [](const wchar_t* name) { return Name(name, {Verified("140.82.112.3", 50)}); };
+  const auto untried = [](const wchar_t* name) {
+    ProbedCandidate never = Failed("140.82.112.3", NetFault::kOther);
+    never.probed = false;
+    return Name(name, {never});
+  };
   const struct {
     const char* what;
     std::vector<NameResult> results;
@@ -59,6 +64,15 @@ TEST(Summarize, SaysSuccessOnlyWhenEveryPageNameTheListNamesVerified) {
       {"every probe failed",
        {dead(L"github.com"), dead(L"gist.github.com")},
        ProbeVerdict::kNoDirectConnection, {L"github.com"}, {L"gist.github.com"}},
+      {"nothing verified, but a page name was never tried: no word of a proxy",
+       {dead(L"github.com"), untried(L"api.github.com"), dead(L"gist.github.com")},
+       ProbeVerdict::kPageNamesFailed, {L"github.com", L"api.github.com"}, {L"gist.github.com"}},
+      {"nothing tried at all",
+       {untried(L"github.com"), untried(L"gist.github.com")},
+       ProbeVerdict::kPageNamesFailed, {L"github.com"}, {L"gist.github.com"}},
+      {"a list without page names whose every probe failed",
+       {dead(L"gist.github.com"), dead(L"codeload.github.com")},
+       ProbeVerdict::kNoDirectConnection, {}, {L"gist.github.com", L"codeload.github.com"}},
   };
   for (const auto& test : cases) {
     const ProbeSummary summary = Summarize(test.results);
