@@ -9,7 +9,7 @@
 
 #include "download/cache_buster.h"
 #include "download/mirror_race.h"
-#include "platform/background_work.h"
+#include "platform/fan_out.h"
 #include "platform/failure.h"
 
 namespace hostwick {
@@ -17,24 +17,17 @@ namespace {
 
 // What one request came back with: an answer, a Failure, or an exception of another kind.
 struct Arrival {
-  std::size_t index = 0;
   std::optional<HttpResponse> response;
   std::optional<Failure> failure;
   std::exception_ptr error;
 };
 
-// Owned jointly by the race and each of its requests, so that a request given up long ago
-// still has somewhere harmless to put its answer.
-struct SharedState {
-  std::shared_ptr<WorkSignal> signal = std::make_shared<WorkSignal>();
-  std::vector<Arrival> arrivals;
-};
-
-void StartRequest(std::shared_ptr<SharedState> shared, HttpClient& http, BackgroundWork& work,
-                  std::size_t index, Text address, HttpRequestLimits limits) {
-  work.Start([shared = std::move(shared), &http, index, address = std::move(address),
-              limits = std::move(limits)](const StopToken&) {
-    Arrival arrival{index, std::nullopt, std::nullopt, nullptr};
+// One request of the race, reported as its piece's only slot. It stops on its own stop, which
+// the race requests, not on the fan's: the race says when each request is no longer wanted.
+FanOut<Arrival>::Piece Request(HttpClient& http, Text address, HttpRequestLimits limits) {
+  return [&http, address = std::move(address), limits = std::move(limits)](
+             const StopToken&, const FanOut<Arrival>::Report& report) {
+    Arrival arrival;
     try {
       arrival.response.emplace(http.Get(address, limits));
     } catch (const Failure& failure) {
@@ -42,10 +35,8 @@ void StartRequest(std::shared_ptr<SharedState> shared, HttpClient& http, Backgro
     } catch (...) {
       arrival.error = std::current_exception();
     }
-    const std::lock_guard lock(shared->signal->mutex);
-    shared->arrivals.push_back(std::move(arrival));
-    shared->signal->changed.notify_all();
-  });
+    report(0, std::move(arrival));
+  };
 }
 
 }  // namespace
@@ -83,32 +74,31 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
     for (StopSource& request : requests) request.RequestStop();
   };
 
-  auto shared = std::make_shared<SharedState>();
-  SharedState& state = *shared;
-  std::unique_lock lock(state.signal->mutex);
+  FanOut<Arrival> fan(services.clock, services.work);
+  std::vector<std::size_t> mirror_of;  // per slot of the fan: the mirror its request asks
+  std::vector<bool> seen;              // per slot: whether its arrival was looked at
   for (;;) {
     if (stop.StopRequested()) {
-      lock.unlock();
       stop_requests();
       throw Failure(kCancelled, "The download of the hosts list was cancelled.");
     }
-    std::vector<Arrival> arrived = std::move(state.arrivals);
-    state.arrivals.clear();
-    lock.unlock();
-
+    std::vector<std::optional<Arrival>> slots = fan.Slots();
     try {
-      for (Arrival& arrival : arrived) {
+      for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+        if (!slots[slot] || seen[slot]) continue;
+        seen[slot] = true;
+        Arrival& arrival = *slots[slot];
+        const std::size_t index = mirror_of[slot];
         if (arrival.error) std::rethrow_exception(arrival.error);
         if (arrival.failure) {
-          race.Failed(arrival.index, *arrival.failure);
+          race.Failed(index, *arrival.failure);
           continue;
         }
         try {
-          lists[arrival.index] =
-              UsableList(services.decoder, *arrival.response, policy.max_body, check);
-          race.Succeeded(arrival.index);
+          lists[index] = UsableList(services.decoder, *arrival.response, policy.max_body, check);
+          race.Succeeded(index);
         } catch (const Failure& failure) {
-          race.Failed(arrival.index, failure);
+          race.Failed(index, failure);
         }
       }
     } catch (...) {
@@ -122,9 +112,11 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
       Text address = RequestAddress(addresses[index],
                                     CacheBustingNumber(services.random.NextSingle()));
       if (progress) progress(hosts[index]);
-      StartRequest(shared, services.http, services.work, index, std::move(address),
-                   HttpRequestLimits{requests[index].Token(), policy.max_body,
-                                     static_cast<unsigned>(policy.attempt_limit.count())});
+      fan.Start(1, Request(services.http, std::move(address),
+                           HttpRequestLimits{requests[index].Token(), policy.max_body,
+                                             static_cast<unsigned>(policy.attempt_limit.count())}));
+      mirror_of.push_back(index);
+      seen.push_back(false);
     }
     if (race.winner()) {
       stop_requests();
@@ -135,10 +127,13 @@ Text DownloadHostsList(DownloadServices services, std::span<const TextView> addr
       throw *race.failure();
     }
 
-    lock.lock();
     // Whatever ends the wait, the loop's top looks at it again.
-    WaitForWork(services.clock, lock, state.signal, *race.NextWake(), stop,
-                [&] { return !state.arrivals.empty(); });
+    fan.WaitUntil(*race.NextWake(), stop, [&](const std::vector<std::optional<Arrival>>& now) {
+      for (std::size_t slot = 0; slot < now.size(); ++slot) {
+        if (now[slot] && !seen[slot]) return true;
+      }
+      return false;
+    });
   }
 }
 

@@ -26,6 +26,7 @@
 #include "net/scoped_socket_win.h"
 #include "net/tls_connection.h"
 #include "platform/background_work.h"
+#include "platform/fan_out.h"
 #include "platform/clock.h"
 #include "platform/failure.h"
 #include "platform/scoped_handle_win.h"
@@ -135,14 +136,12 @@ std::optional<HttpUrl> SystemProxy(const Text& url, const HttpUrl& parsed) {
 // most, normally), never a socket of the request.
 Route LookUpRoute(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
                   const HttpUrl& parsed, Clock::time_point deadline, const StopToken& stop) {
-  struct Lookup {
-    std::shared_ptr<WorkSignal> signal = std::make_shared<WorkSignal>();
-    bool finished = false;
+  struct Found {
     std::optional<Route> route;
     std::optional<Failure> failure;
   };
-  auto lookup = std::make_shared<Lookup>();
-  work.Start([lookup, url, parsed](const StopToken&) {
+  FanOut<Found> lookup(clock, work);
+  lookup.Start(1, [url, parsed](const StopToken&, const FanOut<Found>::Report& report) {
     std::optional<Route> route;
     std::optional<Failure> failure;
     try {
@@ -189,17 +188,12 @@ Route LookUpRoute(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
     } catch (...) {
       failure = Failure(kInternetNameNotResolved, "The name could not be looked up.");
     }
-    const std::lock_guard lock(lookup->signal->mutex);
-    lookup->route = std::move(route);
-    lookup->failure = std::move(failure);
-    lookup->finished = true;
-    lookup->signal->changed.notify_all();
+    report(0, Found{std::move(route), std::move(failure)});
   });
 
-  std::unique_lock lock(lookup->signal->mutex);
   const auto until =
       std::chrono::duration_cast<hostwick::Clock::Ticks>(deadline.time_since_epoch());
-  switch (WaitForWork(clock, lock, lookup->signal, until, stop, [&] { return lookup->finished; })) {
+  switch (lookup.Wait(until, stop)) {
     case WaitEnd::kStopped:
       throw Failure(kInternetOperationCancelled, "The request was cancelled.");
     case WaitEnd::kTimeUp:
@@ -208,8 +202,9 @@ Route LookUpRoute(BackgroundWork& work, hostwick::Clock& clock, const Text& url,
     case WaitEnd::kReady:
       break;
   }
-  if (lookup->failure) throw *lookup->failure;
-  return std::move(*lookup->route);
+  Found found = std::move(*lookup.Slots().front());
+  if (found.failure) throw *found.failure;
+  return std::move(*found.route);
 }
 
 // Connects to one of `addresses` in turn; a refused or unreachable address gives way to the

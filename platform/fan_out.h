@@ -59,9 +59,18 @@ class FanOut {
   // Waits until every slot is filled, `clock` reaches `deadline` or `stop` is requested, and
   // says which (a stop wins, as WaitForWork says).
   WaitEnd Wait(Clock::Ticks deadline, const StopToken& stop) {
+    return WaitUntil(deadline, stop, [&](const std::vector<std::optional<Item>>&) {
+      return shared_->filled == shared_->slots.size();
+    });
+  }
+
+  // The same, ready when `ready(slots)` holds: called with the slots as they stand, under the
+  // lock the pieces report under, each time one reports.
+  template <class Ready>
+  WaitEnd WaitUntil(Clock::Ticks deadline, const StopToken& stop, Ready ready) {
     std::unique_lock lock(shared_->signal->mutex);
     return WaitForWork(clock_, lock, shared_->signal, deadline, stop,
-                       [&] { return shared_->filled == shared_->slots.size(); });
+                       [&] { return ready(std::as_const(shared_->slots)); });
   }
 
   // The slots as they stand: empty where no result has come yet.
