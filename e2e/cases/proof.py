@@ -243,8 +243,8 @@ def case_proof_huge_list(sandbox):
 
 def case_window_answers_big_list(sandbox):
     """The window answers WM_GETTEXT within 1 s throughout: an update of a 20,000-name list,
-    which is refused, and one of a list of 256 full address lines and comments to 1.9 MiB,
-    which is written and shown in Text1."""
+    which is refused, and one of a list of as many names as a list may have, 14 to a line, and
+    comments to 1.9 MiB, which is written and shown in Text1."""
     before = sandbox.read_hosts()
     sandbox.serve({"status": 200, "body": padded_list(20000)})
     sandbox.world(addresses={PADDING_ADDRESS: "silent"})
@@ -259,8 +259,8 @@ def case_window_answers_big_list(sandbox):
     sandbox.wait_hostwick()
 
     sandbox.stop_server()
-    # With list.txt's three, 256 full address lines: as many as a list may have.
-    full = padded_list(253 * 14, names_per_line=14)
+    # With list.txt's three, 256 names: as many as a list may have.
+    full = padded_list(253, names_per_line=14)
     comment = "# " + "x" * 200 + "\n"
     body = full.replace("# GitHub Host End", comment * ((19 * 2**20 // 10 - len(full)) //
                                                         len(comment)) + "# GitHub Host End")
@@ -274,9 +274,9 @@ def case_window_answers_big_list(sandbox):
           steps["wait"])
     check(steps["wait"]["slowest_ms"] < 1000, "the slowest answer took %d ms" %
           steps["wait"]["slowest_ms"])
-    check(sandbox.read_hosts().count(b"p03541.github.io") == 1, "the list was not written")
+    check(sandbox.read_hosts().count(b"p00252.github.io") == 1, "the list was not written")
     shown = sandbox.drive("find", "read")["read"]["text1"]
-    check(shown.startswith("# GitHub Host Start") and "p03541.github.io" in shown,
+    check(shown.startswith("# GitHub Host Start") and "p00252.github.io" in shown,
           "Text1 does not show the block: %r" % shown[:200])
     close_and_expect_exit_zero(sandbox)
 

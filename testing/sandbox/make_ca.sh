@@ -86,6 +86,8 @@ GITHUB_NAMES="DNS:github.com,DNS:api.github.com,DNS:github.githubassets.com"
 GITHUB_NAMES+=",DNS:avatars.githubusercontent.com,DNS:raw.githubusercontent.com"
 GITHUB_NAMES+=",DNS:github.global.ssl.fastly.net,DNS:gist.github.com,DNS:codeload.github.com"
 GITHUB_NAMES+=",DNS:objects.githubusercontent.com,DNS:collector.github.com"
+# The GitHub Pages names of the long test lists.
+GITHUB_NAMES+=",DNS:*.github.io"
 issue github "$GITHUB_NAMES" -CA ca.pem -CAkey ca.key -CAcreateserial
 issue api "DNS:api.github.com" -CA ca.pem -CAkey ca.key -CAcreateserial
 
