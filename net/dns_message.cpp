@@ -138,30 +138,7 @@ struct Record {
   BytesView address;   // an A's or AAAA's
 };
 
-// The response bit of the header's flags, in its third byte.
-constexpr std::uint8_t kResponseBit = 0x80;
-
-// The id that opens the header of `message`, which holds a whole header.
-std::uint16_t HeaderId(BytesView message) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(message[0]) << 8 |
-                                    static_cast<std::uint8_t>(message[1]));
-}
-
 }  // namespace
-
-std::optional<std::uint16_t> DnsResponseId(BytesView message) {
-  if (message.size() < kHeaderSize || (static_cast<std::uint8_t>(message[2]) & kResponseBit) == 0) {
-    return std::nullopt;
-  }
-  return HeaderId(message);
-}
-
-bool IsDnsResponseTo(BytesView query, BytesView message) {
-  if (query.size() < kHeaderSize || message.size() < query.size()) return false;
-  if (DnsResponseId(message) != HeaderId(query)) return false;
-  return EqualsIgnoringAsciiCase(query.substr(kHeaderSize),
-                                 message.substr(kHeaderSize, query.size() - kHeaderSize));
-}
 
 Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type) {
   const std::optional<std::string> narrow = WireReadyName(name);
@@ -189,12 +166,11 @@ Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type) {
   return query;
 }
 
-std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::uint16_t id,
-                                                       TextView name, DnsType type) {
-  const std::optional<std::string> asked = WireReadyName(name);
-  if (!asked || message.size() < kHeaderSize) return std::nullopt;
+std::optional<DnsResponse> DnsResponse::Read(BytesView message) {
+  if (message.size() < kHeaderSize) return std::nullopt;
   Reader reader(message);
-  const std::uint16_t answer_id = reader.Short();
+  DnsResponse response;
+  response.id_ = reader.Short();
   const std::uint16_t flags = reader.Short();
   const std::uint16_t questions = reader.Short();
   const std::uint16_t answers = reader.Short();
@@ -205,19 +181,14 @@ std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::u
   const bool truncated = (flags & 0x0200) != 0;
   const unsigned rcode = flags & 0xF;
   // A truncated answer may lack addresses, and one over TCP is not worth its time here.
-  if (answer_id != id || !is_response || opcode != 0 || truncated || questions != 1) {
-    return std::nullopt;
-  }
+  if (!is_response || opcode != 0 || truncated || questions != 1) return std::nullopt;
   if (rcode != 0 && rcode != 3) return std::nullopt;
 
-  const std::string question = reader.Name();
-  const std::uint16_t question_type = reader.Short();
+  response.name_ = reader.Name();
+  response.type_ = reader.Short();
   const std::uint16_t question_class = reader.Short();
-  if (!reader.ok() || question != *asked || question_type != static_cast<std::uint16_t>(type) ||
-      question_class != kClassIn) {
-    return std::nullopt;
-  }
-  if (rcode == 3) return std::vector<IpAddress>{};
+  if (!reader.ok() || question_class != kClassIn) return std::nullopt;
+  if (rcode == 3) return response;
 
   std::vector<Record> records;
   for (std::uint16_t i = 0; i < answers; ++i) {
@@ -249,7 +220,7 @@ std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::u
   }
 
   // The names that stand for the asked one: itself and each CNAME target from it on.
-  std::vector<std::string> chain{*asked};
+  std::vector<std::string> chain{response.name_};
   for (int hop = 0; hop < kMaxChain; ++hop) {
     const auto next = std::find_if(records.begin(), records.end(), [&](const Record& record) {
       return record.type == kTypeCname && record.owner == chain.back();
@@ -259,18 +230,32 @@ std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::u
     chain.push_back(next->target);
   }
 
-  std::vector<IpAddress> addresses;
+  const bool v4 = response.type_ == static_cast<std::uint16_t>(DnsType::kA);
+  if (!v4 && response.type_ != static_cast<std::uint16_t>(DnsType::kAaaa)) return response;
   for (const Record& record : records) {
-    if (record.type != static_cast<std::uint16_t>(type)) continue;
+    if (record.type != response.type_) continue;
     if (std::find(chain.begin(), chain.end(), record.owner) == chain.end()) continue;
     IpAddress address;
-    address.family = type == DnsType::kA ? IpAddress::Family::kV4 : IpAddress::Family::kV6;
+    address.family = v4 ? IpAddress::Family::kV4 : IpAddress::Family::kV6;
     std::copy(record.address.begin(), record.address.end(), address.bytes.begin());
-    if (std::find(addresses.begin(), addresses.end(), address) == addresses.end()) {
-      addresses.push_back(address);
+    if (std::find(response.addresses_.begin(), response.addresses_.end(), address) ==
+        response.addresses_.end()) {
+      response.addresses_.push_back(address);
     }
   }
-  return addresses;
+  return response;
+}
+
+bool DnsResponse::Answers(std::uint16_t id, TextView name, DnsType type) const {
+  const std::optional<std::string> asked = WireReadyName(name);
+  return asked && id == id_ && *asked == name_ && static_cast<std::uint16_t>(type) == type_;
+}
+
+std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::uint16_t id,
+                                                       TextView name, DnsType type) {
+  const std::optional<DnsResponse> response = DnsResponse::Read(message);
+  if (!response || !response->Answers(id, name, type)) return std::nullopt;
+  return response->addresses();
 }
 
 }  // namespace hostwick

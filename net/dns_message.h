@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "net/ip_address.h"
@@ -29,22 +30,39 @@ enum class DnsType : std::uint16_t { kA = 1, kAaaa = 28 };
 // character outside letters, digits, '-' and '_'.
 Bytes BuildDnsQuery(std::uint16_t id, TextView name, DnsType type);
 
-// The addresses a response gives for the query BuildDnsQuery(id, name, type) made, in the
-// order of the answer, without repeats. Empty for a response that answers without addresses (no such name, no records of
-// the type). nullopt for anything that is not a well-formed response to that very query: another
-// id or question, a truncated or malformed message, a pointer that loops or leaves the message,
-// an error code other than "no such name".
+// A DNS response read once, strictly: its id, its one question, and the addresses of the
+// question's type that its answers give the asked name or a name its CNAME chain leads to.
+class DnsResponse {
+ public:
+  // `message` read whole, or nullopt for anything that is not a well-formed response: no
+  // response bit, another opcode than a query, a truncated (TC) answer, other than one
+  // question, a malformed or cut message, a pointer that loops or leaves the message, an
+  // error code other than "no such name".
+  static std::optional<DnsResponse> Read(BytesView message);
+
+  std::uint16_t id() const { return id_; }
+  // The question's name: lower case, labels joined by '.', no final dot.
+  const std::string& name() const { return name_; }
+
+  // Whether this answers the query BuildDnsQuery(id, name, type) made: the same id, name
+  // (ASCII letter case and a final dot aside) and type.
+  bool Answers(std::uint16_t id, TextView name, DnsType type) const;
+
+  // The addresses it gives, in the order of the answer, without repeats; empty for a response
+  // without any (no such name, no records of the type).
+  const std::vector<IpAddress>& addresses() const { return addresses_; }
+
+ private:
+  std::uint16_t id_ = 0;
+  std::string name_;  // lower case, labels joined by '.', no final dot
+  std::uint16_t type_ = 0;
+  std::vector<IpAddress> addresses_;
+};
+
+// The addresses `message` gives for the query BuildDnsQuery(id, name, type) made
+// (DnsResponse::Read, then Answers); nullopt when it is not a readable response to that very
+// query.
 std::optional<std::vector<IpAddress>> ParseDnsResponse(BytesView message, std::uint16_t id,
                                                        TextView name, DnsType type);
-
-// The id of `message` when it is a response (its header whole and its response bit set), or
-// nullopt: what an answer is matched to its question by before it is read.
-std::optional<std::uint16_t> DnsResponseId(BytesView message);
-
-// Whether `message` is a response to `query` as far as its sender's sorting needs: the same
-// id, the response bit, and the query's question echoed (ASCII letter case aside) right after
-// the header. It is a cheap sorting of what arrives, so that a stray or forged datagram does
-// not take the place of the answer still to come; ParseDnsResponse judges the answer itself.
-bool IsDnsResponseTo(BytesView query, BytesView message);
 
 }  // namespace hostwick

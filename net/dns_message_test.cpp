@@ -215,16 +215,16 @@ TEST(ParseDnsResponse, ReadsWhatBuildDnsQueryAsks) {
   EXPECT_THAT(*ParseDnsResponse(Response(0, {}), kId, L"github.com", DnsType::kA), IsEmpty());
 }
 
-// What arrives is sorted by its header before it is read: the id, the response bit, the
-// question echoed.
-TEST(DnsResponseHeader, TellsWhichQueryADatagramAnswers) {
+// What arrives is read once, and then told which query it answers: the id, the response bit,
+// the question.
+TEST(DnsResponseRead, TellsWhichQueryADatagramAnswers) {
   const Bytes query = BuildDnsQuery(kId, L"github.com", DnsType::kA);
   const Bytes answer = Response(1, Record(Pointer(kQuestionName), 1, V4(140, 82, 112, 4)));
   const struct {
     const char* what;
     Bytes message;
-    std::optional<std::uint16_t> id;  // DnsResponseId's
-    bool answers_query;               // IsDnsResponseTo(query, message)
+    std::optional<std::uint16_t> id;  // the id of what DnsResponse::Read makes of it
+    bool answers_query;               // whether that answers the query
   } cases[] = {
       {"an answer", answer, kId, true},
       {"the question in other letter case", Response(0, {}, 0x8180, "GitHub.COM"), kId, true},
@@ -233,17 +233,18 @@ TEST(DnsResponseHeader, TellsWhichQueryADatagramAnswers) {
       {"another name asked", Response(0, {}, 0x8180, "github.io"), kId, false},
       {"another type asked", Response(0, {}, 0x8180, "github.com", 28), kId, false},
       {"a header of eleven bytes", answer.substr(0, 11), std::nullopt, false},
-      {"the header alone", answer.substr(0, 12), kId, false},
-      {"the question cut short", answer.substr(0, query.size() - 1), kId, false},
+      {"the header alone", answer.substr(0, 12), std::nullopt, false},
+      {"the question cut short", answer.substr(0, query.size() - 1), std::nullopt, false},
       {"empty", Bytes(), std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(DnsResponseId(c.message), c.id);
-    EXPECT_EQ(IsDnsResponseTo(query, c.message), c.answers_query);
+    const std::optional<DnsResponse> read = DnsResponse::Read(c.message);
+    EXPECT_EQ(read ? std::optional<std::uint16_t>(read->id()) : std::nullopt, c.id);
+    EXPECT_EQ(read && read->Answers(kId, L"github.com", DnsType::kA), c.answers_query);
   }
-  // A query too short to hold a header is answered by nothing.
-  EXPECT_FALSE(IsDnsResponseTo(query.substr(0, 11), answer));
+  // A name DNS cannot carry is answered by nothing.
+  EXPECT_FALSE(DnsResponse::Read(answer)->Answers(kId, L"github..com", DnsType::kA));
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ struct IpAddress {
   Family family = Family::kV4;
   // The four bytes of an IPv4 address come first; the rest stay zero.
   std::array<std::uint8_t, 16> bytes{};
+  // The interface a link-local IPv6 address is on (its zone, "fe80::1%12"), as a DNS server of
+  // the system's may need; 0 for none. No text of the program carries one.
+  std::uint32_t zone = 0;
 
   friend bool operator==(const IpAddress&, const IpAddress&) = default;
 };

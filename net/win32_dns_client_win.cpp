@@ -30,25 +30,22 @@ constexpr u_short kDnsPort = 53;
 // then judged, rather than cut.
 constexpr int kMaxDatagram = 4096;
 
-// `text` as a socket address with port 53, or nullopt when it is no IPv4 or IPv6 address.
-// An IPv6 address may carry its zone ("fe80::1%12"), as a link-local server needs.
-std::optional<SOCKADDR_STORAGE> ServerAddress(const Text& text) {
+// `server` as a socket address with port 53, its zone as the scope of a link-local one.
+SOCKADDR_STORAGE ServerAddress(const IpAddress& server) {
   SOCKADDR_STORAGE address{};
-  for (const int family : {AF_INET, AF_INET6}) {
-    INT size = sizeof address;
-    Text copy = text;  // WSAStringToAddressW takes a non-const string
-    if (::WSAStringToAddressW(copy.data(), family, nullptr,
-                              reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      continue;
-    }
-    if (family == AF_INET) {
-      reinterpret_cast<sockaddr_in&>(address).sin_port = htons(kDnsPort);
-    } else {
-      reinterpret_cast<sockaddr_in6&>(address).sin6_port = htons(kDnsPort);
-    }
-    return address;
+  if (server.family == IpAddress::Family::kV4) {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(kDnsPort);
+    std::memcpy(&v4.sin_addr, server.bytes.data(), 4);
+  } else {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(kDnsPort);
+    std::memcpy(&v6.sin6_addr, server.bytes.data(), 16);
+    v6.sin6_scope_id = server.zone;
   }
-  return std::nullopt;
+  return address;
 }
 
 // Whether `from` is the server's own address and port: a datagram from anywhere else is not
@@ -68,23 +65,22 @@ bool SameEndpoint(const SOCKADDR_STORAGE& from, const SOCKADDR_STORAGE& server) 
                     std::begin(b.sin6_addr.s6_addr));
 }
 
-// A DNS server's address as Exchange takes it back: its text, with its zone where it has one
-// ("fe80::1%12"), as a link-local server needs; empty for any other kind of address.
-Text ServerText(const SOCKET_ADDRESS& address) {
+// A DNS server's address as the system lists it, with its zone where it has one, as a
+// link-local server needs; nullopt for any other kind of address.
+std::optional<IpAddress> ServerOf(const SOCKET_ADDRESS& address) {
   const auto length = static_cast<std::size_t>(address.iSockaddrLength);
   IpAddress ip;
   if (address.lpSockaddr->sa_family == AF_INET && length >= sizeof(sockaddr_in)) {
     const auto& v4 = *reinterpret_cast<const sockaddr_in*>(address.lpSockaddr);
     std::memcpy(ip.bytes.data(), &v4.sin_addr, 4);
-    return AddressText(ip);
+    return ip;
   }
-  if (address.lpSockaddr->sa_family != AF_INET6 || length < sizeof(sockaddr_in6)) return {};
+  if (address.lpSockaddr->sa_family != AF_INET6 || length < sizeof(sockaddr_in6)) return std::nullopt;
   const auto& v6 = *reinterpret_cast<const sockaddr_in6*>(address.lpSockaddr);
   ip.family = IpAddress::Family::kV6;
   std::memcpy(ip.bytes.data(), &v6.sin6_addr, 16);
-  Text text = AddressText(ip);
-  if (v6.sin6_scope_id != 0) text += L"%" + DecimalText(v6.sin6_scope_id);
-  return text;
+  ip.zone = v6.sin6_scope_id;
+  return ip;
 }
 
 // fec0:0:0:ffff::1 to ::3, which Windows lists for an adapter with no IPv6 DNS server: site-local
@@ -100,7 +96,7 @@ bool IsPlaceholder(const SOCKET_ADDRESS& address) {
 
 class Win32DnsClient final : public DnsClient {
  public:
-  std::vector<Text> SystemServers() override {
+  std::vector<IpAddress> SystemServers() override {
     try {
       EnsureWinsock();
     } catch (const Failure&) {
@@ -117,28 +113,28 @@ class Win32DnsClient final : public DnsClient {
       result = ::GetAdaptersAddresses(AF_UNSPEC, kFlags, nullptr,
                                       reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.get()), &size);
     }
-    std::vector<Text> servers;
+    std::vector<IpAddress> servers;
     if (result != ERROR_SUCCESS) return servers;
     for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.get()); adapter;
          adapter = adapter->Next) {
       if (adapter->OperStatus != IfOperStatusUp) continue;
       for (auto* server = adapter->FirstDnsServerAddress; server; server = server->Next) {
         if (IsPlaceholder(server->Address)) continue;
-        Text text = ServerText(server->Address);
-        if (!text.empty() && std::find(servers.begin(), servers.end(), text) == servers.end()) {
-          servers.push_back(std::move(text));
+        const std::optional<IpAddress> address = ServerOf(server->Address);
+        if (address && std::find(servers.begin(), servers.end(), *address) == servers.end()) {
+          servers.push_back(*address);
         }
       }
     }
     return servers;
   }
 
-  std::vector<Bytes> Exchange(const Text& server, std::span<const Bytes> queries,
-                              std::chrono::milliseconds limit, StopToken stop) override {
+  std::vector<DnsResponse> Exchange(const IpAddress& server, std::span<const DnsQuery> queries,
+                                    std::chrono::milliseconds limit, StopToken stop) override {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     EnsureWinsock();
-    const std::optional<SOCKADDR_STORAGE> to = ServerAddress(server);
-    if (!to) throw Failure(kInvalidArgument, "The DNS server's address is not an IP address.");
+    const SOCKADDR_STORAGE server_address = ServerAddress(server);
+    const SOCKADDR_STORAGE* const to = &server_address;
     ScopedSocket socket(::WSASocketW(to->ss_family, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0,
                                      WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT));
     if (!socket.IsValid()) throw ErrorFailure(::WSAGetLastError(), "No UDP socket was made.");
@@ -156,8 +152,9 @@ class Win32DnsClient final : public DnsClient {
     }
     int sent = 0;
     DWORD send_error = 0;
-    for (const Bytes& query : queries) {
-      if (::send(socket.Get(), query.data(), static_cast<int>(query.size()), 0) == SOCKET_ERROR) {
+    for (const DnsQuery& query : queries) {
+      if (::send(socket.Get(), query.message.data(), static_cast<int>(query.message.size()), 0) ==
+          SOCKET_ERROR) {
         send_error = ::WSAGetLastError();
       } else {
         ++sent;
@@ -167,7 +164,7 @@ class Win32DnsClient final : public DnsClient {
       throw ErrorFailure(send_error, "No DNS query could be sent to the server.");
     }
 
-    std::vector<Bytes> answers;
+    std::vector<DnsResponse> answers;
     std::vector<bool> answered(queries.size(), false);
     std::size_t open = queries.size();
     char datagram[kMaxDatagram];
@@ -195,12 +192,16 @@ class Win32DnsClient final : public DnsClient {
         continue;
       }
       if (!SameEndpoint(from, *to)) continue;
-      const BytesView received(datagram, static_cast<std::size_t>(got));
+      // Read once, here; a stray or forged datagram never takes the place of the answer still
+      // to come.
+      const std::optional<DnsResponse> response =
+          DnsResponse::Read(BytesView(datagram, static_cast<std::size_t>(got)));
+      if (!response) continue;
       for (std::size_t i = 0; i < queries.size(); ++i) {
-        if (!answered[i] && IsDnsResponseTo(queries[i], received)) {
+        if (!answered[i] && response->Answers(queries[i].id, queries[i].name, queries[i].type)) {
           answered[i] = true;
           --open;
-          answers.emplace_back(received);
+          answers.push_back(*response);
           break;
         }
       }

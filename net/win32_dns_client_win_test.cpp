@@ -37,37 +37,40 @@ class DnsClientTest : public ::testing::Test {
     if (!std::getenv("HOSTWICK_TEST_CERTS")) GTEST_SKIP() << "run by world_win_test.sh";
   }
 
-  // The addresses of each answer, parsed as the core does.
-  static std::vector<std::vector<Text>> Parsed(const std::vector<Bytes>& answers) {
+  // The addresses of each answer that answers one of the queries, as the core takes them.
+  static std::vector<std::vector<Text>> Parsed(const std::vector<DnsResponse>& answers) {
     std::vector<std::vector<Text>> parsed;
-    for (const Bytes& answer : answers) {
+    for (const DnsResponse& answer : answers) {
       for (const auto& [id, type] : {std::pair{kAId, DnsType::kA}, {kAaaaId, DnsType::kAaaa}}) {
-        if (auto addresses = ParseDnsResponse(answer, id, L"github.com", type)) {
-          std::vector<Text> texts;
-          for (const IpAddress& address : *addresses) {
-            const std::string text = FormatIpAddress(address);
-            texts.emplace_back(text.begin(), text.end());
-          }
-          parsed.push_back(texts);
-        }
+        if (!answer.Answers(id, L"github.com", type)) continue;
+        std::vector<Text> texts;
+        for (const IpAddress& address : answer.addresses()) texts.push_back(AddressText(address));
+        parsed.push_back(texts);
       }
     }
     return parsed;
   }
 
+  std::vector<DnsResponse> Exchange(const wchar_t* server, std::span<const DnsQuery> queries,
+                                    milliseconds limit, StopToken stop = {}) {
+    return client_->Exchange(*ParseIpAddress(server), queries, limit, stop);
+  }
+
   std::unique_ptr<DnsClient> client_ = MakeWin32DnsClient();
-  const std::vector<Bytes> both_ = {BuildDnsQuery(kAId, L"github.com", DnsType::kA),
-                                    BuildDnsQuery(kAaaaId, L"github.com", DnsType::kAaaa)};
+  const std::vector<DnsQuery> both_ = {
+      {kAId, L"github.com", DnsType::kA, BuildDnsQuery(kAId, L"github.com", DnsType::kA)},
+      {kAaaaId, L"github.com", DnsType::kAaaa,
+       BuildDnsQuery(kAaaaId, L"github.com", DnsType::kAaaa)}};
 };
 
 TEST_F(DnsClientTest, SystemServersAreResolvConfsUnderWine) {
-  EXPECT_THAT(client_->SystemServers(), ElementsAre(L"192.168.53.1"));
+  EXPECT_THAT(client_->SystemServers(), ElementsAre(*ParseIpAddress(L"192.168.53.1")));
 }
 
 TEST_F(DnsClientTest, BothQueriesAreAnsweredAsSoonAsBothAnswersArrive) {
-  for (const Text server : {L"223.5.5.5", L"192.168.53.1"}) {
+  for (const wchar_t* server : {L"223.5.5.5", L"192.168.53.1"}) {
     const auto started = Clock::now();
-    const std::vector<Bytes> answers = client_->Exchange(server, both_, milliseconds(900), {});
+    const std::vector<DnsResponse> answers = Exchange(server, both_, milliseconds(900));
     EXPECT_LT(Clock::now() - started, milliseconds(500)) << server;
     EXPECT_THAT(Parsed(answers),
                 ::testing::UnorderedElementsAre(ElementsAre(L"140.82.112.3", L"20.205.243.166"),
@@ -77,8 +80,8 @@ TEST_F(DnsClientTest, BothQueriesAreAnsweredAsSoonAsBothAnswersArrive) {
 }
 
 TEST_F(DnsClientTest, DatagramsFromAnotherAddressPortOrIdDoNotTakeTheAnswersPlace) {
-  const std::vector<Bytes> answers =
-      client_->Exchange(L"119.29.29.29", std::span(both_).first(1), milliseconds(900), {});
+  const std::vector<DnsResponse> answers =
+      Exchange(L"119.29.29.29", std::span(both_).first(1), milliseconds(900));
   // Only the real answer, from the server's address and port with the query's id: none of
   // the decoys' 6.6.6.6.
   ASSERT_EQ(answers.size(), 1u);
@@ -87,7 +90,7 @@ TEST_F(DnsClientTest, DatagramsFromAnotherAddressPortOrIdDoNotTakeTheAnswersPlac
 
 TEST_F(DnsClientTest, ASilentServerEndsAtTheLimit) {
   const auto started = Clock::now();
-  EXPECT_THAT(client_->Exchange(L"1.1.1.1", both_, milliseconds(300), {}), IsEmpty());
+  EXPECT_THAT(Exchange(L"1.1.1.1", both_, milliseconds(300)), IsEmpty());
   const auto took = Clock::now() - started;
   EXPECT_GE(took, milliseconds(290));
   EXPECT_LT(took, milliseconds(700));
@@ -100,20 +103,20 @@ TEST_F(DnsClientTest, AStopEndsTheWaitAtOnce) {
     stop.RequestStop();
   });
   const auto started = Clock::now();
-  EXPECT_THAT(client_->Exchange(L"1.1.1.1", both_, milliseconds(5000), stop.Token()), IsEmpty());
+  EXPECT_THAT(Exchange(L"1.1.1.1", both_, milliseconds(5000), stop.Token()), IsEmpty());
   EXPECT_LT(Clock::now() - started, milliseconds(1000));
 }
 
 TEST_F(DnsClientTest, AnAddressWhereNobodyListensEndsBeforeTheLimit) {
   const auto started = Clock::now();
-  EXPECT_THAT(client_->Exchange(L"140.82.112.3", both_, milliseconds(3000), {}), IsEmpty());
+  EXPECT_THAT(Exchange(L"140.82.112.3", both_, milliseconds(3000)), IsEmpty());
   EXPECT_LT(Clock::now() - started, milliseconds(1000));
 }
 
 TEST_F(DnsClientTest, EveryServerAskedAtOnceEndsByOneDeadline) {
-  std::vector<Text> servers = client_->SystemServers();
-  servers.insert(servers.end(), std::begin(kPublicDnsServers), std::end(kPublicDnsServers));
-  std::vector<std::vector<Bytes>> answers(servers.size());
+  std::vector<IpAddress> servers = client_->SystemServers();
+  for (TextView server : kPublicDnsServers) servers.push_back(*ParseIpAddress(server));
+  std::vector<std::vector<DnsResponse>> answers(servers.size());
   const auto started = Clock::now();
   {
     std::vector<std::jthread> threads;
@@ -127,11 +130,6 @@ TEST_F(DnsClientTest, EveryServerAskedAtOnceEndsByOneDeadline) {
   for (const auto& of_server : answers) counts.push_back(Parsed(of_server).size());
   // The system's, 223.5.5.5 and 119.29.29.29 answer both; 1.1.1.1 is silent.
   EXPECT_THAT(counts, ElementsAre(2, 2, 2, 0));
-}
-
-TEST_F(DnsClientTest, NoIpAddressIsAnInvalidArgument) {
-  EXPECT_THAT([&] { client_->Exchange(L"dns.example", both_, milliseconds(100), {}); },
-              testing::ThrowsFailure(kInvalidArgument));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,7 +23,7 @@ inline constexpr std::size_t kMaxDnsServers = 3;
 
 // The servers to ask, each once: the system's own, then kPublicDnsServers, kMaxDnsServers in
 // all, at least one of them public.
-std::vector<Text> DnsServersToAsk(DnsClient& dns);
+std::vector<IpAddress> DnsServersToAsk(DnsClient& dns);
 
 // One look-up of many names at many servers, asked at once and answered while its owner goes
 // on with other work: each server gets one A and one AAAA query per name, on a thread of
@@ -34,7 +35,7 @@ class DnsLookup {
   // Asks every server of `servers` about every name of `names` (those DNS can carry), now;
   // the answers count until `limit` from now.
   DnsLookup(DnsClient& dns, Clock& clock, RandomSource& random, BackgroundWork& work,
-            std::span<const Text> names, std::span<const Text> servers,
+            std::span<const Text> names, std::span<const IpAddress> servers,
             std::chrono::milliseconds limit);
 
   // Waits until every server has answered, the limit has passed or `stop` is requested, and
@@ -44,22 +45,14 @@ class DnsLookup {
   DnsAnswers Answers(const StopToken& stop);
 
  private:
-  // One question to every server.
-  struct Question {
-    std::uint16_t id = 0;
-    std::size_t name = 0;  // index into names_
-    DnsType type = DnsType::kA;
-  };
-
-  std::vector<Text> names_;
-  std::vector<Question> questions_;
+  std::shared_ptr<const std::vector<DnsQuery>> queries_;
   Clock::Ticks deadline_;
-  FanOut<std::vector<Bytes>> exchanges_;  // one slot per server
+  FanOut<std::vector<DnsResponse>> exchanges_;  // one slot per server
 };
 
 // A DnsLookup waited for at once: its Answers.
 DnsAnswers LookUpAddresses(DnsClient& dns, Clock& clock, RandomSource& random, BackgroundWork& work,
-                           std::span<const Text> names, std::span<const Text> servers,
+                           std::span<const Text> names, std::span<const IpAddress> servers,
                            std::chrono::milliseconds limit, StopToken stop);
 
 }  // namespace hostwick

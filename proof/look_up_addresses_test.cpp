@@ -29,8 +29,20 @@ class LookUpAddressesTest : public ::testing::Test {
  protected:
   ~LookUpAddressesTest() override { dns.WaitUntilNoneWaits(); }
 
-  DnsAnswers LookUp(std::vector<Text> names, std::vector<Text> servers) {
-    return LookUpAddresses(dns, clock, random, work, names, servers, 1000ms, stop.Token());
+  DnsAnswers LookUp(std::vector<Text> names, const std::vector<Text>& servers) {
+    return LookUpAddresses(dns, clock, random, work, names, Addresses(servers), 1000ms,
+                           stop.Token());
+  }
+
+  static std::vector<IpAddress> Addresses(const std::vector<Text>& texts) {
+    std::vector<IpAddress> addresses;
+    for (const Text& text : texts) addresses.push_back(*ParseIpAddress(text));
+    return addresses;
+  }
+  static std::vector<Text> ServerTexts(const std::vector<IpAddress>& addresses) {
+    std::vector<Text> texts;
+    for (const IpAddress& address : addresses) texts.push_back(AddressText(address));
+    return texts;
   }
 
   FakeDnsClient dns;
@@ -42,11 +54,11 @@ class LookUpAddressesTest : public ::testing::Test {
 
 TEST_F(LookUpAddressesTest, AsksTheSystemsServersThenThePublicOnesOnceAndAFewInAll) {
   dns.system_servers = {L"192.168.1.1", L"1.1.1.1"};
-  EXPECT_THAT(DnsServersToAsk(dns), ElementsAre(L"192.168.1.1", L"1.1.1.1", L"223.5.5.5"));
+  EXPECT_THAT(ServerTexts(DnsServersToAsk(dns)), ElementsAre(L"192.168.1.1", L"1.1.1.1", L"223.5.5.5"));
   dns.system_servers = {L"223.5.5.5"};
-  EXPECT_THAT(DnsServersToAsk(dns), ElementsAre(L"223.5.5.5", L"119.29.29.29", L"1.1.1.1"));
+  EXPECT_THAT(ServerTexts(DnsServersToAsk(dns)), ElementsAre(L"223.5.5.5", L"119.29.29.29", L"1.1.1.1"));
   dns.system_servers = {L"10.0.0.1", L"10.0.0.2", L"10.0.0.3", L"10.0.0.4"};
-  EXPECT_THAT(DnsServersToAsk(dns), ElementsAre(L"10.0.0.1", L"10.0.0.2", L"223.5.5.5"));
+  EXPECT_THAT(ServerTexts(DnsServersToAsk(dns)), ElementsAre(L"10.0.0.1", L"10.0.0.2", L"223.5.5.5"));
 }
 
 TEST_F(LookUpAddressesTest, GathersEveryServersAnswersForEachName) {

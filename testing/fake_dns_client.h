@@ -28,18 +28,23 @@ class FakeDnsClient final : public DnsClient {
     std::vector<Bytes> extra;  // handed back besides the answers
   };
 
-  std::vector<Text> SystemServers() override {
+  std::vector<IpAddress> SystemServers() override {
     if (system_servers_error) std::rethrow_exception(system_servers_error);
-    return system_servers;
+    std::vector<IpAddress> addresses;
+    for (const Text& server : system_servers) addresses.push_back(*ParseIpAddress(server));
+    return addresses;
   }
 
-  std::vector<Bytes> Exchange(const Text& server, std::span<const Bytes> queries,
-                              std::chrono::milliseconds limit, StopToken stop) override {
+  // Answers each query as the server's records say, and hands back, as the real client does,
+  // only the datagrams that read as a response to one of the queries not yet answered.
+  std::vector<DnsResponse> Exchange(const IpAddress& address, std::span<const DnsQuery> queries,
+                                    std::chrono::milliseconds limit, StopToken stop) override {
+    const Text server = AddressText(address);
     std::unique_lock lock(mutex_);
     asked_.push_back(server);
     limits_.push_back(limit);
     std::vector<std::string> names;
-    for (const Bytes& query : queries) names.push_back(QuestionName(query));
+    for (const DnsQuery& query : queries) names.push_back(QuestionName(query.message));
     questions_.push_back(std::move(names));
     const Server behaviour = servers[server];
     if (behaviour.fails) throw Failure(10065, "unreachable");
@@ -52,11 +57,25 @@ class FakeDnsClient final : public DnsClient {
       return {};
     }
     std::vector<Bytes> datagrams;
-    for (const Bytes& query : queries) datagrams.push_back(AnswerTo(query, behaviour));
-    for (const Bytes& extra : behaviour.extra) datagrams.push_back(extra);
+    for (const DnsQuery& query : queries) datagrams.push_back(AnswerTo(query.message, behaviour));
+    // What a forger sends comes first, as it would race the real answers.
+    datagrams.insert(datagrams.begin(), behaviour.extra.begin(), behaviour.extra.end());
+    std::vector<DnsResponse> responses;
+    std::vector<bool> answered(queries.size(), false);
+    for (const Bytes& datagram : datagrams) {
+      const std::optional<DnsResponse> response = DnsResponse::Read(datagram);
+      if (!response) continue;
+      for (std::size_t i = 0; i < queries.size(); ++i) {
+        if (!answered[i] && response->Answers(queries[i].id, queries[i].name, queries[i].type)) {
+          answered[i] = true;
+          responses.push_back(*response);
+          break;
+        }
+      }
+    }
     ++answered_;
     changed_.notify_all();
-    return datagrams;
+    return responses;
   }
 
   // Waits (ten real seconds at most) until `count` exchanges have handed back their answers.
