@@ -36,4 +36,15 @@ std::optional<AddressLine> ReadAddressLine(TextView line, AddressLineReading rea
   return parts;
 }
 
+Text CurrentBlockText(BytesView content) {
+  const HostsBlockAt at = FindHostsBlock(content);
+  if (!at.ended()) return {};
+  Text block;
+  for (char c : content.substr(at.inside, at.end - at.inside)) {
+    const auto byte = static_cast<unsigned char>(c);
+    block.push_back(byte < 0x80 ? static_cast<wchar_t>(byte) : L'?');
+  }
+  return block;
+}
+
 }  // namespace hostwick

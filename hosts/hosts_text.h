@@ -108,6 +108,10 @@ HostsBlockAt FindHostsBlock(std::basic_string_view<Char> text) {
   return at;
 }
 
+// The text between the markers of the hosts file's `content`, each byte outside ASCII as '?'
+// (an address line is ASCII); empty when there is no whole block.
+Text CurrentBlockText(BytesView content);
+
 // Where the parts of one address line of a hosts file stand: indentation, the address, then
 // host names separated by spaces or tabs, then perhaps spaces, tabs and a comment from '#' on.
 struct AddressLine {

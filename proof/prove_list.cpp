@@ -12,17 +12,6 @@
 
 namespace hostwick {
 
-Text CurrentBlockText(BytesView content) {
-  const HostsBlockAt at = FindHostsBlock(content);
-  if (!at.ended()) return {};
-  Text block;
-  for (char c : content.substr(at.inside, at.end - at.inside)) {
-    const auto byte = static_cast<unsigned char>(c);
-    block.push_back(byte < 0x80 ? static_cast<wchar_t>(byte) : L'?');
-  }
-  return block;
-}
-
 namespace {
 
 // The order in which `names` are asked and take their turns: the page names first, in the

@@ -25,10 +25,6 @@ struct ProvenList {
   ProbeSummary summary;
 };
 
-// The text between the markers of the hosts file's `content`, each byte outside ASCII as '?'
-// (an address line is ASCII); empty when there is no whole block.
-Text CurrentBlockText(BytesView content);
-
 // Probes the candidates of each name of `first` (the first address its lines give the name,
 // the incumbent, then its addresses in `also`, DNS's answers and more of its lines, at most
 // CandidatesPerName of them) and chooses for each (Choose). Every candidate known runs at once:

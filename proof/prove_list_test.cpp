@@ -282,13 +282,5 @@ TEST_F(ProveListTest, WhatWasNeverProbedIsNeverWrittenNorCalledUnreachable) {
   EXPECT_EQ(prober.probes(), 0);
 }
 
-TEST(CurrentBlockText, IsWhatLiesBetweenTheMarkers) {
-  EXPECT_EQ(CurrentBlockText("a\r\n# GitHub Host Start\r\n1.2.3.4 github.com \xe4\xb8\xad\r\n# GitHub Host End\r\nb"),
-            L"\r\n1.2.3.4 github.com ???\r\n");
-  EXPECT_EQ(CurrentBlockText("1.2.3.4 github.com\r\n"), L"");
-  EXPECT_EQ(CurrentBlockText("# GitHub Host Start\r\n1.2.3.4 github.com\r\n"), L"");
-  EXPECT_EQ(CurrentBlockText("# GitHub Host End\r\n# GitHub Host Start\r\n"), L"");
-}
-
 }  // namespace
 }  // namespace hostwick

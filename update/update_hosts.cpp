@@ -9,6 +9,7 @@
 #include "hosts/constants.h"
 #include "hosts/hosts_block.h"
 #include "hosts/hosts_file.h"
+#include "hosts/hosts_text.h"
 #include "hosts/list_grammar.h"
 #include "platform/failure.h"
 #include "proof/prove_list.h"
