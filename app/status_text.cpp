@@ -87,7 +87,9 @@ Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
                others.begin() + std::min(others.size(), kUnverifiedNamesNamed - named.size()));
   text += L"\r\n" + Text(kUnverifiedBefore) + DecimalText(count) + kUnverifiedAfter +
           JoinedNames(named);
-  if (named.size() < count) text += kUnverifiedMoreBefore + DecimalText(count) + kUnverifiedMoreAfter;
+  if (named.size() < count) {
+    text += kUnverifiedMoreBefore + DecimalText(count) + kUnverifiedMoreAfter;
+  }
   return text;
 }
 

@@ -50,7 +50,9 @@ TEST(OutcomeTextTest, SaysWhatEachCommandDidAndHowManyLinesTheUpdateLeftOut) {
 TEST(OutcomeConsoleTextTest, NamesAtMostTheFirstFewUnverifiedNames) {
   const auto names = [](const wchar_t* prefix, std::size_t count) {
     std::vector<Text> made;
-    for (std::size_t i = 1; i <= count; ++i) made.push_back(prefix + DecimalText(i) + L".github.io");
+    for (std::size_t i = 1; i <= count; ++i) {
+      made.push_back(prefix + DecimalText(i) + L".github.io");
+    }
     return made;
   };
   const struct {
