@@ -226,8 +226,10 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
        "# GitHub Host Start\r\n140.82.112.3 github.com\r\n2606:50c0:8000::154 github.com\r\n"
        "140.82.112.5 api.github.com\r\n# GitHub Host End\r\n",
        true, 35, kFailureExitCode,
-       // The address column as wide as the IPv6 address, the result column as 拒绝连接.
-       L"1 个名称无法连接\r\n\r\n"
+       // github.com verified at one of its two addresses: it can be reached, though not at
+       // every address. The address column as wide as the IPv6 address, the result column as
+       // 拒绝连接.
+       L"1 个名称的部分地址无法连接\r\n\r\n"
        L"名称            hosts 中的地址       结果      更快的地址\r\n"
            L"github.com      140.82.112.3         31 ms\r\n"
            L"github.com      2606:50c0:8000::154  拒绝连接\r\n"

@@ -32,22 +32,38 @@ Text TableLine(const std::vector<Text>& cells, const std::vector<std::size_t>& w
   return line + L"\r\n";
 }
 
-// The summary line: how many names failed and whether the update would switch any, or that all
-// verified.
+// The summary line: how many names failed at every address and how many at some, and whether
+// the update would switch any; or that all verified. Names are counted, not rows: the rows of
+// a name come one after another (CheckRows), and one name may have a dozen.
 Text CheckSummary(std::span<const CheckRow> rows) {
+  std::size_t names = 0;
   std::size_t failed = 0;
+  std::size_t partly_failed = 0;
   bool faster = false;
-  for (const CheckRow& row : rows) {
-    if (!row.outcome.verified()) ++failed;
-    faster = faster || row.better.has_value();
+  for (std::size_t first = 0; first < rows.size();) {
+    std::size_t end = first;
+    std::size_t verified = 0;
+    for (; end < rows.size() && rows[end].name == rows[first].name; ++end) {
+      if (rows[end].outcome.verified()) ++verified;
+      faster = faster || rows[end].better.has_value();
+    }
+    ++names;
+    if (verified == 0) {
+      ++failed;
+    } else if (verified < end - first) {
+      ++partly_failed;
+    }
+    first = end;
   }
   Text summary;
-  if (failed != 0) summary = DecimalText(failed) + kCheckFailedAfter;
-  if (faster) {
+  const auto add = [&summary](const Text& part) {
     if (!summary.empty()) summary += kSummarySeparator;
-    summary += kCheckWouldSwitch;
-  }
-  if (summary.empty()) summary = kCheckAllBefore + DecimalText(rows.size()) + kCheckAllAfter;
+    summary += part;
+  };
+  if (failed != 0) add(DecimalText(failed) + kCheckFailedAfter);
+  if (partly_failed != 0) add(DecimalText(partly_failed) + kCheckPartlyFailedAfter);
+  if (faster) add(kCheckWouldSwitch);
+  if (summary.empty()) summary = kCheckAllBefore + DecimalText(names) + kCheckAllAfter;
   return summary;
 }
 

@@ -27,8 +27,9 @@ Text JoinedNames(std::span<const Text> names);
 // 失败（错误 N）.
 Text ProbeFailureText(const ProbeOutcome& outcome);
 
-// The check's table: a summary line (how many names cannot be reached, and that 一键更新
-// would switch to a faster address; or that every name can be reached), a blank line, a line
+// The check's table: a summary line (how many names cannot be reached at any address, how
+// many at only some, and that 一键更新 would switch to a faster address; or that every name
+// can be reached; names counted, not rows), a blank line, a line
 // of column headers (名称, hosts 中的地址, 结果, 更快的地址), then one line per row: the name, its
 // address in the file, the handshake's time or why it failed, and a faster verified address
 // with its time when there is one. Columns are aligned with blanks for a fixed-width font in

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+#include <vector>
+
 #include "app/status_text.h"
 #include "app/texts.h"
 
@@ -126,6 +130,60 @@ TEST(CheckTableTextTest, SummaryHeadersAndAlignedColumns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CheckTableText(c.rows), c.table);
+  }
+}
+
+// The rows of `name` at `count` addresses, of which the first `verified` verified; the first
+// row offers a faster address when `faster`.
+std::vector<CheckRow> RowsOf(const wchar_t* name, int count, int verified, bool faster = false) {
+  std::vector<CheckRow> rows;
+  for (int i = 0; i < count; ++i) {
+    const ProbeOutcome outcome = i < verified
+                                     ? ProbeOutcome{std::chrono::milliseconds(20)}
+                                     : ProbeOutcome{std::nullopt, NetFault::kTimedOut, 0};
+    rows.push_back({name, Ip(("140.82.112." + std::to_string(i + 1)).c_str()), outcome,
+                    std::nullopt, std::nullopt});
+  }
+  if (faster) {
+    rows.front().better = Ip("20.205.243.166");
+    rows.front().better_handshake = std::chrono::milliseconds(9);
+  }
+  return rows;
+}
+
+std::vector<CheckRow> Joined(std::initializer_list<std::vector<CheckRow>> parts) {
+  std::vector<CheckRow> rows;
+  for (const auto& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+  return rows;
+}
+
+// The summary counts names, not rows: a name that verified at some of its addresses can be
+// reached, and one with many rows is one name.
+TEST(CheckTableTextTest, TheSummaryCountsNames) {
+  const struct {
+    const char* name;
+    std::vector<CheckRow> rows;
+    Text summary;
+  } cases[] = {
+      // The tester's case: one name, verified at 3 of its 13 addresses.
+      {"one name at 3 of 13", RowsOf(L"github.com", 13, 3), L"1 个名称的部分地址无法连接"},
+      {"one name failing at all of its 3",
+       Joined({RowsOf(L"github.com", 3, 0), RowsOf(L"api.github.com", 2, 2)}),
+       L"1 个名称无法连接"},
+      {"failed, partly failed and fine",
+       Joined({RowsOf(L"github.com", 2, 0), RowsOf(L"api.github.com", 4, 1),
+               RowsOf(L"gist.github.com", 2, 2), RowsOf(L"codeload.github.com", 1, 0)}),
+       L"2 个名称无法连接；1 个名称的部分地址无法连接"},
+      {"partly failed and faster", RowsOf(L"github.com", 2, 1, true),
+       L"1 个名称的部分地址无法连接；点「一键更新」可换到更快的地址"},
+      {"all fine, several rows each",
+       Joined({RowsOf(L"github.com", 3, 3), RowsOf(L"api.github.com", 2, 2)}),
+       L"全部 2 个名称都能连接"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Text table = CheckTableText(c.rows);
+    EXPECT_EQ(table.substr(0, table.find(L"\r\n")), c.summary);
   }
 }
 

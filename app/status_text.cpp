@@ -1,5 +1,6 @@
 #include "app/status_text.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,18 @@ Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
     if (!said.empty()) text += L"\r\n" + said;
     return text;
   }
-  std::vector<Text> unverified = outcome.proof->failed_page_names;
-  unverified.insert(unverified.end(), outcome.proof->unverified_names.begin(),
-                    outcome.proof->unverified_names.end());
-  if (!unverified.empty()) {
-    text += L"\r\n" + Text(kUnverifiedBefore) + DecimalText(unverified.size()) +
-            kUnverifiedAfter + JoinedNames(unverified);
+  const std::vector<Text>& pages = outcome.proof->failed_page_names;
+  const std::vector<Text>& others = outcome.proof->unverified_names;
+  const std::size_t count = pages.size() + others.size();
+  if (count == 0) return text;
+  std::vector<Text> named(pages.begin(),
+                          pages.begin() + std::min(pages.size(), kUnverifiedNamesNamed));
+  named.insert(named.end(), others.begin(),
+               others.begin() + std::min(others.size(), kUnverifiedNamesNamed - named.size()));
+  text += L"\r\n" + Text(kUnverifiedBefore) + DecimalText(count) + kUnverifiedAfter +
+          JoinedNames(named);
+  if (named.size() < count) {
+    text += kUnverifiedMoreBefore + DecimalText(count) + kUnverifiedMoreAfter;
   }
   return text;
 }

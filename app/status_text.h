@@ -3,6 +3,8 @@
 // What the window's status line, the console and the system menu's daily item say of the
 // outcomes that update/ and daily/ report, in the texts of app/texts.h.
 
+#include <cstddef>
+
 #include "app/failure_text.h"
 #include "daily/daily_update.h"
 #include "platform/text.h"
@@ -28,9 +30,14 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome);
 // OutcomeMessageOf's text.
 Text OutcomeText(const CommandOutcome& outcome);
 
+// The most unverified names the console's line names; of more it names these first ones and
+// then gives their whole count, so that a list of thousands of names makes no line of 60 KB.
+inline constexpr std::size_t kUnverifiedNamesNamed = 10;
+
 // The console's text of an outcome: OutcomeText, then for an update with unverified names a
-// line that counts and names them, and for one whose proof failed the system's `words` for
-// its number when it has any.
+// line that counts them and names them, the page names first (at most kUnverifiedNamesNamed,
+// then "等 N 个" with N their whole count), and for one whose proof failed the system's
+// `words` for its number when it has any.
 Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words);
 
 // The line after the daily update was turned on (`on`) or off.

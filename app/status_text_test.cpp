@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,46 @@ TEST(OutcomeTextTest, SaysWhatEachCommandDidAndHowManyLinesTheUpdateLeftOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(OutcomeText(c.outcome), c.text);
+  }
+}
+
+// The console's line of unverified names stays short however many there are: the page names
+// first, then the others, at most kUnverifiedNamesNamed in all, then the whole count.
+TEST(OutcomeConsoleTextTest, NamesAtMostTheFirstFewUnverifiedNames) {
+  const auto names = [](const wchar_t* prefix, std::size_t count) {
+    std::vector<Text> made;
+    for (std::size_t i = 1; i <= count; ++i) {
+      made.push_back(prefix + DecimalText(i) + L".github.io");
+    }
+    return made;
+  };
+  const struct {
+    const char* name;
+    std::vector<Text> pages;
+    std::vector<Text> others;
+    Text line;
+  } cases[] = {
+      {"as many as it names", {}, names(L"n", 10),
+       L"未验证的名称 10 个：n1.github.io、n2.github.io、n3.github.io、n4.github.io、"
+       L"n5.github.io、n6.github.io、n7.github.io、n8.github.io、n9.github.io、n10.github.io"},
+      {"one more", {}, names(L"n", 11),
+       L"未验证的名称 11 个：n1.github.io、n2.github.io、n3.github.io、n4.github.io、"
+       L"n5.github.io、n6.github.io、n7.github.io、n8.github.io、n9.github.io、n10.github.io"
+       L" 等 11 个"},
+      {"page names first", {L"github.com", L"api.github.com"}, names(L"n", 3541),
+       L"未验证的名称 3543 个：github.com、api.github.com、n1.github.io、n2.github.io、"
+       L"n3.github.io、n4.github.io、n5.github.io、n6.github.io、n7.github.io、n8.github.io"
+       L" 等 3543 个"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProbeSummary proof;
+    proof.verdict = c.pages.empty() ? ProbeVerdict::kPagesVerified : ProbeVerdict::kPageNamesFailed;
+    proof.failed_page_names = c.pages;
+    proof.unverified_names = c.others;
+    const Text text = OutcomeConsoleText(
+        CommandOutcome{HostsCommand::kUpdate, 0, proof, 0}, [](long) { return Text(); });
+    EXPECT_EQ(text.substr(text.rfind(L"\r\n") + 2), c.line);
   }
 }
 

@@ -91,6 +91,9 @@ inline constexpr wchar_t kNameSeparator[] = L"、";
 // The console's line of the unverified names: the count, then the names.
 inline constexpr wchar_t kUnverifiedBefore[] = L"未验证的名称 ";
 inline constexpr wchar_t kUnverifiedAfter[] = L" 个：";
+// After the first few of many unverified names, around their whole count.
+inline constexpr wchar_t kUnverifiedMoreBefore[] = L" 等 ";
+inline constexpr wchar_t kUnverifiedMoreAfter[] = L" 个";
 // Why a probe failed, in the check's table.
 inline constexpr wchar_t kProbeRefused[] = L"拒绝连接";
 inline constexpr wchar_t kProbeTimedOut[] = L"超时";
@@ -111,9 +114,11 @@ inline constexpr wchar_t kCheckFasterHeader[] = L"更快的地址";
 // Around a faster address's time in its column.
 inline constexpr wchar_t kFasterTimeBefore[] = L"（";
 inline constexpr wchar_t kFasterTimeAfter[] = L"）";
-// The check's summary line, above the table: how many names cannot be reached, and that the
-// update would switch to a faster address, joined by kSummarySeparator; or that all can be.
+// The check's summary line, above the table: how many names cannot be reached at any of their
+// addresses, how many at only some of them, and that the update would switch to a faster
+// address, joined by kSummarySeparator; or that all can be.
 inline constexpr wchar_t kCheckFailedAfter[] = L" 个名称无法连接";
+inline constexpr wchar_t kCheckPartlyFailedAfter[] = L" 个名称的部分地址无法连接";
 inline constexpr wchar_t kCheckWouldSwitch[] = L"点「一键更新」可换到更快的地址";
 inline constexpr wchar_t kSummarySeparator[] = L"；";
 inline constexpr wchar_t kCheckAllBefore[] = L"全部 ";

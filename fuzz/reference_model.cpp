@@ -73,7 +73,26 @@ std::basic_string<Char> RemoveAll(const std::basic_string<Char>& text,
 
 template <class Char>
 std::basic_string<Char> CleanHostsList(const std::basic_string<Char>& list) {
-  return RemoveAll(RemoveAll(list, ProjectPageUrl<Char>()), StarPrompt<Char>());
+  const std::basic_string<Char> text = RemoveAll(list, ProjectPageUrl<Char>());
+  const std::basic_string<Char> prompt = StarPrompt<Char>();
+  std::basic_string<Char> kept;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (!MatchesAt(text, prompt, at)) {
+      kept.push_back(text[at]);
+      ++at;
+      continue;
+    }
+    at += prompt.size();
+    // Its '#' stays when its line goes on with something other than blanks and CRs.
+    for (std::size_t k = at; k < text.size() && text[k] != '\n'; ++k) {
+      if (text[k] != ' ' && text[k] != '\t' && text[k] != '\r') {
+        kept.push_back(prompt[0]);
+        break;
+      }
+    }
+  }
+  return kept;
 }
 
 template <class Char>
@@ -446,11 +465,24 @@ GrammarOutcome ApplyListGrammar(const std::wstring& list) {
       outcome.list += EndMarker<wchar_t>() + line.line_break;
       where = kAfter;
     } else if (where == kInside) {
-      const LineKind kind = ClassifyLine(line.content);
+      LineKind kind = ClassifyLine(line.content);
+      std::wstring kept = line.content;
+      if (kind == LineKind::kLeftOut) {
+        // A comment or blank line but for its CRs is kept without them.
+        std::wstring bare;
+        for (wchar_t c : line.content) {
+          if (c != L'\r') bare.push_back(c);
+        }
+        const LineKind bare_kind = ClassifyLine(bare);
+        if (bare_kind == LineKind::kComment || bare_kind == LineKind::kBlank) {
+          kind = bare_kind;
+          kept = bare;
+        }
+      }
       if (kind == LineKind::kLeftOut) {
         ++outcome.left_out;
       } else {
-        outcome.list += line.content + line.line_break;
+        outcome.list += kept + line.line_break;
         if (kind == LineKind::kAddress) ++address_lines;
       }
     } else if (IsAddress(FirstField(line.content))) {

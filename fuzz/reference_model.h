@@ -51,7 +51,8 @@ template <class Char>
 std::basic_string<Char> RemoveAll(const std::basic_string<Char>& text,
                                   const std::basic_string<Char>& pattern);
 
-// The project's address removed, then the star prompt.
+// The project's address removed, then the star prompt, all but its '#' where its line goes on with
+// something other than blanks and CRs.
 template <class Char>
 std::basic_string<Char> CleanHostsList(const std::basic_string<Char>& list);
 
@@ -97,7 +98,9 @@ bool IsPublicAddress(const std::wstring& text);
 // The lines of `list` (each ending at LF; a CR right before that LF belongs to the break) are
 // read in order: those before the first line that is the start marker alone (blanks around it
 // and, on the list's first line, U+FEFF before it aside) are dropped, those up to the next line
-// that is the end marker alone are kept or dropped by ClassifyLine, and the rest are dropped.
+// that is the end marker alone are kept or dropped by ClassifyLine (one that ClassifyLine
+// drops but takes for a comment or blank line once its CRs are taken out is kept without
+// them), and the rest are dropped.
 // Marker lines are written as the marker and their own break. Every line dropped between the
 // markers counts, and every line before or after them whose first field is an address.
 GrammarOutcome ApplyListGrammar(const std::wstring& list);

@@ -14,12 +14,11 @@ enum class WriteMode {
   kAppend,   // `text` is added at the end of the file
 };
 
-// What the update's cleaning takes out of a downloaded list, every occurrence, in the order it
-// does: the project's address, then the star prompt (which only forms once an address inside
-// it is gone).
-inline constexpr TextView kListRemovals[] = {ProjectPageUrl, StarPrompt};
-
-// Returns the downloaded list with every text of kListRemovals removed, one after another.
+// Returns the downloaded list with every occurrence of the project's address removed, then of
+// the star prompt (which only forms once an address inside it is gone). The prompt opens a
+// comment, so where anything but blanks and CRs follows it on its line its '#' stays: what a
+// publisher wrote after it ("# Please Star: https://example.org/") stays a comment and is never
+// taken for a line the list left out.
 Text CleanHostsList(TextView list);
 
 // The merge's decision as three runs to be written one after another. The runs the merge

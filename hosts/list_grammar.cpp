@@ -11,6 +11,7 @@
 #include "hosts/constants.h"
 #include "hosts/hosts_block.h"
 #include "hosts/hosts_text.h"
+#include "hosts/remove_all.h"
 #include "net/dns_message.h"
 #include "net/ip_address.h"
 #include "platform/failure.h"
@@ -199,7 +200,16 @@ CleanedList ApplyListGrammar(TextView list) {
     }
     const ListLineKind kind = ClassifyListLine(line);
     if (kind == ListLineKind::kLeftOut) {
-      ++result.left_out;
+      // A comment or blank line with stray CRs (a CR LF converted once more ends "\r\r\n")
+      // is written without them: a user would not call it dropped, and no CR reaches the file.
+      const Text bare = RemoveAll(line, L"\r");
+      const ListLineKind bare_kind =
+          bare.size() == line.size() ? kind : ClassifyListLine(bare);
+      if (bare_kind == ListLineKind::kComment || bare_kind == ListLineKind::kBlank) {
+        result.list.append(bare).append(line_break);
+      } else {
+        ++result.left_out;
+      }
       return;
     }
     if (kind == ListLineKind::kAddress) {

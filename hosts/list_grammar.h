@@ -49,8 +49,9 @@ struct CleanedList {
 // Keeps of `list` only its start marker line, the lines after it up to its end marker line that
 // ClassifyListLine does not leave out, and that end marker line, each with its own line break;
 // a marker line is one that is the marker alone (spaces and tabs around it, and a byte-order
-// mark before the list's first line, aside) and is written as the marker alone. Every line left
-// out between the markers is counted, and every line before or after them whose first field is
+// mark before the list's first line, aside) and is written as the marker alone. A line between
+// the markers that is a comment or blank but for CRs in it is kept without them. Every line
+// left out between the markers is counted, and every line before or after them whose first field is
 // an address (of any range); blank lines and comments outside them are dropped uncounted.
 // A list already made only of such lines comes back unchanged. Throws Failure(kInvalidArgument)
 // when there is no start marker line, no end marker line after it, or no address line between,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "net/certificate_rules.h"
 #include "net/ip_address.h"
@@ -33,29 +34,25 @@ ScopedLocalMemory DecodedExtension(PCCERT_CONTEXT certificate, const char* oid, 
   return decoded;
 }
 
-// Whether a name of `leaf` covers `host`: a DNS name of the subject's alternative names, or,
-// only when the certificate has no such extension, its common name.
+// Whether `leaf` is a certificate for `host` by its subject's alternative DNS names
+// (AlternativeNamesCover; its common name is never read). An extension that cannot be read
+// names nothing.
 bool NamesCover(PCCERT_CONTEXT leaf, TextView host) {
   bool found = false;
   const ScopedLocalMemory alternative =
       DecodedExtension(leaf, szOID_SUBJECT_ALT_NAME2, X509_ALTERNATE_NAME, found);
-  if (found) {
-    // An extension that cannot be read names nothing.
-    if (!alternative.IsValid()) return false;
+  if (!found) return AlternativeNamesCover(std::nullopt, host);
+  std::vector<TextView> names;
+  if (alternative.IsValid()) {
     const auto* info = static_cast<const CERT_ALT_NAME_INFO*>(alternative.Get());
     for (DWORD i = 0; i < info->cAltEntry; ++i) {
       const CERT_ALT_NAME_ENTRY& entry = info->rgAltEntry[i];
-      if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME && entry.pwszDNSName &&
-          CertificateNameCovers(entry.pwszDNSName, host)) {
-        return true;
+      if (entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME && entry.pwszDNSName) {
+        names.emplace_back(entry.pwszDNSName);
       }
     }
-    return false;
   }
-  wchar_t common_name[256] = {};
-  ::CertGetNameStringW(leaf, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME),
-                       common_name, 256);
-  return CertificateNameCovers(common_name, host);
+  return AlternativeNamesCover(std::span<const TextView>(names), host);
 }
 
 // Whether `certificate` may take part in authenticating a server (UsageAllowsServers). An
@@ -81,8 +78,7 @@ bool AllowsServers(PCCERT_CONTEXT certificate) {
 void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host) {
   if (ParseIpAddress(host) || NamesCover(leaf, host)) return;
   Refuse(NetFault::kWrongName,
-         "The certificate names the host only by a wildcard that may not stand for it, or not "
-         "at all.");
+         "The certificate's alternative names do not name the host, or it has none.");
 }
 
 void CheckChainUsages(PCCERT_CHAIN_CONTEXT chain) {

@@ -14,10 +14,10 @@
 
 namespace hostwick {
 
-// Throws ConnectionFailure (kWrongName) unless a name of `leaf` covers `host` by
-// CertificateNameCovers: its subject's alternative DNS names, or its common name when it has
-// no alternative names. An address as `host` is left to the system's check of the addresses
-// the certificate names.
+// Throws ConnectionFailure (kWrongName) unless a DNS name of `leaf`'s subject's alternative
+// names covers `host` by CertificateNameCovers; the common name never counts, so a leaf
+// without alternative names is refused. An address as `host` is left to the system's check of
+// the addresses the certificate names.
 void CheckCertificateNames(PCCERT_CONTEXT leaf, const Text& host);
 
 // Throws ConnectionFailure (kUntrusted) unless every certificate of `chain`'s simple chain

@@ -23,6 +23,12 @@ bool CertificateNameCovers(TextView pattern, TextView host) {
   return EqualsIgnoringAsciiCase(host.substr(dot + 1), parent);
 }
 
+bool AlternativeNamesCover(std::optional<std::span<const TextView>> names, TextView host) {
+  if (!names) return false;
+  return std::any_of(names->begin(), names->end(),
+                     [host](TextView name) { return CertificateNameCovers(name, host); });
+}
+
 bool UsageAllowsServers(std::optional<std::span<const char* const>> usages) {
   if (!usages) return true;
   return std::any_of(usages->begin(), usages->end(), [](const char* usage) {

@@ -47,6 +47,12 @@ TEST(CertificateNameCovers, AWildcardIsTheWholeLeftmostLabelCoveringOneLabelBelo
       {L"*.*.com", L"api.github.com", false},
       {L"*.github.*", L"api.github.com", false},
       {L"**.github.com", L"api.github.com", false},
+      // A wildcard joined to letters of its label is no wildcard label: not "*" plus a suffix.
+      {L"*agithub.com", L"api.github.com", false},
+      {L"*agithub.com", L"agithub.com", false},
+      {L"*github.com", L"github.com", false},
+      {L"*a.github.com", L"a.github.com", false},
+      {L"a*.github.com", L"api.github.com", false},
       // Empty labels after it make no name.
       {L"*..com", L"a..com", false},
       {L"*.github.com.", L"api.github.com.", false},
@@ -55,6 +61,29 @@ TEST(CertificateNameCovers, AWildcardIsTheWholeLeftmostLabelCoveringOneLabelBelo
   for (const auto& c : cases) {
     EXPECT_EQ(CertificateNameCovers(c.pattern, c.host), c.covers)
         << Narrow(c.pattern) << " for " << Narrow(c.host);
+  }
+}
+
+// Only the alternative names count: a leaf without them is for no host, whatever its common
+// name says.
+TEST(AlternativeNamesCover, OneOfTheAlternativeNamesAndNothingWithoutThem) {
+  const struct {
+    const char* what;
+    std::optional<std::vector<TextView>> names;
+    bool covers;
+  } cases[] = {
+      {"no extension, as a leaf with only CN=api.github.com", std::nullopt, false},
+      {"an extension naming nothing", std::vector<TextView>{}, false},
+      {"another name only", std::vector<TextView>{L"other.example"}, false},
+      {"the host among others", std::vector<TextView>{L"other.example", L"api.github.com"}, true},
+      {"a wildcard for it", std::vector<TextView>{L"*.github.com"}, true},
+      {"a wildcard of too few labels", std::vector<TextView>{L"*.com"}, false},
+      {"a wildcard inside the label", std::vector<TextView>{L"a*.github.com"}, false},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::span<const TextView>> names;
+    if (c.names) names.emplace(c.names->data(), c.names->size());
+    EXPECT_EQ(AlternativeNamesCover(names, L"api.github.com"), c.covers) << c.what;
   }
 }
 

@@ -94,6 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
         FailingServer{"IntermediateForClientsOnly", L"140.82.112.9", L"github.com",
                       NetFault::kUntrusted,
                       static_cast<long>(CERT_E_UNTRUSTEDROOT)},
+        // A wildcard inside the leftmost label (a*.github.com) stands for no name.
+        FailingServer{"WildcardInsideALabel", L"140.82.112.10", L"api.github.com",
+                      NetFault::kWrongName, static_cast<long>(CERT_E_CN_NO_MATCH)},
+        // A leaf whose extended key usage names client authentication only.
+        FailingServer{"LeafForClientsOnly", L"140.82.112.11", L"github.com",
+                      NetFault::kUntrusted,
+                      static_cast<long>(CERT_E_UNTRUSTEDROOT)},
+        // CN=github.com, but the alternative names, which alone count, are other.example's.
+        FailingServer{"NameOnlyInTheCommonName", L"140.82.112.12", L"github.com",
+                      NetFault::kWrongName, static_cast<long>(CERT_E_CN_NO_MATCH)},
+        // CN=github.com and no alternative names: browsers no longer read the common name.
+        FailingServer{"NoAlternativeNames", L"140.82.112.13", L"github.com",
+                      NetFault::kWrongName, static_cast<long>(CERT_E_CN_NO_MATCH)},
         FailingServer{"NothingListens", L"20.205.243.168", L"github.com",
                       NetFault::kRefused, WSAECONNREFUSED},
         FailingServer{"ResetsTheHello", L"140.82.114.3", L"github.com", NetFault::kReset,

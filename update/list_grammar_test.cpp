@@ -226,9 +226,11 @@ struct ListCase {
 
 class ApplyListGrammarTest : public ::testing::TestWithParam<ListCase> {};
 
+// Each list goes through the whole cleaning, the removals and then the grammar; a list without
+// the removals' texts meets the grammar alone.
 TEST_P(ApplyListGrammarTest, KeepsTheMarkersAndTheSoundLinesBetweenThem) {
   const ListCase& c = GetParam();
-  const CleanedList cleaned = ApplyListGrammar(c.list);
+  const CleanedList cleaned = CleanDownloadedList(c.list);
   EXPECT_EQ(cleaned.list, c.kept);
   EXPECT_EQ(cleaned.left_out, c.left_out);
 }
@@ -274,6 +276,38 @@ INSTANTIATE_TEST_SUITE_P(
                  kStart + L"\n" + kAddressLine + L"\r6.6.6.6 login.live.com\n" + kAddressLine +
                      L"\n" + kEnd,
                  kStart + L"\n" + kAddressLine + L"\n" + kEnd, 1},
+        // The star prompt goes; what followed it on its line stays a comment, never a line
+        // left out.
+        ListCase{"star_prompt_with_a_tail_leaves_a_comment",
+                 kStart + L"\r\n" + kAddressLine + L"\r\n" + Text(StarPrompt) +
+                     L" https://example.org/hosts\r\n" + kEnd + L"\r\n",
+                 kStart + L"\r\n" + kAddressLine + L"\r\n# https://example.org/hosts\r\n" + kEnd +
+                     L"\r\n",
+                 0},
+        ListCase{"star_prompt_with_the_address_and_a_slash_leaves_a_comment",
+                 kStart + L"\n" + kAddressLine + L"\n" + Text(StarPrompt) + L" " +
+                     Text(ProjectPageUrl) + L"/\n" + kEnd + L"\n",
+                 kStart + L"\n" + kAddressLine + L"\n# /\n" + kEnd + L"\n", 0},
+        ListCase{"star_prompt_in_an_address_lines_comment_keeps_its_names",
+                 kStart + L"\n" + kAddressLine + L" " + Text(StarPrompt) + L" x\n" + kEnd + L"\n",
+                 kStart + L"\n" + kAddressLine + L" # x\n" + kEnd + L"\n", 0},
+        // As the published lists have it: the prompt and the address alone leave blanks.
+        ListCase{"star_prompt_with_the_address_alone_leaves_a_blank_line",
+                 kStart + L"\n" + kAddressLine + L"\n" + Text(StarPrompt) + L" " +
+                     Text(ProjectPageUrl) + L"\t\r\n" + kEnd + L"\n",
+                 kStart + L"\n" + kAddressLine + L"\n \t\r\n" + kEnd + L"\n", 0},
+        // A comment or blank line with a stray CR ("\r\r\n", a CR LF converted once more) is
+        // kept without it; an address line with one is still left out.
+        ListCase{"stray_cr_in_comments_and_blank_lines_kept_without_it",
+                 kStart + L"\r\n# Update time: 2026-12-22\r\r\n\r\r\n# a\rb\r\n" +
+                     kAddressLine + L"\r\n" + Text(StarPrompt) + L" " + Text(ProjectPageUrl) +
+                     L"\r\r\n" + kEnd + L"\r\n",
+                 kStart + L"\r\n# Update time: 2026-12-22\r\n\r\n# ab\r\n" + kAddressLine +
+                     L"\r\n \r\n" + kEnd + L"\r\n",
+                 0},
+        ListCase{"stray_cr_after_an_address_line_still_leaves_it_out",
+                 kStart + L"\r\n" + kAddressLine + L"\r\n" + kAddressLine + L"\r\r\n" + kEnd,
+                 kStart + L"\r\n" + kAddressLine + L"\r\n" + kEnd, 1},
         ListCase{"marker_lines_written_as_the_marker_alone",
                  L"\uFEFF" + kStart + L" \t\n" + kAddressLine + L"\n\t" + kEnd + L" \n",
                  kStart + L"\n" + kAddressLine + L"\n" + kEnd + L"\n", 0},

@@ -251,13 +251,14 @@ TEST(CleanHostsListTest, RemovesEveryOccurrenceNotJustTheFirst) {
   const Text url(ProjectPageUrl);
   const Text prompt(StarPrompt);
   EXPECT_EQ(Cleaned(L"a" + url + L"b" + url + url + L"c"), L"abc");
-  EXPECT_EQ(Cleaned(prompt + L"1" + prompt + L"2"), L"12");
+  // Where its line goes on, the prompt's '#' stays, so that the rest stays a comment.
+  EXPECT_EQ(Cleaned(prompt + L"1" + prompt + L"2"), L"#1#2");
 }
 
 TEST(CleanHostsListTest, RemovesTheAddressFirstSoAPromptItSplitsIsRemovedToo) {
   // "# Please" + address + " Star:" only forms the prompt once the address is gone.
   const Text list = L"# Please" + Text(ProjectPageUrl) + L" Star:x";
-  EXPECT_EQ(Cleaned(list), L"x");
+  EXPECT_EQ(Cleaned(list), L"#x");
 }
 
 // What a failure at each step leaves: the file, the working copy and the status. An answer

@@ -33,6 +33,12 @@
 #   plain-chain.pem, .key       the same through an intermediate with no extended key usage
 #   api.pem, api.key            issued by the test authority for api.github.com only: a server
 #                               of another GitHub name than the one asked
+#   wildcard-inside.pem, .key   for a*.github.com alone: a wildcard inside a GitHub label
+#   client-leaf.pem, .key       the server's names, issued by the test authority, its extended
+#                               key usage client authentication only
+#   common-name.pem, .key       subject CN=github.com, alternative names other.example only:
+#                               the names match only in the common name
+#   no-alt-names.pem, .key      subject CN=github.com and no alternative names at all
 # Existing files are replaced. Needs openssl; takes about five seconds (a key for each).
 set -euo pipefail
 
@@ -69,12 +75,18 @@ openssl req -x509 -newkey rsa:2048 -nodes -sha256 -days 30 \
   -keyout untrusted.key -out untrusted.pem -subj "/CN=127.0.0.1" \
   -addext "subjectAltName=$names" -addext "extendedKeyUsage=serverAuth" 2>/dev/null
 
+# SUBJECT (default /CN=basename) and USAGE (default serverAuth) may be set for one call; empty
+# subject-alt-names leaves the extension out.
 issue() {  # basename subject-alt-names [openssl x509 options...]
   local name=$1 alt=$2
   shift 2
-  sed "s/^subjectAltName=.*/subjectAltName=$alt/" server.ext >"$name.ext"
+  if [ -n "$alt" ]; then
+    sed "s/^subjectAltName=.*/subjectAltName=$alt/" server.ext
+  else
+    grep -v '^subjectAltName=' server.ext
+  fi | sed "s/^extendedKeyUsage=.*/extendedKeyUsage=${USAGE:-serverAuth}/" >"$name.ext"
   openssl req -newkey rsa:2048 -nodes -sha256 -keyout "$name.key" -out "$name.csr" \
-    -subj "/CN=$name" 2>/dev/null
+    -subj "${SUBJECT:-/CN=$name}" 2>/dev/null
   openssl x509 -req -in "$name.csr" -sha256 -days 30 -extfile "$name.ext" -out "$name.pem" "$@" \
     2>/dev/null
   rm -f "$name.csr" "$name.ext"
@@ -95,6 +107,11 @@ issue wildcard "DNS:*.jsdelivr.net" -CA ca.pem -CAkey ca.key -CAcreateserial
 issue wildcard-tld "DNS:*.net" -CA ca.pem -CAkey ca.key -CAcreateserial
 issue wildcard-com "DNS:*.com" -CA ca.pem -CAkey ca.key -CAcreateserial
 issue wildcard-partial "DNS:c*.jsdelivr.net" -CA ca.pem -CAkey ca.key -CAcreateserial
+issue wildcard-inside "DNS:a*.github.com" -CA ca.pem -CAkey ca.key -CAcreateserial
+USAGE=clientAuth issue client-leaf "$names" -CA ca.pem -CAkey ca.key -CAcreateserial
+SUBJECT=/CN=github.com issue common-name "DNS:other.example" -CA ca.pem -CAkey ca.key \
+  -CAcreateserial
+SUBJECT=/CN=github.com issue no-alt-names "" -CA ca.pem -CAkey ca.key -CAcreateserial
 
 chain() {  # basename [extended key usage of the intermediate]
   local name=$1 usage=${2:-}
