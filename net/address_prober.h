@@ -3,11 +3,15 @@
 // Proving that an address serves a host name from this machine: TCP to its port 443, a TLS
 // handshake that sends the name as SNI, and a certificate chain that verifies in the system's
 // trust store for that name. The probing step (proof/probe_addresses.h) calls WarmUp once,
-// alone, then Probe from several threads at once; a probe it has given up on is never waited
-// for, so an implementation must stay safe to call and to return after the step has ended.
+// alone, then hands each batch of probes to ProbeAll, which runs the whole batch at once: one
+// loop drives every connection and handshake, so threads and memory do not grow with the
+// number of probes.
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 
 #include "net/ip_address.h"
 #include "net/net_fault.h"
@@ -20,8 +24,7 @@ namespace hostwick {
 struct ProbeRequest {
   Text host;     // the name sent as SNI and checked against the certificate, e.g. L"github.com"
   IpAddress address;  // the address connected to, on port 443
-  std::chrono::milliseconds limit{2000};  // the probe returns within this, connect included
-  StopToken stop;                         // once requested, the probe ends as soon as it can
+  std::chrono::milliseconds limit{2000};  // the probe ends within this of the batch's start
 };
 
 // What one probe found.
@@ -37,19 +40,25 @@ struct ProbeOutcome {
   bool verified() const { return handshake.has_value(); }
 };
 
-// Proves addresses for names; safe to use from several threads at once.
+// Told of each probe of a batch as it ends: its index in the batch and what it found.
+using ProbeEnded = std::function<void(std::size_t index, const ProbeOutcome& outcome)>;
+
+// Proves addresses for names; several batches may run at once, each on its own thread.
 class AddressProber {
  public:
   virtual ~AddressProber() = default;
 
-  // Called once per probing step, alone, before any Probe of it; whatever it does (loading the
-  // root store, so that verifications need not wait for it when they run in parallel) ends
-  // within `limit` or soon after `stop`. Its result is not used.
+  // Called once per probing step, alone, before any batch of it; whatever it does (loading the
+  // root store, so that verifications need not wait for it) ends within `limit` or soon after
+  // `stop`. Its result is not used.
   virtual void WarmUp(std::chrono::milliseconds limit, const StopToken& stop) = 0;
 
-  // Probes `request.address` for `request.host`; returns within `request.limit`, and soon
-  // after `request.stop` is requested. Never throws: every failure is an outcome.
-  virtual ProbeOutcome Probe(const ProbeRequest& request) = 0;
+  // Probes every one of `requests` at once on the calling thread, and calls `ended` once for
+  // each, on that thread, as it ends: within its own limit, or soon after `stop` is requested
+  // (then as NetFault::kStopped). Returns when every probe of the batch has ended. Never
+  // throws: every failure is an outcome.
+  virtual void ProbeAll(std::span<const ProbeRequest> requests, const StopToken& stop,
+                        const ProbeEnded& ended) = 0;
 };
 
 }  // namespace hostwick

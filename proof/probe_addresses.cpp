@@ -18,59 +18,48 @@ struct SharedState {
   std::shared_ptr<WorkSignal> signal = std::make_shared<WorkSignal>();
   std::vector<ProbeTarget> targets;
   std::vector<std::optional<ProbeOutcome>> outcomes;
-  std::size_t next = 0;      // the first target no thread has taken
   std::size_t finished = 0;  // outcomes in
-  bool warmed = false;       // the warm-up has ended: the probes may start
-  bool closed = false;       // the step has ended: no probe starts any more
+  bool closed = false;       // the step has ended: no batch starts any more
   StopSource stop;           // every probe's; requested when the step ends
   std::chrono::milliseconds probe_limit{};
 };
 
-// Waits for the warm-up, then takes targets one after another until none is left or the step
-// has ended.
-void RunProbes(const std::shared_ptr<SharedState>& shared, AddressProber& prober) {
-  {
-    std::unique_lock lock(shared->signal->mutex);
-    while (!shared->warmed && !shared->closed) shared->signal->changed.wait(lock);
-  }
-  for (;;) {
-    ProbeRequest request;
-    std::size_t index = 0;
-    {
-      const std::lock_guard lock(shared->signal->mutex);
-      if (shared->closed || shared->next == shared->targets.size()) return;
-      index = shared->next++;
-      request = ProbeRequest{shared->targets[index].host, shared->targets[index].address,
-                             shared->probe_limit, shared->stop.Token()};
-    }
-    ProbeOutcome outcome;
-    try {
-      outcome = prober.Probe(request);
-    } catch (...) {
-      // The prober promises not to throw; should it, the probe failed, the step goes on.
-      outcome = ProbeOutcome{std::nullopt, NetFault::kOther, 0};
-    }
-    const std::lock_guard lock(shared->signal->mutex);
-    shared->outcomes[index] = outcome;
-    ++shared->finished;
-    shared->signal->changed.notify_all();
-  }
-}
-
-// The warm-up, alone, bounded as one probe; then it lets the probes start and
-// takes its share of them.
-void WarmUpAndRunProbes(const std::shared_ptr<SharedState>& shared, AddressProber& prober) {
+// The warm-up, alone, bounded as one probe; then the targets in batches of the policy's size,
+// one batch after another, until none is left or the step has ended.
+void WarmUpAndRunProbes(const std::shared_ptr<SharedState>& shared, AddressProber& prober,
+                        std::size_t at_once) {
   try {
     prober.WarmUp(shared->probe_limit, shared->stop.Token());
   } catch (...) {
     // A warm-up that fails leaves the probes to find out for themselves.
   }
-  {
-    const std::lock_guard lock(shared->signal->mutex);
-    shared->warmed = true;
-    shared->signal->changed.notify_all();
+  for (std::size_t first = 0; first < shared->targets.size(); first += at_once) {
+    std::vector<ProbeRequest> batch;
+    {
+      const std::lock_guard lock(shared->signal->mutex);
+      if (shared->closed) return;
+      const std::size_t end = std::min(shared->targets.size(), first + at_once);
+      for (std::size_t i = first; i < end; ++i) {
+        batch.push_back(ProbeRequest{shared->targets[i].host, shared->targets[i].address,
+                                     shared->probe_limit});
+      }
+    }
+    const auto ended = [&](std::size_t index, const ProbeOutcome& outcome) {
+      const std::lock_guard lock(shared->signal->mutex);
+      if (shared->outcomes[first + index]) return;
+      shared->outcomes[first + index] = outcome;
+      ++shared->finished;
+      shared->signal->changed.notify_all();
+    };
+    try {
+      prober.ProbeAll(batch, shared->stop.Token(), ended);
+    } catch (...) {
+      // The prober promises not to throw; should it, the batch's probes failed, the step goes on.
+      for (std::size_t i = 0; i < batch.size(); ++i) {
+        ended(i, ProbeOutcome{std::nullopt, NetFault::kOther, 0});
+      }
+    }
   }
-  RunProbes(shared, prober);
 }
 
 }  // namespace
@@ -94,18 +83,12 @@ std::vector<ProbeOutcome> ProbeAddresses(AddressProber& prober, Clock& clock, Ba
   shared->probe_limit = policy.probe_limit;
   SharedState& state = *shared;
 
-  // The warm-up runs alone on the first thread while the others wait for it: certificate
-  // verification in parallel from cold is slow and has crashed Wine's TLS library.
-  const std::size_t threads = std::max<std::size_t>(1, std::min(policy.at_once, targets.size()));
-  work.Start([shared, &prober](const StopToken&) { WarmUpAndRunProbes(shared, prober); });
-  for (std::size_t i = 1; i < threads; ++i) {
-    try {
-      work.Start([shared, &prober](const StopToken&) { RunProbes(shared, prober); });
-    } catch (const Failure&) {
-      // The system has no thread to spare: the probes started so far take the rest.
-      break;
-    }
-  }
+  // The warm-up runs alone before the first batch: certificate verification in parallel from
+  // cold is slow and has crashed Wine's TLS library.
+  const std::size_t at_once = std::max<std::size_t>(1, policy.at_once);
+  work.Start([shared, &prober, at_once](const StopToken&) {
+    WarmUpAndRunProbes(shared, prober, at_once);
+  });
 
   std::unique_lock lock(state.signal->mutex);
   const WaitEnd end = WaitForWork(clock, lock, state.signal, deadline, stop,

@@ -103,7 +103,7 @@ TEST_F(ProbeAddressesTest, EndsAtItsLimitWithoutWaitingForAProbeDeafToItsStop) {
   EXPECT_EQ(outcomes[1].failure, NetFault::kTimedOut);
   EXPECT_EQ(outcomes[1].number, kNoAnswerInTime);
   // The given-up probe was asked to stop, and returns later into state that still exists.
-  EXPECT_TRUE(prober.requests()[1].stop.StopRequested());
+  EXPECT_TRUE(prober.stops()[1].StopRequested());
 }
 
 TEST_F(ProbeAddressesTest, EndsAtItsLimitWhenTheWarmUpHangs) {

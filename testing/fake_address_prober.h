@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <mutex>
+#include <span>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -68,30 +71,30 @@ class FakeAddressProber final : public AddressProber {
     }
   }
 
-  ProbeOutcome Probe(const ProbeRequest& request) override {
-    std::unique_lock lock(mutex_);
-    ++probes_;
-    ++in_flight_;
-    max_in_flight_ = std::max(max_in_flight_, in_flight_);
-    requests_.push_back(request);
-    changed_.notify_all();
-    const Key key{request.host, request.address};
-    const auto found = std::find_if(behaviours_.begin(), behaviours_.end(),
-                                    [&](const auto& entry) { return entry.first == key; });
-    const Behaviour behaviour =
-        found == behaviours_.end() ? Failed(NetFault::kRefused, 10061) : found->second;
-    if (behaviour.hang) {
-      const StopToken stop = behaviour.deaf ? StopToken() : request.stop;
-      WaitUnlessStopped(changed_, lock, stop, [&] { return released_; });
-    } else if (behaviour.delay.count() > 0) {
-      lock.unlock();
-      std::this_thread::sleep_for(behaviour.delay);
-      lock.lock();
+  // Runs each request on a thread of its own, all at once, and tells `ended` of each on the
+  // calling thread as it returns.
+  void ProbeAll(std::span<const ProbeRequest> requests, const StopToken& stop,
+                const ProbeEnded& ended) override {
+    std::mutex done_mutex;
+    std::condition_variable_any done_changed;
+    std::deque<std::pair<std::size_t, ProbeOutcome>> done;
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      threads.emplace_back([&, i] {
+        ProbeOutcome outcome = Probe(requests[i], stop);
+        const std::lock_guard lock(done_mutex);
+        done.emplace_back(i, outcome);
+        done_changed.notify_all();
+      });
     }
-    --in_flight_;
-    ++returned_;
-    changed_.notify_all();
-    return behaviour.outcome;
+    for (std::size_t told = 0; told < requests.size(); ++told) {
+      std::unique_lock lock(done_mutex);
+      done_changed.wait(lock, [&] { return !done.empty(); });
+      const auto [index, outcome] = done.front();
+      done.pop_front();
+      lock.unlock();
+      ended(index, outcome);
+    }
   }
 
   // Lets every hanging probe and warm-up return.
@@ -122,15 +125,45 @@ class FakeAddressProber final : public AddressProber {
     return warm_up_limits_;
   }
   std::vector<ProbeRequest> requests() { const std::lock_guard lock(mutex_); return requests_; }
+  // The stop of each request's batch, in the order of requests().
+  std::vector<StopToken> stops() { const std::lock_guard lock(mutex_); return stops_; }
 
   bool hang_warm_up = false;
 
  private:
+  ProbeOutcome Probe(const ProbeRequest& request, const StopToken& request_stop) {
+    std::unique_lock lock(mutex_);
+    ++probes_;
+    ++in_flight_;
+    max_in_flight_ = std::max(max_in_flight_, in_flight_);
+    requests_.push_back(request);
+    stops_.push_back(request_stop);
+    changed_.notify_all();
+    const Key key{request.host, request.address};
+    const auto found = std::find_if(behaviours_.begin(), behaviours_.end(),
+                                    [&](const auto& entry) { return entry.first == key; });
+    const Behaviour behaviour =
+        found == behaviours_.end() ? Failed(NetFault::kRefused, 10061) : found->second;
+    if (behaviour.hang) {
+      const StopToken stop = behaviour.deaf ? StopToken() : request_stop;
+      WaitUnlessStopped(changed_, lock, stop, [&] { return released_; });
+    } else if (behaviour.delay.count() > 0) {
+      lock.unlock();
+      std::this_thread::sleep_for(behaviour.delay);
+      lock.lock();
+    }
+    --in_flight_;
+    ++returned_;
+    changed_.notify_all();
+    return behaviour.outcome;
+  }
+
   std::mutex mutex_;
   std::condition_variable_any changed_;
   using Key = std::pair<Text, IpAddress>;
   std::vector<std::pair<Key, Behaviour>> behaviours_;
   std::vector<ProbeRequest> requests_;
+  std::vector<StopToken> stops_;
   std::vector<std::chrono::milliseconds> warm_up_limits_;
   int probes_ = 0;
   int returned_ = 0;
