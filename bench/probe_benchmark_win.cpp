@@ -1,10 +1,12 @@
 // The prober's batch as the probing step runs it (the warm-up, then every target in one
 // ProbeAll), with the real Schannel prober, against a world of TLS servers
-// (e2e/run_case.py bench-proof starts one): each argument is HOST=ADDRESS, one target. Prints,
+// (e2e/run_case.py bench-proof starts one): each argument is HOST=ADDRESS, one target, or
+// --targets FILE with one such target a line (a command line holds 32767 characters). Prints,
 // for each of --runs batches, the batch's time beside the slowest handshake it measured, how
 // many verified, the most threads the process had while it ran and its peak working set.
 //
 //   probe_benchmark.exe --runs 5 github.com=140.82.120.1 api.github.com=140.82.120.2 ...
+//   probe_benchmark.exe --runs 5 --targets targets.txt
 
 #include <windows.h>
 #include <psapi.h>
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,18 +57,27 @@ PROCESS_MEMORY_COUNTERS Memory() {
 int wmain(int argc, wchar_t** argv) {
   using namespace hostwick;
   int runs = 3;
-  std::vector<ProbeRequest> requests;
+  std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
     if (argument == L"--runs" && i + 1 < argc) {
       runs = std::max(1, static_cast<int>(std::wcstol(argv[++i], nullptr, 10)));
-      continue;
+    } else if (argument == L"--targets" && i + 1 < argc) {
+      std::wifstream file(argv[++i]);
+      for (std::wstring line; std::getline(file, line);) {
+        if (!line.empty()) arguments.push_back(line);
+      }
+    } else {
+      arguments.push_back(argument);
     }
+  }
+  std::vector<ProbeRequest> requests;
+  for (const std::wstring& argument : arguments) {
     const std::size_t equals = argument.find(L'=');
     const std::optional<IpAddress> address =
         equals == std::wstring::npos ? std::nullopt : ParseIpAddress(argument.substr(equals + 1));
     if (!address) {
-      std::fprintf(stderr, "usage: probe_benchmark [--runs N] HOST=ADDRESS...\n");
+      std::fprintf(stderr, "usage: probe_benchmark [--runs N] [--targets FILE] HOST=ADDRESS...\n");
       return 2;
     }
     // The probing step's limit for each probe.
@@ -79,12 +92,16 @@ int wmain(int argc, wchar_t** argv) {
     long long slowest = 0;
     std::size_t verified = 0;
     std::size_t told = 0;
+    std::map<int, std::size_t> failures;  // by NetFault
     const double begun = bench::Seconds();
     prober->WarmUp(std::chrono::milliseconds(2000), {});
     prober->ProbeAll(requests, {}, [&](std::size_t, const ProbeOutcome& outcome) {
       // A snapshot now and then, so that counting does not slow the batch it counts.
       if (told++ % 16 == 0) most_threads = std::max(most_threads, ThreadsOfThisProcess());
-      if (!outcome.verified()) return;
+      if (!outcome.verified()) {
+        ++failures[static_cast<int>(outcome.failure)];
+        return;
+      }
       ++verified;
       slowest = std::max<long long>(slowest, outcome.handshake->count());
     });
@@ -95,6 +112,9 @@ int wmain(int argc, wchar_t** argv) {
                 run + 1, run == 0 ? "cold" : "warm", requests.size(), batch_ms, slowest,
                 slowest ? batch_ms / static_cast<double>(slowest) : 0.0, verified, most_threads,
                 threads_before, MegabytesOf(Memory().PeakWorkingSetSize), working_set_before);
+    for (const auto& [fault, count] : failures) {
+      std::printf("  failed: %zu of NetFault %d\n", count, fault);
+    }
     std::fflush(stdout);
   }
   return 0;
