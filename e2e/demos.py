@@ -138,9 +138,12 @@ def bench_proof(sandbox, runs):
         loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
                  for _ in range(os.cpu_count() if busy else 0)]
         try:
+            listed = sandbox.work / "probe-targets.txt"
+            listed.write_text("".join(target + "\n" for target in targets))
             output = sandbox.work / "probe-benchmark.out"
             with open(output, "wb") as out:
-                subprocess.run(["wine", str(program), "--runs", str(runs), *targets],
+                subprocess.run(["wine", str(program), "--runs", str(runs),
+                                "--targets", "Z:" + str(listed)],
                                env=sandbox.env, cwd=sandbox.work, stdout=out,
                                stderr=subprocess.DEVNULL, timeout=180)
             ours = output.read_text("utf-8", "replace")

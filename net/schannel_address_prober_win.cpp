@@ -1,9 +1,11 @@
 // The address prober as one event loop: every probe of a batch is a non-blocking socket whose
 // network events set one shared event, and a TLS handshake driven by its step function
 // (tls_handshake_win.h); a zero-timeout select says which sockets are ready. The loop sleeps
-// on that event, the stop's event and the verifier's, until the nearest probe's deadline, so
-// nothing polls and the threads do not grow with the probes. The chain verification, the one
-// part that costs the processor, runs on one worker thread of the batch's own.
+// on that event, the stop's event and its workers', until the nearest probe's deadline, so
+// nothing polls and the threads do not grow with the probes. What costs the processor, the
+// handshake's steps and the chain's verification, runs on two workers of the batch's own: the
+// loop's thread only moves bytes, so one probe's cryptography does not hold up another's
+// network.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -75,82 +77,148 @@ class SocketSet {
   std::vector<SOCKET> slots_ = std::vector<SOCKET>(1, 0);  // [0] holds fd_count
 };
 
-// What the verifier found for one probe.
-struct Verdict {
+// A piece of one probe's handshake for a worker: the bytes the server sent (none to begin).
+struct Job {
   std::size_t probe;
-  ProbeOutcome failure;  // the outcome when not verified
-  bool verified;
+  std::unique_ptr<TlsHandshake> handshake;  // with the worker until the job is done
+  std::string received;
+  const Text* host;
 };
 
-// Verifies server chains on a thread of its own, in the order given, and sets `done` after
-// each; without a thread to spare it verifies on the caller's. Its end joins the thread once
-// the verification under way has ended; those not begun are dropped.
-class Verifier {
+// What a worker made of a job: the bytes to send, and whether the probe is over, with its
+// outcome when it is.
+struct Done {
+  std::size_t probe;
+  std::unique_ptr<TlsHandshake> handshake;
+  std::string to_send;
+  bool ended = false;
+  ProbeOutcome outcome;       // when ended: verified, or why not
+  NetFault fault{};           // when ended unverified by a ConnectionFailure: its kind
+  bool by_fault = false;      // whether `fault` says why
+  Clock::time_point handshaken;  // when the handshake completed
+};
+
+// The part of the probes that costs the processor: the handshake's steps (Schannel's
+// cryptography) and the chain's verification, on a few threads of the batch's own, so that
+// the loop's thread only moves bytes. Each finished job sets `done`. Without a thread to spare
+// the jobs run on the caller's. Its end joins its threads once the jobs under way have ended;
+// those not begun are dropped.
+class Workers {
  public:
-  explicit Verifier(HANDLE done) : done_(done) {
+  static constexpr int kThreads = 2;
+
+  explicit Workers(HANDLE done) : done_(done) {
     try {
-      thread_ = std::thread([this] { Run(); });
+      for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Run(); });
     } catch (const std::system_error&) {
-      // No thread: Add verifies at once.
+      // Fewer threads, or none: Add runs a job at once when there is none.
     }
   }
 
-  ~Verifier() {
+  ~Workers() {
     {
       const std::lock_guard lock(mutex_);
       closing_ = true;
       jobs_.clear();
     }
     changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    for (std::thread& thread : threads_) thread.join();
   }
 
-  Verifier(const Verifier&) = delete;
-  Verifier& operator=(const Verifier&) = delete;
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
 
-  // Verifies `certificate` for `host` as the probe `probe`'s.
-  void Add(std::size_t probe, ScopedCertificate certificate, const Text& host) {
-    if (!thread_.joinable()) {
-      Deliver(Verify(Job{probe, std::move(certificate), host}));
-      return;
-    }
+  void Add(Job job) {
+    if (threads_.empty()) return Deliver(Work(std::move(job)));
     {
       const std::lock_guard lock(mutex_);
-      jobs_.push_back(Job{probe, std::move(certificate), host});
+      jobs_.push_back(std::move(job));
     }
-    changed_.notify_all();
+    changed_.notify_one();
   }
 
-  // The verdicts reached since the last call.
-  std::vector<Verdict> Take() {
+  // The jobs finished since the last call.
+  std::vector<Done> Take() {
     const std::lock_guard lock(mutex_);
-    return std::exchange(verdicts_, {});
+    return std::exchange(done_jobs_, {});
   }
 
  private:
-  struct Job {
-    std::size_t probe;
-    ScopedCertificate certificate;
-    Text host;
-  };
-
-  static Verdict Verify(const Job& job) {
+  // Steps the handshake; once it is complete, checks the protocol and verifies the chain.
+  Done Work(Job job) {
+    Done done{job.probe, std::move(job.handshake), {}, false, {}, {}, false, {}};
     try {
-      VerifyServerCertificate(job.certificate.Get(), job.host);
-      return Verdict{job.probe, {}, true};
+      done.to_send = done.handshake->Step(job.received.data(), job.received.size());
+      if (!done.handshake->done()) return done;
+      done.handshaken = Clock::now();
+      done.ended = true;
+      const ScopedCertificate certificate = done.handshake->ServerCertificate();
+      const std::optional<NetFault> fault = Verify(certificate.Get(), *job.host);
+      if (fault) {
+        done.by_fault = true;
+        done.fault = *fault;
+      } else {
+        done.outcome.handshake.emplace();  // the time is the loop's to set: it knows the start
+      }
     } catch (const ConnectionFailure& failure) {
-      return Verdict{job.probe, Failed(failure.fault()), false};
+      done.ended = true;
+      done.by_fault = true;
+      done.fault = failure.fault();
     } catch (const Failure& failure) {
-      return Verdict{job.probe, FailedOther(failure.number()), false};
-    } catch (...) {
-      return Verdict{job.probe, FailedOther(0), false};
+      done.ended = true;
+      done.outcome = FailedOther(failure.number());
+    } catch (const std::bad_alloc&) {
+      done.ended = true;
+      done.outcome = FailedOther(static_cast<long>(ERROR_NOT_ENOUGH_MEMORY));
     }
+    return done;
   }
 
-  void Deliver(Verdict verdict) {
+  // VerifyServerCertificate's verdict on `certificate` for `host`: none when it passed, else
+  // the fault it threw. Within a batch the same chain for the same name gets the same verdict,
+  // so it is verified once and remembered (as Chromium's caching verifier does): a list's
+  // names are served by a few certificates at many addresses. Throws what the verification
+  // throws that is not a ConnectionFailure.
+  std::optional<NetFault> Verify(PCCERT_CONTEXT certificate, const Text& host) {
+    std::string key = ChainAndName(certificate, host);
     {
       const std::lock_guard lock(mutex_);
-      verdicts_.push_back(std::move(verdict));
+      const auto known = verdicts_.find(key);
+      if (known != verdicts_.end()) return known->second;
+    }
+    std::optional<NetFault> verdict;
+    try {
+      VerifyServerCertificate(certificate, host);
+    } catch (const ConnectionFailure& failure) {
+      verdict = failure.fault();
+    }
+    const std::lock_guard lock(mutex_);
+    if (verdicts_.size() < kVerdictsKept) verdicts_.emplace(std::move(key), verdict);
+    return verdict;
+  }
+
+  // What a verdict depends on: the name, the server's certificate and every certificate it
+  // sent beside it (the store the chain is built from), each with its length.
+  static std::string ChainAndName(PCCERT_CONTEXT certificate, const Text& host) {
+    std::string key(reinterpret_cast<const char*>(host.data()), host.size() * sizeof(wchar_t));
+    const auto add = [&](PCCERT_CONTEXT one) {
+      key += '\n';
+      key += std::to_string(one->cbCertEncoded);
+      key += ':';
+      key.append(reinterpret_cast<const char*>(one->pbCertEncoded), one->cbCertEncoded);
+    };
+    add(certificate);
+    for (PCCERT_CONTEXT sent = ::CertEnumCertificatesInStore(certificate->hCertStore, nullptr);
+         sent; sent = ::CertEnumCertificatesInStore(certificate->hCertStore, sent)) {
+      add(sent);
+    }
+    return key;
+  }
+
+  void Deliver(Done done) {
+    {
+      const std::lock_guard lock(mutex_);
+      done_jobs_.push_back(std::move(done));
     }
     ::SetEvent(done_);
   }
@@ -163,10 +231,9 @@ class Verifier {
       Job job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
-      Verdict verdict = Verify(job);
-      job.certificate.Reset();
+      Done done = Work(std::move(job));
       lock.lock();
-      verdicts_.push_back(std::move(verdict));
+      done_jobs_.push_back(std::move(done));
       ::SetEvent(done_);
     }
   }
@@ -175,9 +242,11 @@ class Verifier {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;
-  std::vector<Verdict> verdicts_;
+  std::vector<Done> done_jobs_;
+  static constexpr std::size_t kVerdictsKept = 256;  // distinct chains and names of one batch
+  std::unordered_map<std::string, std::optional<NetFault>> verdicts_;
   bool closing_ = false;
-  std::thread thread_;  // last: it starts once the rest is made
+  std::vector<std::thread> threads_;  // last: they start once the rest is made
 };
 
 // One batch of probes and the loop that drives them.
@@ -202,7 +271,12 @@ class Batch {
   }
 
  private:
-  enum class Phase { kConnecting, kHandshaking, kVerifying, kEnded };
+  enum class Phase {
+    kConnecting,   // the connect is under way
+    kHandshaking,  // the handshake waits for the server's bytes, or for the socket to take its own
+    kWorking,      // a worker has the handshake
+    kEnded,
+  };
 
   struct Probe {
     Phase phase = Phase::kConnecting;
@@ -211,14 +285,14 @@ class Batch {
     Clock::duration handshake{};
     bool tried_again = false;
     ScopedSocket socket;
-    std::unique_ptr<TlsHandshake> handshake_state;
+    std::unique_ptr<TlsHandshake> handshake_state;  // none while a worker has it
     std::string unsent;  // handshake bytes the socket has not taken yet
   };
 
   void Loop() {
     const auto stop_event = std::make_shared<StopEvent>();
-    ScopedHandle verified(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!stop_event->IsValid() || !verified.IsValid()) {
+    ScopedHandle worked(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!stop_event->IsValid() || !worked.IsValid()) {
       throw Failure(static_cast<long>(::GetLastError()), "No event could be made for a wait.");
     }
     const StopListener listener(stop_, stop_event);
@@ -237,13 +311,13 @@ class Batch {
     } catch (const ConnectionFailure& failure) {
       return EndAll(Failed(failure.fault()));
     }
-    Verifier verifier(verified.Get());
-    verifier_ = &verifier;
+    Workers workers(worked.Get());
+    workers_ = &workers;
     for (std::size_t i = 0; i < probes_.size(); ++i) Guarded(i, [&] { BeginTry(i); });
 
     while (open_ > 0) {
       if (stop_.StopRequested()) return EndAll(Failed(NetFault::kStopped));
-      for (const Verdict& verdict : verifier.Take()) Judge(verdict);
+      for (Done& done : workers.Take()) Finished(done);
       Clock::time_point now = Clock::now();
       Clock::time_point nearest = Clock::time_point::max();
       for (std::size_t i = 0; i < probes_.size(); ++i) {
@@ -262,7 +336,7 @@ class Batch {
       now = Clock::now();
       if (now >= nearest) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - now);
-      const HANDLE events[] = {socket_event_.Get(), stop_event->Get(), verified.Get()};
+      const HANDLE events[] = {socket_event_.Get(), stop_event->Get(), worked.Get()};
       const DWORD woke = ::WaitForMultipleObjects(3, events, FALSE,
                                                   static_cast<DWORD>(left.count()));
       if (woke == WAIT_FAILED) {
@@ -347,10 +421,9 @@ class Batch {
   void Connected(std::size_t i) {
     Probe& probe = probes_[i];
     ConnectResult(probe.socket.Get());
-    probe.phase = Phase::kHandshaking;
-    probe.handshake_state = std::make_unique<TlsHandshake>(*credentials_, requests_[i].host);
-    probe.unsent = probe.handshake_state->Step(nullptr, 0);
-    SendUnsent(probe);
+    probe.phase = Phase::kWorking;
+    workers_->Add(Job{i, std::make_unique<TlsHandshake>(*credentials_, requests_[i].host), {},
+                      &requests_[i].host});
   }
 
   // Sends what the socket takes of the probe's unsent bytes; the rest waits for FD_WRITE.
@@ -367,6 +440,7 @@ class Batch {
     }
   }
 
+  // Hands what the server sent to a worker, which steps the handshake with it.
   void Received(std::size_t i) {
     Probe& probe = probes_[i];
     char buffer[16 * 1024];
@@ -378,28 +452,36 @@ class Batch {
     }
     // During the handshake a close is a reset: the server broke it off.
     if (got == 0) throw ConnectionFailure(NetFault::kReset, "The peer closed the connection.");
-    probe.unsent += probe.handshake_state->Step(buffer, static_cast<std::size_t>(got));
-    if (!probe.handshake_state->done()) return SendUnsent(probe);
-    probe.handshake = Clock::now() - probe.begun;
-    ScopedCertificate certificate = probe.handshake_state->ServerCertificate();
+    probe.phase = Phase::kWorking;
+    workers_->Add(Job{i, std::move(probe.handshake_state),
+                      std::string(buffer, static_cast<std::size_t>(got)), &requests_[i].host});
+  }
+
+  // Takes back a handshake from a worker: sends what it made, waits for the server again, or
+  // ends the probe.
+  void Finished(Done& done) {
+    const std::size_t i = done.probe;
+    Probe& probe = probes_[i];
+    if (probe.phase != Phase::kWorking) return;  // ended meanwhile: its time or the stop
+    if (Clock::now() >= probe.deadline) return End(i, Failed(NetFault::kTimedOut));
+    probe.handshake_state = std::move(done.handshake);
+    probe.unsent += done.to_send;
+    if (!done.ended) {
+      probe.phase = Phase::kHandshaking;
+      return Guarded(i, [&] { SendUnsent(probe); });
+    }
     // The handshake's last bytes go if the socket takes them now; the connection is let go.
     try {
       SendUnsent(probe);
     } catch (const ConnectionFailure&) {
-      // Proven already: what the server makes of the end does not matter.
+      // Over already: what the server makes of the end does not matter.
     }
-    Release(probe);
-    probe.phase = Phase::kVerifying;
-    verifier_->Add(i, std::move(certificate), requests_[i].host);
-  }
-
-  void Judge(const Verdict& verdict) {
-    Probe& probe = probes_[verdict.probe];
-    if (probe.phase != Phase::kVerifying) return;  // ended meanwhile: its time or the stop
-    if (!verdict.verified) return End(verdict.probe, verdict.failure);
-    ProbeOutcome outcome;
-    outcome.handshake = std::chrono::ceil<std::chrono::milliseconds>(probe.handshake);
-    End(verdict.probe, outcome);
+    if (done.by_fault) return Fail(i, done.fault);
+    ProbeOutcome outcome = done.outcome;
+    if (outcome.handshake) {
+      outcome.handshake = std::chrono::ceil<std::chrono::milliseconds>(done.handshaken - probe.begun);
+    }
+    End(i, outcome);
   }
 
   // Ends probe `i` with `fault`, unless the fault is the secure channel's: that gets one more
@@ -450,7 +532,7 @@ class Batch {
   std::vector<Probe> probes_;
   std::size_t open_ = 0;  // probes not ended
   std::unordered_map<SOCKET, std::size_t> owners_;
-  Verifier* verifier_ = nullptr;
+  Workers* workers_ = nullptr;
   SocketSet readable_;
   SocketSet writable_;
   SocketSet failed_;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -256,8 +257,41 @@ TEST_F(ProberTest, ABigMixedBatchGivesEachProbeItsOwnOutcomeOnFewThreads) {
     }
   }
   std::printf("%d probes in one batch: threads %d before, %d at most\n", kRequests, before, most);
-  // The batch's own: its verifier, at most one more for the system's use.
+  // The batch's own: its two workers, however many probes it has.
   EXPECT_LE(most, before + 2);
+}
+
+// Servers that send the same chain, asked for names it does and does not cover, and servers
+// of other chains asked for the same name, all in one batch and each three times: every
+// probe gets its own server's and its own name's verdict, however many came before it.
+TEST_F(ProberTest, InOneBatchEachChainAndNameGetsItsOwnVerdict) {
+  const struct {
+    const wchar_t* address;
+    const wchar_t* host;
+    std::optional<NetFault> fault;  // none: verified
+  } cases[] = {
+      {L"140.82.112.3", L"github.com", std::nullopt},
+      {L"140.82.112.3", L"www.example.com", NetFault::kWrongName},
+      {L"140.82.112.3", L"api.github.com", std::nullopt},
+      {L"140.82.112.4", L"github.com", NetFault::kWrongName},
+      {L"140.82.112.5", L"github.com", NetFault::kUntrusted},
+      {L"140.82.112.6", L"github.com", NetFault::kExpired},
+      {L"140.82.112.8", L"github.com", NetFault::kWrongName},
+  };
+  std::vector<ProbeRequest> requests;
+  for (int round = 0; round < 3; ++round) {
+    for (const auto& c : cases) requests.push_back({c.host, *ParseIpAddress(c.address)});
+  }
+  const std::vector<Ended> ended = ProbeAll(requests);
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const auto& c = cases[i % std::size(cases)];
+    if (!c.fault) {
+      EXPECT_TRUE(ended[i].outcome.verified()) << i << ": " << std::hex << ended[i].outcome.number;
+    } else {
+      EXPECT_FALSE(ended[i].outcome.verified()) << i;
+      EXPECT_EQ(ended[i].outcome.failure, *c.fault) << i;
+    }
+  }
 }
 
 TEST_F(ProberTest, EachRequestEndsAtItsOwnLimit) {
