@@ -1,17 +1,24 @@
-// The probing step as the update runs it, with the real Schannel prober, against a world of
-// TLS servers (e2e/run_case.py bench-proof starts one): each argument is HOST=ADDRESS, one
-// target. Prints the step's time beside the slowest handshake it measured, and how many
-// verified, for each of --runs steps.
+// The prober's batch as the probing step runs it (the warm-up, then every target in one
+// ProbeAll), with the real Schannel prober, against a world of TLS servers
+// (e2e/run_case.py bench-proof starts one): each argument is HOST=ADDRESS, one target, or
+// --targets FILE with one such target a line (a command line holds 32767 characters). Prints,
+// for each of --runs batches, the batch's time beside the slowest handshake it measured, how
+// many verified, the most threads the process had while it ran and its peak working set.
 //
 //   probe_benchmark.exe --runs 5 github.com=140.82.120.1 api.github.com=140.82.120.2 ...
+//   probe_benchmark.exe --runs 5 --targets targets.txt
 
 #include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,50 +26,96 @@
 
 #include "bench/stopwatch_win.h"
 #include "net/net_win.h"
-#include "platform/clock.h"
-#include "platform/win32_platform.h"
-#include "proof/probe_addresses.h"
+
+namespace {
+
+// The threads of this process now, from a Toolhelp32 snapshot.
+int ThreadsOfThisProcess() {
+  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Thread32First(snapshot, &entry); more;
+       more = ::Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
+  }
+  ::CloseHandle(snapshot);
+  return count;
+}
+
+double MegabytesOf(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+PROCESS_MEMORY_COUNTERS Memory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+  return counters;
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   using namespace hostwick;
   int runs = 3;
-  std::vector<ProbeTarget> targets;
+  std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
     if (argument == L"--runs" && i + 1 < argc) {
       runs = std::max(1, static_cast<int>(std::wcstol(argv[++i], nullptr, 10)));
-      continue;
+    } else if (argument == L"--targets" && i + 1 < argc) {
+      std::wifstream file(argv[++i]);
+      for (std::wstring line; std::getline(file, line);) {
+        if (!line.empty()) arguments.push_back(line);
+      }
+    } else {
+      arguments.push_back(argument);
     }
+  }
+  std::vector<ProbeRequest> requests;
+  for (const std::wstring& argument : arguments) {
     const std::size_t equals = argument.find(L'=');
     const std::optional<IpAddress> address =
         equals == std::wstring::npos ? std::nullopt : ParseIpAddress(argument.substr(equals + 1));
     if (!address) {
-      std::fprintf(stderr, "usage: probe_benchmark [--runs N] HOST=ADDRESS...\n");
+      std::fprintf(stderr, "usage: probe_benchmark [--runs N] [--targets FILE] HOST=ADDRESS...\n");
       return 2;
     }
-    targets.push_back({argument.substr(0, equals), *address});
+    // The probing step's limit for each probe.
+    requests.push_back({argument.substr(0, equals), *address, std::chrono::milliseconds(2000)});
   }
-  if (targets.empty()) return 2;
+  if (requests.empty()) return 2;
   const std::unique_ptr<AddressProber> prober = MakeSchannelAddressProber();
-  const std::unique_ptr<Clock> clock = MakeSteadyClock();
-  BackgroundWork work;  // ends before the prober its probes use
+  const int threads_before = ThreadsOfThisProcess();
+  const double working_set_before = MegabytesOf(Memory().WorkingSetSize);
   for (int run = 0; run < runs; ++run) {
-    const double begun = bench::Seconds();
-    const std::vector<ProbeOutcome> outcomes =
-        ProbeAddresses(*prober, *clock, work, targets, ProbePolicy{}, {});
-    const double step_ms = (bench::Seconds() - begun) * 1000;
+    int most_threads = threads_before;
     long long slowest = 0;
-    int verified = 0;
-    for (const ProbeOutcome& outcome : outcomes) {
-      if (!outcome.verified()) continue;
+    std::size_t verified = 0;
+    std::size_t told = 0;
+    std::map<int, std::size_t> failures;  // by NetFault
+    const double begun = bench::Seconds();
+    prober->WarmUp(std::chrono::milliseconds(2000), {});
+    prober->ProbeAll(requests, {}, [&](std::size_t, const ProbeOutcome& outcome) {
+      // A snapshot now and then, so that counting does not slow the batch it counts.
+      if (told++ % 16 == 0) most_threads = std::max(most_threads, ThreadsOfThisProcess());
+      if (!outcome.verified()) {
+        ++failures[static_cast<int>(outcome.failure)];
+        return;
+      }
       ++verified;
       slowest = std::max<long long>(slowest, outcome.handshake->count());
+    });
+    const double batch_ms = (bench::Seconds() - begun) * 1000;
+    std::printf("run %d (%s): %zu addresses in %.0f ms; slowest verified handshake %lld ms "
+                "(ratio %.2f); %zu verified; threads %d at most (%d before); peak working set "
+                "%.1f MB (%.1f MB before)\n",
+                run + 1, run == 0 ? "cold" : "warm", requests.size(), batch_ms, slowest,
+                slowest ? batch_ms / static_cast<double>(slowest) : 0.0, verified, most_threads,
+                threads_before, MegabytesOf(Memory().PeakWorkingSetSize), working_set_before);
+    for (const auto& [fault, count] : failures) {
+      std::printf("  failed: %zu of NetFault %d\n", count, fault);
     }
-    std::printf("probing step, %zu addresses: %.0f ms; slowest verified handshake %lld ms; "
-                "%d verified; ratio %.2f, goal <= 1.5x + 100 ms = %.0f ms\n",
-                targets.size(), step_ms, slowest, verified,
-                slowest ? step_ms / static_cast<double>(slowest) : 0.0,
-                1.5 * static_cast<double>(slowest) + 100);
+    std::fflush(stdout);
   }
   return 0;
 }

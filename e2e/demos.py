@@ -2,9 +2,11 @@
 the check's window in Chinese with their screenshots, and the benchmarks."""
 
 import difflib
+import os
 import statistics
 import subprocess
 import sys
+from pathlib import Path
 
 from checks import check, check_hosts
 from driver_steps import close_and_expect_exit_zero, expect_failure_exit
@@ -107,25 +109,58 @@ CERTIFIED_NAMES = ["github.com", "api.github.com", "github.githubassets.com",
                    "objects.githubusercontent.com", "collector.github.com"]
 
 
+def _runs_of(text):
+    """The batch times (ms) of each run a benchmark's output line names."""
+    return [float(line.split(" in ")[1].split(" ms")[0]) for line in text.splitlines()
+            if line.startswith("run ")]
+
+
 def bench_proof(sandbox, runs):
-    """The probing step with the real prober (bench/probe_benchmark.exe) for 40 addresses of
-    the GitHub names, each answering after 20 to 215 ms; then with 10 of them never answering;
-    then for 256, one per address line of the longest list the grammar takes, each answering
-    after 20 to 215 ms."""
+    """The prober's batch (bench/probe_benchmark.exe: the warm-up, then every candidate in one
+    ProbeAll) beside its peer, Python's asyncio and ssl making the same probes
+    (bench/probe_peer.py), one after the other against the same world: 40 addresses of the
+    GitHub names, each answering after 20 to 215 ms; the same with 10 never answering; 256,
+    700 and 1024 answering; and 700 again with one busy loop per core."""
     program = sandbox.hostwick_exe.parent.parent / "bench" / "probe_benchmark.exe"
-    for label, count, silent in (("40 candidates, every one answering", 40, 0),
-                                 ("40 candidates, 10 never answering", 40, 10),
-                                 ("256 candidates, every one answering", 256, 0)):
+    peer = Path(__file__).resolve().parent.parent / "bench" / "probe_peer.py"
+    for label, count, silent, busy in (("40 candidates, every one answering", 40, 0, False),
+                                       ("40 candidates, 10 never answering", 40, 10, False),
+                                       ("256 candidates, every one answering", 256, 0, False),
+                                       ("700 candidates, every one answering", 700, 0, False),
+                                       ("1024 candidates, every one answering", 1024, 0, False),
+                                       ("700 candidates, one busy loop per core", 700, 0, True)):
         addresses = ["140.82.%d.%d" % (120 + i // 200, 1 + i % 200) for i in range(count)]
         targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
                    for i, address in enumerate(addresses)]
         sandbox.world(addresses={
             address: ("silent" if i < silent else {"delay_ms": 20 + 5 * (i % 40)})
             for i, address in enumerate(addresses)})
-        output = sandbox.work / "probe-benchmark.out"
-        with open(output, "wb") as out:
-            subprocess.run(["wine", str(program), "--runs", str(runs), *targets],
-                           env=sandbox.env, cwd=sandbox.work, stdout=out,
-                           stderr=subprocess.DEVNULL, timeout=120)
+        loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+                 for _ in range(os.cpu_count() if busy else 0)]
+        try:
+            listed = sandbox.work / "probe-targets.txt"
+            listed.write_text("".join(target + "\n" for target in targets))
+            output = sandbox.work / "probe-benchmark.out"
+            with open(output, "wb") as out:
+                subprocess.run(["wine", str(program), "--runs", str(runs),
+                                "--targets", "Z:" + str(listed)],
+                               env=sandbox.env, cwd=sandbox.work, stdout=out,
+                               stderr=subprocess.DEVNULL, timeout=180)
+            ours = output.read_text("utf-8", "replace")
+            theirs = subprocess.run(
+                [sys.executable, str(peer), "--ca", str(sandbox.base / "certs" / "ca.pem"),
+                 "--runs", str(runs), *targets],
+                capture_output=True, text=True, timeout=180).stdout
+        finally:
+            for loop in loops:
+                loop.kill()
+                loop.wait()
         print("== %s" % label)
-        sys.stdout.write(output.read_text("utf-8", "replace"))
+        print("-- Hostwick's prober under Wine")
+        sys.stdout.write(ours)
+        print("-- the peer, asyncio + ssl")
+        sys.stdout.write(theirs)
+        pairs = list(zip(_runs_of(ours), _runs_of(theirs)))
+        print("-- to the peer, run by run: %s" % ", ".join(
+            "%.2f" % (a / b) for a, b in pairs if b))
+        sys.stdout.flush()

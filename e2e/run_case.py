@@ -101,7 +101,8 @@ def main():
                   for option in ("--" + name.replace("_", "-"), getattr(args, name)))])
         signal.signal(signal.SIGTERM, interrupt)
         signal.signal(signal.SIGALRM, interrupt)
-        signal.alarm(CASE_BUDGET_SECONDS)
+        # The probing benchmark's six worlds of up to 1024 servers take longer than a case.
+        signal.alarm(CASE_BUDGET_SECONDS * (6 if args.command == "bench-proof" else 1))
         with Sandbox(args.base, args.work, args.hostwick, args.driver, args.recorder,
                      args.planted_dll) as sandbox:
             if args.command == "report":

@@ -75,7 +75,9 @@ def enter_sandbox(args, script, argv):
     # session's server needs no hiding.
     child = subprocess.Popen(
         ["bash", str(TOOLKIT / "enter.sh"), "--net", "--trust-ca", str(base / "certs" / "ca.pem"),
-         "--hosts", str(hosts), "--shared-wineserver", "--",
+         "--hosts", str(hosts), "--shared-wineserver",
+         # The probing benchmark's worlds of up to 1024 servers take longer than a case.
+         *(["--limit", "900"] if args.command == "bench-proof" else []), "--",
          sys.executable, str(script), *argv, "--inside"],
         start_new_session=True)
     signal.signal(signal.SIGTERM, interrupt)

@@ -1,24 +1,548 @@
+// The address prober as one event loop: every probe of a batch is a non-blocking socket whose
+// network events set one shared event, and a TLS handshake driven by its step function
+// (tls_handshake_win.h); a zero-timeout select says which sockets are ready. The loop sleeps
+// on that event, the stop's event and its workers', until the nearest probe's deadline, so
+// nothing polls and the threads do not grow with the probes. What costs the processor, the
+// handshake's steps and the chain's verification, runs on two workers of the batch's own: the
+// loop's thread only moves bytes, so one probe's cryptography does not hold up another's
+// network.
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "net/address_prober.h"
+#include "net/certificate_verification_win.h"
 #include "net/net_win.h"
+#include "net/scoped_socket_win.h"
+#include "net/socket_wait_win.h"
+#include "net/tcp_connect_win.h"
 #include "net/tls_connection.h"
+#include "net/tls_handshake_win.h"
 #include "platform/failure.h"
+#include "platform/scoped_handle_win.h"
 
 namespace hostwick {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr unsigned short kHttpsPort = 443;
 
-ProbeOutcome Failed(NetFault fault, long code) { return ProbeOutcome{std::nullopt, fault, code}; }
+ProbeOutcome Failed(NetFault fault) {
+  return ProbeOutcome{std::nullopt, fault, NetFaultProbeCode(fault)};
+}
+
+ProbeOutcome FailedOther(long number) {
+  return ProbeOutcome{std::nullopt, NetFault::kOther, number};
+}
+
+// A set of sockets for select, of any size: Winsock's fd_set is a count followed by that many
+// sockets, and FD_SETSIZE is only the length of the array its header declares.
+class SocketSet {
+ public:
+  void Clear() { slots_.assign(1, 0); }
+  void Add(SOCKET socket) { slots_.push_back(socket); }
+  bool empty() const { return slots_.size() <= 1; }
+
+  // The set as select takes it; select leaves only the ready sockets in it.
+  fd_set* Prepare() {
+    fd_set* set = reinterpret_cast<fd_set*>(slots_.data());
+    set->fd_count = static_cast<u_int>(slots_.size() - 1);
+    return set;
+  }
+
+  // The sockets select left in the set, once it returned.
+  std::span<const SOCKET> Ready() {
+    return {slots_.data() + 1, reinterpret_cast<fd_set*>(slots_.data())->fd_count};
+  }
+
+ private:
+  static_assert(offsetof(fd_set, fd_array) == sizeof(SOCKET));
+  std::vector<SOCKET> slots_ = std::vector<SOCKET>(1, 0);  // [0] holds fd_count
+};
+
+// A piece of one probe's handshake for a worker: the bytes the server sent (none to begin).
+struct Job {
+  std::size_t probe;
+  std::unique_ptr<TlsHandshake> handshake;  // with the worker until the job is done
+  std::string received;
+  const Text* host;
+};
+
+// What a worker made of a job: the bytes to send, and whether the probe is over, with its
+// outcome when it is.
+struct Done {
+  std::size_t probe;
+  std::unique_ptr<TlsHandshake> handshake;
+  std::string to_send;
+  bool ended = false;
+  ProbeOutcome outcome;       // when ended: verified, or why not
+  NetFault fault{};           // when ended unverified by a ConnectionFailure: its kind
+  bool by_fault = false;      // whether `fault` says why
+  Clock::time_point handshaken;  // when the handshake completed
+};
+
+// The part of the probes that costs the processor: the handshake's steps (Schannel's
+// cryptography) and the chain's verification, on a few threads of the batch's own, so that
+// the loop's thread only moves bytes. Each finished job sets `done`. Without a thread to spare
+// the jobs run on the caller's. Its end joins its threads once the jobs under way have ended;
+// those not begun are dropped.
+class Workers {
+ public:
+  static constexpr int kThreads = 2;
+
+  explicit Workers(HANDLE done) : done_(done) {
+    try {
+      for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+      // Fewer threads, or none: Add runs a job at once when there is none.
+    }
+  }
+
+  ~Workers() {
+    {
+      const std::lock_guard lock(mutex_);
+      closing_ = true;
+      jobs_.clear();
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  Workers(const Workers&) = delete;
+  Workers& operator=(const Workers&) = delete;
+
+  void Add(Job job) {
+    if (threads_.empty()) return Deliver(Work(std::move(job)));
+    {
+      const std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    changed_.notify_one();
+  }
+
+  // The jobs finished since the last call.
+  std::vector<Done> Take() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(done_jobs_, {});
+  }
+
+ private:
+  // Steps the handshake; once it is complete, checks the protocol and verifies the chain.
+  Done Work(Job job) {
+    Done done{job.probe, std::move(job.handshake), {}, false, {}, {}, false, {}};
+    try {
+      done.to_send = done.handshake->Step(job.received.data(), job.received.size());
+      if (!done.handshake->done()) return done;
+      done.handshaken = Clock::now();
+      done.ended = true;
+      const ScopedCertificate certificate = done.handshake->ServerCertificate();
+      const std::optional<NetFault> fault = Verify(certificate.Get(), *job.host);
+      if (fault) {
+        done.by_fault = true;
+        done.fault = *fault;
+      } else {
+        done.outcome.handshake.emplace();  // the time is the loop's to set: it knows the start
+      }
+    } catch (const ConnectionFailure& failure) {
+      done.ended = true;
+      done.by_fault = true;
+      done.fault = failure.fault();
+    } catch (const Failure& failure) {
+      done.ended = true;
+      done.outcome = FailedOther(failure.number());
+    } catch (const std::bad_alloc&) {
+      done.ended = true;
+      done.outcome = FailedOther(static_cast<long>(ERROR_NOT_ENOUGH_MEMORY));
+    }
+    return done;
+  }
+
+  // VerifyServerCertificate's verdict on `certificate` for `host`: none when it passed, else
+  // the fault it threw. Within a batch the same chain for the same name gets the same verdict,
+  // so it is verified once and remembered (as Chromium's caching verifier does): a list's
+  // names are served by a few certificates at many addresses. Throws what the verification
+  // throws that is not a ConnectionFailure.
+  std::optional<NetFault> Verify(PCCERT_CONTEXT certificate, const Text& host) {
+    std::string key = ChainAndName(certificate, host);
+    {
+      const std::lock_guard lock(mutex_);
+      const auto known = verdicts_.find(key);
+      if (known != verdicts_.end()) return known->second;
+    }
+    std::optional<NetFault> verdict;
+    try {
+      VerifyServerCertificate(certificate, host);
+    } catch (const ConnectionFailure& failure) {
+      verdict = failure.fault();
+    }
+    const std::lock_guard lock(mutex_);
+    if (verdicts_.size() < kVerdictsKept) verdicts_.emplace(std::move(key), verdict);
+    return verdict;
+  }
+
+  // What a verdict depends on: the name, the server's certificate and every certificate it
+  // sent beside it (the store the chain is built from), each with its length.
+  static std::string ChainAndName(PCCERT_CONTEXT certificate, const Text& host) {
+    std::string key(reinterpret_cast<const char*>(host.data()), host.size() * sizeof(wchar_t));
+    const auto add = [&](PCCERT_CONTEXT one) {
+      key += '\n';
+      key += std::to_string(one->cbCertEncoded);
+      key += ':';
+      key.append(reinterpret_cast<const char*>(one->pbCertEncoded), one->cbCertEncoded);
+    };
+    add(certificate);
+    for (PCCERT_CONTEXT sent = ::CertEnumCertificatesInStore(certificate->hCertStore, nullptr);
+         sent; sent = ::CertEnumCertificatesInStore(certificate->hCertStore, sent)) {
+      add(sent);
+    }
+    return key;
+  }
+
+  void Deliver(Done done) {
+    {
+      const std::lock_guard lock(mutex_);
+      done_jobs_.push_back(std::move(done));
+    }
+    ::SetEvent(done_);
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return closing_ || !jobs_.empty(); });
+      if (closing_) return;
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      lock.unlock();
+      Done done = Work(std::move(job));
+      lock.lock();
+      done_jobs_.push_back(std::move(done));
+      ::SetEvent(done_);
+    }
+  }
+
+  HANDLE done_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Job> jobs_;
+  std::vector<Done> done_jobs_;
+  static constexpr std::size_t kVerdictsKept = 256;  // distinct chains and names of one batch
+  std::unordered_map<std::string, std::optional<NetFault>> verdicts_;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;  // last: they start once the rest is made
+};
+
+// One batch of probes and the loop that drives them.
+class Batch {
+ public:
+  Batch(std::span<const ProbeRequest> requests, const StopToken& stop, const ProbeEnded& ended)
+      : requests_(requests), stop_(stop), ended_(ended), probes_(requests.size()) {}
+
+  void Run() {
+    const Clock::time_point begun = Clock::now();
+    for (std::size_t i = 0; i < probes_.size(); ++i) {
+      probes_[i].deadline = begun + requests_[i].limit;
+    }
+    open_ = probes_.size();
+    try {
+      Loop();
+    } catch (const Failure& failure) {
+      EndAll(FailedOther(failure.number()));
+    } catch (...) {
+      EndAll(FailedOther(0));
+    }
+  }
+
+ private:
+  enum class Phase {
+    kConnecting,   // the connect is under way
+    kHandshaking,  // the handshake waits for the server's bytes, or for the socket to take its own
+    kWorking,      // a worker has the handshake
+    kEnded,
+  };
+
+  struct Probe {
+    Phase phase = Phase::kConnecting;
+    Clock::time_point deadline;
+    Clock::time_point begun;  // this try's connect
+    Clock::duration handshake{};
+    bool tried_again = false;
+    ScopedSocket socket;
+    std::unique_ptr<TlsHandshake> handshake_state;  // none while a worker has it
+    std::string unsent;  // handshake bytes the socket has not taken yet
+  };
+
+  void Loop() {
+    const auto stop_event = std::make_shared<StopEvent>();
+    ScopedHandle worked(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!stop_event->IsValid() || !worked.IsValid()) {
+      throw Failure(static_cast<long>(::GetLastError()), "No event could be made for a wait.");
+    }
+    const StopListener listener(stop_, stop_event);
+    if (stop_.StopRequested()) return EndAll(Failed(NetFault::kStopped));
+    try {
+      EnsureWinsock();
+    } catch (const Failure&) {
+      return EndAll(Failed(NetFault::kNoNetwork));
+    }
+    socket_event_.Reset(::WSACreateEvent());
+    if (!socket_event_.IsValid()) {
+      throw Failure(static_cast<long>(::WSAGetLastError()), "No event could be made for a wait.");
+    }
+    try {
+      credentials_.emplace();
+    } catch (const ConnectionFailure& failure) {
+      return EndAll(Failed(failure.fault()));
+    }
+    Workers workers(worked.Get());
+    workers_ = &workers;
+    for (std::size_t i = 0; i < probes_.size(); ++i) Guarded(i, [&] { BeginTry(i); });
+
+    while (open_ > 0) {
+      if (stop_.StopRequested()) return EndAll(Failed(NetFault::kStopped));
+      for (Done& done : workers.Take()) Finished(done);
+      Clock::time_point now = Clock::now();
+      Clock::time_point nearest = Clock::time_point::max();
+      for (std::size_t i = 0; i < probes_.size(); ++i) {
+        if (probes_[i].phase == Phase::kEnded) continue;
+        if (now >= probes_[i].deadline) {
+          End(i, Failed(NetFault::kTimedOut));
+        } else {
+          nearest = std::min(nearest, probes_[i].deadline);
+        }
+      }
+      if (open_ == 0) break;
+      // Reset before looking, so that an event that comes after the look sets it again.
+      ::WSAResetEvent(socket_event_.Get());
+      ServeReadySockets();
+      if (open_ == 0) break;
+      now = Clock::now();
+      if (now >= nearest) continue;
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - now);
+      const HANDLE events[] = {socket_event_.Get(), stop_event->Get(), worked.Get()};
+      const DWORD woke = ::WaitForMultipleObjects(3, events, FALSE,
+                                                  static_cast<DWORD>(left.count()));
+      if (woke == WAIT_FAILED) {
+        throw Failure(static_cast<long>(::GetLastError()), "A wait on the probes failed.");
+      }
+    }
+  }
+
+  // Looks at every socket waiting for the network and serves those that are ready.
+  void ServeReadySockets() {
+    readable_.Clear();
+    writable_.Clear();
+    failed_.Clear();
+    for (std::size_t i = 0; i < probes_.size(); ++i) {
+      const Probe& probe = probes_[i];
+      if (probe.phase == Phase::kConnecting) {
+        writable_.Add(probe.socket.Get());
+        failed_.Add(probe.socket.Get());
+      } else if (probe.phase == Phase::kHandshaking) {
+        readable_.Add(probe.socket.Get());
+        if (!probe.unsent.empty()) writable_.Add(probe.socket.Get());
+      }
+    }
+    if (readable_.empty() && writable_.empty()) return;
+    timeval now{0, 0};
+    const int count = ::select(0, readable_.Prepare(), writable_.Prepare(), failed_.Prepare(),
+                               &now);
+    if (count == SOCKET_ERROR) {
+      throw Failure(static_cast<long>(::WSAGetLastError()), "A look at the sockets failed.");
+    }
+    if (count == 0) return;
+    // A socket's owner is looked up afresh each time: serving one probe may end it.
+    const auto each_ready = [&](SocketSet& set, auto serve) {
+      for (const SOCKET socket : set.Ready()) {
+        const auto owner = owners_.find(socket);
+        if (owner == owners_.end()) continue;
+        const std::size_t i = owner->second;
+        if (probes_[i].socket.Get() != socket) continue;
+        Guarded(i, [&] { serve(i); });
+      }
+    };
+    each_ready(failed_, [&](std::size_t i) {
+      if (probes_[i].phase != Phase::kConnecting) return;
+      ConnectResult(probes_[i].socket.Get());
+      throw ConnectionFailure(NetFault::kAborted, "The connection failed.");  // gave no code
+    });
+    each_ready(writable_, [&](std::size_t i) {
+      if (probes_[i].phase == Phase::kConnecting) {
+        Connected(i);
+      } else if (probes_[i].phase == Phase::kHandshaking) {
+        SendUnsent(probes_[i]);
+      }
+    });
+    each_ready(readable_, [&](std::size_t i) {
+      if (probes_[i].phase == Phase::kHandshaking) Received(i);
+    });
+  }
+
+  // Runs `step` for probe `i`; a failure it throws ends that probe alone.
+  template <typename Step>
+  void Guarded(std::size_t i, Step step) {
+    try {
+      step();
+    } catch (const ConnectionFailure& failure) {
+      Fail(i, failure.fault());
+    } catch (const Failure& failure) {
+      End(i, FailedOther(failure.number()));
+    } catch (const std::bad_alloc&) {
+      End(i, FailedOther(static_cast<long>(ERROR_NOT_ENOUGH_MEMORY)));
+    }
+  }
+
+  // Begins a try of probe `i`: the socket made and its connect begun.
+  void BeginTry(std::size_t i) {
+    Probe& probe = probes_[i];
+    probe.phase = Phase::kConnecting;
+    probe.begun = Clock::now();
+    probe.socket = BeginTcpConnect(requests_[i].address, kHttpsPort, socket_event_.Get());
+    owners_[probe.socket.Get()] = i;
+  }
+
+  void Connected(std::size_t i) {
+    Probe& probe = probes_[i];
+    ConnectResult(probe.socket.Get());
+    probe.phase = Phase::kWorking;
+    workers_->Add(Job{i, std::make_unique<TlsHandshake>(*credentials_, requests_[i].host), {},
+                      &requests_[i].host});
+  }
+
+  // Sends what the socket takes of the probe's unsent bytes; the rest waits for FD_WRITE.
+  static void SendUnsent(Probe& probe) {
+    while (!probe.unsent.empty()) {
+      const int sent = ::send(probe.socket.Get(), probe.unsent.data(),
+                              static_cast<int>(probe.unsent.size()), 0);
+      if (sent == SOCKET_ERROR) {
+        const int error = ::WSAGetLastError();
+        if (error == WSAEWOULDBLOCK) return;
+        throw SocketFailure(error);
+      }
+      probe.unsent.erase(0, static_cast<std::size_t>(sent));
+    }
+  }
+
+  // Hands what the server sent to a worker, which steps the handshake with it.
+  void Received(std::size_t i) {
+    Probe& probe = probes_[i];
+    char buffer[16 * 1024];
+    const int got = ::recv(probe.socket.Get(), buffer, sizeof(buffer), 0);
+    if (got == SOCKET_ERROR) {
+      const int error = ::WSAGetLastError();
+      if (error == WSAEWOULDBLOCK) return;
+      throw SocketFailure(error);
+    }
+    // During the handshake a close is a reset: the server broke it off.
+    if (got == 0) throw ConnectionFailure(NetFault::kReset, "The peer closed the connection.");
+    probe.phase = Phase::kWorking;
+    workers_->Add(Job{i, std::move(probe.handshake_state),
+                      std::string(buffer, static_cast<std::size_t>(got)), &requests_[i].host});
+  }
+
+  // Takes back a handshake from a worker: sends what it made, waits for the server again, or
+  // ends the probe.
+  void Finished(Done& done) {
+    const std::size_t i = done.probe;
+    Probe& probe = probes_[i];
+    if (probe.phase != Phase::kWorking) return;  // ended meanwhile: its time or the stop
+    if (Clock::now() >= probe.deadline) return End(i, Failed(NetFault::kTimedOut));
+    probe.handshake_state = std::move(done.handshake);
+    probe.unsent += done.to_send;
+    if (!done.ended) {
+      probe.phase = Phase::kHandshaking;
+      return Guarded(i, [&] { SendUnsent(probe); });
+    }
+    // The handshake's last bytes go if the socket takes them now; the connection is let go.
+    try {
+      SendUnsent(probe);
+    } catch (const ConnectionFailure&) {
+      // Over already: what the server makes of the end does not matter.
+    }
+    if (done.by_fault) return Fail(i, done.fault);
+    ProbeOutcome outcome = done.outcome;
+    if (outcome.handshake) {
+      outcome.handshake = std::chrono::ceil<std::chrono::milliseconds>(done.handshaken - probe.begun);
+    }
+    End(i, outcome);
+  }
+
+  // Ends probe `i` with `fault`, unless the fault is the secure channel's: that gets one more
+  // try within the same limit. Wine's Schannel fails about one handshake in a thousand run side
+  // by side with SEC_E_INTERNAL_ERROR, which a second try does not meet; the time is then the
+  // second try's, from its own connect.
+  void Fail(std::size_t i, NetFault fault) {
+    Probe& probe = probes_[i];
+    if (probe.phase == Phase::kEnded) return;
+    if (fault == NetFault::kChannel && !probe.tried_again && !stop_.StopRequested() &&
+        Clock::now() < probe.deadline) {
+      probe.tried_again = true;
+      Release(probe);
+      Guarded(i, [&] { BeginTry(i); });
+      return;
+    }
+    End(i, Failed(fault));
+  }
+
+  void End(std::size_t i, const ProbeOutcome& outcome) {
+    Probe& probe = probes_[i];
+    if (probe.phase == Phase::kEnded) return;
+    Release(probe);
+    probe.phase = Phase::kEnded;
+    --open_;
+    ended_(i, outcome);
+  }
+
+  void EndAll(const ProbeOutcome& outcome) {
+    for (std::size_t i = 0; i < probes_.size(); ++i) End(i, outcome);
+  }
+
+  // Lets the probe's connection go: the handshake's context first, then its socket.
+  void Release(Probe& probe) {
+    probe.handshake_state.reset();
+    probe.unsent.clear();
+    if (probe.socket.IsValid()) {
+      owners_.erase(probe.socket.Get());
+      probe.socket.Reset();
+    }
+  }
+
+  std::span<const ProbeRequest> requests_;
+  const StopToken& stop_;
+  const ProbeEnded& ended_;
+  ScopedWsaEvent socket_event_;                  // outlives every socket whose events set it
+  std::optional<TlsCredentials> credentials_;        // outlives every handshake made with them
+  std::vector<Probe> probes_;
+  std::size_t open_ = 0;  // probes not ended
+  std::unordered_map<SOCKET, std::size_t> owners_;
+  Workers* workers_ = nullptr;
+  SocketSet readable_;
+  SocketSet writable_;
+  SocketSet failed_;
+};
 
 class SchannelAddressProber final : public AddressProber {
  public:
   void WarmUp(std::chrono::milliseconds, const StopToken&) override {
-    // Loading the root store once is what makes later parallel verifications quick; it needs
-    // no server, and it is over within the ~150 ms of one verification from cold.
+    // Loading the root store once is what makes later verifications quick; it needs no
+    // server, and it is over within the ~150 ms of one verification from cold.
     try {
       WarmUpCertificateVerification();
     } catch (...) {
@@ -26,28 +550,10 @@ class SchannelAddressProber final : public AddressProber {
     }
   }
 
-  ProbeOutcome Probe(const ProbeRequest& request) override {
-    try {
-      const ConnectionLimits limits{std::chrono::steady_clock::now() + request.limit,
-                                    request.stop};
-      TlsProbe probe = ProbeTls(request.address, kHttpsPort, request.host, limits);
-      // A fault of the secure channel is the TLS library's own more often than the server's:
-      // Wine's Schannel fails about one handshake in a thousand run side by side with
-      // SEC_E_INTERNAL_ERROR, which a second try does not meet. So it gets one more try within
-      // the same limit; the time is the second try's, from its own connect.
-      if (probe.fault == NetFault::kChannel && !request.stop.StopRequested() &&
-          std::chrono::steady_clock::now() < limits.deadline) {
-        probe = ProbeTls(request.address, kHttpsPort, request.host, limits);
-      }
-      if (probe.fault) return Failed(*probe.fault, NetFaultProbeCode(*probe.fault));
-      ProbeOutcome verified;
-      verified.handshake = std::chrono::ceil<std::chrono::milliseconds>(probe.handshake);
-      return verified;
-    } catch (const Failure& failure) {
-      return Failed(NetFault::kOther, failure.number());
-    } catch (...) {
-      return Failed(NetFault::kOther, 0);
-    }
+  void ProbeAll(std::span<const ProbeRequest> requests, const StopToken& stop,
+                const ProbeEnded& ended) override {
+    if (requests.empty()) return;
+    Batch(requests, stop, ended).Run();
   }
 };
 

@@ -9,22 +9,10 @@
 #include "platform/scoped_handle_win.h"
 
 namespace hostwick {
-namespace {
 
-// A manual-reset event that a stop sets.
-class StopEvent final : public StopWaker {
- public:
-  StopEvent() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+StopEvent::StopEvent() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
-  bool IsValid() const { return event_.IsValid(); }
-  HANDLE Get() const { return event_.Get(); }
-  void Wake() override { ::SetEvent(event_.Get()); }
-
- private:
-  ScopedHandle event_;
-};
-
-}  // namespace
+void StopEvent::Wake() { ::SetEvent(event_.Get()); }
 
 WaitEnd WaitForSocketEvent(WSAEVENT socket_event, std::chrono::steady_clock::time_point deadline,
                            const StopToken& stop) {

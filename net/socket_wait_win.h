@@ -8,9 +8,25 @@
 #include <chrono>
 
 #include "platform/background_work.h"
+#include "platform/scoped_handle_win.h"
 #include "platform/stop.h"
 
 namespace hostwick {
+
+// A manual-reset event that a stop sets, for a wait that takes the stop among its handles;
+// it is never reset, since a stop stays requested.
+class StopEvent final : public StopWaker {
+ public:
+  StopEvent();
+
+  // Whether the system made the event.
+  bool IsValid() const { return event_.IsValid(); }
+  HANDLE Get() const { return event_.Get(); }
+  void Wake() override;
+
+ private:
+  ScopedHandle event_;
+};
 
 // Waits until `socket_event` is set, `deadline` passes or `stop` is requested, and says which;
 // a stop wins. The caller resets the event (WSAEnumNetworkEvents) once woken by it. Throws

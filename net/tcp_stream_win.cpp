@@ -11,6 +11,7 @@
 
 #include "net/scoped_socket_win.h"
 #include "net/socket_wait_win.h"
+#include "net/tcp_connect_win.h"
 #include "net/tls_connection.h"
 
 namespace hostwick {
@@ -38,7 +39,8 @@ ConnectionFailure TimedOut() {
                            "The peer gave no answer in time.");
 }
 
-// A failure of a socket call that reported `error`.
+}  // namespace
+
 ConnectionFailure SocketFailure(int error) {
   switch (error) {
     case WSAECONNREFUSED:
@@ -63,6 +65,9 @@ ConnectionFailure SocketFailure(int error) {
                                "The connection failed.");
   }
 }
+
+namespace {
+
 // Waits until `socket` can be read (or written, with `write`), the stop or the deadline.
 // `event` is the one its network events set. What the socket can do now decides, so an event
 // recorded and reset earlier is never waited for; the event only says when to look again, and
@@ -139,10 +144,8 @@ class TcpStream final : public ByteStream {
 
 }  // namespace
 
-std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short port,
-                                       const ConnectionLimits& limits) {
+ScopedSocket BeginTcpConnect(const IpAddress& address, unsigned short port, WSAEVENT event) {
   StartWinsock();
-  if (limits.stop.StopRequested()) throw Cancelled();
   sockaddr_storage storage{};
   int length = 0;
   if (address.family == IpAddress::Family::kV6) {
@@ -167,9 +170,7 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
     throw SocketFailure(::WSAGetLastError());
   }
   // Every wait on the socket wakes on this event (and on the stop): no ticks.
-  ScopedWsaEvent event(::WSACreateEvent());
-  if (!event.IsValid() || ::WSAEventSelect(socket.Get(), event.Get(),
-                                           FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) {
+  if (::WSAEventSelect(socket.Get(), event, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) {
     throw SocketFailure(::WSAGetLastError());
   }
   BOOL no_delay = TRUE;
@@ -178,15 +179,29 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
   if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
     const int error = ::WSAGetLastError();
     if (error != WSAEWOULDBLOCK) throw SocketFailure(error);
-    WaitFor(socket.Get(), event.Get(), true, limits);
-    int result = 0;
-    int size = sizeof(result);
-    if (::getsockopt(socket.Get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&result),
-                     &size) != 0) {
-      result = ::WSAGetLastError();
-    }
-    if (result != 0) throw SocketFailure(result);
   }
+  return socket;
+}
+
+void ConnectResult(SOCKET socket) {
+  int result = 0;
+  int size = sizeof(result);
+  if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&result), &size) != 0) {
+    result = ::WSAGetLastError();
+  }
+  if (result != 0) throw SocketFailure(result);
+}
+
+std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short port,
+                                       const ConnectionLimits& limits) {
+  StartWinsock();
+  if (limits.stop.StopRequested()) throw Cancelled();
+  ScopedWsaEvent event(::WSACreateEvent());
+  if (!event.IsValid()) throw SocketFailure(::WSAGetLastError());
+  ScopedSocket socket = BeginTcpConnect(address, port, event.Get());
+  // A connect that completed at once leaves the socket writable, so the wait returns at once.
+  WaitFor(socket.Get(), event.Get(), true, limits);
+  ConnectResult(socket.Get());
   return std::make_unique<TcpStream>(std::move(event), std::move(socket));
 }
 

@@ -1,6 +1,6 @@
-// TLS over any byte stream through Schannel: the handshake, then the record layer. The server
-// is verified after the handshake (certificate_verification_win.h), so that its chain's own
-// status counts too.
+// TLS over any byte stream through Schannel: the handshake's step function (tls_handshake_win.h),
+// the blocking stream that drives it, then the record layer. The server is verified after the
+// handshake (certificate_verification_win.h), so that its chain's own status counts too.
 
 #include <windows.h>
 
@@ -16,96 +16,129 @@
 #include "net/certificate_verification_win.h"
 #include "net/scoped_security_win.h"
 #include "net/tls_connection.h"
+#include "net/tls_handshake_win.h"
 
 namespace hostwick {
+
+namespace {
+
+constexpr unsigned long kRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
+                                   ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY |
+                                   ISC_REQ_STREAM | ISC_REQ_EXTENDED_ERROR;
+
+ConnectionFailure ChannelFailure(const char* note) {
+  return ConnectionFailure(NetFault::kChannel, note);
+}
+
+}  // namespace
+
+TlsCredentials::TlsCredentials() {
+  SCHANNEL_CRED settings{};
+  settings.dwVersion = SCHANNEL_CRED_VERSION;
+  settings.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
+  // The certificate is checked after the handshake, with the chain's own status too.
+  settings.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
+  wchar_t package[] = UNISP_NAME_W;
+  const SECURITY_STATUS acquired = ::AcquireCredentialsHandleW(
+      nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &settings, nullptr, nullptr,
+      credentials_.Receive(), nullptr);
+  if (acquired != SEC_E_OK) {
+    credentials_.Take();  // nothing was acquired, whatever the call left there
+    throw ChannelFailure("The secure channel could not start.");
+  }
+}
+
+TlsHandshake::TlsHandshake(TlsCredentials& credentials, const Text& host)
+    : credentials_(credentials), target_(host) {}
+
+std::string TlsHandshake::Step(const char* data, std::size_t size) {
+  if (size > 0) incoming_.append(data, size);
+  std::string output;
+  int asked_for_certificate = 0;
+  for (;;) {
+    const bool first = !begun_;
+    if (!first && incoming_.empty()) return output;  // the server's next bytes are needed
+    SecBuffer in[2] = {};
+    in[0].BufferType = SECBUFFER_TOKEN;
+    in[0].pvBuffer = incoming_.data();
+    in[0].cbBuffer = static_cast<unsigned long>(incoming_.size());
+    in[1].BufferType = SECBUFFER_EMPTY;
+    SecBufferDesc in_desc{SECBUFFER_VERSION, 2, in};
+    SecBuffer out[1] = {};
+    out[0].BufferType = SECBUFFER_TOKEN;
+    SecBufferDesc out_desc{SECBUFFER_VERSION, 1, out};
+    unsigned long attributes = 0;
+    const SECURITY_STATUS status = ::InitializeSecurityContextW(
+        credentials_.Get(), first ? nullptr : context_.Address(), target_.data(), kRequest, 0,
+        0, first ? nullptr : &in_desc, 0, first ? context_.Receive() : nullptr, &out_desc,
+        &attributes, nullptr);
+    // A first call that fails makes no context, whatever it left in the handle.
+    if (first && status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) context_.Take();
+    const ScopedContextBuffer token(out[0].pvBuffer);
+    if (status == SEC_E_INCOMPLETE_MESSAGE && !first) return output;  // a record is partial
+    if (status == SEC_I_INCOMPLETE_CREDENTIALS && !first && ++asked_for_certificate < 3) {
+      // The server asks for a certificate of the client's, which has none to give: the same
+      // input again goes on without one.
+      continue;
+    }
+    if (out[0].cbBuffer > 0 && out[0].pvBuffer) {
+      output.append(static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer);
+    }
+    if (!first) {
+      if (in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer > 0) {
+        incoming_.erase(0, incoming_.size() - in[1].cbBuffer);
+      } else {
+        incoming_.clear();
+      }
+    }
+    begun_ = true;
+    if (status == SEC_E_OK) {
+      done_ = true;
+      return output;
+    }
+    if (status != SEC_I_CONTINUE_NEEDED) throw ChannelFailure("The secure channel failed.");
+  }
+}
+
+ScopedCertificate TlsHandshake::ServerCertificate() {
+  ScopedCertificate certificate;
+  const SECURITY_STATUS status = ::QueryContextAttributesW(
+      context_.Address(), SECPKG_ATTR_REMOTE_CERT_CONTEXT, certificate.Receive());
+  if (status != SEC_E_OK || !certificate.IsValid()) {
+    throw ConnectionFailure(NetFault::kUntrusted, "The server showed no certificate.");
+  }
+  CheckProtocolVersion(context_.Address());
+  return certificate;
+}
+
 namespace {
 
 class TlsStream final : public ByteStream {
  public:
   TlsStream(std::unique_ptr<ByteStream> lower, const Text& host)
-      : lower_(std::move(lower)), host_(host) {}
+      : lower_(std::move(lower)), host_(host), handshake_(credentials_, host) {}
 
-  // Runs the handshake; returns when it is complete, before the certificate is looked at.
+  // Runs the handshake over the lower stream; returns when it is complete, before the
+  // certificate is looked at.
   void Handshake(const ConnectionLimits& limits) {
-    SCHANNEL_CRED settings{};
-    settings.dwVersion = SCHANNEL_CRED_VERSION;
-    settings.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
-    // The certificate is checked here, after the handshake, with the chain's own status too.
-    settings.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS;
-    wchar_t package[] = UNISP_NAME_W;
-    const SECURITY_STATUS acquired = ::AcquireCredentialsHandleW(
-        nullptr, package, SECPKG_CRED_OUTBOUND, nullptr, &settings, nullptr, nullptr,
-        credentials_.Receive(), nullptr);
-    if (acquired != SEC_E_OK) {
-      credentials_.Take();  // nothing was acquired, whatever the call left there
-      throw ChannelFailure("The secure channel could not start.");
-    }
-
-    Text target = host_;
-    bool first = true;
-    int asked_for_certificate = 0;
+    std::string output = handshake_.Step(nullptr, 0);
     for (;;) {
-      SecBuffer in[2] = {};
-      in[0].BufferType = SECBUFFER_TOKEN;
-      in[0].pvBuffer = incoming_.data();
-      in[0].cbBuffer = static_cast<unsigned long>(incoming_.size());
-      in[1].BufferType = SECBUFFER_EMPTY;
-      SecBufferDesc in_desc{SECBUFFER_VERSION, 2, in};
-      SecBuffer out[1] = {};
-      out[0].BufferType = SECBUFFER_TOKEN;
-      SecBufferDesc out_desc{SECBUFFER_VERSION, 1, out};
-      unsigned long attributes = 0;
-      const SECURITY_STATUS status = ::InitializeSecurityContextW(
-          credentials_.Address(), first ? nullptr : context_.Address(), target.data(), kRequest,
-          0, 0, first ? nullptr : &in_desc, 0, first ? context_.Receive() : nullptr, &out_desc,
-          &attributes, nullptr);
-      // A first call that fails makes no context, whatever it left in the handle.
-      if (first && status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) context_.Take();
-      const ScopedContextBuffer token(out[0].pvBuffer);
-      if (status == SEC_E_INCOMPLETE_MESSAGE) {
-        ReadMore(limits);
-        continue;
-      }
-      if (status == SEC_I_INCOMPLETE_CREDENTIALS && !first && ++asked_for_certificate < 3) {
-        // The server asks for a certificate of the client's, which has none to give: the same
-        // input again goes on without one.
-        continue;
-      }
-      if (out[0].cbBuffer > 0 && out[0].pvBuffer) {
-        lower_->Send(static_cast<const char*>(out[0].pvBuffer), out[0].cbBuffer, limits);
-      }
-      if (!first) {
-        if (in[1].BufferType == SECBUFFER_EXTRA && in[1].cbBuffer > 0) {
-          incoming_.erase(0, incoming_.size() - in[1].cbBuffer);
-        } else {
-          incoming_.clear();
-        }
-      }
-      first = false;
-      if (status == SEC_E_OK) break;
-      if (status == SEC_I_CONTINUE_NEEDED) {
-        if (incoming_.empty()) ReadMore(limits);
-        continue;
-      }
-      throw ChannelFailure("The secure channel failed.");
+      if (!output.empty()) lower_->Send(output.data(), output.size(), limits);
+      if (handshake_.done()) break;
+      char buffer[16 * 1024];
+      const size_t got = lower_->Receive(buffer, sizeof(buffer), limits);
+      // During the handshake a close is a reset: the server broke it off.
+      if (got == 0) throw ConnectionFailure(NetFault::kReset, "The peer closed the connection.");
+      output = handshake_.Step(buffer, got);
     }
-    if (::QueryContextAttributesW(context_.Address(), SECPKG_ATTR_STREAM_SIZES, &sizes_) !=
+    incoming_ = handshake_.TakeExtra();
+    if (::QueryContextAttributesW(handshake_.context(), SECPKG_ATTR_STREAM_SIZES, &sizes_) !=
         SEC_E_OK) {
       throw ChannelFailure("The secure channel has no sizes.");
     }
-    handshaken_ = true;
   }
 
-  void Verify() {
-    ScopedCertificate certificate;
-    const SECURITY_STATUS status = ::QueryContextAttributesW(
-        context_.Address(), SECPKG_ATTR_REMOTE_CERT_CONTEXT, certificate.Receive());
-    if (status != SEC_E_OK || !certificate.IsValid()) {
-      throw ConnectionFailure(NetFault::kUntrusted, "The server showed no certificate.");
-    }
-    CheckProtocolVersion(context_.Address());
-    VerifyServerCertificate(certificate.Get(), host_);
-  }
+  void Verify() { VerifyServerCertificate(handshake_.ServerCertificate().Get(), host_); }
 
   void Send(const char* data, size_t size, const ConnectionLimits& limits) override {
     std::string record;
@@ -121,7 +154,7 @@ class TlsStream final : public ByteStream {
                     record.data() + sizes_.cbHeader + piece};
       buffers[3].BufferType = SECBUFFER_EMPTY;
       SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
-      const SECURITY_STATUS status = ::EncryptMessage(context_.Address(), 0, &desc, 0);
+      const SECURITY_STATUS status = ::EncryptMessage(handshake_.context(), 0, &desc, 0);
       if (status != SEC_E_OK) throw ChannelFailure("The secure channel could not encrypt.");
       lower_->Send(record.data(),
                    buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer, limits);
@@ -148,7 +181,7 @@ class TlsStream final : public ByteStream {
                     incoming_.data()};
       for (int i = 1; i < 4; ++i) buffers[i].BufferType = SECBUFFER_EMPTY;
       SecBufferDesc desc{SECBUFFER_VERSION, 4, buffers};
-      const SECURITY_STATUS status = ::DecryptMessage(context_.Address(), &desc, 0, nullptr);
+      const SECURITY_STATUS status = ::DecryptMessage(handshake_.context(), &desc, 0, nullptr);
       if (status == SEC_E_INCOMPLETE_MESSAGE) {
         if (!ReadMore(limits)) {
           throw ConnectionFailure(NetFault::kAborted,
@@ -176,40 +209,24 @@ class TlsStream final : public ByteStream {
   }
 
  private:
-  static constexpr unsigned long kRequest = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
-                                            ISC_REQ_CONFIDENTIALITY | ISC_REQ_ALLOCATE_MEMORY |
-                                            ISC_REQ_STREAM | ISC_REQ_EXTENDED_ERROR;
-
-  static ConnectionFailure ChannelFailure(const char* note) {
-    return ConnectionFailure(NetFault::kChannel, note);
-  }
-
   // Appends what the socket has to `incoming_`; false when the peer closed the connection.
-  // During the handshake a close is a reset: the server broke it off.
   bool ReadMore(const ConnectionLimits& limits) {
     char buffer[16 * 1024];
     const size_t got = lower_->Receive(buffer, sizeof(buffer), limits);
-    if (got == 0) {
-      if (!handshaken_) {
-        throw ConnectionFailure(NetFault::kReset,
-                                "The peer closed the connection.");
-      }
-      return false;
-    }
+    if (got == 0) return false;
     incoming_.append(buffer, got);
     return true;
   }
 
   std::unique_ptr<ByteStream> lower_;
   Text host_;
-  ScopedCredentials credentials_;
-  ScopedSecurityContext context_;  // freed before the credentials it was made with
+  TlsCredentials credentials_;
+  TlsHandshake handshake_;  // its context is freed before the credentials it was made with
   SecPkgContext_StreamSizes sizes_{};
   std::string incoming_;
   std::string plain_;
   size_t plain_offset_ = 0;
   bool ended_ = false;
-  bool handshaken_ = false;
 };
 
 }  // namespace

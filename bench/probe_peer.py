@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The peer of probe_benchmark.exe: the same probes made the plainest native way, Python's
+asyncio and ssl on Linux, every one at once in one event loop: TCP to port 443 of the address,
+a TLS handshake that sends the name, the chain verified against CA for the name (OpenSSL
+verifies inside the handshake, so here the time includes it). Prints one line per run in
+probe_benchmark's words; the first run is cold: it makes the TLS context and loads the CA.
+
+    probe_peer.py --ca CA.pem --runs 5 github.com=140.82.120.1 api.github.com=140.82.120.2 ...
+"""
+
+import argparse
+import asyncio
+import resource
+import ssl
+import time
+
+LIMIT_SECONDS = 2.0  # each probe's, as the probing step gives it
+
+
+async def probe(context, host, address):
+    begun = time.monotonic()
+    try:
+        _, writer = await asyncio.wait_for(
+            asyncio.open_connection(address, 443, ssl=context, server_hostname=host),
+            LIMIT_SECONDS)
+    except (OSError, asyncio.TimeoutError, ssl.SSLError):
+        return None
+    took = time.monotonic() - begun
+    writer.transport.abort()  # let the connection go, as the prober does
+    return took
+
+
+async def batch(context, targets):
+    return await asyncio.gather(*(probe(context, host, address) for host, address in targets))
+
+
+def threads():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("Threads:"):
+                return int(line.split()[1])
+    return -1
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--ca", required=True)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("targets", nargs="+", help="HOST=ADDRESS")
+    args = parser.parse_args()
+    targets = [tuple(target.split("=", 1)) for target in args.targets]
+    context = None
+    for run in range(args.runs):
+        begun = time.monotonic()
+        if context is None:
+            context = ssl.create_default_context(cafile=args.ca)
+        found = asyncio.run(batch(context, targets))
+        batch_ms = (time.monotonic() - begun) * 1000
+        verified = [t for t in found if t is not None]
+        slowest = max(verified, default=0) * 1000
+        peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+        print("run %d (%s): %d addresses in %.0f ms; slowest verified handshake %.0f ms "
+              "(ratio %.2f); %d verified; threads %d; peak resident set %.1f MB"
+              % (run + 1, "cold" if run == 0 else "warm", len(targets), batch_ms, slowest,
+                 batch_ms / slowest if slowest else 0, len(verified), threads(), peak),
+              flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,29 @@
+#pragma once
+
+// The start of a TCP connection, shared by the blocking stream (ConnectTcp) and the address
+// prober's event loop: a non-blocking socket whose network events set a given event, its
+// connect begun, and the socket's faults in the network's vocabulary.
+
+#include <winsock2.h>
+
+#include "net/ip_address.h"
+#include "net/net_fault.h"
+#include "net/scoped_socket_win.h"
+
+namespace hostwick {
+
+// The ConnectionFailure for a socket call that reported `error` (a WSA code).
+ConnectionFailure SocketFailure(int error);
+
+// Starts Winsock if need be, makes a non-blocking socket whose FD_CONNECT, FD_READ, FD_WRITE
+// and FD_CLOSE set `event` (which several sockets may share), and begins its connect to
+// `address`:`port`. The connect completes once the socket is writable; ConnectResult says
+// how it went. Throws ConnectionFailure when the socket cannot be made or the connect fails
+// at once.
+ScopedSocket BeginTcpConnect(const IpAddress& address, unsigned short port, WSAEVENT event);
+
+// Throws the connect's ConnectionFailure when the connect of `socket`, now writable or
+// failed, did not succeed.
+void ConnectResult(SOCKET socket);
+
+}  // namespace hostwick
