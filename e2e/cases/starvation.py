@@ -28,6 +28,17 @@ def block_of(hosts):
     return [line for line in inside.split("\n") if line and not line.startswith("#")]
 
 
+def check_every_written_pair_probed(world, written):
+    """No line that was never probed is written: each (address, name) pair of the block had a
+    connection that sent the name to the address."""
+    probed = {(c["address"], c["sni"]) for c in world.connections()}
+    unprobed = [(line.split()[0], name) for line in written
+                for name in line.split("#")[0].split()[1:]
+                if (line.split()[0], name) not in probed]
+    check(not unprobed, "%d written pairs were never probed, e.g. %s" % (len(unprobed),
+                                                                       unprobed[:3]))
+
+
 def silent_world(sandbox, silent, extra=None, names=None):
     addresses = {address: "silent" for address in silent}
     addresses.update({address: "serve" for address in LIST_ADDRESSES.values()})
@@ -46,6 +57,7 @@ def case_silent_lines_for_github(sandbox):
     written = block_of(sandbox.read_hosts())
     log("  written: %s" % written)
     check(written == ["%s github.com" % DNS_ADDRESS], "the block is %r" % written)
+    check_every_written_pair_probed(world, written)
     check(any(c["sni"] == "github.com" for c in world.connections(DNS_ADDRESS)),
           "DNS's address was never probed")
 
@@ -74,30 +86,30 @@ def case_pin_survives_silent_lines(sandbox):
 OBJECTS_ADDRESS = "185.199.110.133"
 CODELOAD_ADDRESS = "140.82.121.9"
 REFUSING_ADDRESS = "6.7.8.9"
-SILENT_NAMES = ["gist.github.com", "codeload.github.com", "objects.githubusercontent.com",
-                "collector.github.com", "api.github.com", "github.githubassets.com",
-                "avatars.githubusercontent.com", "alive.github.com", "central.github.com",
-                "education.github.com", "live.github.com", "pipelines.actions.githubusercontent.com",
-                "media.githubusercontent.com"]
+# Short, so that a line giving all 13 stays within the longest line the grammar keeps; the two
+# that DNS answers for come last, as on the tester's list, behind 11 names' silent addresses.
+SILENT_NAMES = ["s%02d.github.com" % i for i in range(11)] + [
+    "objects.githubusercontent.com", "codeload.github.com"]
 
 
 def case_silent_names_then_refusing_line(sandbox):
-    """24 lines: the page names sound, 20 lines of 13 names on silent addresses, then one
-    line giving objects.githubusercontent.com and codeload.github.com a server that refuses:
-    both are written on DNS's verified addresses, and 6.7.8.9 never."""
+    """24 lines: the page names sound, 20 lines each giving the same 13 names a silent address
+    (260 pairs, more than the old pool of 128 probes could try in the step), then one line
+    giving objects.githubusercontent.com and codeload.github.com a server that refuses: both
+    are written on DNS's verified addresses, and 6.7.8.9 never."""
     silent = silent_addresses(20)
     body = (START + "140.82.112.3 github.com\n185.199.108.133 raw.githubusercontent.com\n"
             "151.101.1.194 github.global.ssl.fastly.net\n" +
-            "".join("%s %s\n" % (address, SILENT_NAMES[i % len(SILENT_NAMES)])
-                    for i, address in enumerate(silent)) +
+            "".join("%s %s\n" % (address, " ".join(SILENT_NAMES)) for address in silent) +
             "%s objects.githubusercontent.com codeload.github.com\n" % REFUSING_ADDRESS + END)
-    check(body.count("\n") == 25, "the list is not 24 lines between its markers")
+    check(body.count("\n") == 26, "the list is not 24 lines between its markers")
     sandbox.serve({"status": 200, "body": body})
     silent_world(sandbox, silent, {REFUSING_ADDRESS: "closed", OBJECTS_ADDRESS: "serve",
                                    CODELOAD_ADDRESS: "serve"},
                  {"objects.githubusercontent.com": [OBJECTS_ADDRESS],
                   "codeload.github.com": [CODELOAD_ADDRESS]})
-    run_command(sandbox, "/update", 0, SUCCESS_LINE)
+    # The silent names are named on a line of their own after the success.
+    run_command(sandbox, "/update", 0, SUCCESS_LINE + ".*")
     written = block_of(sandbox.read_hosts())
     log("  written: %s" % written)
     check("%s objects.githubusercontent.com" % OBJECTS_ADDRESS in written and
@@ -105,6 +117,12 @@ def case_silent_names_then_refusing_line(sandbox):
           "the two names are not on DNS's addresses: %r" % written)
     check(not any(line.startswith(REFUSING_ADDRESS) for line in written),
           "the refusing server was written: %r" % written)
+    # The silent names had every candidate probed and none verified: each keeps the lines that
+    # were probed (its share, six), never the 14 of its 20 that were not. A silent server
+    # reads no name, so the world's log cannot say which it was sent: the count does.
+    for name in SILENT_NAMES[:11]:
+        kept = [line for line in written if name in line.split("#")[0].split()[1:]]
+        check(len(kept) == 6, "%s is on %d lines, not the 6 probed: %r" % (name, len(kept), kept))
 
 
 # The longest list published: 325 address lines for 142 names, 41 of them on three addresses
