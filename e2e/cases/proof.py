@@ -53,6 +53,12 @@ def case_proven_address(sandbox, row):
     proven = proof_world(sandbox, listed, {DNS_ADDRESS: offered}, {"github.com": [DNS_ADDRESS]})
     steps = update_in_window(sandbox, "success")
     check(re.fullmatch(SUCCESS_TIP, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
+    # A move says github.com's before and after, and that one name moved; none, no such line.
+    moved = re.search("github\\.com " + r"[^\r\n]*" + re.escape(TEXT["kChangedTo"]) +
+                      r"[0-9]+ ms" + re.escape(TEXT["kMovedBefore"] + "1" + TEXT["kMovedAfter"]),
+                      steps["read"]["tip"])
+    check(bool(moved) == bool(written), "the tip says the move %s: %r" % (
+        "not" if written else "wrongly", steps["read"]["tip"]))
     replacements = {LIST_ADDRESSES["github.com"]: written} if written else {}
     check_hosts(sandbox, before + b"\r\n" + listed_with(replacements) + b"\r\n",
                 "after the update")
