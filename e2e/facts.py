@@ -51,7 +51,12 @@ MEASURED = ("(?:" + re.escape(TEXT["kMeasuredBefore"]) + r"[1-9][0-9]*" +
 # The tip after an update that succeeded, and /update's console line (its line breaks as the
 # console keeps them).
 SUCCESS_TIP = re.escape(SUCCESS_MESSAGE) + r"\r\n" + MEASURED
-SUCCESS_LINE = re.escape(SUCCESS_MESSAGE) + r"\r?" + MEASURED
+# /update's table of the names it moved, after its lines: the headers, then a row per name.
+CHANGE_HEADERS = r"\s+".join(re.escape(TEXT[name]) for name in (
+    "kCheckNameHeader", "kChangeOldAddressHeader", "kChangeOldResultHeader",
+    "kChangeNewAddressHeader", "kCheckTimeHeader"))
+SUCCESS_LINE = (re.escape(SUCCESS_MESSAGE) + r"\r?" + MEASURED + "(?:" + r"\r?" + CHANGE_HEADERS +
+                r".*)?")
 RESTORED_MESSAGE = "\u5df2\u6062\u590d\u66f4\u65b0\u524d\u7684 hosts \u6587\u4ef6"
 REMOVED_MESSAGE = "\u5df2\u79fb\u9664 GitHub \u533a\u5757"
 FLUSH_COMMAND = '"C:\\windows\\system32\\ipconfig.exe" /flushdns'
