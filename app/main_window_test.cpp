@@ -1063,6 +1063,16 @@ TEST_F(MainWindowTest, ShowChangesListsEachMovedNameBeforeAndAfter) {
   ExpectEveryCellFits(list);
   EXPECT_FALSE(Shows(table, kTableCheckAgainId));
   EXPECT_FALSE(Shows(table, kTableUpdateId));
+  // The window's message loop lets the table act as a dialog: Tab goes from the list to 复制,
+  // Esc closes it.
+  SetFocus(list);
+  MSG tab{list, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_TRUE(window_.PreTranslateMessage(tab));
+  EXPECT_EQ(GetFocus(), GetDlgItem(table, kTableCopyId));
+  MSG escape{GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(window_.PreTranslateMessage(escape));
+  DrainMessages();
+  EXPECT_FALSE(IsWindow(table));
   DestroyWindow(table);
   // A restore takes the moves back: nothing is left to look at.
   window_.ShowOutcome({HostsCommand::kRestore});

@@ -160,7 +160,13 @@ HWND MainWindow::control(ControlId id) const {
 }
 
 bool MainWindow::PreTranslateMessage(MSG& message) {
-  return hwnd() && IsDialogMessageW(hwnd(), &message);
+  if (!hwnd()) return false;
+  // The tables' windows this one owns walk their controls with Tab, and close on Esc, too.
+  HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  if (root && root != hwnd() && GetWindow(root, GW_OWNER) == hwnd()) {
+    return IsDialogMessageW(root, &message);
+  }
+  return IsDialogMessageW(hwnd(), &message);
 }
 
 void MainWindow::ShowStep(UpdateStep step, const Text& detail) {

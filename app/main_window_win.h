@@ -50,8 +50,9 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // The control with `id`.
   HWND control(ControlId id) const;
 
-  // Gives the window's keyboard interface (Tab between the controls) the first look at `message`;
-  // returns true when it has handled it.
+  // Gives the keyboard interface (Tab between the controls) of this window, or of the table
+  // window it owns that `message` is for, the first look at `message`; returns true when it has
+  // handled it.
   bool PreTranslateMessage(MSG& message);
 
   // Whether an update has been started and has not yet ended.

@@ -367,6 +367,10 @@ void TableWindow::LayOut(int width, int height) {
 
 void TableWindow::OnCommand(int id, int notification) {
   if (notification != BN_CLICKED) return;
+  if (id == IDCANCEL) {
+    DestroyWindow(hwnd());
+    return;
+  }
   HWND owner = GetWindow(hwnd(), GW_OWNER);
   if (id == kTableCopyId) {
     Copy();

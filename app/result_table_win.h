@@ -13,9 +13,9 @@ namespace hostwick {
 // tests and the end-to-end driver find them.
 inline constexpr wchar_t kResultTableWindowClassName[] = L"HostwickCheckTable";
 
-// Ids of a table window's controls.
+// Ids of a table window's controls, apart from IDOK and IDCANCEL, which the dialog keys send.
 enum ResultTableControlId : int {
-  kTableSummaryId = 1,  // the line above the table
+  kTableSummaryId = 101,  // the line above the table
   kTableListId,         // the list view in report mode
   kTableCheckAgainId,   // 重新检查
   kTableUpdateId,       // 一键更新
@@ -41,7 +41,8 @@ struct ResultTableButtons {
 // as its widest cell, and under them the buttons that are set and 复制, which puts
 // ResultTableText(table) on the clipboard (as Ctrl+C in the list does). When `owner` already
 // owns a table window of that title, that one is reused: it shows `table` and `buttons` and
-// comes forward. The window fits its table within the work area of the owner's monitor.
+// comes forward. The window fits its table within the work area of the owner's monitor; Esc
+// (IDCANCEL, when the owner's message loop lets it act as a dialog) closes it.
 // Returns the window, or null when it cannot be made.
 HWND ShowResultTable(HWND owner, const Text& title, const ResultTable& table,
                      const ResultTableButtons& buttons, UINT dpi);
