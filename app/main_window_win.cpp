@@ -243,7 +243,8 @@ void MainWindow::FitStatus() {
   SetWindowPos(status_label_, nullptr, 0, 0, width, height,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   int bottom = label.top + height;
-  if (IsWindowVisible(changes_button_)) {
+  // Its own style, not IsWindowVisible: the window itself may not show yet.
+  if (GetWindowLongPtrW(changes_button_, GWL_STYLE) & WS_VISIBLE) {
     const int top = bottom + TwipsToPixels(kShowChangesGapTwips, dpi_);
     SetWindowPos(changes_button_, nullptr, label.left, top,
                  TwipsToPixels(kShowChangesTwips.width, dpi_),
