@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace hostwick {
@@ -164,6 +166,24 @@ TEST(CheckRows, GivesEachPairOfTheFileItsProbeAndTheNameABetterOne) {
   for (const auto& v : verdicts) EXPECT_EQ(EveryPairVerified(v.rows), v.verified) << v.what;
   EXPECT_THAT(CheckRows({}), IsEmpty());
 }
+
+}  // namespace
+
+// A change as a failed expectation prints it: "github.com 140.82.112.3 (400 ms) -> 20.205.243.166
+// (7 ms)", the old address's failure as its kind's number.
+void PrintTo(const NameChange& change, std::ostream* out) {
+  const auto ascii = [](const Text& text) { return std::string(text.begin(), text.end()); };
+  *out << ascii(change.name) << " " << ascii(AddressText(change.old_address)) << " (";
+  if (change.old_outcome.handshake) {
+    *out << change.old_outcome.handshake->count() << " ms";
+  } else {
+    *out << "failed, kind " << static_cast<int>(change.old_outcome.failure);
+  }
+  *out << ") -> " << ascii(AddressText(change.new_address)) << " (" << change.new_handshake.count()
+       << " ms)";
+}
+
+namespace {
 
 ProbedCandidate InBlock(ProbedCandidate candidate) {
   candidate.candidate.source = CandidateSource::kCurrentBlock;
