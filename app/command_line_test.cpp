@@ -154,7 +154,8 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
       // Written all the same, so the exit code is 0; the line says why GitHub may not open.
       {"update_without_direct_connection", HostsCommand::kUpdate, false, std::nullopt,
        kSuccessExitCode,
-       Text(L"已更新，但无法直接连接 GitHub，可能需要代理\r\n未验证的名称 1 个：github.com"),
+       Text(L"已更新，但无法直接连接 GitHub，可能需要代理\r\n请检查网络连接或代理设置，然后重试\r\n"
+            L"未验证的名称 1 个：github.com"),
        false},
       {"update_fails", HostsCommand::kUpdate, false,
        Failure(12029, "The download of https://cdn.jsdelivr.net/x?rNum=1 failed"),
@@ -205,8 +206,8 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
     Text table;
   };
   const Text no_block = L"hosts 文件中没有 GitHub 区块";
-  // The headers, over columns 14, 14 and 5 wide.
-  const Text headers = L"名称            hosts 中的地址  结果   更快的地址\r\n";
+  // The headers, over columns 14, 14, 6 and 5 wide.
+  const Text headers = L"名称            hosts 中的地址  结果    耗时   更快的地址\r\n";
   const char* block =
       "x\r\n# GitHub Host Start\r\n140.82.112.3 github.com\r\n140.82.112.5 api.github.com\r\n"
       "# GitHub Host End\r\n";
@@ -214,13 +215,13 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
       // DNS's address is not clearly faster (20 % and 10 ms), so it is not offered.
       {"every_name_verified", block, true, 35, kSuccessExitCode,
        L"全部 2 个名称都能连接\r\n\r\n" + headers +
-           L"github.com      140.82.112.3    31 ms\r\n"
-           L"api.github.com  140.82.112.5    40 ms"},
+           L"github.com      140.82.112.3    可连接  31 ms\r\n"
+           L"api.github.com  140.82.112.5    可连接  40 ms"},
       // A timeout, and DNS's faster address in its column.
       {"one_name_failed", block, false, 12, kFailureExitCode,
-       L"1 个名称无法连接；点「一键更新」可换到更快的地址\r\n\r\n" + headers +
-           L"github.com      140.82.112.3    31 ms\r\n"
-           L"api.github.com  140.82.112.5    超时   20.205.243.168（12 ms）"},
+       L"1 个名称无法连接；点“一键更新”可换到更快的地址\r\n\r\n" + headers +
+           L"github.com      140.82.112.3    可连接  31 ms\r\n"
+           L"api.github.com  140.82.112.5    超时           20.205.243.168（12 ms）"},
       // A name's later line is probed too: its refused IPv6 address fails the check.
       {"a_later_line_failed",
        "# GitHub Host Start\r\n140.82.112.3 github.com\r\n2606:50c0:8000::154 github.com\r\n"
@@ -230,10 +231,10 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
        // every address. The address column as wide as the IPv6 address, the result column as
        // 拒绝连接.
        L"1 个名称的部分地址无法连接\r\n\r\n"
-       L"名称            hosts 中的地址       结果      更快的地址\r\n"
-           L"github.com      140.82.112.3         31 ms\r\n"
+       L"名称            hosts 中的地址       结果      耗时   更快的地址\r\n"
+           L"github.com      140.82.112.3         可连接    31 ms\r\n"
            L"github.com      2606:50c0:8000::154  拒绝连接\r\n"
-           L"api.github.com  140.82.112.5         40 ms"},
+           L"api.github.com  140.82.112.5         可连接    40 ms"},
       {"no_block", "127.0.0.1 localhost\r\n", true, 12, kFailureExitCode, no_block},
   };
   for (const Case& c : cases) {

@@ -24,6 +24,11 @@ inline constexpr TwipsRect kText1Twips{5760, 4560, 6495, 3255};
 inline constexpr TwipsRect kTipTwips{840, 1320, 5295, 615};
 inline constexpr TwipsRect kCommand2Twips{3480, 720, 2295, 495};
 
+// 查看更改, shown under the label once an update has moved names, at the label's left and this
+// far below its bottom.
+inline constexpr TwipsRect kShowChangesTwips{840, 0, 1455, 375};
+inline constexpr int kShowChangesGapTwips = 60;
+
 // The label's font size in hundredths of a point.
 inline constexpr int kTipFontCentipoints = 1425;
 

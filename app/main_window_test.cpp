@@ -14,7 +14,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/check_window_win.h"
+#include <commctrl.h>
+
+#include "app/result_table_win.h"
 #include "app/dpi_win.h"
 #include "app/fake_app_services.h"
 #include "app/shown_block.h"
@@ -387,6 +389,11 @@ TEST_F(MainWindowTest, Command1RunsTheUpdateIntoText1AndTip) {
 // Chooses the system menu's item `id`, as a click on it does.
 void SystemCommand(HWND hwnd, UINT id) { SendMessageW(hwnd, WM_SYSCOMMAND, id, 0); }
 
+// The tip after an update whose github.com address did not verify: which name, and what next.
+const Text kGithubUnreachable =
+    L"已更新，但 github.com 无法连接\r\n"
+    L"请稍后再点“①一键更新”，或用“检查 GitHub 连接”看哪些地址不通";
+
 // An update that wrote the file but could not prove github.com's address says so, in a colour
 // of its own.
 TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
@@ -403,7 +410,7 @@ TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
 
   EXPECT_EQ(report_.count, 0) << report_.shown->what();
   EXPECT_EQ(WindowText(control(MainWindow::kTipId)),
-            L"已更新，但 github.com 无法连接");
+            kGithubUnreachable);
   HDC dc = CreateCompatibleDC(nullptr);
   SendMessageW(window_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                reinterpret_cast<LPARAM>(control(MainWindow::kTipId)));
@@ -412,12 +419,12 @@ TEST_F(MainWindowTest, AnUpdateWhosePageNameFailedSaysSoInAColourOfItsOwn) {
   SystemCommand(window_.hwnd(), SystemMenuId(SystemMenuAction::kCheck));
   HWND table = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
-    table = FindWindowW(kCheckWindowClassName, nullptr);
+    table = FindWindowW(kResultTableWindowClassName, nullptr);
     return table != nullptr && !window_.updating();
   }));
   DestroyWindow(table);
   EXPECT_EQ(WindowText(control(MainWindow::kTipId)),
-            L"已更新，但 github.com 无法连接");
+            kGithubUnreachable);
   SendMessageW(window_.hwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                reinterpret_cast<LPARAM>(control(MainWindow::kTipId)));
   EXPECT_EQ(GetTextColor(dc), RGB(192, 80, 0));
@@ -445,14 +452,14 @@ TEST(CheckWindowTest, FitsTheWorkAreaWhereverItsOwnerStands) {
       {"at the top left", 0, 0},
       {"near the bottom right", work.right - work.left - 50, work.bottom - work.top - 50},
   };
-  const Text table = L"github.com  140.82.113.4  14 ms\r\n";
+  const ResultTable table{L"全部 1 个名称都能连接", {L"名称", L"结果"}, {{L"github.com", L"14 ms"}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE,
                                  work.left + c.left, work.top + c.top, 400, 200, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(owner, nullptr);
-    HWND window = ShowCheckWindow(owner, L"check", table, dpi);
+    HWND window = ShowResultTable(owner, L"check", table, {}, dpi);
     ASSERT_NE(window, nullptr);
     RECT shown{};
     GetWindowRect(window, &shown);
@@ -460,7 +467,7 @@ TEST(CheckWindowTest, FitsTheWorkAreaWhereverItsOwnerStands) {
     EXPECT_GE(shown.top, work.top);
     EXPECT_LE(shown.right, work.right) << "at " << dpi << " dpi";
     EXPECT_LE(shown.bottom, work.bottom) << "at " << dpi << " dpi";
-    EXPECT_EQ(WindowText(GetWindow(window, GW_CHILD)), table);
+    EXPECT_EQ(SendMessageW(GetDlgItem(window, kTableListId), LVM_GETITEMCOUNT, 0, 0), 1);
     DestroyWindow(owner);  // and with it the window it owns
     EXPECT_FALSE(IsWindow(window));
     DrainMessages();
@@ -821,42 +828,255 @@ TEST_F(MainWindowTest, EachSystemMenuItemIsGreyedWhenItCouldDoNothing) {
   }
 }
 
+// `text` in UTF-8, for a test's message.
+std::string Utf8(const std::wstring& text) {
+  std::string bytes(text.size() * 3 + 1, '\0');
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()),
+                                       bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                       nullptr);
+  bytes.resize(static_cast<std::size_t>(std::max(size, 0)));
+  return bytes;
+}
+
+// A list view's column headers, as it shows them.
+std::vector<std::wstring> ListColumns(HWND list) {
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  std::vector<std::wstring> columns;
+  const auto count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[64] = {};
+    HDITEMW item{};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(header, HDM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    columns.emplace_back(text);
+  }
+  return columns;
+}
+
+// A list view's rows, each cell's text as it holds it.
+std::vector<std::vector<std::wstring>> ListRows(HWND list) {
+  const std::size_t columns = ListColumns(list).size();
+  std::vector<std::vector<std::wstring>> rows;
+  const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int row = 0; row < count; ++row) {
+    rows.emplace_back();
+    for (std::size_t column = 0; column < columns; ++column) {
+      wchar_t text[128] = {};
+      LVITEMW item{};
+      item.iSubItem = static_cast<int>(column);
+      item.pszText = text;
+      item.cchTextMax = 128;
+      SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+      rows.back().emplace_back(text);
+    }
+  }
+  return rows;
+}
+
+// Whether every cell and header of `list` fits its column: none is cut off with "…".
+void ExpectEveryCellFits(HWND list) {
+  const std::vector<std::wstring> headers = ListColumns(list);
+  std::vector<std::vector<std::wstring>> cells = ListRows(list);
+  cells.push_back(headers);
+  for (const auto& row : cells) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const auto width = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0));
+      const auto text = static_cast<int>(
+          SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(row[i].c_str())));
+      EXPECT_GT(width, text) << "column " << i << " cuts \"" << Utf8(row[i])
+                             << "\" at " << ExpectedDpi() << " dpi";
+    }
+  }
+}
+
+// The clipboard's Unicode text.
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    text = static_cast<const wchar_t*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+void EmptyTheClipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+// Whether the table window's control `id` shows.
+bool Shows(HWND table, int id) { return IsWindowVisible(GetDlgItem(table, id)) != FALSE; }
+
 // 检查 GitHub 连接 probes off the window's thread and shows the table in a window of its own,
-// owned by Form1, whose read-only edit lets it be selected and copied; nothing is written.
-TEST_F(MainWindowTest, TheCheckItemShowsTheTableInAWindowItCanBeCopiedFrom) {
+// owned by Form1: a list view in report mode with the check's columns, one row per pair, each
+// column as wide as its cells; 复制 puts the table as text on the clipboard; 重新检查 shows the
+// next check in the same window, and 一键更新 is offered only when a name fails or a faster
+// address verified. Nothing is written.
+TEST_F(MainWindowTest, TheCheckItemShowsTheTableInAListViewWithItsButtons) {
   fake_.hosts.content = "# GitHub Host Start\r\n140.82.112.3 github.com\r\n# GitHub Host End\r\n";
   fake_.prober.Set(L"github.com", L"140.82.112.3", testing::FakeAddressProber::Verified(31));
   SystemCommand(window_.hwnd(), SystemMenuId(SystemMenuAction::kCheck));
   HWND table = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
-    table = FindWindowW(kCheckWindowClassName, nullptr);
+    table = FindWindowW(kResultTableWindowClassName, nullptr);
     return table != nullptr && !window_.updating();
   }));
   EXPECT_EQ(report_.count, 0);
   EXPECT_EQ(GetWindow(table, GW_OWNER), window_.hwnd());
   EXPECT_EQ(WindowText(table), L"GitHub 连接检查");
-  HWND edit = GetWindow(table, GW_CHILD);
-  ASSERT_NE(edit, nullptr);
-  const auto style = static_cast<DWORD>(GetWindowLongPtrW(edit, GWL_STYLE));
-  EXPECT_TRUE(style & ES_READONLY);
-  EXPECT_TRUE(style & ES_MULTILINE);
-  // 全部 1 个名称都能连接, the headers (名称, hosts 中的地址, 结果, 更快的地址), the row.
-  const Text expected =
-      L"全部 1 个名称都能连接\r\n\r\n"
-      L"名称        hosts 中的地址  结果   更快的地址\r\n"
-      L"github.com  140.82.112.3    31 ms\r\n";
-  EXPECT_EQ(WindowText(edit), expected);
-  // What a person selects and copies reaches the clipboard.
-  SendMessageW(edit, EM_SETSEL, 0, -1);
-  SendMessageW(edit, WM_COPY, 0, 0);
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  const HANDLE data = GetClipboardData(CF_UNICODETEXT);
-  ASSERT_NE(data, nullptr);
-  EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(GlobalLock(data))), expected);
-  GlobalUnlock(data);
-  CloseClipboard();
+  EXPECT_EQ(WindowText(GetDlgItem(table, kTableSummaryId)), L"全部 1 个名称都能连接");
+  HWND list = GetDlgItem(table, kTableListId);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(ClassName(list), L"SysListView32");
+  EXPECT_EQ(GetWindowLongPtrW(list, GWL_STYLE) & LVS_TYPEMASK, LVS_REPORT);
+  using Cells = std::vector<std::wstring>;
+  EXPECT_EQ(ListColumns(list), (Cells{L"名称", L"hosts 中的地址", L"结果", L"耗时", L"更快的地址"}));
+  EXPECT_EQ(ListRows(list), (std::vector<Cells>{{L"github.com", L"140.82.112.3", L"可连接",
+                                                 L"31 ms", L""}}));
+  ExpectEveryCellFits(list);
+  EXPECT_TRUE(Shows(table, kTableCheckAgainId));
+  EXPECT_FALSE(Shows(table, kTableUpdateId)) << "nothing for the update to do";
+  EXPECT_TRUE(Shows(table, kTableCopyId));
+  EmptyTheClipboard();
+  SendMessageW(GetDlgItem(table, kTableCopyId), BM_CLICK, 0, 0);
+  EXPECT_EQ(ClipboardText(),
+            L"全部 1 个名称都能连接\r\n\r\n"
+            L"名称        hosts 中的地址  结果    耗时   更快的地址\r\n"
+            L"github.com  140.82.112.3    可连接  31 ms\r\n");
+
+  // Checked again once the address has gone dead and DNS knows a sound one: the same window
+  // shows it, and now offers the update.
+  fake_.prober.Set(L"github.com", L"140.82.112.3",
+                   testing::FakeAddressProber::Failed(NetFault::kReset));
+  fake_.prober.Set(L"github.com", L"20.205.243.166", testing::FakeAddressProber::Verified(9));
+  fake_.dns.servers[L"1.1.1.1"].records["github.com"] = {"20.205.243.166"};
+  SendMessageW(GetDlgItem(table, kTableCheckAgainId), BM_CLICK, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return ListRows(list).size() == 1 && ListRows(list)[0][2] != L"可连接"; }));
+  ASSERT_TRUE(PumpUntil([&] { return !window_.updating(); }));
+  EXPECT_EQ(FindWindowExW(nullptr, table, kResultTableWindowClassName, nullptr), nullptr)
+      << "a second table window";
+  EXPECT_EQ(ListRows(list), (std::vector<Cells>{{L"github.com", L"140.82.112.3", L"连接被重置",
+                                                 L"", L"20.205.243.166（9 ms）"}}));
+  ExpectEveryCellFits(list);
+  EXPECT_TRUE(Shows(table, kTableUpdateId));
   EXPECT_EQ(fake_.hosts.writes + fake_.backup.writes, 0);
+
+  // 一键更新 closes the table and runs the update, as Command1 does.
+  fake_.http.response = {200, kListBody};
+  SendMessageW(GetDlgItem(table, kTableUpdateId), BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindow(table));
+  ASSERT_TRUE(PumpUntil([&] { return fake_.hosts.writes > 0 && !window_.updating(); }));
+  EXPECT_EQ(report_.count, 0);
+}
+
+// An update's outcome that moved github.com from a slow address and another name from a dead
+// one, left `left_out` lines out.
+CommandOutcome MovedOutcome(std::size_t left_out) {
+  using std::chrono::milliseconds;
+  ProbeSummary proof;
+  proof.verified_addresses = 12;
+  proof.measured_name = L"github.com";
+  proof.measured_handshake = milliseconds(7);
+  CommandOutcome outcome{HostsCommand::kUpdate, left_out, proof, 0};
+  outcome.changes = {
+      {L"github.com", *ParseIpAddress("140.82.112.3"), ProbeOutcome{milliseconds(400)},
+       *ParseIpAddress("20.205.243.166"), milliseconds(7)},
+      {L"api.github.com", *ParseIpAddress("140.82.112.6"),
+       ProbeOutcome{std::nullopt, NetFault::kTimedOut, 1}, *ParseIpAddress("20.205.243.168"),
+       milliseconds(12)}};
+  return outcome;
+}
+
+// Whatever the label is given, at the test's DPI every line of it shows: its text, wrapped as a
+// static control wraps it in its font, fits its rectangle, which lies in the client area above
+// 查看更改 when that shows.
+TEST_F(MainWindowTest, TheLabelHoldsEveryLineItIsGiven) {
+  ProbeSummary pages_failed;
+  pages_failed.verdict = ProbeVerdict::kPageNamesFailed;
+  pages_failed.failed_page_names = {L"github.com", L"api.github.com", L"raw.githubusercontent.com",
+                                    L"avatars.githubusercontent.com"};
+  const struct {
+    const char* name;
+    CommandOutcome outcome;
+    bool changes;
+  } cases[] = {
+      {"success, what moved, lines left out", MovedOutcome(5), true},
+      {"four page names unreachable, the next step, lines left out",
+       {HostsCommand::kUpdate, 5, pages_failed, 0}, false},
+      {"the success alone", {HostsCommand::kUpdate, 0, ProbeSummary{}, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window_.ShowOutcome(c.outcome);
+    HWND label = control(MainWindow::kTipId);
+    RECT inside{};
+    GetClientRect(label, &inside);
+    HDC dc = GetDC(label);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    const std::wstring text = WindowText(label);
+    RECT needed{0, 0, inside.right, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(label, dc);
+    EXPECT_LE(needed.bottom, inside.bottom) << "at " << ExpectedDpi() << " dpi: " << Utf8(text);
+    EXPECT_LE(needed.right, inside.right);
+    RECT client{};
+    GetClientRect(window_.hwnd(), &client);
+    const RECT placed = ChildRectInClient(window_.hwnd(), label);
+    EXPECT_LE(placed.bottom, client.bottom);
+    HWND changes = control(MainWindow::kShowChangesId);
+    EXPECT_EQ(IsWindowVisible(changes) != FALSE, c.changes);
+    if (c.changes) {
+      const RECT button = ChildRectInClient(window_.hwnd(), changes);
+      EXPECT_GE(button.top, placed.bottom);
+      EXPECT_LE(button.bottom, client.bottom);
+      EXPECT_EQ(WindowText(changes), L"查看更改");
+    }
+  }
+}
+
+// 查看更改 shows the latest update's moves in the check's kind of table: each name's old address
+// and how it did beside its new address and time.
+TEST_F(MainWindowTest, ShowChangesListsEachMovedNameBeforeAndAfter) {
+  window_.ShowOutcome(MovedOutcome(0));
+  EXPECT_EQ(WindowText(control(MainWindow::kTipId)),
+            Text(kSuccessMessage) + L"\r\ngithub.com 400 ms → 7 ms，2 个名称换了地址");
+  Click(MainWindow::kShowChangesId);
+  HWND table = FindWindowW(kResultTableWindowClassName, L"本次更新换了地址的名称");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(report_.count, 0);
+  EXPECT_EQ(GetWindow(table, GW_OWNER), window_.hwnd());
+  HWND list = GetDlgItem(table, kTableListId);
+  using Cells = std::vector<std::wstring>;
+  EXPECT_EQ(ListColumns(list), (Cells{L"名称", L"原地址", L"原结果", L"新地址", L"耗时"}));
+  EXPECT_EQ(ListRows(list),
+            (std::vector<Cells>{{L"github.com", L"140.82.112.3", L"400 ms", L"20.205.243.166", L"7 ms"},
+                                {L"api.github.com", L"140.82.112.6", L"超时", L"20.205.243.168",
+                                 L"12 ms"}}));
+  ExpectEveryCellFits(list);
+  EXPECT_FALSE(Shows(table, kTableCheckAgainId));
+  EXPECT_FALSE(Shows(table, kTableUpdateId));
+  // The window's message loop lets the table act as a dialog: Tab goes from the list to 复制,
+  // Esc closes it.
+  SetFocus(list);
+  MSG tab{list, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+  EXPECT_TRUE(window_.PreTranslateMessage(tab));
+  EXPECT_EQ(GetFocus(), GetDlgItem(table, kTableCopyId));
+  MSG escape{GetFocus(), WM_KEYDOWN, VK_ESCAPE, 0, 0, {}};
+  EXPECT_TRUE(window_.PreTranslateMessage(escape));
+  DrainMessages();
+  EXPECT_FALSE(IsWindow(table));
   DestroyWindow(table);
+  // A restore takes the moves back: nothing is left to look at.
+  window_.ShowOutcome({HostsCommand::kRestore});
+  EXPECT_FALSE(IsWindowVisible(control(MainWindow::kShowChangesId)));
 }
 
 // Notes the cursor the user sees while the backup is read.

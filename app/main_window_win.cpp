@@ -1,5 +1,6 @@
 #include "app/main_window_win.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -7,13 +8,14 @@
 #include <span>
 #include <vector>
 
-#include "app/check_window_win.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
 #include "app/open_search_page.h"
 #include "app/proof_texts.h"
+#include "app/result_table_win.h"
 #include "app/shown_block.h"
 #include "app/status_text.h"
+#include "app/text_extent_win.h"
 #include "app/texts.h"
 #include "app/window_text_win.h"
 #include "hosts/constants.h"
@@ -151,12 +153,20 @@ HWND MainWindow::control(ControlId id) const {
       return status_label_;
     case kCommand2Id:
       return search_button_;
+    case kShowChangesId:
+      return changes_button_;
   }
   return nullptr;
 }
 
 bool MainWindow::PreTranslateMessage(MSG& message) {
-  return hwnd() && IsDialogMessageW(hwnd(), &message);
+  if (!hwnd()) return false;
+  // The tables' windows this one owns walk their controls with Tab, and close on Esc, too.
+  HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  if (root && root != hwnd() && GetWindow(root, GW_OWNER) == hwnd()) {
+    return IsDialogMessageW(root, &message);
+  }
+  return IsDialogMessageW(hwnd(), &message);
 }
 
 void MainWindow::ShowStep(UpdateStep step, const Text& detail) {
@@ -178,8 +188,23 @@ void MainWindow::ShowStatusBeforeUpdate() {
 void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
   // The check changes nothing, so the label goes back to what it said before.
   ShowStatusBeforeUpdate();
-  if (!ShowCheckWindow(hwnd(), Text(kCheckWindowTitle), CheckTableText(rows), dpi_)) {
+  // The table's buttons ask this window as its menu item and Command1 do.
+  ResultTableButtons buttons{OwnerCommand{WM_SYSCOMMAND, SystemMenuId(SystemMenuAction::kCheck)},
+                             std::nullopt};
+  if (CheckFoundWork(rows)) {
+    buttons.update = OwnerCommand{WM_COMMAND, MAKEWPARAM(kCommand1Id, BN_CLICKED)};
+  }
+  if (!ShowResultTable(hwnd(), Text(kCheckWindowTitle), CheckTable(rows), buttons, dpi_)) {
     throw Failure(static_cast<long>(GetLastError()), "The check's window cannot be created.");
+  }
+}
+
+void MainWindow::ShowChanges() {
+  ResultTable table = ChangeTable(last_changes_);
+  table.summary = last_changes_.empty() ? Text(kNothingChanged)
+                                        : DecimalText(last_changes_.size()) + kMovedAfter;
+  if (!ShowResultTable(hwnd(), Text(kChangesWindowTitle), table, {}, dpi_)) {
+    throw Failure(static_cast<long>(GetLastError()), "The changes' window cannot be created.");
   }
 }
 
@@ -190,6 +215,9 @@ void MainWindow::SetWorkingCopy(const Text& text) {
 }
 
 void MainWindow::ShowOutcome(const CommandOutcome& outcome) {
+  // A restore or a removal undoes what the update's moves were: they are no longer to be seen.
+  last_changes_ = outcome.changes;
+  ShowWindow(changes_button_, last_changes_.empty() ? SW_HIDE : SW_SHOWNA);
   const OutcomeMessage message = OutcomeMessageOf(outcome);
   SetStatus(message.text, message.warning);
 }
@@ -198,8 +226,41 @@ void MainWindow::SetStatus(const Text& text, bool warning) {
   // The colour first: the label paints itself as its text changes.
   status_is_warning_ = warning;
   SetWindowTextW(status_label_, text.c_str());
+  FitStatus();
   InvalidateRect(status_label_, nullptr, TRUE);
   UpdateWindow(status_label_);
+}
+
+void MainWindow::FitStatus() {
+  RECT label{};
+  GetWindowRect(status_label_, &label);
+  MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&label), 2);
+  const int width = label.right - label.left;
+  const int height =
+      std::max(TwipsToPixels(kTipTwips.height, dpi_),
+               static_cast<int>(WrappedTextExtent(status_label_, status_font_.Get(),
+                                                  WindowText(status_label_), width).cy));
+  SetWindowPos(status_label_, nullptr, 0, 0, width, height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  int bottom = label.top + height;
+  // Its own style, not IsWindowVisible: the window itself may not show yet.
+  if (GetWindowLongPtrW(changes_button_, GWL_STYLE) & WS_VISIBLE) {
+    const int top = bottom + TwipsToPixels(kShowChangesGapTwips, dpi_);
+    SetWindowPos(changes_button_, nullptr, label.left, top,
+                 TwipsToPixels(kShowChangesTwips.width, dpi_),
+                 TwipsToPixels(kShowChangesTwips.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+    bottom = top + TwipsToPixels(kShowChangesTwips.height, dpi_);
+  }
+  // The form's own margin under the label, under whatever is lowest now.
+  const int wanted = std::max(
+      TwipsToPixels(kForm1ClientHeightTwips, dpi_),
+      bottom + TwipsToPixels(kForm1ClientHeightTwips - kTipTwips.top - kTipTwips.height, dpi_));
+  RECT client{};
+  GetClientRect(hwnd(), &client);
+  if (client.bottom >= wanted) return;
+  const SIZE outer = WindowSizeForClient(SIZE{client.right, wanted}, kStyle, kExStyle, dpi_);
+  SetWindowPos(hwnd(), nullptr, 0, 0, outer.cx, outer.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
@@ -306,7 +367,8 @@ void MainWindow::OnDestroy() {
 }
 
 void MainWindow::OnNcDestroy() {
-  update_button_ = list_box_ = status_label_ = search_button_ = last_focus_ = nullptr;
+  update_button_ = list_box_ = status_label_ = search_button_ = changes_button_ = last_focus_ =
+      nullptr;
 }
 
 bool MainWindow::CreateControls() {
@@ -324,7 +386,13 @@ bool MainWindow::CreateControls() {
                   WS_EX_CLIENTEDGE, kText1Id);
   status_label_ = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, kTipId);
   search_button_ = create(L"BUTTON", kCommand2Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kCommand2Id);
-  if (!update_button_ || !list_box_ || !status_label_ || !search_button_) return false;
+  // Hidden until an update has moved names.
+  changes_button_ = create(L"BUTTON", kShowChangesText, WS_TABSTOP | BS_PUSHBUTTON, 0,
+                           kShowChangesId);
+  if (changes_button_) ShowWindow(changes_button_, SW_HIDE);
+  if (!update_button_ || !list_box_ || !status_label_ || !search_button_ || !changes_button_) {
+    return false;
+  }
   // The default limit of 30000 characters would cut what the user types or pastes.
   SendMessageW(list_box_, EM_SETLIMITTEXT, 0, 0);
   return true;
@@ -341,7 +409,7 @@ void MainWindow::LayOut(UINT dpi) {
   Place(status_label_, kTipTwips, dpi);
   Place(search_button_, kCommand2Twips, dpi);
 
-  for (HWND control : {update_button_, list_box_, search_button_}) {
+  for (HWND control : {update_button_, list_box_, search_button_, changes_button_}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(new_message_font.Get()), TRUE);
   }
   SendMessageW(status_label_, WM_SETFONT, reinterpret_cast<WPARAM>(new_status_font.Get()), TRUE);
@@ -369,6 +437,8 @@ void MainWindow::OnCommand(int id, int notification) {
     RunAction([this] { StartInBackground(HostsCommand::kUpdate); });
   } else if (id == kCommand2Id) {
     RunAction([this] { OpenSearchPage(services_.hosts.launcher); });
+  } else if (id == kShowChangesId) {
+    RunAction([this] { ShowChanges(); });
   }
 }
 
@@ -490,6 +560,8 @@ void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
   LayOut(dpi);
   SetWindowPos(hwnd(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The label's lines wrap anew in the font at the new DPI.
+  FitStatus();
 }
 
 LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {

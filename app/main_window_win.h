@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/app_services.h"
 #include "app/background_action_win.h"
@@ -31,7 +32,7 @@ inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
  public:
   // Ids of the child controls.
-  enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
+  enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id, kShowChangesId };
   // The window's actions reach the system through `services`; `failure_report` tells the user
   // of a failed one. What `services` refers to, and `failure_report`, must outlive the window.
   MainWindow(const AppServices& services, FailureReport& failure_report);
@@ -49,23 +50,30 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // The control with `id`.
   HWND control(ControlId id) const;
 
-  // Gives the window's keyboard interface (Tab between the controls) the first look at `message`;
-  // returns true when it has handled it.
+  // Gives the keyboard interface (Tab between the controls) of this window, or of the table
+  // window it owns that `message` is for, the first look at `message`; returns true when it has
+  // handled it.
   bool PreTranslateMessage(MSG& message);
 
   // Whether an update has been started and has not yet ended.
   bool updating() const { return background_ && background_->running(); }
 
   // UpdateView: tip shows the step and the outcome's text (OutcomeText), Text1 the block
-  // copy. Each write is painted at once.
+  // copy, and 查看更改 under tip shows while the latest update's moves can be looked at. Each
+  // write is painted at once.
   void ShowStep(UpdateStep step, const Text& detail) override;
   void SetWorkingCopy(const Text& text) override;
   void ShowOutcome(const CommandOutcome& outcome) override;
-  // Opens the table in a window of its own (app/check_window_win.h).
+  // Opens the table in a window of its own, or shows it in the one open (app/result_table_win.h),
+  // with 重新检查 and, when the check found a name that fails or a faster address, 一键更新.
   void ShowCheck(std::span<const CheckRow> rows) override;
 
-  // Shows `text` in tip, in the warning colour when `warning`, else in the plain green.
+  // Shows `text` in tip, in the warning colour when `warning`, else in the plain green; tip,
+  // and the window with it, grow as tall as the text needs (FitStatus).
   void SetStatus(const Text& text, bool warning = false);
+
+  // Shows the latest update's moves in the table's window (查看更改).
+  void ShowChanges();
 
  private:
   friend class BaseWindow<MainWindow>;
@@ -118,6 +126,10 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   void EndUpdate();
   // Starts the last command run in the background again, once its failed run has ended.
   void RetryInBackground();
+  // Makes tip as tall as its text wraps to at the DPI, at least the form's, with 查看更改 under
+  // it when that shows, and the client area tall enough for them; the window only ever grows
+  // here, so that one the user enlarged keeps its size.
+  void FitStatus();
   // Shows the status as it was before the update, in its colour.
   void ShowStatusBeforeUpdate();
   // Whether the pointer is over this window or one of its controls.
@@ -149,6 +161,7 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   HWND list_box_ = nullptr;  // the block the latest update wrote
   HWND status_label_ = nullptr;
   HWND search_button_ = nullptr;
+  HWND changes_button_ = nullptr;  // 查看更改, hidden unless the latest update moved names
   HWND last_focus_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   ScopedFont message_font_;
@@ -165,6 +178,8 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // status before the update did.
   bool status_is_warning_ = false;
   bool warning_before_update_ = false;
+  // The names the latest update moved, for 查看更改.
+  std::vector<NameChange> last_changes_;
 };
 
 // Runs the thread's message loop until the window is destroyed; returns the program's exit code.

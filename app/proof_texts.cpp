@@ -110,10 +110,19 @@ Text ProbeFailureText(const ProbeOutcome& outcome) {
   return kProbeFailedBefore + DecimalText(outcome.number) + kProbeFailedAfter;
 }
 
-Text CheckTableText(std::span<const CheckRow> rows) {
-  if (rows.empty()) return kCheckWithoutBlock + Text(L"\r\n");
-  std::vector<std::vector<Text>> lines{
-      {kCheckNameHeader, kCheckAddressHeader, kCheckResultHeader, kCheckFasterHeader}};
+Text ProbeResultText(const ProbeOutcome& outcome) {
+  return outcome.verified() ? Text(kProbeVerified) : ProbeFailureText(outcome);
+}
+
+Text ProbeTimeOrFailureText(const ProbeOutcome& outcome) {
+  return outcome.verified() ? MillisecondsText(*outcome.handshake) : ProbeFailureText(outcome);
+}
+
+ResultTable CheckTable(std::span<const CheckRow> rows) {
+  ResultTable table{rows.empty() ? Text(kCheckWithoutBlock) : CheckSummary(rows),
+                    {kCheckNameHeader, kCheckAddressHeader, kCheckResultHeader, kCheckTimeHeader,
+                     kCheckFasterHeader},
+                    {}};
   for (const CheckRow& row : rows) {
     Text faster;
     if (row.better) {
@@ -122,19 +131,53 @@ Text CheckTableText(std::span<const CheckRow> rows) {
         faster += kFasterTimeBefore + MillisecondsText(*row.better_handshake) + kFasterTimeAfter;
       }
     }
-    lines.push_back({row.name, AddressText(row.address),
-                     row.outcome.verified() ? MillisecondsText(*row.outcome.handshake)
-                                            : ProbeFailureText(row.outcome),
-                     std::move(faster)});
+    table.rows.push_back({row.name, AddressText(row.address), ProbeResultText(row.outcome),
+                          row.outcome.verified() ? MillisecondsText(*row.outcome.handshake) : Text(),
+                          std::move(faster)});
   }
-  std::vector<std::size_t> widths(4, 0);
-  for (const std::vector<Text>& cells : lines) {
-    for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Columns(cells[i]));
-  }
-  Text table = CheckSummary(rows) + L"\r\n\r\n";
-  for (const std::vector<Text>& cells : lines) table += TableLine(cells, widths);
   return table;
 }
+
+bool CheckFoundWork(std::span<const CheckRow> rows) {
+  return std::any_of(rows.begin(), rows.end(), [](const CheckRow& row) {
+    return !row.outcome.verified() || row.better.has_value();
+  });
+}
+
+ResultTable ChangeTable(std::span<const NameChange> changes) {
+  ResultTable table{{},
+                    {kCheckNameHeader, kChangeOldAddressHeader, kChangeOldResultHeader,
+                     kChangeNewAddressHeader, kCheckTimeHeader},
+                    {}};
+  for (const NameChange& change : changes) {
+    table.rows.push_back({change.name, AddressText(change.old_address),
+                          ProbeTimeOrFailureText(change.old_outcome),
+                          AddressText(change.new_address), MillisecondsText(change.new_handshake)});
+  }
+  return table;
+}
+
+Text ResultTableText(const ResultTable& table) {
+  Text text;
+  if (!table.summary.empty()) {
+    text = table.summary + L"\r\n";
+    if (!table.rows.empty()) text += L"\r\n";
+  }
+  if (table.rows.empty()) return text;
+  std::vector<std::size_t> widths(table.headers.size(), 0);
+  const auto widen = [&](const std::vector<Text>& cells) {
+    for (std::size_t i = 0; i < cells.size() && i < widths.size(); ++i) {
+      widths[i] = std::max(widths[i], Columns(cells[i]));
+    }
+  };
+  widen(table.headers);
+  for (const std::vector<Text>& cells : table.rows) widen(cells);
+  text += TableLine(table.headers, widths);
+  for (const std::vector<Text>& cells : table.rows) text += TableLine(cells, widths);
+  return text;
+}
+
+Text CheckTableText(std::span<const CheckRow> rows) { return ResultTableText(CheckTable(rows)); }
 
 int CheckExitCode(std::span<const CheckRow> rows) {
   return !rows.empty() && EveryPairVerified(rows) ? kSuccessExitCode : kFailureExitCode;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <span>
+#include <vector>
 
 #include "net/address_prober.h"
 #include "platform/text.h"
@@ -27,14 +28,43 @@ Text JoinedNames(std::span<const Text> names);
 // 失败（错误 N）.
 Text ProbeFailureText(const ProbeOutcome& outcome);
 
-// The check's table: a summary line (how many names cannot be reached at any address, how
-// many at only some, and that 一键更新 would switch to a faster address; or that every name
-// can be reached; names counted, not rows), a blank line, a line
-// of column headers (名称, hosts 中的地址, 结果, 更快的地址), then one line per row: the name, its
-// address in the file, the handshake's time or why it failed, and a faster verified address
-// with its time when there is one. Columns are aligned with blanks for a fixed-width font in
-// which a Chinese character takes two columns; lines end in CR LF. Says so in one line when
-// there are no rows (the file has no block).
+// The outcome of one probe as a table's 结果 says it: 可连接 when its handshake verified, else
+// why it failed (ProbeFailureText).
+Text ProbeResultText(const ProbeOutcome& outcome);
+
+// A probe's outcome in one cell where the time is what matters: the handshake's time, or why
+// it failed.
+Text ProbeTimeOrFailureText(const ProbeOutcome& outcome);
+
+// A table as the window shows it in a list view and the console and the clipboard as text:
+// a line above it, the column headers and the rows, each with one cell per header.
+struct ResultTable {
+  Text summary;  // empty for none
+  std::vector<Text> headers;
+  std::vector<std::vector<Text>> rows;
+};
+
+// The check's table: the summary (how many names cannot be reached at any address, how many
+// at only some, and that 一键更新 would switch to a faster address; or that every name can be
+// reached; names counted, not rows; or that the file has no block, with no rows), then the columns 名称, hosts 中的地址, 结果, 耗时, 更快的地址: one row
+// per (name, address) pair, its result, its handshake's time when it verified, and a faster
+// verified address with its time when there is one.
+ResultTable CheckTable(std::span<const CheckRow> rows);
+
+// Whether the check's `rows` give the update anything to do: a name that fails or a faster
+// address.
+bool CheckFoundWork(std::span<const CheckRow> rows);
+
+// The table of what an update changed: no summary, the columns 名称, 原地址, 原结果, 新地址,
+// 耗时, one row per name it moved.
+ResultTable ChangeTable(std::span<const NameChange> changes);
+
+// `table` as text: the summary and a blank line when it has one, then the headers and the
+// rows when it has rows, the columns aligned with blanks for a fixed-width font in which a
+// Chinese character takes two columns; lines end in CR LF.
+Text ResultTableText(const ResultTable& table);
+
+// The check's table as text: ResultTableText of CheckTable.
 Text CheckTableText(std::span<const CheckRow> rows);
 
 // The check's exit code: kSuccessExitCode when there are rows and every pair of the file's

@@ -50,15 +50,18 @@ TEST(UpdatedMessageTest, TheSuccessMessageOnlyWhenEveryPageNameVerified) {
       {"measured_left_out", measured, 2, Text(kSuccessMessage) + measured_line + kLeftOutTwo,
        false},
       {"other_name_unverified", other_name_unverified, 0, Text(kSuccessMessage), false},
+      // A warning's second line says what to do next.
       {"pages_failed", pages_failed, 2,
-       L"已更新，但 github.com、api.github.com 无法连接" +
+       L"已更新，但 github.com、api.github.com 无法连接\r\n"
+       L"请稍后再点“①一键更新”，或用“检查 GitHub 连接”看哪些地址不通" +
            kLeftOutTwo,
        true},
       {"no_direct_connection", no_direct, 0,
-       L"已更新，但无法直接连接 GitHub，可能需要代理",
+       L"已更新，但无法直接连接 GitHub，可能需要代理\r\n"
+       L"请检查网络连接或代理设置，然后重试",
        true},
       {"proof_failed", std::nullopt, 2,
-       L"已更新，但未能检查地址（错误 8）" + kLeftOutTwo,
+       L"已更新，但未能检查地址（错误 8）\r\n请稍后再点“①一键更新”重试" + kLeftOutTwo,
        true},
   };
   for (const auto& c : cases) {
@@ -68,8 +71,79 @@ TEST(UpdatedMessageTest, TheSuccessMessageOnlyWhenEveryPageNameVerified) {
     EXPECT_EQ(message.text, c.text);
     EXPECT_EQ(message.warning, c.warning);
     EXPECT_EQ(OutcomeText(outcome), c.text);
-    EXPECT_TRUE(OutcomeConsoleText(outcome, SystemWordsOf8).starts_with(c.text));
   }
+}
+
+// The console says what the window says, but names the switches where the window names its
+// button and menu item.
+TEST(UpdatedConsoleTextTest, NamesTheSwitchesInTheNextStep) {
+  ProbeSummary pages_failed;
+  pages_failed.verdict = ProbeVerdict::kPageNamesFailed;
+  pages_failed.failed_page_names = {L"github.com"};
+  ProbeSummary no_direct;
+  no_direct.verdict = ProbeVerdict::kNoDirectConnection;
+  const struct {
+    const char* name;
+    std::optional<ProbeSummary> proof;
+    Text start;
+  } cases[] = {
+      {"pages_failed", pages_failed,
+       L"已更新，但 github.com 无法连接\r\n请稍后再运行 /update，或运行 /check 看哪些地址不通"},
+      {"no_direct_connection", no_direct,
+       L"已更新，但无法直接连接 GitHub，可能需要代理\r\n请检查网络连接或代理设置，然后重试"},
+      {"proof_failed", std::nullopt, L"已更新，但未能检查地址（错误 8）\r\n请稍后再运行 /update 重试"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THAT(OutcomeConsoleText({HostsCommand::kUpdate, 0, c.proof, 8}, SystemWordsOf8),
+                ::testing::StartsWith(c.start));
+  }
+}
+
+IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
+
+// The success's second line says how the measured name changed, before → after, and how many
+// names moved; /update prints it too, and the table of the changes after it.
+TEST(UpdatedMessageTest, SaysWhatChangedBeforeAndAfter) {
+  using std::chrono::milliseconds;
+  ProbeSummary measured;
+  measured.verified_addresses = 12;
+  measured.measured_name = L"github.com";
+  measured.measured_handshake = milliseconds(7);
+  const NameChange github_slow{L"github.com", Ip("140.82.112.3"), ProbeOutcome{milliseconds(400)},
+                               Ip("20.205.243.166"), milliseconds(7)};
+  const NameChange github_dead{L"github.com", Ip("140.82.113.4"),
+                               ProbeOutcome{std::nullopt, NetFault::kTimedOut, 1},
+                               Ip("140.82.112.3"), milliseconds(7)};
+  const NameChange api{L"api.github.com", Ip("140.82.112.6"), ProbeOutcome{milliseconds(90)},
+                       Ip("20.205.243.168"), milliseconds(20)};
+  const struct {
+    const char* name;
+    std::vector<NameChange> changes;
+    Text second_line;
+  } cases[] = {
+      {"the measured name moved from a slow address", {github_slow},
+       L"github.com 400 ms → 7 ms，1 个名称换了地址"},
+      {"the measured name moved from a dead address, another name too", {api, github_dead},
+       L"github.com 超时 → 7 ms，2 个名称换了地址"},
+      {"only another name moved", {api}, L"已验证 12 个地址，github.com 7 ms，1 个名称换了地址"},
+      {"nothing moved", {}, L"已验证 12 个地址，github.com 7 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandOutcome outcome{HostsCommand::kUpdate, 2, measured, 0};
+    outcome.changes = c.changes;
+    const Text text = Text(kSuccessMessage) + L"\r\n" + c.second_line + kLeftOutTwo;
+    EXPECT_EQ(OutcomeText(outcome), text);
+    EXPECT_THAT(OutcomeConsoleText(outcome, SystemWordsOf8), ::testing::StartsWith(text));
+  }
+  CommandOutcome outcome{HostsCommand::kUpdate, 0, measured, 0};
+  outcome.changes = {github_dead, api};
+  EXPECT_EQ(OutcomeConsoleText(outcome, SystemWordsOf8),
+            Text(kSuccessMessage) + L"\r\ngithub.com 超时 → 7 ms，2 个名称换了地址\r\n\r\n"
+            L"名称            原地址        原结果  新地址          耗时\r\n"
+            L"github.com      140.82.113.4  超时    140.82.112.3    7 ms\r\n"
+            L"api.github.com  140.82.112.6  90 ms   20.205.243.168  20 ms");
 }
 
 // The console counts and names every unverified name, the page names first; a failed proof
@@ -86,15 +160,13 @@ TEST(UpdatedConsoleTextTest, CountsAndNamesTheUnverifiedNames) {
               ::testing::EndsWith(L"\r\n未验证的名称 3 个：github.com、a.github.io、b.github.io"));
   EXPECT_EQ(OutcomeConsoleText(update(ProbeSummary{}, 0), SystemWordsOf8), kSuccessMessage);
   EXPECT_THAT(OutcomeConsoleText(update(std::nullopt, 8), SystemWordsOf8),
-              ::testing::EndsWith(L"）\r\nNot enough memory."));
+              ::testing::EndsWith(L"）\r\n请稍后再运行 /update 重试\r\nNot enough memory."));
   // A number the system has no words for: the tip's number stays the only word of it.
   EXPECT_THAT(OutcomeConsoleText(update(std::nullopt, 9), SystemWordsOf8),
-              ::testing::EndsWith(L"错误 9）"));
+              ::testing::EndsWith(L"错误 9）\r\n请稍后再运行 /update 重试"));
   // The restore and the removal have no proof to speak of.
   EXPECT_EQ(OutcomeConsoleText({HostsCommand::kRestore}, SystemWordsOf8), kRestoredMessage);
 }
-
-IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
 
 // The check's table as a person reads it: the verdict first, headers over aligned columns (a
 // Chinese character takes two), the faster address in its own column.
@@ -107,24 +179,24 @@ TEST(CheckTableTextTest, SummaryHeadersAndAlignedColumns) {
   const CheckRow dead{L"api.github.com", Ip("140.82.112.6"),
                       ProbeOutcome{std::nullopt, NetFault::kTimedOut, 0}, std::nullopt,
                       std::nullopt};
-  const Text header = L"名称                       hosts 中的地址   结果        更快的地址\r\n";
+  const Text header =
+      L"名称                       hosts 中的地址   结果        耗时   更快的地址\r\n";
   const struct {
     const char* name;
     std::vector<CheckRow> rows;
     Text table;
   } cases[] = {
-      // 2 个名称无法连接；点「一键更新」可换到更快的地址 / … 连接被重置 / 超时
       {"failing and faster",
        {reset, fine, dead},
-       L"2 个名称无法连接；点「一键更新」可换到更快的地址\r\n\r\n" + header +
-           L"github.com                 140.82.113.4     连接被重置  20.205.243.166（15 ms）\r\n"
-           L"raw.githubusercontent.com  185.199.108.133  14 ms\r\n"
+       L"2 个名称无法连接；点“一键更新”可换到更快的地址\r\n\r\n" + header +
+           L"github.com                 140.82.113.4     连接被重置         20.205.243.166（15 ms）\r\n"
+           L"raw.githubusercontent.com  185.199.108.133  可连接      14 ms\r\n"
            L"api.github.com             140.82.112.6     超时\r\n"},
       {"all verified",
        {fine},
        L"全部 1 个名称都能连接\r\n\r\n"
-       L"名称                       hosts 中的地址   结果   更快的地址\r\n"
-       L"raw.githubusercontent.com  185.199.108.133  14 ms\r\n"},
+       L"名称                       hosts 中的地址   结果    耗时   更快的地址\r\n"
+       L"raw.githubusercontent.com  185.199.108.133  可连接  14 ms\r\n"},
       {"no block", {}, L"hosts 文件中没有 GitHub 区块\r\n"},
   };
   for (const auto& c : cases) {
@@ -175,7 +247,7 @@ TEST(CheckTableTextTest, TheSummaryCountsNames) {
                RowsOf(L"gist.github.com", 2, 2), RowsOf(L"codeload.github.com", 1, 0)}),
        L"2 个名称无法连接；1 个名称的部分地址无法连接"},
       {"partly failed and faster", RowsOf(L"github.com", 2, 1, true),
-       L"1 个名称的部分地址无法连接；点「一键更新」可换到更快的地址"},
+       L"1 个名称的部分地址无法连接；点“一键更新”可换到更快的地址"},
       {"all fine, several rows each",
        Joined({RowsOf(L"github.com", 3, 3), RowsOf(L"api.github.com", 2, 2)}),
        L"全部 2 个名称都能连接"},

@@ -1,6 +1,7 @@
 #include "app/status_text.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,28 @@ Text RunOutcome(long result) {
   return kLastRunFailedPrefix + ResultNumber(result);
 }
 
-}  // namespace
+// Where a message is read: the window names its button and menu item, the console the switches.
+enum class Reader { kWindow, kConsole };
 
-OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
+// The success's second line: the measured name's move in before → after form when the proof
+// moved it, else how many addresses verified and its time; then how many names moved, if any.
+Text MeasuredLine(const ProbeSummary& proof, std::span<const NameChange> changes) {
+  Text line;
+  const auto moved = std::find_if(changes.begin(), changes.end(), [&](const NameChange& change) {
+    return change.name == proof.measured_name;
+  });
+  if (moved != changes.end()) {
+    line = moved->name + L" " + ProbeTimeOrFailureText(moved->old_outcome) + kChangedTo +
+           MillisecondsText(moved->new_handshake);
+  } else {
+    line = kMeasuredBefore + DecimalText(proof.verified_addresses) + kMeasuredAfter +
+           proof.measured_name + L" " + MillisecondsText(*proof.measured_handshake);
+  }
+  if (!changes.empty()) line += kMovedBefore + DecimalText(changes.size()) + kMovedAfter;
+  return line;
+}
+
+OutcomeMessage MessageFor(const CommandOutcome& outcome, Reader reader) {
   switch (outcome.command) {
     case HostsCommand::kRestore:
       return {kRestoredMessage};
@@ -39,24 +59,28 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
     case HostsCommand::kCheck:
       break;
   }
+  const bool console = reader == Reader::kConsole;
   OutcomeMessage message{kUpdatedBut, true};
+  // A warning names what to do next on its second line.
+  Text next_step;
   if (!outcome.proof) {
     message.text += kProofFailedBefore + DecimalText(outcome.proof_failure_number) +
                     kProofFailedAfter;
+    next_step = console ? kProofFailedConsoleNextStep : kProofFailedNextStep;
   } else if (outcome.proof->verdict == ProbeVerdict::kNoDirectConnection) {
     message.text += kNoDirectConnectionText;
+    next_step = kNoDirectConnectionNextStep;
   } else if (outcome.proof->verdict == ProbeVerdict::kPageNamesFailed) {
     message.text += L" " + JoinedNames(outcome.proof->failed_page_names) + kPageNamesFailedAfter;
+    next_step = console ? kUnreachableConsoleNextStep : kUnreachableNextStep;
   } else {
     message = {kSuccessMessage, false};
     // What was measured, so that the success says something concrete.
     if (outcome.proof->verified_addresses != 0 && outcome.proof->measured_handshake) {
-      message.text.append(L"\r\n").append(kMeasuredBefore)
-          .append(DecimalText(outcome.proof->verified_addresses)).append(kMeasuredAfter)
-          .append(outcome.proof->measured_name).append(L" ")
-          .append(MillisecondsText(*outcome.proof->measured_handshake));
+      message.text.append(L"\r\n").append(MeasuredLine(*outcome.proof, outcome.changes));
     }
   }
+  if (!next_step.empty()) message.text.append(L"\r\n").append(next_step);
   if (outcome.left_out != 0) {
     message.text.append(L"\r\n").append(kLeftOutBefore).append(DecimalText(outcome.left_out))
         .append(kLeftOutAfter);
@@ -64,10 +88,16 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
   return message;
 }
 
+}  // namespace
+
+OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
+  return MessageFor(outcome, Reader::kWindow);
+}
+
 Text OutcomeText(const CommandOutcome& outcome) { return OutcomeMessageOf(outcome).text; }
 
 Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
-  Text text = OutcomeText(outcome);
+  Text text = MessageFor(outcome, Reader::kConsole).text;
   if (outcome.command != HostsCommand::kUpdate) return text;
   if (!outcome.proof) {
     // The system's words for the number: the outcome carries no lower layer's sentence.
@@ -80,15 +110,21 @@ Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
   const std::vector<Text>& pages = outcome.proof->failed_page_names;
   const std::vector<Text>& others = outcome.proof->unverified_names;
   const std::size_t count = pages.size() + others.size();
-  if (count == 0) return text;
-  std::vector<Text> named(pages.begin(),
-                          pages.begin() + std::min(pages.size(), kUnverifiedNamesNamed));
-  named.insert(named.end(), others.begin(),
-               others.begin() + std::min(others.size(), kUnverifiedNamesNamed - named.size()));
-  text += L"\r\n" + Text(kUnverifiedBefore) + DecimalText(count) + kUnverifiedAfter +
-          JoinedNames(named);
-  if (named.size() < count) {
-    text += kUnverifiedMoreBefore + DecimalText(count) + kUnverifiedMoreAfter;
+  if (count != 0) {
+    std::vector<Text> named(pages.begin(),
+                            pages.begin() + std::min(pages.size(), kUnverifiedNamesNamed));
+    named.insert(named.end(), others.begin(),
+                 others.begin() + std::min(others.size(), kUnverifiedNamesNamed - named.size()));
+    text += L"\r\n" + Text(kUnverifiedBefore) + DecimalText(count) + kUnverifiedAfter +
+            JoinedNames(named);
+    if (named.size() < count) {
+      text += kUnverifiedMoreBefore + DecimalText(count) + kUnverifiedMoreAfter;
+    }
+  }
+  // What the window's 查看更改 shows, after a blank line.
+  if (!outcome.changes.empty()) {
+    text += L"\r\n\r\n" + ResultTableText(ChangeTable(outcome.changes));
+    text.resize(text.size() - 2);  // the table's last line break: the console adds its own
   }
   return text;
 }

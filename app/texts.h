@@ -41,6 +41,13 @@ inline constexpr wchar_t kSuccessMessage[] = L"恭喜成功！记得最好每天
 // addresses, then a name and its handshake's time, e.g. "已验证 12 个地址，github.com 18 ms".
 inline constexpr wchar_t kMeasuredBefore[] = L"已验证 ";
 inline constexpr wchar_t kMeasuredAfter[] = L" 个地址，";
+// On the second line instead, when the proof moved that name: its old address's time or why it
+// failed, then this, then the new address's time, e.g. "github.com 400 ms → 7 ms".
+inline constexpr wchar_t kChangedTo[] = L" → ";
+// At the second line's end, around how many names the update moved to another address, e.g.
+// "，3 个名称换了地址".
+inline constexpr wchar_t kMovedBefore[] = L"，";
+inline constexpr wchar_t kMovedAfter[] = L" 个名称换了地址";
 // On the line after those, around the count, when the update left lines of the list out.
 inline constexpr wchar_t kLeftOutBefore[] = L"已略去列表中的 ";
 inline constexpr wchar_t kLeftOutAfter[] = L" 行";
@@ -86,6 +93,18 @@ inline constexpr wchar_t kProofFailedAfter[] = L"）";
 inline constexpr wchar_t kNoDirectConnectionText[] = L"无法直接连接 GitHub，可能需要代理";
 // After the page names with no verified address, joined by kNameSeparator.
 inline constexpr wchar_t kPageNamesFailedAfter[] = L" 无法连接";
+// What to do next, on the line after a status that says something did not work out: in the
+// window, which names the menu's check and the button ...
+inline constexpr wchar_t kUnreachableNextStep[] =
+    L"请稍后再点“①一键更新”，或用“检查 GitHub 连接”看哪些地址不通";
+inline constexpr wchar_t kProofFailedNextStep[] = L"请稍后再点“①一键更新”重试";
+// ... and on the console, which names the switches.
+inline constexpr wchar_t kUnreachableConsoleNextStep[] =
+    L"请稍后再运行 /update，或运行 /check 看哪些地址不通";
+inline constexpr wchar_t kProofFailedConsoleNextStep[] = L"请稍后再运行 /update 重试";
+// When no direct connection works at all, in both.
+inline constexpr wchar_t kNoDirectConnectionNextStep[] =
+    L"请检查网络连接或代理设置，然后重试";
 // Between names in a sentence.
 inline constexpr wchar_t kNameSeparator[] = L"、";
 // The console's line of the unverified names: the count, then the names.
@@ -106,11 +125,14 @@ inline constexpr wchar_t kProbeFailedAfter[] = L"）";
 // The check's table when the hosts file has no block.
 inline constexpr wchar_t kCheckWithoutBlock[] = L"hosts 文件中没有 GitHub 区块";
 // The check's table's column headers: the name, its address in the hosts file, the result of
-// its probe, and a faster verified address the update would switch to.
+// its probe, the handshake's time, and a faster verified address the update would switch to.
 inline constexpr wchar_t kCheckNameHeader[] = L"名称";
 inline constexpr wchar_t kCheckAddressHeader[] = L"hosts 中的地址";
 inline constexpr wchar_t kCheckResultHeader[] = L"结果";
+inline constexpr wchar_t kCheckTimeHeader[] = L"耗时";
 inline constexpr wchar_t kCheckFasterHeader[] = L"更快的地址";
+// The result of a probe whose handshake verified.
+inline constexpr wchar_t kProbeVerified[] = L"可连接";
 // Around a faster address's time in its column.
 inline constexpr wchar_t kFasterTimeBefore[] = L"（";
 inline constexpr wchar_t kFasterTimeAfter[] = L"）";
@@ -119,12 +141,29 @@ inline constexpr wchar_t kFasterTimeAfter[] = L"）";
 // address, joined by kSummarySeparator; or that all can be.
 inline constexpr wchar_t kCheckFailedAfter[] = L" 个名称无法连接";
 inline constexpr wchar_t kCheckPartlyFailedAfter[] = L" 个名称的部分地址无法连接";
-inline constexpr wchar_t kCheckWouldSwitch[] = L"点「一键更新」可换到更快的地址";
+inline constexpr wchar_t kCheckWouldSwitch[] = L"点“一键更新”可换到更快的地址";
 inline constexpr wchar_t kSummarySeparator[] = L"；";
 inline constexpr wchar_t kCheckAllBefore[] = L"全部 ";
 inline constexpr wchar_t kCheckAllAfter[] = L" 个名称都能连接";
 // The title of the window that shows the check's table.
 inline constexpr wchar_t kCheckWindowTitle[] = L"GitHub 连接检查";
+// The check window's buttons: check again, run the update, copy the table as text.
+inline constexpr wchar_t kCheckAgainButton[] = L"重新检查";
+inline constexpr wchar_t kCheckUpdateButton[] = L"一键更新";
+inline constexpr wchar_t kCopyButton[] = L"复制";
+
+// ---- The table of what the latest update changed: one row per name it moved.
+
+// The action that shows it, in the window and in its system menu.
+inline constexpr wchar_t kShowChangesText[] = L"查看更改";
+// Its window's title.
+inline constexpr wchar_t kChangesWindowTitle[] = L"本次更新换了地址的名称";
+// Its column headers: the name, its old address and how that did, its new address and time.
+inline constexpr wchar_t kChangeOldAddressHeader[] = L"原地址";
+inline constexpr wchar_t kChangeOldResultHeader[] = L"原结果";
+inline constexpr wchar_t kChangeNewAddressHeader[] = L"新地址";
+// Its line when the update moved no name.
+inline constexpr wchar_t kNothingChanged[] = L"本次更新没有名称换地址";
 
 // ---- The failure report: one sentence of what failed and what was left as it was, then what
 // to do where the program knows, then the details (for a download one line per reason: the

@@ -3,6 +3,7 @@ the check's window in Chinese with their screenshots, and the benchmarks."""
 
 import difflib
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -10,7 +11,7 @@ from pathlib import Path
 
 from checks import check, check_hosts
 from driver_steps import close_and_expect_exit_zero, expect_failure_exit
-from facts import CDN, CHECK_MENU_ID, DNS_ADDRESS, LIST, SECOND_MIRROR
+from facts import CDN, CHECK_MENU_ID, DNS_ADDRESS, LIST, SECOND_MIRROR, TEXT
 from cases.proof import check_world, proof_world
 
 
@@ -26,7 +27,13 @@ def demo(sandbox, screenshot):
     sandbox.start_hostwick()
     steps = sandbox.drive("find", "click:Command1", "wait", "read")
     check(steps["wait"]["outcome"] == "success", "the update failed: %s" % steps["wait"])
+    # The success names the swap: github.com's 400 ms before, its new time after.
+    check(re.search(r"github\.com 4[0-9][0-9] ms" + re.escape(TEXT["kChangedTo"]) + r"[0-9]+ ms",
+                    steps["read"]["tip"]), "the tip does not name the swap: %r" % steps["read"]["tip"])
     sandbox.screenshot(screenshot)
+    changes = sandbox.drive("find", "showchanges")["showchanges"]
+    changes_shot = screenshot.with_name(screenshot.stem + "-changes" + screenshot.suffix)
+    sandbox.screenshot(changes_shot)
     after = sandbox.read_hosts()
     print("\n== C:\\windows\\system32\\drivers\\etc\\hosts, before and after the update")
     sys.stdout.writelines(difflib.unified_diff(
@@ -39,6 +46,8 @@ def demo(sandbox, screenshot):
         for name, value in request["headers"]:
             print("  %s: %s" % (name, value))
     print("\n== The window said: %s" % steps["read"]["tip"])
+    print("== 查看更改 showed (%d rows):\n%s" % (changes["rows"], changes["table"]))
+    print("== Its screenshot: %s" % changes_shot)
     print("== Launched: %s" % "; ".join(
         "%s (show %s)" % (r["command_line"], r["show_window"])
         for r in sandbox.wait_for_launches(1)))
@@ -47,6 +56,14 @@ def demo(sandbox, screenshot):
     table = sandbox.drive("run:/check")["run"]
     print("\n== Hostwick.exe /check (exit code %d)" % table["exit_code"])
     print(table["console"])
+    # The same update from the command line, from the same hosts file: it says the same.
+    sandbox.hosts_path.write_bytes(before)
+    updated = sandbox.drive("run:/update")["run"]
+    check(re.search(r"github\.com 4[0-9][0-9] ms" + re.escape(TEXT["kChangedTo"]) + r"[0-9]+ ms",
+                    updated["console"] or ""), "/update does not name the swap: %s" % updated)
+    print("\n== Hostwick.exe /update, from the hosts file as it was (exit code %d)" %
+          updated["exit_code"])
+    print(updated["console"])
 
 
 def report_demo(sandbox, screenshot):

@@ -27,11 +27,12 @@
 //                   comma-separated) in it, close it if it is still open and report as click
 //                   does
 //   checktable:ID   choose the window menu's check (command ID, decimal) and wait for its table
-//                   window; report its title, the table, whether the table is a read-only
-//                   edit, and what selecting all of it and copying put on the clipboard; then
-//                   close the window and wait until it is gone
-//   showcheck:ID    the same, but leave the window open (for a screenshot) and report only its
-//                   title and table
+//                   window; report its title, its summary, its list view's class, columns and
+//                   rows, which of its buttons show, and the table that its 复制 put on the
+//                   clipboard; then close the window and wait until it is gone
+//   showcheck:ID    the same, but leave the window open (for a screenshot)
+//   showchanges     press the window's 查看更改 and report its table window as showcheck does,
+//                   leaving it open
 //   run:ARG         start --hostwick's program with ARG in a console of the driver's own, wait
 //                   for it to end, pressing OK on any message box it shows; report its exit
 //                   code, every window it showed and the console's text
@@ -55,6 +56,7 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
 #include <psapi.h>
 
 #include <cstdio>
@@ -65,14 +67,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/check_window_win.h"
+#include "app/result_table_win.h"
 #include "app/texts.h"
 #include "app/window_text_win.h"
 #include "hosts/constants.h"
 
 namespace {
 
-using hostwick::kCheckWindowClassName;
+using hostwick::kResultTableWindowClassName;
 using hostwick::kCommand1Caption;
 using hostwick::kCommand2Caption;
 using hostwick::kForm1Caption;
@@ -151,6 +153,7 @@ struct Controls {
   HWND command2 = nullptr;
   HWND text1 = nullptr;
   HWND tip = nullptr;
+  HWND changes = nullptr;  // 查看更改
 };
 
 Controls FindControls(HWND main) {
@@ -163,6 +166,7 @@ Controls FindControls(HWND main) {
       const std::wstring caption = TextOf(child);
       if (caption == kCommand1Caption) controls.command1 = child;
       else if (caption == kCommand2Caption) controls.command2 = child;
+      else if (caption == hostwick::kShowChangesText) controls.changes = child;
       else others.push_back(child);
     } else if (_wcsicmp(kind.c_str(), L"Edit") == 0) {
       controls.text1 = child;
@@ -477,10 +481,10 @@ void Menu(HWND main, const std::wstring& keys) {
        ",\"report\":" + ReportJson(main, FindReport(main)) + "}");
 }
 
-// The check's table window that `main` owns, once it is shown.
-HWND FindCheckWindow(HWND main) {
+// The table window titled `title` that `main` owns, once it is shown.
+HWND FindTableWindow(HWND main, const wchar_t* title) {
   HWND window = nullptr;
-  while ((window = FindWindowExW(nullptr, window, kCheckWindowClassName, nullptr)) != nullptr) {
+  while ((window = FindWindowExW(nullptr, window, kResultTableWindowClassName, title)) != nullptr) {
     if (GetWindow(window, GW_OWNER) == main && IsWindowVisible(window)) return window;
   }
   return nullptr;
@@ -500,50 +504,82 @@ std::wstring ClipboardText() {
   return text;
 }
 
-void CheckTable(HWND main, const std::wstring& id, bool leave_open) {
-  const UINT command = static_cast<UINT>(std::wcstoul(id.c_str(), nullptr, 10));
-  if (command == 0 || command >= 0xF000) throw StepError{"not a command of the program's own"};
-  if (FindCheckWindow(main)) throw StepError{"a check window was open before the command"};
-  // Posted, as the menu itself posts it: a command sent with a short timeout while the window
-  // is still busy starting up (reading the daily task's state) was seen to be dropped.
-  if (!PostMessageW(main, WM_SYSCOMMAND, command, 0)) throw StepError{"PostMessage failed"};
-  HWND window = nullptr;
-  WaitFor("neither the check window nor a failure report in time", [&] {
-    window = FindCheckWindow(main);
-    return window || FindReport(main);
-  });
-  if (!window) {
-    Emit("{\"step\":\"checktable\",\"ok\":true,\"window\":false,\"report\":" +
-         ReportJson(main, FindReport(main)) + "}");
-    return;
-  }
-  HWND edit = FindWindowExW(window, nullptr, L"EDIT", nullptr);
-  if (!edit) throw StepError{"the check window has no edit control"};
-  if (leave_open) {
-    WaitUntilIdle(main);
-    Emit("{\"step\":\"showcheck\",\"ok\":true,\"window\":true,\"title\":" +
-         JsonString(TextOf(window)) + ",\"table\":" + JsonString(TextOf(edit)) + "}");
-    return;
-  }
-  const LONG style = GetWindowLongW(edit, GWL_STYLE);
+// What a table window shows, as JSON members: its title, summary, the list view's class and
+// its columns and rows counted (counts cross processes; texts would need the other's memory),
+// which buttons show, and as "table" what its 复制 put on the clipboard.
+std::string TableJson(HWND main, HWND window) {
+  HWND list = GetDlgItem(window, hostwick::kTableListId);
+  if (!list) throw StepError{"the table window has no list"};
+  DWORD_PTR columns = 0;
+  DWORD_PTR rows = 0;
+  HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  SendMessageTimeoutW(header, HDM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 1000, &columns);
+  SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 1000, &rows);
+  const auto shows = [&](int id) {
+    return IsWindowVisible(GetDlgItem(window, id)) ? "true" : "false";
+  };
   // What was on the clipboard before must not pass for the copy.
   if (OpenClipboard(nullptr)) {
     EmptyClipboard();
     CloseClipboard();
   }
   DWORD_PTR done = 0;
-  SendMessageTimeoutW(edit, EM_SETSEL, 0, -1, SMTO_NORMAL, 1000, &done);
-  SendMessageTimeoutW(edit, WM_COPY, 0, 0, SMTO_NORMAL, 1000, &done);
-  const std::wstring copied = ClipboardText();
-  const std::string json =
-      "{\"step\":\"checktable\",\"ok\":true,\"window\":true,\"title\":" +
-      JsonString(TextOf(window)) + ",\"table\":" + JsonString(TextOf(edit)) +
-      ",\"read_only\":" + ((style & ES_READONLY) ? "true" : "false") +
-      ",\"multi_line\":" + ((style & ES_MULTILINE) ? "true" : "false") +
-      ",\"copied\":" + JsonString(copied) + ",\"report\":null}";
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  WaitFor("the check window stayed open", [&] { return !IsWindow(window); });
+  SendMessageTimeoutW(GetDlgItem(window, hostwick::kTableCopyId), BM_CLICK, 0, 0, SMTO_NORMAL,
+                      1000, &done);
+  WaitUntilIdle(main);
+  return "\"title\":" + JsonString(TextOf(window)) + ",\"summary\":" +
+         JsonString(TextOf(GetDlgItem(window, hostwick::kTableSummaryId))) +
+         ",\"list_class\":" + JsonString(ClassOf(list)) +
+         ",\"columns\":" + std::to_string(static_cast<int>(columns)) +
+         ",\"rows\":" + std::to_string(static_cast<int>(rows)) + ",\"check_again\":" +
+         shows(hostwick::kTableCheckAgainId) + ",\"update\":" + shows(hostwick::kTableUpdateId) +
+         ",\"table\":" + JsonString(ClipboardText());
+}
+
+void CheckTable(HWND main, const std::wstring& id, bool leave_open) {
+  const UINT command = static_cast<UINT>(std::wcstoul(id.c_str(), nullptr, 10));
+  if (command == 0 || command >= 0xF000) throw StepError{"not a command of the program's own"};
+  if (FindTableWindow(main, hostwick::kCheckWindowTitle)) {
+    throw StepError{"a check window was open before the command"};
+  }
+  // Posted, as the menu itself posts it: a command sent with a short timeout while the window
+  // is still busy starting up (reading the daily task's state) was seen to be dropped.
+  if (!PostMessageW(main, WM_SYSCOMMAND, command, 0)) throw StepError{"PostMessage failed"};
+  HWND window = nullptr;
+  WaitFor("neither the check window nor a failure report in time", [&] {
+    window = FindTableWindow(main, hostwick::kCheckWindowTitle);
+    return window || FindReport(main);
+  });
+  const char* step = leave_open ? "showcheck" : "checktable";
+  if (!window) {
+    Emit("{\"step\":\"" + std::string(step) + "\",\"ok\":true,\"window\":false,\"report\":" +
+         ReportJson(main, FindReport(main)) + "}");
+    return;
+  }
+  WaitUntilIdle(main);
+  const std::string json = "{\"step\":\"" + std::string(step) + "\",\"ok\":true,\"window\":true," +
+                           TableJson(main, window) + ",\"report\":null}";
+  if (!leave_open) {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    WaitFor("the check window stayed open", [&] { return !IsWindow(window); });
+  }
   Emit(json);
+}
+
+void ShowChanges(HWND main) {
+  const Controls controls = FindControls(main);
+  if (!controls.changes || !IsWindowVisible(controls.changes)) {
+    throw StepError{"no 查看更改 button shows"};
+  }
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(controls.changes, BM_CLICK, 0, 0, SMTO_NORMAL, 200, &ignored);
+  HWND window = nullptr;
+  WaitFor("no changes window in time", [&] {
+    window = FindTableWindow(main, hostwick::kChangesWindowTitle);
+    return window != nullptr;
+  });
+  WaitUntilIdle(main);
+  Emit("{\"step\":\"showchanges\",\"ok\":true,\"window\":true," + TableJson(main, window) + "}");
 }
 
 // The visible top-level windows of process `pid`.
@@ -782,6 +818,8 @@ int wmain(int argc, wchar_t** argv) {
         CheckTable(main, *id, false);
       } else if (auto shown = After(step, L"showcheck:")) {
         CheckTable(main, *shown, true);
+      } else if (step == L"showchanges") {
+        ShowChanges(main);
       } else if (step == L"close") {
         Close(main);
       } else {

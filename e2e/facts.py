@@ -38,13 +38,25 @@ ADDRESS_REASON = program_facts.address_reasons()
 MENU = program_facts.menu_ids()
 
 SUCCESS_MESSAGE = "\u606d\u559c\u6210\u529f\uff01\u8bb0\u5f97\u6700\u597d\u6bcf\u5929\u66f4\u65b0\u4e00\u4e0b\u54df~~"
-# The success's second line, what the update measured: "已验证 N 个地址，<name> <time> ms".
-MEASURED = (re.escape(TEXT["kMeasuredBefore"]) + r"[1-9][0-9]*" +
-            re.escape(TEXT["kMeasuredAfter"]) + r"[a-z0-9.-]+ [0-9]+ ms")
+# A name's move on the success's second line: its old address's time or why it failed, then
+# the new one's time, "<name> 400 ms → 7 ms".
+MOVED = r"[a-z0-9.-]+ (?:[0-9]+ ms|[^\r\n ]+)" + re.escape(TEXT["kChangedTo"]) + r"[0-9]+ ms"
+# The names moved, at the line's end: "，N 个名称换了地址".
+MOVED_COUNT = re.escape(TEXT["kMovedBefore"]) + r"[1-9][0-9]*" + re.escape(TEXT["kMovedAfter"])
+# The success's second line, what the update measured: "已验证 N 个地址，<name> <time> ms", or
+# the measured name's move; then how many names moved, when any did.
+MEASURED = ("(?:" + re.escape(TEXT["kMeasuredBefore"]) + r"[1-9][0-9]*" +
+            re.escape(TEXT["kMeasuredAfter"]) + r"[a-z0-9.-]+ [0-9]+ ms|" + MOVED + ")(?:" +
+            MOVED_COUNT + ")?")
 # The tip after an update that succeeded, and /update's console line (its line breaks as the
 # console keeps them).
 SUCCESS_TIP = re.escape(SUCCESS_MESSAGE) + r"\r\n" + MEASURED
-SUCCESS_LINE = re.escape(SUCCESS_MESSAGE) + r"\r?" + MEASURED
+# /update's table of the names it moved, after its lines: the headers, then a row per name.
+CHANGE_HEADERS = r"\s+".join(re.escape(TEXT[name]) for name in (
+    "kCheckNameHeader", "kChangeOldAddressHeader", "kChangeOldResultHeader",
+    "kChangeNewAddressHeader", "kCheckTimeHeader"))
+SUCCESS_LINE = (re.escape(SUCCESS_MESSAGE) + r"\r?" + MEASURED + "(?:" + r"\r?" + CHANGE_HEADERS +
+                r".*)?")
 RESTORED_MESSAGE = "\u5df2\u6062\u590d\u66f4\u65b0\u524d\u7684 hosts \u6587\u4ef6"
 REMOVED_MESSAGE = "\u5df2\u79fb\u9664 GitHub \u533a\u5757"
 FLUSH_COMMAND = '"C:\\windows\\system32\\ipconfig.exe" /flushdns'
@@ -95,7 +107,7 @@ WRONG_CERTIFICATE, RESET = TEXT["kProbeWrongCertificate"], TEXT["kProbeReset"]
 # The check's column headers, the line above its rows.
 CHECK_HEADERS = (re.escape(TEXT["kCheckNameHeader"]) + r"\s+" + re.escape(TEXT["kCheckAddressHeader"]) +
                  r"\s+" + re.escape(TEXT["kCheckResultHeader"]) + r"\s+" +
-                 re.escape(TEXT["kCheckFasterHeader"]))
+                 re.escape(TEXT["kCheckTimeHeader"]) + r"\s+" + re.escape(TEXT["kCheckFasterHeader"]))
 # The summary above them while github.com's address fails and a faster one verified.
 CHECK_FAILING = "1" + re.escape(TEXT["kCheckFailedAfter"] + TEXT["kSummarySeparator"] +
                                 TEXT["kCheckWouldSwitch"])

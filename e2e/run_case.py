@@ -9,7 +9,8 @@
               --planted-dll DLL
       Runs one case (see CASES) against a copy of that prefix.
   run_case.py demo --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
-      One update, printed for a person: the hosts file's diff, the request, a screenshot.
+      One update, printed for a person: the hosts file's diff, the request, a screenshot of
+      the window and one of its 查看更改 table (the first's name with "-changes" added).
   run_case.py report --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
               --screenshot PNG
       One update offline, in Chinese: the failure report's text and a screenshot of it.
@@ -78,6 +79,8 @@ def main():
     parser.add_argument("--recorder")
     parser.add_argument("--planted-dll")
     parser.add_argument("--screenshot")
+    # The demos' screen, for their screenshots at another DPI (the prefix's LogPixels).
+    parser.add_argument("--dpi", type=int)
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     # The sandbox runs the driver and the program from each case's own folder, so a path given
@@ -98,13 +101,17 @@ def main():
             return enter_sandbox(args, Path(__file__).resolve(), [
                 args.command, *([args.name] if args.name else []), "--runs", str(args.runs),
                 *(option for name in PATH_ARGUMENTS if getattr(args, name)
-                  for option in ("--" + name.replace("_", "-"), getattr(args, name)))])
+                  for option in ("--" + name.replace("_", "-"), getattr(args, name))),
+                *(["--dpi", str(args.dpi)] if args.dpi else [])])
         signal.signal(signal.SIGTERM, interrupt)
         signal.signal(signal.SIGALRM, interrupt)
         # The probing benchmark's six worlds of up to 1024 servers take longer than a case.
         signal.alarm(CASE_BUDGET_SECONDS * (6 if args.command == "bench-proof" else 1))
         with Sandbox(args.base, args.work, args.hostwick, args.driver, args.recorder,
                      args.planted_dll) as sandbox:
+            if args.dpi:
+                sandbox.set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD",
+                                     str(args.dpi))
             if args.command == "report":
                 report_demo(sandbox, Path(args.screenshot or Path(args.work) / "report.png").resolve())
             elif args.command == "check":

@@ -77,4 +77,22 @@ bool EveryPairVerified(std::span<const CheckRow> rows) {
                      [](const CheckRow& row) { return row.probed && row.outcome.verified(); });
 }
 
+std::vector<NameChange> Changes(std::span<const NameResult> results) {
+  std::vector<NameChange> changes;
+  for (const NameResult& result : results) {
+    if (!result.verified()) continue;
+    const auto& candidates = result.candidates;
+    const auto in_block =
+        std::find_if(candidates.begin(), candidates.end(), [](const ProbedCandidate& probed) {
+          return probed.candidate.source == CandidateSource::kCurrentBlock;
+        });
+    const ProbedCandidate& before = in_block != candidates.end() ? *in_block : candidates.front();
+    const ProbedCandidate& after = candidates[*result.chosen];
+    if (before.candidate.address == after.candidate.address) continue;
+    changes.push_back({result.name, before.candidate.address, before.outcome,
+                       after.candidate.address, *after.outcome.handshake});
+  }
+  return changes;
+}
+
 }  // namespace hostwick

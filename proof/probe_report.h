@@ -69,4 +69,30 @@ std::vector<CheckRow> CheckRows(std::span<const NameResult> results);
 // Whether every row's pair verified: the check's exit code is 0 then, 1 otherwise.
 bool EveryPairVerified(std::span<const CheckRow> rows);
 
+// One name an update moved to another address: where it was and how that address did, beside
+// where it is now and how fast that one answered.
+struct NameChange {
+  Text name;
+  IpAddress old_address;
+  ProbeOutcome old_outcome;  // the old address's probe in the same step as the new one's
+  IpAddress new_address;
+  std::chrono::milliseconds new_handshake{0};
+
+  // Field by field, the outcome's too, so that a test compares whole changes.
+  bool operator==(const NameChange& other) const {
+    return name == other.name && old_address == other.old_address &&
+           old_outcome.handshake == other.old_outcome.handshake &&
+           old_outcome.failure == other.old_outcome.failure &&
+           old_outcome.number == other.old_outcome.number &&
+           new_address == other.new_address && new_handshake == other.new_handshake;
+  }
+};
+
+// The names of an update's `results` whose chosen address is another than the one they were
+// on, in their order. A name was on its first address in the current block (its kCurrentBlock
+// candidate), or, where the block gives it no address the list lacks, on the incumbent: the
+// list's own address, which is also the block's when both agree and what the list would have
+// written when the block does not name it.
+std::vector<NameChange> Changes(std::span<const NameResult> results);
+
 }  // namespace hostwick

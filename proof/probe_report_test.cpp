@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace hostwick {
@@ -177,6 +179,75 @@ TEST(CheckRows, GivesEachPairOfTheFileItsProbeAndTheNameABetterOne) {
   };
   for (const auto& v : verdicts) EXPECT_EQ(EveryPairVerified(v.rows), v.verified) << v.what;
   EXPECT_THAT(CheckRows({}), IsEmpty());
+}
+
+}  // namespace
+
+// A change as a failed expectation prints it: "github.com 140.82.112.3 (400 ms) -> 20.205.243.166
+// (7 ms)", the old address's failure as its kind's number.
+void PrintTo(const NameChange& change, std::ostream* out) {
+  const auto ascii = [](const Text& text) { return std::string(text.begin(), text.end()); };
+  *out << ascii(change.name) << " " << ascii(AddressText(change.old_address)) << " (";
+  if (change.old_outcome.handshake) {
+    *out << change.old_outcome.handshake->count() << " ms";
+  } else {
+    *out << "failed, kind " << static_cast<int>(change.old_outcome.failure);
+  }
+  *out << ") -> " << ascii(AddressText(change.new_address)) << " (" << change.new_handshake.count()
+       << " ms)";
+}
+
+namespace {
+
+ProbedCandidate InBlock(ProbedCandidate candidate) {
+  candidate.candidate.source = CandidateSource::kCurrentBlock;
+  return candidate;
+}
+
+// Each moved name's before and after: the block's address when the block had one the list
+// lacks, else the list's own; a name that stays where it was is no change.
+TEST(Changes, SetsEachMovedNamesOldAddressAndResultBesideItsNewOne) {
+  const ProbeOutcome timed_out{std::nullopt, NetFault::kTimedOut, 1};
+  const struct {
+    const char* what;
+    NameResult result;
+    std::vector<NameChange> changes;
+  } cases[] = {
+      {"no block: the list's slow address gives way to DNS's",
+       Name(L"github.com", {Verified("140.82.112.3", 400), FromDns(Verified("20.205.243.166", 7))}),
+       {{L"github.com", Ip("140.82.112.3"), ProbeOutcome{milliseconds(400)},
+         Ip("20.205.243.166"), milliseconds(7)}}},
+      {"the block's dead address gives way to the list's",
+       Name(L"github.com", {Verified("140.82.112.3", 30),
+                            InBlock(Failed("140.82.113.4", NetFault::kTimedOut))}),
+       {{L"github.com", Ip("140.82.113.4"), timed_out, Ip("140.82.112.3"), milliseconds(30)}}},
+      {"the block's dead address gives way to DNS's, the list's too slow",
+       Name(L"github.com", {Verified("140.82.112.3", 400),
+                            InBlock(Failed("140.82.113.4", NetFault::kTimedOut)),
+                            FromDns(Verified("20.205.243.166", 7))}),
+       {{L"github.com", Ip("140.82.113.4"), timed_out, Ip("20.205.243.166"), milliseconds(7)}}},
+      {"the block's address stays, faster than the list's",
+       Name(L"github.com", {Verified("140.82.112.3", 400), InBlock(Verified("140.82.113.4", 20))}),
+       {}},
+      {"the list's address stays, the block's being the same",
+       Name(L"api.github.com", {Verified("140.82.112.6", 90), FromDns(Verified("20.205.243.168", 85))}),
+       {}},
+      {"nothing verified: nothing moved",
+       Name(L"gist.github.com", {Failed("140.82.112.4", NetFault::kReset, CandidateSource::kList),
+                                 InBlock(Failed("140.82.113.4", NetFault::kTimedOut))}),
+       {}},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(Changes(std::span(&test.result, 1)), test.changes) << test.what;
+  }
+  // The names in their order, only the moved ones.
+  std::vector<NameResult> results;
+  for (const auto& test : cases) results.push_back(test.result);
+  const std::vector<NameChange> changes = Changes(results);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].new_address, Ip("20.205.243.166"));
+  EXPECT_EQ(changes[1].new_address, Ip("140.82.112.3"));
+  EXPECT_EQ(changes[2].old_address, Ip("140.82.113.4"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "platform/hosts_file_store.h"
 #include "platform/stop.h"
@@ -29,6 +30,8 @@ struct CommandOutcome {
   // numbered below.
   std::optional<ProbeSummary> proof = ProbeSummary{};
   long proof_failure_number = 0;
+  // The update: the names its proof moved to another address than they were on (Changes).
+  std::vector<NameChange> changes = {};
 
   // Field by field, so that a test compares whole outcomes.
   bool operator==(const CommandOutcome&) const = default;

@@ -79,6 +79,7 @@ Text Prove(const CommandServices& services, UpdateView& view, const StopToken& s
     ProvenList proven =
         ProveList(services.proof, cleaned, current, ProofPolicy{}, stop, progress);
     report.proof = std::move(proven.summary);
+    report.changes = Changes(proven.names);
     return std::move(proven.list);
   } catch (const Failure& failure) {
     if (failure.number() == kCancelled || stop.StopRequested()) throw;

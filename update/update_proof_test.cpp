@@ -60,6 +60,9 @@ TEST(UpdateProofTest, WritesEachNameOnItsFastestVerifiedAddressAndReportsWhatItF
     ProbeVerdict verdict;
     std::vector<Text> failed_page_names;
     std::size_t replaced;
+    // The names the outcome says moved: the block's address that stays is no move, though it
+    // replaces the list's.
+    std::vector<Text> moved;
   } cases[] = {
       {"list_address_dead_dns_verified",
        [&](FakePlatform& f) {
@@ -68,7 +71,7 @@ TEST(UpdateProofTest, WritesEachNameOnItsFastestVerifiedAddressAndReportsWhatItF
          f.prober.Set(L"github.com", L"20.205.243.166", FakeAddressProber::Verified(90));
        },
        // Only the address text changes: the blanks after it and the tab stay.
-       Written("20.205.243.166\t  github.com"), ProbeVerdict::kPagesVerified, {}, 1},
+       Written("20.205.243.166\t  github.com"), ProbeVerdict::kPagesVerified, {}, 1, {L"github.com"}},
       {"list_address_400_ms_slower",
        [&](FakePlatform& f) {
          raw_verified(f);
@@ -76,7 +79,7 @@ TEST(UpdateProofTest, WritesEachNameOnItsFastestVerifiedAddressAndReportsWhatItF
          f.prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(450));
          f.prober.Set(L"github.com", L"20.205.243.166", FakeAddressProber::Verified(50));
        },
-       Written("20.205.243.166\t  github.com"), ProbeVerdict::kPagesVerified, {}, 1},
+       Written("20.205.243.166\t  github.com"), ProbeVerdict::kPagesVerified, {}, 1, {L"github.com"}},
       {"list_address_kept_unless_clearly_faster",
        [&](FakePlatform& f) {
          raw_verified(f);
@@ -84,7 +87,7 @@ TEST(UpdateProofTest, WritesEachNameOnItsFastestVerifiedAddressAndReportsWhatItF
          f.prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(55));
          f.prober.Set(L"github.com", L"20.205.243.166", FakeAddressProber::Verified(50));
        },
-       kAsListed, ProbeVerdict::kPagesVerified, {}, 0},
+       kAsListed, ProbeVerdict::kPagesVerified, {}, 0, {}},
       {"wrong_certificate_never_written_even_when_fastest",
        [&](FakePlatform& f) {
          raw_verified(f);
@@ -93,7 +96,7 @@ TEST(UpdateProofTest, WritesEachNameOnItsFastestVerifiedAddressAndReportsWhatItF
          f.prober.Set(L"github.com", L"20.205.243.166",
                       FakeAddressProber::Failed(NetFault::kWrongName));
        },
-       kAsListed, ProbeVerdict::kPagesVerified, {}, 0},
+       kAsListed, ProbeVerdict::kPagesVerified, {}, 0, {}},
       {"current_block_address_faster",
        [&](FakePlatform& f) {
          raw_verified(f);
@@ -103,11 +106,11 @@ TEST(UpdateProofTest, WritesEachNameOnItsFastestVerifiedAddressAndReportsWhatItF
          f.prober.Set(L"github.com", L"140.82.112.3", FakeAddressProber::Verified(300));
          f.prober.Set(L"github.com", L"140.82.113.4", FakeAddressProber::Verified(30));
        },
-       Written("140.82.113.4\t  github.com"), ProbeVerdict::kPagesVerified, {}, 1},
+       Written("140.82.113.4\t  github.com"), ProbeVerdict::kPagesVerified, {}, 1, {}},
       {"page_name_without_verified_address", raw_verified, kAsListed,
-       ProbeVerdict::kPageNamesFailed, {L"github.com"}, 0},
+       ProbeVerdict::kPageNamesFailed, {L"github.com"}, 0, {}},
       {"every_probe_failed", [](FakePlatform&) {}, kAsListed, ProbeVerdict::kNoDirectConnection,
-       {L"github.com", L"raw.githubusercontent.com"}, 0},
+       {L"github.com", L"raw.githubusercontent.com"}, 0, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,6 +136,9 @@ TEST(UpdateProofTest, WritesEachNameOnItsFastestVerifiedAddressAndReportsWhatItF
     EXPECT_EQ(view.outcome->proof->verdict, c.verdict);
     EXPECT_EQ(view.outcome->proof->failed_page_names, c.failed_page_names);
     EXPECT_EQ(view.outcome->proof->replaced, c.replaced);
+    std::vector<Text> moved;
+    for (const NameChange& change : view.outcome->changes) moved.push_back(change.name);
+    EXPECT_EQ(moved, c.moved);
     // The CDN's internal name never verifies here; it is named, but decides nothing.
     if (c.verdict != ProbeVerdict::kNoDirectConnection) {
       EXPECT_THAT(view.outcome->proof->unverified_names,

@@ -53,6 +53,12 @@ def case_proven_address(sandbox, row):
     proven = proof_world(sandbox, listed, {DNS_ADDRESS: offered}, {"github.com": [DNS_ADDRESS]})
     steps = update_in_window(sandbox, "success")
     check(re.fullmatch(SUCCESS_TIP, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
+    # A move says github.com's before and after, and that one name moved; none, no such line.
+    moved = re.search("github\\.com " + r"[^\r\n]*" + re.escape(TEXT["kChangedTo"]) +
+                      r"[0-9]+ ms" + re.escape(TEXT["kMovedBefore"] + "1" + TEXT["kMovedAfter"]),
+                      steps["read"]["tip"])
+    check(bool(moved) == bool(written), "the tip says the move %s: %r" % (
+        "not" if written else "wrongly", steps["read"]["tip"]))
     replacements = {LIST_ADDRESSES["github.com"]: written} if written else {}
     check_hosts(sandbox, before + b"\r\n" + listed_with(replacements) + b"\r\n",
                 "after the update")
@@ -70,8 +76,9 @@ def case_proof_page_names_dead(sandbox):
                                     DNS_ADDRESS: "closed"},
                 {"github.com": [DNS_ADDRESS]})
     steps = update_in_window(sandbox, "updated")
+    # Then what to do next, on a line of its own.
     expected = UPDATED_BUT + " github.com" + NAME_SEPARATOR + "raw.githubusercontent.com" + \
-        CANNOT_CONNECT
+        CANNOT_CONNECT + "\r\n" + TEXT["kUnreachableNextStep"]
     check(steps["read"]["tip"] == expected, "tip: %r" % steps["read"]["tip"])
     check_hosts(sandbox, appended(before), "after the update")
     check(steps["wait"]["ms"] < 6000, "the update took %d ms" % steps["wait"]["ms"])
@@ -87,7 +94,8 @@ def case_proof_no_direct_connection(sandbox):
                              [*LIST_ADDRESSES.values(), DNS_ADDRESS]},
                   names={"github.com": [DNS_ADDRESS]})
     steps = update_in_window(sandbox, "updated")
-    check(steps["read"]["tip"] == NO_DIRECT_CONNECTION, "tip: %r" % steps["read"]["tip"])
+    check(steps["read"]["tip"] == NO_DIRECT_CONNECTION + "\r\n" + TEXT["kNoDirectConnectionNextStep"],
+          "tip: %r" % steps["read"]["tip"])
     check_hosts(sandbox, appended(before), "after the update")
     sandbox.hosts_path.write_bytes(before)
     run_command(sandbox, "/update", 0, re.escape(NO_DIRECT_CONNECTION) + r"\r?.*3 .*" +
@@ -130,18 +138,25 @@ def case_check_command_line(sandbox):
           "the table has no summary and headers: %r" % table)
     check_hosts(sandbox, hosts, "after /check")
     check(step["windows"] == [], "/check showed a window")
-    run_command(sandbox, "/update", 0, SUCCESS_LINE)
+    updated = run_command(sandbox, "/update", 0, SUCCESS_LINE)["console"]
+    # It says what changed: github.com's reset address, before and after, and its row.
+    check(re.search(r"github\.com " + RESET + re.escape(TEXT["kChangedTo"]) + r"[0-9]+ ms", updated)
+          and re.search(r"github\.com\s+140\.82\.113\.4\s+" + RESET +
+                        r"\s+(140\.82\.112\.3|20\.205\.243\.166)\s+[0-9]+ ms", updated),
+          "/update does not say github.com moved: %r" % updated)
     printed = sandbox.drive("run:/check")["run"]
     check(printed["exit_code"] == 0, "/check after the update exited with %d: %r" % (
         printed["exit_code"], printed["console"]))
-    check(re.search(r"github\.com\s+(140\.82\.112\.3|20\.205\.243\.166)\s+\d+ ms",
+    check(re.search(r"github\.com\s+(140\.82\.112\.3|20\.205\.243\.166)\s+" +
+                    re.escape(TEXT["kProbeVerified"]) + r"\s+\d+ ms",
                     printed["console"]), "after the update: %r" % printed["console"])
 
 
 def case_check_menu(sandbox):
-    """检查 GitHub 连接 in the window's menu shows the check's table in a window of its own: the
-    same row for github.com as /check prints, in a read-only text that can be selected and
-    copied whole; nothing is written."""
+    """检查 GitHub 连接 in the window's menu shows the check's table in a window of its own: a
+    list view with the check's five columns and a row per pair, 重新检查 and (github.com's
+    address failing) 一键更新; its 复制 puts the same row for github.com as /check prints on the
+    clipboard; nothing is written."""
     sandbox.serve(LIST)
     hosts = check_world(sandbox)
     sandbox.start_hostwick()
@@ -154,10 +169,12 @@ def case_check_menu(sandbox):
           shown["table"])
     check(re.match(CHECK_FAILING + r"\r\n\r\n" + CHECK_HEADERS + r"\r\n", shown["table"]),
           "the table has no summary and headers: %r" % shown["table"])
-    check(shown["read_only"] and shown["multi_line"],
-          "the table is not a read-only multi-line text: %s" % shown)
-    check(shown["copied"] == shown["table"],
-          "selecting all and copying put %r on the clipboard" % shown["copied"])
+    check(re.fullmatch(CHECK_FAILING, shown["summary"]), "summary: %r" % shown["summary"])
+    # One row per pair of the block, as many as the copied text has lines under the headers.
+    rows = len(shown["table"].split("\r\n\r\n", 1)[1].splitlines()) - 1
+    check(shown["list_class"] == "SysListView32" and shown["columns"] == 5 and
+          shown["rows"] == rows and rows > 0, "the list view: %s" % shown)
+    check(shown["check_again"] and shown["update"], "the buttons: %s" % shown)
     check_hosts(sandbox, hosts, "after the check")
     check(sandbox.read_backup() is None, "the check made a backup")
     close_and_expect_exit_zero(sandbox)
