@@ -39,11 +39,21 @@ bool ClearlyFaster(std::chrono::milliseconds challenger, std::chrono::millisecon
 std::optional<std::size_t> ChooseAddress(std::span<const ProbedCandidate> candidates) {
   const std::optional<std::size_t> fastest =
       FastestVerified(candidates, [](const ProbedCandidate&) { return false; });
-  if (!fastest || !candidates.front().outcome.verified()) return fastest;
+  if (!fastest) return fastest;
+  // The incumbent: the first candidate, else the address the file pins the name to now.
+  std::optional<std::size_t> incumbent;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const bool holds = i == 0 || candidates[i].candidate.source == CandidateSource::kCurrentBlock;
+    if (holds && candidates[i].outcome.verified()) {
+      incumbent = i;
+      break;
+    }
+  }
+  if (!incumbent) return fastest;
   return ClearlyFaster(*candidates[*fastest].outcome.handshake,
-                       *candidates.front().outcome.handshake)
+                       *candidates[*incumbent].outcome.handshake)
              ? fastest
-             : std::optional<std::size_t>(0);
+             : incumbent;
 }
 
 std::optional<std::size_t> ChooseOtherFamily(std::span<const ProbedCandidate> candidates,

@@ -47,9 +47,11 @@ struct NameResult {
 // moves a name back and forth from one update to the next.
 bool ClearlyFaster(std::chrono::milliseconds challenger, std::chrono::milliseconds incumbent);
 
-// The candidate to pin among `candidates` (the first of them the incumbent): the verified one
-// with the shortest handshake, the earliest of equal ones, except that a verified incumbent
-// stays unless that one is ClearlyFaster. nullopt when none verified.
+// The candidate to pin among `candidates`: the verified one with the shortest handshake, the
+// earliest of equal ones, except that a verified incumbent stays unless that one is
+// ClearlyFaster. The incumbent is the first candidate (the list's own address), or when that
+// does not verify, the first of the current block's that does: a pin that still works is not
+// moved for noise. nullopt when none verified.
 std::optional<std::size_t> ChooseAddress(std::span<const ProbedCandidate> candidates);
 
 // The verified candidate with the shortest handshake (the earliest of equal ones) whose address

@@ -25,6 +25,13 @@ std::vector<ProbedCandidate> Timed(std::initializer_list<long> timings) {
   return candidates;
 }
 
+// The same, the candidate at `pinned` the current block's.
+std::vector<ProbedCandidate> WithPin(std::initializer_list<long> timings, std::size_t pinned) {
+  std::vector<ProbedCandidate> candidates = Timed(timings);
+  candidates[pinned].candidate.source = CandidateSource::kCurrentBlock;
+  return candidates;
+}
+
 TEST(ChooseAddress, KeepsTheIncumbentUnlessAnotherIsClearlyFaster) {
   constexpr std::optional<std::size_t> kNone;
   const struct {
@@ -46,6 +53,11 @@ TEST(ChooseAddress, KeepsTheIncumbentUnlessAnotherIsClearlyFaster) {
       {"of equal ones the earliest", Timed({-1, 60, 60}), 1},
       {"a slower one never", Timed({50, 400}), 0},
       {"a failed fast one never counts", Timed({100, -1}), 0},
+      {"the list's dead, the file's pin stays against one a little faster",
+       WithPin({-1, 60, 55}, 1), 1},
+      {"the list's dead, the file's pin goes for one clearly faster", WithPin({-1, 60, 30}, 1), 2},
+      {"the list's dead, the file's pin dead too: the fastest", WithPin({-1, -1, 70, 50}, 1), 3},
+      {"the list's own verified: it is the incumbent, not the pin", WithPin({60, 55, 58}, 1), 0},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(ChooseAddress(test.candidates), test.chosen) << test.what;

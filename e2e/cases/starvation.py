@@ -44,7 +44,8 @@ def silent_world(sandbox, silent, extra=None, names=None):
     addresses.update({address: "serve" for address in LIST_ADDRESSES.values()})
     addresses[DNS_ADDRESS] = "serve"
     addresses.update(extra or {})
-    return sandbox.world(addresses=addresses, names=names or {"github.com": [DNS_ADDRESS]})
+    return sandbox.world(addresses=addresses,
+                         names={"github.com": [DNS_ADDRESS]} if names is None else names)
 
 
 def case_silent_lines_for_github(sandbox):
@@ -64,14 +65,16 @@ def case_silent_lines_for_github(sandbox):
 
 def case_pin_survives_silent_lines(sandbox):
     """An update pins github.com to a verified address; a later list of 256 silent lines for it
-    leaves that pin in place, and /check still exits 0."""
+    leaves that pin in place, though DNS offers another sound one, and /check still exits 0."""
     silent = silent_addresses(256)
     sandbox.serve(LIST)
-    silent_world(sandbox, silent, names={})
+    silent_world(sandbox, silent)
     run_command(sandbox, "/update", 0, SUCCESS_LINE)
-    pinned = "%s github.com" % LIST_ADDRESSES["github.com"]
-    check(pinned in [re.sub(r" +", " ", line) for line in block_of(sandbox.read_hosts())],
-          "the first update did not pin github.com: %r" % sandbox.read_hosts()[-400:])
+    # The list's address or DNS's, whichever the choice took: both are sound.
+    pins = [re.sub(r" +", " ", line) for line in block_of(sandbox.read_hosts())
+            if line.split()[1:2] == ["github.com"]]
+    check(len(pins) == 1, "the first update did not pin github.com once: %r" % pins)
+    pinned = pins[0]
     sandbox.stop_server()
     sandbox.serve({"status": 200, "body": START + lines("github.com", silent) + END})
     run_command(sandbox, "/update", 0, SUCCESS_LINE)
