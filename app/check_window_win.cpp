@@ -24,9 +24,6 @@ int Scaled(int points, UINT dpi) { return TwipsToPixels(points * 20, dpi); }
 // deletes it once it has gone; until then the object's maker does.
 class CheckWindow final : public BaseWindow<CheckWindow> {
  public:
-  // Registers the window class unless it is already; false when it cannot be.
-  static bool Register(HINSTANCE instance);
-
   // `table` must outlive the creation of the window; `maker` holds the object until the window
   // takes it over.
   CheckWindow(const Text& table, UINT dpi, std::unique_ptr<CheckWindow>& maker)
@@ -55,20 +52,6 @@ class CheckWindow final : public BaseWindow<CheckWindow> {
   std::unique_ptr<CheckWindow>* maker_;  // only until WM_NCCREATE
   ScopedFont font_;
 };
-
-bool CheckWindow::Register(HINSTANCE instance) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  if (GetClassInfoExW(instance, kCheckWindowClassName, &window_class)) return true;
-  window_class = WNDCLASSEXW{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = &CheckWindow::WindowProc;
-  window_class.hInstance = instance;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  window_class.lpszClassName = kCheckWindowClassName;
-  return RegisterClassExW(&window_class) != 0;
-}
 
 LRESULT CheckWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -124,7 +107,7 @@ void CheckWindow::OnSetFocus() { SetFocus(GetDlgItem(hwnd(), kEditId)); }
 
 HWND ShowCheckWindow(HWND owner, const Text& title, const Text& table, UINT dpi) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  if (!CheckWindow::Register(instance)) return nullptr;
+  if (!CheckWindow::RegisterWindowClass(instance, kCheckWindowClassName)) return nullptr;
   constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX;
   const SIZE frame = WindowSizeForClient(
       SIZE{Scaled(kWidthPoints, dpi), Scaled(kHeightPoints, dpi)}, kStyle, 0, dpi);

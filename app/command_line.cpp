@@ -78,9 +78,18 @@ int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept {
   HeadlessUpdateView view;
+  bool nothing_to_do = false;
   const int code = RunWritingOneLine(
       [&] {
-        RunHostsCommand(command, services, view);
+        try {
+          RunHostsCommand(command, services, view);
+        } catch (const Failure& failure) {
+          // Nothing to act on is no failure: the line says so, and the code of its own.
+          std::optional<Text> line = NothingToDoText(failure);
+          if (!line) throw;
+          nothing_to_do = true;
+          return *std::move(line);
+        }
         // A command that ends without showing its outcome has not done what it says: value()
         // throws, and the line says the program failed rather than claim a success.
         if (command == HostsCommand::kCheck) {
@@ -92,6 +101,7 @@ int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, L
         return OutcomeConsoleText(view.outcome().value(), words);
       },
       out, words);
+  if (nothing_to_do && code == kSuccessExitCode) return kNothingToDoExitCode;
   // A check that ran says by its code whether every pair of the block verified.
   return command == HostsCommand::kCheck && code == kSuccessExitCode
              ? CheckExitCode(*view.check())

@@ -84,7 +84,8 @@ class HeadlessUpdateView final : public UpdateView {
 // Runs `command` without a window, writes its outcome's text (OutcomeConsoleText; for the
 // check, its table) or its failure's line (FailureLine, with the system's `words`) to `out` and
 // returns the exit code: kSuccessExitCode or kFailureExitCode; the check's that ran is
-// CheckExitCode's.
+// CheckExitCode's. A restore or removal with nothing to act on writes NothingToDoText and
+// returns kNothingToDoExitCode.
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept;
 

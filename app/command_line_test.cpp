@@ -146,6 +146,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     int exit_code;
     ::testing::Matcher<const Text&> line;
     bool address_verifies = true;  // the list's address for github.com passes its probe
+    const char* hosts = nullptr;    // else "a", with an empty block after it when `with_block`
   };
   const Case cases[] = {
       // The success, then what it measured.
@@ -169,16 +170,21 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
                         ::testing::Not(HasSubstr(L"  ")), ::testing::Not(HasSubstr(L"rNum")))},
       {"remove", HostsCommand::kRemoveBlock, true, std::nullopt, kSuccessExitCode,
        Text(kRemovedMessage)},
-      {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt, kFailureExitCode,
-       L"hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未"
-           L"改动。" + LineEnd(kNoBlock)},
-      {"restore_without_backup", HostsCommand::kRestore, false, std::nullopt, kFailureExitCode,
-       L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。" + LineEnd(kNoBackup)},
+      // Nothing to act on: said plainly, without a number, with an exit code of its own.
+      {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt,
+       kNothingToDoExitCode, Text(L"hosts 文件中没有 GitHub 区块，无可移除")},
+      {"restore_without_backup", HostsCommand::kRestore, false, std::nullopt,
+       kNothingToDoExitCode, Text(L"还没有备份，无可恢复；hosts 文件未改动")},
+      // A block without its end is a failure, not nothing to act on.
+      {"remove_block_without_end", HostsCommand::kRemoveBlock, false, std::nullopt,
+       kFailureExitCode, ::testing::EndsWith(LineEnd(kBlockWithoutEnd)), true,
+       "a\r\n# GitHub Host Start\r\n1.2.3.4 github.com\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FakePlatform fake;
-    fake.hosts.content = c.with_block ? "a\r\n# GitHub Host Start\r\n# GitHub Host End\r\n" : "a";
+    fake.hosts.content =
+        c.hosts ? c.hosts : c.with_block ? "a\r\n# GitHub Host Start\r\n# GitHub Host End\r\n" : "a";
     fake.http.response = {200, "# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\n"};
     fake.http.failure = c.download_failure;
     if (c.address_verifies) {

@@ -198,6 +198,18 @@ Text SystemWordsOf(long code, SystemWords words) {
   return said;
 }
 
+std::optional<Text> NothingToDoText(const Failure& failure) {
+  if (failure.http_status()) return std::nullopt;
+  switch (failure.number()) {
+    case kNoBackup:
+      return Text(kNothingToRestoreMessage);
+    case kNoBlock:
+      return Text(kNothingToRemoveMessage);
+    default:
+      return std::nullopt;
+  }
+}
+
 Text FailureReportText(const Failure& failure, SystemWords words) {
   const ReportParts parts = PartsOf(failure, words);
   Text text = parts.sentence;

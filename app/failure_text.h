@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -12,6 +14,10 @@ using SystemWords = Text (*)(long code);
 // What `words` says of `code` without the line breaks and blanks it may end in; empty when
 // `words` is null or has nothing for it.
 Text SystemWordsOf(long code, SystemWords words);
+
+// For a command that found nothing to act on (a restore without a backup, a removal from a hosts
+// file without a block), the line that says so as information; nullopt for any other failure.
+std::optional<Text> NothingToDoText(const Failure& failure);
 
 // The failure report's text, lines joined by CR LF: one sentence of what failed and what was
 // left as it was (app/texts.h; for a hosts file that may not be written, the file by its path),

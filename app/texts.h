@@ -48,6 +48,10 @@ inline constexpr wchar_t kLeftOutAfter[] = L" 行";
 inline constexpr wchar_t kRestoredMessage[] = L"已恢复更新前的 hosts 文件";
 // After the block has been taken out of the hosts file.
 inline constexpr wchar_t kRemovedMessage[] = L"已移除 GitHub 区块";
+// A restore with no backup, and a removal from a hosts file with no block: nothing to act on,
+// said as information, in the window's label and on the console.
+inline constexpr wchar_t kNothingToRestoreMessage[] = L"还没有备份，无可恢复；hosts 文件未改动";
+inline constexpr wchar_t kNothingToRemoveMessage[] = L"hosts 文件中没有 GitHub 区块，无可移除";
 // Once the daily update is on.
 inline constexpr wchar_t kDailyUpdateOnMessage[] = L"已开启每天自动更新";
 // Once it is off.
