@@ -177,7 +177,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
        kNothingToDoExitCode, Text(L"还没有备份，无可恢复；hosts 文件未改动")},
       // A block without its end is a failure, not nothing to act on.
       {"remove_block_without_end", HostsCommand::kRemoveBlock, false, std::nullopt,
-       kFailureExitCode, ::testing::EndsWith(LineEnd(kBlockWithoutEnd)), true,
+       kFailureExitCode, ::testing::EndsWith(L" （错误 H-11）"), true,
        "a\r\n# GitHub Host Start\r\n1.2.3.4 github.com\r\n"},
   };
   for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/failure_numbers.h"
@@ -166,11 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                    Failure(kProgramFileReplaced, "replaced").About(L"C:\\Users\\a\\Hostwick.exe"),
                    L"程序文件已被替换：C:\\Users\\a\\Hostwick.exe 已不是正在运行的这个程序（"
                    L"它在程序启动后被改名或换成了别的文件），所以没有复制任何文件，也没有开启每天自"
-                   L"动更新。\r\n\r\n" + NumberLine(kProgramFileReplaced)},
-        // The program's own number: its sentence says it all; the note is not shown.
+                   L"动更新。\r\n\r\n（错误 H-12）"},
+        // The program's own number: its sentence says it all, the number in its short form;
+        // the note is not shown.
         ReportCase{"own_number", Failure(kNoBackup, "There is no backup"),
                    L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。"
-                   L"\r\n\r\n" + NumberLine(kNoBackup)},
+                   L"\r\n\r\n（错误 H-7）"},
         // A code of the system: 操作没有完成。 then its words, without their line break and
         // without a full stop added after "。".
         ReportCase{"system_code", Failure(5, "The hosts file could not be opened: x."),
@@ -186,6 +188,36 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"system_code_without_words", Failure(1113, "no mapping"),
                    L"操作没有完成。\r\n\r\n" + NumberLine(1113)}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// The program's own numbers read "H-" and what is left below bit 29; the system's, an
+// HRESULT's and an HTTP status stay decimal, as Windows shows them.
+TEST(FailureNumberTextTest, ShortensOnlyTheProgramsOwnNumbers) {
+  const struct {
+    long number;
+    const wchar_t* text;
+  } cases[] = {
+      {kInvalidArgument, L"H-1"},
+      {kNoBackup, L"H-7"},
+      {kNoBlock, L"H-10"},
+      {kProgramFileReplaced, L"H-12"},
+      {5, L"5"},
+      {12029, L"12029"},
+      {404, L"404"},
+      // E_ACCESSDENIED: the sign bit set, bit 29 clear.
+      {static_cast<std::int32_t>(0x80070005U), L"-2147024891"},
+      // An HRESULT failure with the customer bit: negative, not the program's.
+      {static_cast<std::int32_t>(0xA0000001U), L"-1610612735"},
+      // Bit 30 beside bit 29 is no number of the program's.
+      {0x60000001L, L"1610612737"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureNumberText(c.number), c.text) << c.number;
+  }
+  for (const long own : kOwnFailureNumbers) {
+    EXPECT_TRUE(FailureNumberText(own).starts_with(L"H-")) << own;
+    EXPECT_LT(FailureNumberText(own).size(), 6u) << "short enough to read out: " << own;
+  }
+}
 
 TEST(FailureLineTest, IsTheReportOnOneLineOfAbout160CharactersWithTheNumberLast) {
   const Text line = FailureLine(EveryAddressFailed(), ChineseSystemWords);

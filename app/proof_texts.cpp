@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "app/failure_text.h"
 #include "app/texts.h"
 #include "proof/pin_addresses.h"
 
@@ -91,7 +92,7 @@ Text ProbeFailureText(const ProbeOutcome& outcome) {
     case NetFault::kOther:
       break;
   }
-  return kProbeFailedBefore + DecimalText(outcome.number) + kProbeFailedAfter;
+  return kProbeFailedBefore + FailureNumberText(outcome.number) + kProbeFailedAfter;
 }
 
 Text CheckTableText(std::span<const CheckRow> rows) {

@@ -40,7 +40,7 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
   }
   OutcomeMessage message{kUpdatedBut, true};
   if (!outcome.proof) {
-    message.text += kProofFailedBefore + DecimalText(outcome.proof_failure_number) +
+    message.text += kProofFailedBefore + FailureNumberText(outcome.proof_failure_number) +
                     kProofFailedAfter;
   } else if (outcome.proof->verdict == ProbeVerdict::kNoDirectConnection) {
     message.text += kNoDirectConnectionText;

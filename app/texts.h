@@ -143,6 +143,8 @@ inline constexpr wchar_t kAddressesCountedAfter[] = L" 个地址";
 // The report's last line, around its number.
 inline constexpr wchar_t kNumberBefore[] = L"（错误 ";
 inline constexpr wchar_t kNumberAfter[] = L"）";
+// Before the program's own numbers, in place of their bit 29: kNoBackup reads "H-7".
+inline constexpr wchar_t kOwnNumberPrefix[] = L"H-";
 // The daily update's refusal of a program file renamed and replaced since the program started,
 // around the file's path.
 inline constexpr wchar_t kProgramReplacedBefore[] = L"程序文件已被替换：";

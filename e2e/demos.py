@@ -7,7 +7,7 @@ import subprocess
 import sys
 
 from checks import check, check_hosts
-from driver_steps import close_and_expect_exit_zero, expect_failure_exit
+from driver_steps import close_and_expect_exit_zero, dismiss_and_close
 from facts import CDN, CHECK_MENU_ID, DNS_ADDRESS, LIST, SECOND_MIRROR
 from cases.proof import check_world, proof_world
 
@@ -56,8 +56,7 @@ def report_demo(sandbox, screenshot):
     report = steps["wait"]["report"]
     check(report is not None, "no failure report came up: %s" % steps["wait"])
     sandbox.screenshot(screenshot)
-    sandbox.drive("find", "dismiss")
-    expect_failure_exit(sandbox)
+    dismiss_and_close(sandbox, sandbox.drive("find", "dismiss", "alive:0", "close"))
     check_hosts(sandbox, before, "after the failure")
     print("== The report said:\n%s" % report["text"].replace("\r\n", "\n"))
     print("== Screenshot: %s" % screenshot)

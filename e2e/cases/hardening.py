@@ -1,6 +1,6 @@
 """Files and settings a standard user could have planted: a DLL or commands beside a
 downloaded copy, PATH and PATHEXT in the user's environment, a program holding the lock's
-names; and a second start while the window is open."""
+names; and a second start while the window is open, or just after it closed."""
 
 import shutil
 import subprocess
@@ -143,10 +143,28 @@ def case_second_start(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
+def case_start_after_close(sandbox):
+    """A start 0.2 s after the first window's close, while that process may still be ending and
+    holding the lock, waits for it and opens a window of its own; no report."""
+    sandbox.start_hostwick()
+    sandbox.drive("find", "close")
+    time.sleep(0.2)  # the user's pause between the close and the next start
+    first = sandbox.hostwick
+    sandbox.hostwick = sandbox.start_program()
+    check(first.wait(timeout=30) == 0, "the first Hostwick.exe did not end with 0")
+    steps = sandbox.drive("find", "alive:0", "read")
+    check(steps["alive"]["window"] and steps["alive"]["process"],
+          "the second start shows no window: %s" % steps["alive"])
+    check(sandbox.hostwick.poll() is None, "the second Hostwick.exe ended")
+    check(steps["read"]["tip"] == "", "tip: %r" % steps["read"]["tip"])
+    close_and_expect_exit_zero(sandbox)
+
+
 CASES = {
     "planted-dll": case_planted_dll,
     "planted-commands": case_planted_commands,
     "user-environment": case_user_environment,
     "lock-squatter": case_lock_squatter,
     "second-start": case_second_start,
+    "start-after-close": case_start_after_close,
 }

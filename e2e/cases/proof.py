@@ -256,7 +256,8 @@ def case_window_answers_big_list(sandbox):
     check(steps["wait"]["slowest_ms"] < 1000, "the slowest answer took %d ms" %
           steps["wait"]["slowest_ms"])
     check_hosts(sandbox, before, "after the refused list")
-    sandbox.wait_hostwick()
+    sandbox.drive("find", "close")
+    check(sandbox.wait_hostwick() == 1, "the window did not end with a failure's code")
 
     sandbox.stop_server()
     # With list.txt's three, 256 full address lines: as many as a list may have.
