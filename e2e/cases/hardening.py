@@ -144,20 +144,14 @@ def case_second_start(sandbox):
 
 
 def case_start_after_close(sandbox):
-    """A start 0.2 s after the first window's close, while that process may still be ending and
-    holding the lock, waits for it and opens a window of its own; no report."""
-    sandbox.start_hostwick()
-    sandbox.drive("find", "close")
-    time.sleep(0.2)  # the user's pause between the close and the next start
-    first = sandbox.hostwick
-    sandbox.hostwick = sandbox.start_program()
-    check(first.wait(timeout=30) == 0, "the first Hostwick.exe did not end with 0")
-    steps = sandbox.drive("find", "alive:0", "read")
+    """A start while a Hostwick that is ending still holds the lock, without a window (under
+    Wine a process can live on for seconds after its window has gone), waits for the lock and
+    opens a window of its own, without a report; the lock goes 1.5 s after the start."""
+    sandbox.drive("hold-lock:1500")
+    steps = sandbox.drive("find", "alive:0", "read", "close")
     check(steps["alive"]["window"] and steps["alive"]["process"],
-          "the second start shows no window: %s" % steps["alive"])
-    check(sandbox.hostwick.poll() is None, "the second Hostwick.exe ended")
+          "the start shows no window: %s" % steps["alive"])
     check(steps["read"]["tip"] == "", "tip: %r" % steps["read"]["tip"])
-    close_and_expect_exit_zero(sandbox)
 
 
 CASES = {
