@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "app/exit_codes.h"
@@ -18,25 +19,34 @@ std::optional<TextView> SwitchName(TextView argument) {
 }  // namespace
 
 StartRequest ParseCommandLine(std::span<const Text> arguments) {
-  if (arguments.empty()) return {StartRequest::Kind::kWindow};
-  const StartRequest usage{StartRequest::Kind::kUsage};
-  if (arguments.size() == 2) {
-    const std::optional<TextView> name = SwitchName(arguments[0]);
-    const std::optional<DailySwitch> which = ParseDailySwitch(arguments[1]);
-    if (!name || !EqualsIgnoringAsciiCase(*name, L"daily") || !which) return usage;
-    StartRequest daily{StartRequest::Kind::kDaily};
-    daily.daily = *which;
-    return daily;
-  }
-  if (arguments.size() != 1) return usage;
+  StartRequest request;
+  if (arguments.empty()) return request;
+  const auto usage = [&](std::size_t not_understood) {
+    request.kind = StartRequest::Kind::kUsage;
+    request.not_understood = arguments[std::min(not_understood, arguments.size() - 1)];
+    return request;
+  };
   const std::optional<TextView> name = SwitchName(arguments[0]);
-  if (!name) return usage;
+  if (!name) return usage(0);
+  if (EqualsIgnoringAsciiCase(*name, L"daily")) {
+    // "/daily" alone names the switch that wants its word.
+    if (arguments.size() < 2) return usage(0);
+    const std::optional<DailySwitch> which = ParseDailySwitch(arguments[1]);
+    if (!which) return usage(1);
+    if (arguments.size() > 2) return usage(2);
+    request.kind = StartRequest::Kind::kDaily;
+    request.daily = *which;
+    return request;
+  }
   for (const CommandSwitch& known : kCommandSwitches) {
     if (EqualsIgnoringAsciiCase(*name, known.name)) {
-      return {StartRequest::Kind::kCommand, known.command};
+      if (arguments.size() > 1) return usage(1);
+      request.kind = StartRequest::Kind::kCommand;
+      request.command = known.command;
+      return request;
     }
   }
-  return usage;
+  return usage(0);
 }
 
 Text SwitchArgument(HostsCommand command) {
@@ -46,7 +56,10 @@ Text SwitchArgument(HostsCommand command) {
   return {};
 }
 
-Text UsageText() { return Text(kUsageText); }
+Text UsageText(TextView not_understood) {
+  if (not_understood.empty()) return Text(kUsageText);
+  return kNotUnderstoodBefore + Text(not_understood) + L"\r\n\r\n" + kUsageText;
+}
 
 namespace {
 

@@ -55,16 +55,36 @@ TEST(SwitchArgumentTest, IsReadBackAsItsCommandAndTheUpdatesStaysAsTasksHaveIt) 
   EXPECT_EQ(SwitchArgument(HostsCommand::kUpdate), L"/update");
 }
 
-TEST(ParseCommandLineTest, AnythingElseAsksForTheUsageText) {
-  const std::vector<Text> cases[] = {
-      {L"/bogus"}, {L"update"},  {L"/"},         {L"-"},         {L""},
-      {L"//update"}, {L"/update "}, {L"/updat"}, {L"\\update"}, {L"/update", L"/remove"},
-      {L"/update", L"extra"},
+// Anything else asks for the usage text, which names the first argument not understood.
+TEST(ParseCommandLineTest, AnythingElseAsksForTheUsageTextNamingWhatWasNotUnderstood) {
+  const struct {
+    std::vector<Text> arguments;
+    Text not_understood;
+  } cases[] = {
+      {{L"/bogus"}, L"/bogus"},
+      {{L"update"}, L"update"},
+      {{L"/"}, L"/"},
+      {{L"-"}, L"-"},
+      {{L""}, L""},
+      {{L"//update"}, L"//update"},
+      {{L"/update "}, L"/update "},
+      {{L"/updat"}, L"/updat"},
+      {{L"\\update"}, L"\\update"},
+      {{L"/update", L"/remove"}, L"/remove"},
+      {{L"/update", L"extra"}, L"extra"},
+      {{L"/daily"}, L"/daily"},
+      {{L"/daily", L"maybe"}, L"maybe"},
+      {{L"/daily", L"on", L"now"}, L"now"},
+      {{L"daily", L"on"}, L"daily"},
   };
-  for (const std::vector<Text>& arguments : cases) {
-    EXPECT_EQ(ParseCommandLine(arguments).kind, Kind::kUsage)
-        << ::testing::PrintToString(arguments);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const StartRequest request = ParseCommandLine(c.arguments);
+    EXPECT_EQ(request.kind, Kind::kUsage);
+    EXPECT_EQ(request.not_understood, c.not_understood);
   }
+  EXPECT_EQ(UsageText(L"/bogus"), L"无法识别的参数：/bogus\r\n\r\n" + Text(kUsageText));
+  EXPECT_EQ(UsageText(L""), Text(kUsageText));
 }
 
 TEST(ParseCommandLineTest, DailyTakesOnOrOffAfterIt) {
@@ -117,7 +137,7 @@ TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidthAlignedWi
   for (const CommandSwitch& known : kCommandSwitches) {
     EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /" + Text(known.name) + L"："));
   }
-  EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /daily on 或 /daily off："));
+  EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /daily on 或 off："));
   EXPECT_THAT(usage, ::testing::EndsWith(L"\r\n"));
 }
 

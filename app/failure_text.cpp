@@ -154,7 +154,7 @@ ReportParts PartsOf(const Failure& failure, SystemWords words) {
     return parts;
   }
   if (IsFileRefused(failure)) {
-    parts.sentence = kFileRefusedBefore + failure.subject() + kFileRefusedAfter;
+    parts.sentence = kFileRefusedBefore + failure.subject();
     parts.next_step = kFileRefusedNextStep;
     if (Text said = WordsOf(failure.number(), words); !said.empty()) parts.details.push_back(said);
     return parts;

@@ -141,15 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
         // words.
         ReportCase{"read_only_hosts_file",
                    Failure(5, "The hosts file is read-only").About(kHostsPath),
-                   L"无法写入 " + kHostsPath +
-                       L"，hosts 文件未改动。\r\n" + kClearReadOnly +
+                   L"无法写入以下文件，hosts 文件未改动：\r\n" + kHostsPath + L"\r\n" +
+                       kClearReadOnly +
                        L"\r\n\r\n拒绝访问。\r\n\r\n" + NumberLine(5)},
         // Held by another program: the same remedy; without system words, no details.
         ReportCase{"sharing_violation",
                    Failure(32, "in use").About(kHostsPath + L".hostwick.bak"),
-                   L"无法写入 " + kHostsPath +
-                       L".hostwick.bak，hosts 文件未改动。\r\n" +
-                       kClearReadOnly + L"\r\n\r\n" + NumberLine(32)},
+                   L"无法写入以下文件，hosts 文件未改动：\r\n" + kHostsPath +
+                       L".hostwick.bak\r\n" + kClearReadOnly + L"\r\n\r\n" + NumberLine(32)},
         // Access denied on what is no file (the daily task, by its path in the scheduler) is
         // no refused file: the sentence of any code, and what it concerns.
         ReportCase{"access_denied_on_a_task",
@@ -233,8 +232,7 @@ TEST(FailureLineTest, IsTheReportOnOneLineOfAbout160CharactersWithTheNumberLast)
             kDownloadFailed + L" " + kCheckTheNetwork +
                 L" 5 个地址：无法解析服务器域名。 " + NumberLine(12007));
   EXPECT_EQ(FailureLine(Failure(5, "x").About(kHostsPath), ChineseSystemWords),
-            L"无法写入 " + kHostsPath +
-                L"，hosts 文件未改动。 " + kClearReadOnly +
+            L"无法写入以下文件，hosts 文件未改动： " + kHostsPath + L" " + kClearReadOnly +
                 L" 拒绝访问。 " + NumberLine(5));
 }
 

@@ -133,12 +133,13 @@ int RunDailyWithoutWindow(DailySwitch which) {
   }
 }
 
-int ShowUsage() {
+int ShowUsage(TextView not_understood) {
   ParentConsole console;
+  const Text usage = UsageText(not_understood);
   if (console.available()) {
-    console.WriteLine(UsageText());
+    console.WriteLine(usage);
   } else {
-    MessageBoxW(nullptr, UsageText().c_str(), kProgramName, MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(nullptr, usage.c_str(), kProgramName, MB_OK | MB_ICONINFORMATION);
   }
   return kUsageExitCode;
 }
@@ -178,7 +179,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     case StartRequest::Kind::kDaily:
       return hostwick::RunDailyWithoutWindow(request.daily);
     case StartRequest::Kind::kUsage:
-      return hostwick::ShowUsage();
+      return hostwick::ShowUsage(request.not_understood);
   }
   return hostwick::kUsageExitCode;
 }

@@ -129,10 +129,9 @@ inline constexpr wchar_t kCheckWindowTitle[] = L"GitHub 连接检查";
 // to do where the program knows, then the details (for a download one line per reason: the
 // host, or how many addresses failed alike), and last the number as "（错误 <number>）".
 
-// Before the file that could not be written, as the report's first line begins.
-inline constexpr wchar_t kFileRefusedBefore[] = L"无法写入 ";
-// After it.
-inline constexpr wchar_t kFileRefusedAfter[] = L"，hosts 文件未改动。";
+// Before the file that could not be written: the report's first line, then the file's path on a
+// line of its own, so that no length of a path leaves the sentence's end alone on a line.
+inline constexpr wchar_t kFileRefusedBefore[] = L"无法写入以下文件，hosts 文件未改动：\r\n";
 // What to do about it: the file is read-only, or security software guards it.
 inline constexpr wchar_t kFileRefusedNextStep[] =
     L"请清除该文件的“只读”属性，或在安全软件中允许修改它，然后重试。";
@@ -181,7 +180,7 @@ inline constexpr OwnFailureSentence kOwnFailureSentences[] = {
     {kNoBackup, L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。"},
     {kOutOfMemory, L"内存不足，操作没有完成。"},
     {kInternalError, L"程序内部出错，操作没有完成。"},
-    {kNoBlock, L"hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未改动。"},
+    {kNoBlock, L"hosts 文件中没有 GitHub 区块，无可移除，hosts 文件未改动。"},
     {kBlockWithoutEnd,
      L"hosts 文件中的 “# GitHub Host Start” 之后没有 “# GitHub Host End”，hosts 文件未改动。"},
 };
@@ -230,15 +229,18 @@ inline constexpr NetworkCodeReason kNetworkCodeReasons[] = {
 // columns (a Chinese character takes two). Nothing in it is aligned with blanks, so that it
 // reads the same in a console and in a message box's proportional font. Written out rather
 // than built from the table: building it took 11 KB of the program.
+// Before the usage, around the argument the program did not understand, on a line of its own.
+inline constexpr wchar_t kNotUnderstoodBefore[] = L"无法识别的参数：";
 inline constexpr wchar_t kUsageText[] =
     L"用法：\r\n"
     L"Hostwick.exe /update：下载列表并合并到 hosts 文件\r\n"
     L"Hostwick.exe /remove：从 hosts 文件中移除 GitHub 区块\r\n"
     L"Hostwick.exe /restore：把 hosts 文件恢复到最近一次改动之前\r\n"
     L"Hostwick.exe /check：从本机检查区块中的地址并打印表格\r\n"
-    L"Hostwick.exe /daily on 或 /daily off：开启或关闭任务计划程序的每天自动更新\r\n"
+    L"Hostwick.exe /daily on 或 off：开启或关闭每天自动更新\r\n"
     L"\r\n"
     L"不带参数时打开窗口。带参数时不打开窗口，\r\n"
-    L"成功时退出代码为 0，失败时为 1（/check：有名称失败时为 1）。\r\n";
+    L"成功时退出代码为 0，失败时为 1（/check：有名称失败时为 1），\r\n"
+    L"无可恢复或无可移除时为 3。\r\n";
 
 }  // namespace hostwick

@@ -87,13 +87,17 @@ def case_command_line_404(sandbox):
 def case_command_line_usage(sandbox):
     """An unknown switch: the usage text in the console, or in a message box without one."""
     before = sandbox.read_hosts()
-    usage = re.escape(TEXT["kUsageText"].split("\r\n")[0]) + ".*"
-    run_command(sandbox, "/bogus", 2, usage)
+    # The argument it did not understand first, then the usage.
+    def usage(argument):
+        return (re.escape(TEXT["kNotUnderstoodBefore"] + argument) + ".*" +
+                re.escape(TEXT["kUsageText"].split("\r\n")[0]) + ".*")
+    run_command(sandbox, "/bogus", 2, usage("/bogus"))
     step = sandbox.drive("run-detached:/update extra")["run"]
     check(step["exit_code"] == 2, "exit code %d for two arguments" % step["exit_code"])
     boxes = step["windows"]
     check(len(boxes) == 1 and boxes[0]["class"] == "#32770" and
-          re.match(usage, boxes[0]["text"], re.DOTALL) and "Hostwick" in boxes[0]["title"],
+          re.match(usage("extra"), boxes[0]["text"], re.DOTALL) and
+          "Hostwick" in boxes[0]["title"],
           "no usage message box: %s" % boxes)
     check_hosts(sandbox, before, "after a wrong command line")
     check_nothing_started(sandbox)

@@ -107,7 +107,7 @@ DAILY_COMMAND_LINE = (
     ("/daily off", 0, re.escape(DAILY_OFF), check_daily_off),
     ("/daily off", 0, re.escape(DAILY_OFF), check_daily_off),
     # Anything else is the usage.
-    ("/daily sometimes", 2, re.escape(TEXT["kUsageText"][:3]) + r".*/daily on .* /daily off.*",
+    ("/daily sometimes", 2, re.escape(TEXT["kUsageText"][:3]) + r".*/daily on 或 off.*",
      check_daily_off),
 )
 

@@ -136,8 +136,7 @@ def case_broken_dll(sandbox, row):
 
 # The report of a read-only hosts file: the file by its path, the remedy, the system's words,
 # and the number last.
-READ_ONLY_REPORT = (re.escape(TEXT["kFileRefusedBefore"]) + r"[A-Z]:\\[^\r\n]*\\hosts" +
-                    re.escape(TEXT["kFileRefusedAfter"]) + r"\r\n" +
+READ_ONLY_REPORT = (re.escape(TEXT["kFileRefusedBefore"]) + r"[A-Z]:\\[^\r\n]*\\hosts" + r"\r\n" +
                     re.escape(TEXT["kFileRefusedNextStep"]) + r"\r\n\r\n\S[^\r\n]*\r\n\r\n" +
                     re.escape(NUMBER_LINE % number_text(ERROR_ACCESS_DENIED)) + "$")
 
