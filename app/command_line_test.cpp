@@ -244,7 +244,8 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
            L"api.github.com  140.82.112.5    40 ms"},
       // A timeout, and DNS's faster address in its column.
       {"one_name_failed", block, false, 12, kFailureExitCode,
-       L"1 个名称无法连接；点「一键更新」可换到更快的地址\r\n\r\n" + headers +
+       // The console names /update where the window names its button.
+       L"1 个名称无法连接；运行 Hostwick.exe /update 可换到更快的地址\r\n\r\n" + headers +
            L"github.com      140.82.112.3    31 ms\r\n"
            L"api.github.com  140.82.112.5    超时   20.205.243.168（12 ms）"},
       // A name's later line is probed too: its refused IPv6 address fails the check.

@@ -35,7 +35,7 @@ Text TableLine(const std::vector<Text>& cells, const std::vector<std::size_t>& w
 
 // The summary line: how many names failed and whether the update would switch any, or that all
 // verified.
-Text CheckSummary(std::span<const CheckRow> rows) {
+Text CheckSummary(std::span<const CheckRow> rows, CheckTableFor shown_in) {
   std::size_t failed = 0;
   bool faster = false;
   for (const CheckRow& row : rows) {
@@ -46,7 +46,7 @@ Text CheckSummary(std::span<const CheckRow> rows) {
   if (failed != 0) summary = DecimalText(failed) + kCheckFailedAfter;
   if (faster) {
     if (!summary.empty()) summary += kSummarySeparator;
-    summary += kCheckWouldSwitch;
+    summary += shown_in == CheckTableFor::kConsole ? kCheckWouldSwitchConsole : kCheckWouldSwitch;
   }
   if (summary.empty()) summary = kCheckAllBefore + DecimalText(rows.size()) + kCheckAllAfter;
   return summary;
@@ -95,7 +95,7 @@ Text ProbeFailureText(const ProbeOutcome& outcome) {
   return kProbeFailedBefore + FailureNumberText(outcome.number) + kProbeFailedAfter;
 }
 
-Text CheckTableText(std::span<const CheckRow> rows) {
+Text CheckTableText(std::span<const CheckRow> rows, CheckTableFor shown_in) {
   if (rows.empty()) return kCheckWithoutBlock + Text(L"\r\n");
   std::vector<std::vector<Text>> lines{
       {kCheckNameHeader, kCheckAddressHeader, kCheckResultHeader, kCheckFasterHeader}};
@@ -116,7 +116,7 @@ Text CheckTableText(std::span<const CheckRow> rows) {
   for (const std::vector<Text>& cells : lines) {
     for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Columns(cells[i]));
   }
-  Text table = CheckSummary(rows) + L"\r\n\r\n";
+  Text table = CheckSummary(rows, shown_in) + L"\r\n\r\n";
   for (const std::vector<Text>& cells : lines) table += TableLine(cells, widths);
   return table;
 }

@@ -27,14 +27,17 @@ Text JoinedNames(std::span<const Text> names);
 // 失败（错误 N）.
 Text ProbeFailureText(const ProbeOutcome& outcome);
 
-// The check's table: a summary line (how many names cannot be reached, and that 一键更新
-// would switch to a faster address; or that every name can be reached), a blank line, a line
+// The check's table: a summary line (how many names cannot be reached, and that 一键更新, on
+// the console /update, would switch to a faster address; or that every name can be reached), a blank line, a line
 // of column headers (名称, hosts 中的地址, 结果, 更快的地址), then one line per row: the name, its
 // address in the file, the handshake's time or why it failed, and a faster verified address
 // with its time when there is one. Columns are aligned with blanks for a fixed-width font in
 // which a Chinese character takes two columns; lines end in CR LF. Says so in one line when
 // there are no rows (the file has no block).
-Text CheckTableText(std::span<const CheckRow> rows);
+// Where the check's table is shown: the summary names what to do there (the window's button,
+// or the console's /update).
+enum class CheckTableFor { kWindow, kConsole };
+Text CheckTableText(std::span<const CheckRow> rows, CheckTableFor shown_in = CheckTableFor::kWindow);
 
 // The check's exit code: kSuccessExitCode when there are rows and every pair of the file's
 // block verified, kFailureExitCode otherwise.

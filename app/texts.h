@@ -119,6 +119,8 @@ inline constexpr wchar_t kFasterTimeAfter[] = L"）";
 // update would switch to a faster address, joined by kSummarySeparator; or that all can be.
 inline constexpr wchar_t kCheckFailedAfter[] = L" 个名称无法连接";
 inline constexpr wchar_t kCheckWouldSwitch[] = L"点「一键更新」可换到更快的地址";
+// The same on the console, where there is no button.
+inline constexpr wchar_t kCheckWouldSwitchConsole[] = L"运行 Hostwick.exe /update 可换到更快的地址";
 inline constexpr wchar_t kSummarySeparator[] = L"；";
 inline constexpr wchar_t kCheckAllBefore[] = L"全部 ";
 inline constexpr wchar_t kCheckAllAfter[] = L" 个名称都能连接";

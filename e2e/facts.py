@@ -110,6 +110,9 @@ CHECK_HEADERS = (re.escape(TEXT["kCheckNameHeader"]) + r"\s+" + re.escape(TEXT["
 # The summary above them while github.com's address fails and a faster one verified.
 CHECK_FAILING = "1" + re.escape(TEXT["kCheckFailedAfter"] + TEXT["kSummarySeparator"] +
                                 TEXT["kCheckWouldSwitch"])
+# The same on the console, which names /update where the window names its button.
+CHECK_FAILING_CONSOLE = "1" + re.escape(TEXT["kCheckFailedAfter"] + TEXT["kSummarySeparator"] +
+                                        TEXT["kCheckWouldSwitchConsole"])
 
 
 def fixture(name):
