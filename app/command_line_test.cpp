@@ -132,12 +132,12 @@ TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidthAlignedWi
     EXPECT_FALSE(line.starts_with(L" ")) << ::testing::PrintToString(Text(line));
     EXPECT_EQ(line.find(L"  "), TextView::npos) << ::testing::PrintToString(Text(line));
   }
-  EXPECT_THAT(usage, ::testing::StartsWith(L"用法：\r\n"));
-  // Each switch and what it does on one line: "Hostwick.exe /update：…".
+  EXPECT_THAT(usage, ::testing::StartsWith(L"用法：Hostwick.exe 参数\r\n"));
+  // Each switch and what it does on one line: "/update：…".
   for (const CommandSwitch& known : kCommandSwitches) {
-    EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /" + Text(known.name) + L"："));
+    EXPECT_THAT(usage, HasSubstr(L"\r\n/" + Text(known.name) + L"："));
   }
-  EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /daily on 或 off："));
+  EXPECT_THAT(usage, HasSubstr(L"\r\n/daily on 或 off："));
   EXPECT_THAT(usage, ::testing::EndsWith(L"\r\n"));
 }
 
@@ -182,7 +182,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
        kFailureExitCode,
        // Every address is asked and fails alike; the reason, the system's words on two lines,
        // is said once on one line.
-       ::testing::AllOf(::testing::StartsWith(L"无法从任何地址"),
+       ::testing::AllOf(::testing::StartsWith(L"无法下载 hosts 列表"),
                         HasSubstr(L"请检查网络"),
                         HasSubstr(L" 5 个地址：The server could not be reached. Try again. "),
                         ::testing::EndsWith(LineEnd(12029)),

@@ -168,8 +168,12 @@ BoxLayout LayOutInMessageBox(const std::wstring& text, UINT style) {
       start = end + 2;
       if (paragraph.empty() || height_of(paragraph) <= line) continue;
       layout.wrapped.push_back(paragraph);
-      // Its last two characters alone on its last line: without them it takes a line less.
-      if (paragraph.size() > 2 &&
+      // Its last two characters alone on its last line: without them it takes a line less. A
+      // line without Chinese is no sentence of the program's but data (a long path), which a
+      // narrow box breaks where it must.
+      const bool sentence = std::any_of(paragraph.begin(), paragraph.end(),
+                                        [](wchar_t c) { return c >= 0x3000 && c <= 0x9FFF; });
+      if (sentence && paragraph.size() > 2 &&
           height_of(paragraph.substr(0, paragraph.size() - 2)) < height_of(paragraph)) {
         layout.orphans.push_back(paragraph);
       }

@@ -46,7 +46,7 @@ Failure EveryAddressFailed() {
   return Failure(12007, "The hosts list could not be downloaded ... rNum=3628", std::move(causes));
 }
 
-const Text kDownloadFailed = L"无法从任何地址下载 hosts 列表，hosts 文件未改动。";
+const Text kDownloadFailed = L"无法下载 hosts 列表，hosts 文件未改动。";
 const Text kCheckTheNetwork = L"请检查网络连接或代理设置，然后重试。";
 const Text kClearReadOnly = L"请清除该文件的“只读”属性，或在安全软件中允许修改它，然后重试。";
 const Text kHostsPath = L"C:\\windows\\system32\\drivers\\etc\\hosts";
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The program's own number: its sentence says it all, the number in its short form;
         // the note is not shown.
         ReportCase{"own_number", Failure(kNoBackup, "There is no backup"),
-                   L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。"
+                   L"还没有备份，无可恢复，hosts 文件未改动。"
                    L"\r\n\r\n（错误 H-7）"},
         // A code of the system: 操作没有完成。 then its words, without their line break and
         // without a full stop added after "。".

@@ -160,8 +160,7 @@ inline constexpr wchar_t kErrorPrefix[] = L"错误 ";
 // Between a host (or a count of addresses, or what a failure concerns) and its reason.
 inline constexpr wchar_t kLineSeparator[] = L"：";
 // Every address of the list failed.
-inline constexpr wchar_t kDownloadFailedSentence[] =
-    L"无法从任何地址下载 hosts 列表，hosts 文件未改动。";
+inline constexpr wchar_t kDownloadFailedSentence[] = L"无法下载 hosts 列表，hosts 文件未改动。";
 // A code the system gave; its own words follow.
 inline constexpr wchar_t kActionFailedSentence[] = L"操作没有完成。";
 
@@ -173,16 +172,16 @@ struct OwnFailureSentence {
 inline constexpr OwnFailureSentence kOwnFailureSentences[] = {
     {kInvalidArgument, L"内容无法处理，hosts 文件未改动。"},
     {kCancelled, L"操作已取消，hosts 文件未改动。"},
-    {kAnswerTooLarge, L"服务器的答复过大，不是 hosts 列表，hosts 文件未改动。"},
+    {kAnswerTooLarge, L"答复过大，不是 hosts 列表，hosts 文件未改动。"},
     {kNoAnswerInTime, L"服务器没有及时答复，hosts 文件未改动。"},
     {kHostsFileChanged,
      L"更新期间另一个程序两次改动了 hosts 文件；为免覆盖它的改动，hosts 文件未改动。"},
     {kAnotherHostwickRuns,
      L"另一个 Hostwick 正在运行，本次没有改动 hosts 文件。请关闭它的窗口后重试。"},
-    {kNoBackup, L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。"},
+    {kNoBackup, L"还没有备份，无可恢复，hosts 文件未改动。"},
     {kOutOfMemory, L"内存不足，操作没有完成。"},
     {kInternalError, L"程序内部出错，操作没有完成。"},
-    {kNoBlock, L"hosts 文件中没有 GitHub 区块，无可移除，hosts 文件未改动。"},
+    {kNoBlock, L"没有 GitHub 区块，无可移除，hosts 文件未改动。"},
     {kBlockWithoutEnd,
      L"hosts 文件中的 “# GitHub Host Start” 之后没有 “# GitHub Host End”，hosts 文件未改动。"},
 };
@@ -226,23 +225,24 @@ inline constexpr NetworkCodeReason kNetworkCodeReasons[] = {
 
 // ---- The command line.
 
-// The usage: one line for each of kCommandSwitches in their order, the switch and what it does
-// joined by "：", then what the exit codes say; lines ending in CR LF and within a console's 80
-// columns (a Chinese character takes two). Nothing in it is aligned with blanks, so that it
+// The usage: the program's name, then one line for each of kCommandSwitches in their order, the
+// switch and what it does joined by "：", then what the exit codes say; lines ending in CR LF and
+// short enough for a message box at 144 dpi (about 40 columns, a Chinese character taking two). Nothing in it is aligned with blanks, so that it
 // reads the same in a console and in a message box's proportional font. Written out rather
 // than built from the table: building it took 11 KB of the program.
 // Before the usage, around the argument the program did not understand, on a line of its own.
 inline constexpr wchar_t kNotUnderstoodBefore[] = L"无法识别的参数：";
 inline constexpr wchar_t kUsageText[] =
-    L"用法：\r\n"
-    L"Hostwick.exe /update：下载列表并合并到 hosts 文件\r\n"
-    L"Hostwick.exe /remove：从 hosts 文件中移除 GitHub 区块\r\n"
-    L"Hostwick.exe /restore：把 hosts 文件恢复到最近一次改动之前\r\n"
-    L"Hostwick.exe /check：从本机检查区块中的地址并打印表格\r\n"
-    L"Hostwick.exe /daily on 或 off：开启或关闭每天自动更新\r\n"
+    L"用法：Hostwick.exe 参数\r\n"
+    L"/update：下载列表并合并到 hosts 文件\r\n"
+    L"/remove：移除 hosts 中的 GitHub 区块\r\n"
+    L"/restore：恢复上次改动前的 hosts 文件\r\n"
+    L"/check：检查区块中的地址并打印表格\r\n"
+    L"/daily on 或 off：开启或关闭每天自动更新\r\n"
     L"\r\n"
-    L"不带参数时打开窗口。带参数时不打开窗口，\r\n"
-    L"成功时退出代码为 0，失败时为 1（/check：有名称失败时为 1），\r\n"
-    L"无可恢复或无可移除时为 3。\r\n";
+    L"不带参数时打开窗口，带参数时不打开。\r\n"
+    L"退出代码：成功为 0，失败为 1，\r\n"
+    L"无可恢复或无可移除为 3，\r\n"
+    L"/check 有名称无法连接时为 1。\r\n";
 
 }  // namespace hostwick

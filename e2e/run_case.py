@@ -13,6 +13,9 @@
   run_case.py report --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
               --screenshot PNG
       One update offline, in Chinese: the failure report's text and a screenshot of it.
+  run_case.py usage --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+              --screenshot PNG
+      Hostwick.exe /bogus without a console, in Chinese: a screenshot of the usage box.
   run_case.py check --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
               --screenshot PNG
       The menu's check of a block whose github.com address is reset, in Chinese: its table
@@ -20,6 +23,7 @@
   run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       Time from the click to the success message, median of N runs, with the CDN healthy and
       with it stalling (a mirror standing in).
+  --dpi N sets the DPI of the case's Wine prefix (for the report and usage screenshots at 144).
 
 The program's addresses and paths are constants, so a case gives it a sandbox instead: a
 private mount and network namespace with only loopback (testing/sandbox/enter.sh), an
@@ -47,7 +51,7 @@ import sys
 from pathlib import Path
 
 from checks import CaseFailed, log
-from demos import bench, bench_proof, check_demo, demo, report_demo
+from demos import bench, bench_proof, check_demo, demo, report_demo, usage_demo
 from driver_steps import Driver
 from world_setup import Interrupted, World, enter_sandbox, interrupt, prepare
 from cases import CASES
@@ -67,9 +71,10 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "check",
-                                            "bench", "bench-proof"])
+    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "usage",
+                                            "check", "bench", "bench-proof"])
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--dpi", type=int)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
     parser.add_argument("--work")
@@ -97,6 +102,7 @@ def main():
         if not args.inside:
             return enter_sandbox(args, Path(__file__).resolve(), [
                 args.command, *([args.name] if args.name else []), "--runs", str(args.runs),
+                *(("--dpi", str(args.dpi)) if args.dpi else ()),
                 *(option for name in PATH_ARGUMENTS if getattr(args, name)
                   for option in ("--" + name.replace("_", "-"), getattr(args, name)))])
         signal.signal(signal.SIGTERM, interrupt)
@@ -104,8 +110,13 @@ def main():
         signal.alarm(CASE_BUDGET_SECONDS)
         with Sandbox(args.base, args.work, args.hostwick, args.driver, args.recorder,
                      args.planted_dll) as sandbox:
+            if args.dpi:
+                sandbox.set_registry(r"HKCU\Control Panel\Desktop", "LogPixels", "REG_DWORD",
+                                     str(args.dpi))
             if args.command == "report":
                 report_demo(sandbox, Path(args.screenshot or Path(args.work) / "report.png").resolve())
+            elif args.command == "usage":
+                usage_demo(sandbox, Path(args.screenshot or Path(args.work) / "usage.png").resolve())
             elif args.command == "check":
                 check_demo(sandbox, Path(args.screenshot or Path(args.work) / "check.png").resolve())
             elif args.command == "demo":

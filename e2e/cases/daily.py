@@ -107,7 +107,8 @@ DAILY_COMMAND_LINE = (
     ("/daily off", 0, re.escape(DAILY_OFF), check_daily_off),
     ("/daily off", 0, re.escape(DAILY_OFF), check_daily_off),
     # Anything else is the usage.
-    ("/daily sometimes", 2, re.escape(TEXT["kUsageText"][:3]) + r".*/daily on 或 off.*",
+    ("/daily sometimes", 2, re.escape(TEXT["kNotUnderstoodBefore"] + "sometimes" +
+                                      TEXT["kUsageText"][:3]) + r".*/daily on 或 off.*",
      check_daily_off),
 )
 
