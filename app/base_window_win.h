@@ -4,9 +4,16 @@
 
 namespace hostwick {
 
-// What every window of the program shares: the window class's procedure, which finds the object
-// behind the window and hands it each message. `Derived` registers WindowProc as its class's
-// procedure, passes itself as CreateWindowExW's creation parameter, and answers
+// Registers the window class `name` of `instance` with `procedure`, the arrow pointer, the
+// dialog background and the icon resource `icon_id` in its two sizes (none when 0), unless it is
+// registered already; false when it cannot be. BaseWindow's, one for every class.
+bool RegisterWindowClassOnce(HINSTANCE instance, const wchar_t* name, WNDPROC procedure,
+                             WORD icon_id);
+
+// What every window of the program shares: the registration of its window class and the class's
+// procedure, which finds the object behind the window and hands it each message. `Derived`
+// registers its class with RegisterWindowClass, passes itself as CreateWindowExW's creation
+// parameter, and answers
 // `LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam)`; it may also answer
 // `void OnFinalMessage()`, called once the window has gone (a window that owns itself deletes
 // itself there). No exception may leave HandleMessage: it would cross the system's code.
@@ -15,6 +22,11 @@ class BaseWindow {
  public:
   // The window, or null before it is created and after it is destroyed.
   HWND hwnd() const { return hwnd_; }
+
+  // Registers the class `name` of `instance` with WindowProc (RegisterWindowClassOnce).
+  static bool RegisterWindowClass(HINSTANCE instance, const wchar_t* name, WORD icon_id = 0) {
+    return RegisterWindowClassOnce(instance, name, &WindowProc, icon_id);
+  }
 
  protected:
   BaseWindow() = default;

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "app/exit_codes.h"
@@ -18,25 +19,34 @@ std::optional<TextView> SwitchName(TextView argument) {
 }  // namespace
 
 StartRequest ParseCommandLine(std::span<const Text> arguments) {
-  if (arguments.empty()) return {StartRequest::Kind::kWindow};
-  const StartRequest usage{StartRequest::Kind::kUsage};
-  if (arguments.size() == 2) {
-    const std::optional<TextView> name = SwitchName(arguments[0]);
-    const std::optional<DailySwitch> which = ParseDailySwitch(arguments[1]);
-    if (!name || !EqualsIgnoringAsciiCase(*name, L"daily") || !which) return usage;
-    StartRequest daily{StartRequest::Kind::kDaily};
-    daily.daily = *which;
-    return daily;
-  }
-  if (arguments.size() != 1) return usage;
+  StartRequest request;
+  if (arguments.empty()) return request;
+  const auto usage = [&](std::size_t not_understood) {
+    request.kind = StartRequest::Kind::kUsage;
+    request.not_understood = arguments[std::min(not_understood, arguments.size() - 1)];
+    return request;
+  };
   const std::optional<TextView> name = SwitchName(arguments[0]);
-  if (!name) return usage;
+  if (!name) return usage(0);
+  if (EqualsIgnoringAsciiCase(*name, L"daily")) {
+    // "/daily" alone names the switch that wants its word.
+    if (arguments.size() < 2) return usage(0);
+    const std::optional<DailySwitch> which = ParseDailySwitch(arguments[1]);
+    if (!which) return usage(1);
+    if (arguments.size() > 2) return usage(2);
+    request.kind = StartRequest::Kind::kDaily;
+    request.daily = *which;
+    return request;
+  }
   for (const CommandSwitch& known : kCommandSwitches) {
     if (EqualsIgnoringAsciiCase(*name, known.name)) {
-      return {StartRequest::Kind::kCommand, known.command};
+      if (arguments.size() > 1) return usage(1);
+      request.kind = StartRequest::Kind::kCommand;
+      request.command = known.command;
+      return request;
     }
   }
-  return usage;
+  return usage(0);
 }
 
 Text SwitchArgument(HostsCommand command) {
@@ -46,7 +56,10 @@ Text SwitchArgument(HostsCommand command) {
   return {};
 }
 
-Text UsageText() { return Text(kUsageText); }
+Text UsageText(TextView not_understood) {
+  if (not_understood.empty()) return Text(kUsageText);
+  return kNotUnderstoodBefore + Text(not_understood) + L"\r\n\r\n" + kUsageText;
+}
 
 namespace {
 
@@ -78,13 +91,22 @@ int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept {
   HeadlessUpdateView view;
+  bool nothing_to_do = false;
   const int code = RunWritingOneLine(
       [&] {
-        RunHostsCommand(command, services, view);
+        try {
+          RunHostsCommand(command, services, view);
+        } catch (const Failure& failure) {
+          // Nothing to act on is no failure: the line says so, and the code of its own.
+          std::optional<Text> line = NothingToDoText(failure);
+          if (!line) throw;
+          nothing_to_do = true;
+          return *std::move(line);
+        }
         // A command that ends without showing its outcome has not done what it says: value()
         // throws, and the line says the program failed rather than claim a success.
         if (command == HostsCommand::kCheck) {
-          Text table = CheckTableText(view.check().value());
+          Text table = CheckTableText(view.check().value(), CheckTableFor::kConsole);
           // The console's line ends with a line break of its own.
           if (table.ends_with(L"\r\n")) table.resize(table.size() - 2);
           return table;
@@ -92,6 +114,7 @@ int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, L
         return OutcomeConsoleText(view.outcome().value(), words);
       },
       out, words);
+  if (nothing_to_do && code == kSuccessExitCode) return kNothingToDoExitCode;
   // A check that ran says by its code whether every pair of the block verified.
   return command == HostsCommand::kCheck && code == kSuccessExitCode
              ? CheckExitCode(*view.check())

@@ -45,13 +45,16 @@ struct StartRequest {
   Kind kind = Kind::kWindow;
   HostsCommand command = HostsCommand::kUpdate;
   DailySwitch daily = DailySwitch::kOn;
+  // For kUsage: the first argument the program did not understand, as it was written.
+  Text not_understood;
 };
 
 // Reads the arguments that follow the program's name.
 StartRequest ParseCommandLine(std::span<const Text> arguments);
 
-// Returns kUsageText (app/texts.h).
-Text UsageText();
+// kUsageText (app/texts.h), after a line that names the argument the program did not understand
+// when there is one.
+Text UsageText(TextView not_understood = {});
 
 // Where a command run without a window prints its one line.
 class LineWriter {
@@ -84,7 +87,8 @@ class HeadlessUpdateView final : public UpdateView {
 // Runs `command` without a window, writes its outcome's text (OutcomeConsoleText; for the
 // check, its table) or its failure's line (FailureLine, with the system's `words`) to `out` and
 // returns the exit code: kSuccessExitCode or kFailureExitCode; the check's that ran is
-// CheckExitCode's.
+// CheckExitCode's. A restore or removal with nothing to act on writes NothingToDoText and
+// returns kNothingToDoExitCode.
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept;
 

@@ -55,16 +55,36 @@ TEST(SwitchArgumentTest, IsReadBackAsItsCommandAndTheUpdatesStaysAsTasksHaveIt) 
   EXPECT_EQ(SwitchArgument(HostsCommand::kUpdate), L"/update");
 }
 
-TEST(ParseCommandLineTest, AnythingElseAsksForTheUsageText) {
-  const std::vector<Text> cases[] = {
-      {L"/bogus"}, {L"update"},  {L"/"},         {L"-"},         {L""},
-      {L"//update"}, {L"/update "}, {L"/updat"}, {L"\\update"}, {L"/update", L"/remove"},
-      {L"/update", L"extra"},
+// Anything else asks for the usage text, which names the first argument not understood.
+TEST(ParseCommandLineTest, AnythingElseAsksForTheUsageTextNamingWhatWasNotUnderstood) {
+  const struct {
+    std::vector<Text> arguments;
+    Text not_understood;
+  } cases[] = {
+      {{L"/bogus"}, L"/bogus"},
+      {{L"update"}, L"update"},
+      {{L"/"}, L"/"},
+      {{L"-"}, L"-"},
+      {{L""}, L""},
+      {{L"//update"}, L"//update"},
+      {{L"/update "}, L"/update "},
+      {{L"/updat"}, L"/updat"},
+      {{L"\\update"}, L"\\update"},
+      {{L"/update", L"/remove"}, L"/remove"},
+      {{L"/update", L"extra"}, L"extra"},
+      {{L"/daily"}, L"/daily"},
+      {{L"/daily", L"maybe"}, L"maybe"},
+      {{L"/daily", L"on", L"now"}, L"now"},
+      {{L"daily", L"on"}, L"daily"},
   };
-  for (const std::vector<Text>& arguments : cases) {
-    EXPECT_EQ(ParseCommandLine(arguments).kind, Kind::kUsage)
-        << ::testing::PrintToString(arguments);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const StartRequest request = ParseCommandLine(c.arguments);
+    EXPECT_EQ(request.kind, Kind::kUsage);
+    EXPECT_EQ(request.not_understood, c.not_understood);
   }
+  EXPECT_EQ(UsageText(L"/bogus"), L"无法识别的参数：/bogus\r\n\r\n" + Text(kUsageText));
+  EXPECT_EQ(UsageText(L""), Text(kUsageText));
 }
 
 TEST(ParseCommandLineTest, DailyTakesOnOrOffAfterIt) {
@@ -112,12 +132,12 @@ TEST(UsageTextTest, NamesEverySwitchOnALineOfItsOwnWithinAConsolesWidthAlignedWi
     EXPECT_FALSE(line.starts_with(L" ")) << ::testing::PrintToString(Text(line));
     EXPECT_EQ(line.find(L"  "), TextView::npos) << ::testing::PrintToString(Text(line));
   }
-  EXPECT_THAT(usage, ::testing::StartsWith(L"用法：\r\n"));
-  // Each switch and what it does on one line: "Hostwick.exe /update：…".
+  EXPECT_THAT(usage, ::testing::StartsWith(L"用法：Hostwick.exe 参数\r\n"));
+  // Each switch and what it does on one line: "/update：…".
   for (const CommandSwitch& known : kCommandSwitches) {
-    EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /" + Text(known.name) + L"："));
+    EXPECT_THAT(usage, HasSubstr(L"\r\n/" + Text(known.name) + L"："));
   }
-  EXPECT_THAT(usage, HasSubstr(L"\r\nHostwick.exe /daily on 或 /daily off："));
+  EXPECT_THAT(usage, HasSubstr(L"\r\n/daily on 或 off："));
   EXPECT_THAT(usage, ::testing::EndsWith(L"\r\n"));
 }
 
@@ -146,6 +166,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
     int exit_code;
     ::testing::Matcher<const Text&> line;
     bool address_verifies = true;  // the list's address for github.com passes its probe
+    const char* hosts = nullptr;    // else "a", with an empty block after it when `with_block`
   };
   const Case cases[] = {
       // The success, then what it measured.
@@ -162,7 +183,7 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
        kFailureExitCode,
        // Every address is asked and fails alike; the reason, the system's words on two lines,
        // is said once on one line.
-       ::testing::AllOf(::testing::StartsWith(L"无法从任何地址"),
+       ::testing::AllOf(::testing::StartsWith(L"无法下载 hosts 列表"),
                         HasSubstr(L"请检查网络"),
                         HasSubstr(L" 5 个地址：The server could not be reached. Try again. "),
                         ::testing::EndsWith(LineEnd(12029)),
@@ -170,16 +191,21 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
                         ::testing::Not(HasSubstr(L"  ")), ::testing::Not(HasSubstr(L"rNum")))},
       {"remove", HostsCommand::kRemoveBlock, true, std::nullopt, kSuccessExitCode,
        Text(kRemovedMessage)},
-      {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt, kFailureExitCode,
-       L"hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未"
-           L"改动。" + LineEnd(kNoBlock)},
-      {"restore_without_backup", HostsCommand::kRestore, false, std::nullopt, kFailureExitCode,
-       L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。" + LineEnd(kNoBackup)},
+      // Nothing to act on: said plainly, without a number, with an exit code of its own.
+      {"remove_without_block", HostsCommand::kRemoveBlock, false, std::nullopt,
+       kNothingToDoExitCode, Text(L"hosts 文件中没有 GitHub 区块，无可移除")},
+      {"restore_without_backup", HostsCommand::kRestore, false, std::nullopt,
+       kNothingToDoExitCode, Text(L"还没有备份，无可恢复；hosts 文件未改动")},
+      // A block without its end is a failure, not nothing to act on.
+      {"remove_block_without_end", HostsCommand::kRemoveBlock, false, std::nullopt,
+       kFailureExitCode, ::testing::EndsWith(L" （错误 H-11）"), true,
+       "a\r\n# GitHub Host Start\r\n1.2.3.4 github.com\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::FakePlatform fake;
-    fake.hosts.content = c.with_block ? "a\r\n# GitHub Host Start\r\n# GitHub Host End\r\n" : "a";
+    fake.hosts.content =
+        c.hosts ? c.hosts : c.with_block ? "a\r\n# GitHub Host Start\r\n# GitHub Host End\r\n" : "a";
     fake.http.response = {200, "# GitHub Host Start\n1.2.3.4 github.com\n# GitHub Host End\n"};
     fake.http.failure = c.download_failure;
     if (c.address_verifies) {
@@ -219,7 +245,8 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
            L"api.github.com  140.82.112.5    可连接  40 ms"},
       // A timeout, and DNS's faster address in its column.
       {"one_name_failed", block, false, 12, kFailureExitCode,
-       L"1 个名称无法连接；点“一键更新”可换到更快的地址\r\n\r\n" + headers +
+       // The console names /update where the window names its button.
+       L"1 个名称无法连接；运行 Hostwick.exe /update 可换到更快的地址\r\n\r\n" + headers +
            L"github.com      140.82.112.3    可连接  31 ms\r\n"
            L"api.github.com  140.82.112.5    超时           20.205.243.168（12 ms）"},
       // A name's later line is probed too: its refused IPv6 address fails the check.

@@ -176,7 +176,7 @@ TEST(DailyUpdateMenuTest, OpeningTheMenuReadsTheLastRunAgain) {
   EXPECT_TRUE(w.item().checked);
 }
 
-TEST(DailyUpdateMenuTest, AFailedStepIsReportedEndsTheProgramAndLeavesNoCopy) {
+TEST(DailyUpdateMenuTest, AFailedStepIsReportedLeavesNoCopyAndTheWindowEndsWithAFailuresCode) {
   DailyMenuWindow w([](testing::FakePlatform& f) {
     f.tasks.register_failure.emplace(5, "Access is denied.");
   });
@@ -185,10 +185,13 @@ TEST(DailyUpdateMenuTest, AFailedStepIsReportedEndsTheProgramAndLeavesNoCopy) {
   ASSERT_EQ(w.report.count, 1);
   EXPECT_EQ(w.report.shown->number(), 5);
   EXPECT_EQ(w.report.owner, hwnd);
-  EXPECT_FALSE(IsWindow(hwnd));
-  EXPECT_EQ(RunMessageLoop(w.window), kFailureExitCode);
   EXPECT_FALSE(w.fake.installer.installed);
   EXPECT_FALSE(w.TaskExists());
+  // 取消 leaves the window, its item still off.
+  ASSERT_TRUE(IsWindow(hwnd));
+  EXPECT_FALSE(w.item().checked);
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  EXPECT_EQ(RunMessageLoop(w.window), kFailureExitCode);
 }
 
 }  // namespace

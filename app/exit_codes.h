@@ -8,5 +8,8 @@ inline constexpr int kSuccessExitCode = 0;
 inline constexpr int kFailureExitCode = 1;
 // The exit code of a program started with a command line it does not understand.
 inline constexpr int kUsageExitCode = 2;
+// The exit code of a restore without a backup or a removal without a block: nothing to act on,
+// and nothing changed.
+inline constexpr int kNothingToDoExitCode = 3;
 
 }  // namespace hostwick

@@ -154,7 +154,7 @@ ReportParts PartsOf(const Failure& failure, SystemWords words) {
     return parts;
   }
   if (IsFileRefused(failure)) {
-    parts.sentence = kFileRefusedBefore + failure.subject() + kFileRefusedAfter;
+    parts.sentence = kFileRefusedBefore + failure.subject();
     parts.next_step = kFileRefusedNextStep;
     if (Text said = WordsOf(failure.number(), words); !said.empty()) parts.details.push_back(said);
     return parts;
@@ -173,7 +173,7 @@ ReportParts PartsOf(const Failure& failure, SystemWords words) {
 }
 
 Text NumberText(const Failure& failure) {
-  return kNumberBefore + DecimalText(failure.number()) + kNumberAfter;
+  return kNumberBefore + FailureNumberText(failure.number()) + kNumberAfter;
 }
 
 // `text` on one line: its line breaks become blanks, doubled blanks go.
@@ -196,6 +196,28 @@ Text SystemWordsOf(long code, SystemWords words) {
     said.pop_back();
   }
   return said;
+}
+
+Text FailureNumberText(long number) {
+  // Bit 29 alone of the top three: a system code has neither it nor the sign bit, an HRESULT
+  // that failed has the sign bit.
+  constexpr long kOwnBit = 0x20000000;
+  if (number > 0 && (number & ~(kOwnBit - 1)) == kOwnBit) {
+    return kOwnNumberPrefix + DecimalText(number - kOwnBit);
+  }
+  return DecimalText(number);
+}
+
+std::optional<Text> NothingToDoText(const Failure& failure) {
+  if (failure.http_status()) return std::nullopt;
+  switch (failure.number()) {
+    case kNoBackup:
+      return Text(kNothingToRestoreMessage);
+    case kNoBlock:
+      return Text(kNothingToRemoveMessage);
+    default:
+      return std::nullopt;
+  }
 }
 
 Text FailureReportText(const Failure& failure, SystemWords words) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/failure.h"
 #include "platform/text.h"
 
@@ -13,13 +15,22 @@ using SystemWords = Text (*)(long code);
 // `words` is null or has nothing for it.
 Text SystemWordsOf(long code, SystemWords words);
 
+// The program's own numbers (bit 29 set, platform/failure_numbers.h) as a user reads them out
+// and searches for them: "H-" and the number below that bit in decimal, kNoBackup as "H-7". Any
+// other number, the system's or an HTTP status, in decimal as Windows shows it.
+Text FailureNumberText(long number);
+
+// For a command that found nothing to act on (a restore without a backup, a removal from a hosts
+// file without a block), the line that says so as information; nullopt for any other failure.
+std::optional<Text> NothingToDoText(const Failure& failure);
+
 // The failure report's text, lines joined by CR LF: one sentence of what failed and what was
 // left as it was (app/texts.h; for a hosts file that may not be written, the file by its path),
 // then what to do where the program knows (a file refused, or a download that failed at every
 // address as an unreachable network fails), a blank line and the details: for a failure of
 // several tries one line per reason, after its host or, when several tries failed alike, their
 // count; for a code of the system its words (after "<subject>：" when the failure names one).
-// Last, after a blank line, "（错误 <number>）". A failure's note is never shown, so no
+// Last, after a blank line, "（错误 <number>）" (FailureNumberText). A failure's note is never shown, so no
 // English sentence of a lower layer.
 Text FailureReportText(const Failure& failure, SystemWords words);
 

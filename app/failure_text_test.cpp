@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/failure_numbers.h"
@@ -45,7 +46,7 @@ Failure EveryAddressFailed() {
   return Failure(12007, "The hosts list could not be downloaded ... rNum=3628", std::move(causes));
 }
 
-const Text kDownloadFailed = L"无法从任何地址下载 hosts 列表，hosts 文件未改动。";
+const Text kDownloadFailed = L"无法下载 hosts 列表，hosts 文件未改动。";
 const Text kCheckTheNetwork = L"请检查网络连接或代理设置，然后重试。";
 const Text kClearReadOnly = L"请清除该文件的“只读”属性，或在安全软件中允许修改它，然后重试。";
 const Text kHostsPath = L"C:\\windows\\system32\\drivers\\etc\\hosts";
@@ -140,15 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
         // words.
         ReportCase{"read_only_hosts_file",
                    Failure(5, "The hosts file is read-only").About(kHostsPath),
-                   L"无法写入 " + kHostsPath +
-                       L"，hosts 文件未改动。\r\n" + kClearReadOnly +
+                   L"无法写入以下文件，hosts 文件未改动：\r\n" + kHostsPath + L"\r\n" +
+                       kClearReadOnly +
                        L"\r\n\r\n拒绝访问。\r\n\r\n" + NumberLine(5)},
         // Held by another program: the same remedy; without system words, no details.
         ReportCase{"sharing_violation",
                    Failure(32, "in use").About(kHostsPath + L".hostwick.bak"),
-                   L"无法写入 " + kHostsPath +
-                       L".hostwick.bak，hosts 文件未改动。\r\n" +
-                       kClearReadOnly + L"\r\n\r\n" + NumberLine(32)},
+                   L"无法写入以下文件，hosts 文件未改动：\r\n" + kHostsPath +
+                       L".hostwick.bak\r\n" + kClearReadOnly + L"\r\n\r\n" + NumberLine(32)},
         // Access denied on what is no file (the daily task, by its path in the scheduler) is
         // no refused file: the sentence of any code, and what it concerns.
         ReportCase{"access_denied_on_a_task",
@@ -166,11 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                    Failure(kProgramFileReplaced, "replaced").About(L"C:\\Users\\a\\Hostwick.exe"),
                    L"程序文件已被替换：C:\\Users\\a\\Hostwick.exe 已不是正在运行的这个程序（"
                    L"它在程序启动后被改名或换成了别的文件），所以没有复制任何文件，也没有开启每天自"
-                   L"动更新。\r\n\r\n" + NumberLine(kProgramFileReplaced)},
-        // The program's own number: its sentence says it all; the note is not shown.
+                   L"动更新。\r\n\r\n（错误 H-12）"},
+        // The program's own number: its sentence says it all, the number in its short form;
+        // the note is not shown.
         ReportCase{"own_number", Failure(kNoBackup, "There is no backup"),
-                   L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。"
-                   L"\r\n\r\n" + NumberLine(kNoBackup)},
+                   L"还没有备份，无可恢复，hosts 文件未改动。"
+                   L"\r\n\r\n（错误 H-7）"},
         // A code of the system: 操作没有完成。 then its words, without their line break and
         // without a full stop added after "。".
         ReportCase{"system_code", Failure(5, "The hosts file could not be opened: x."),
@@ -187,6 +188,36 @@ INSTANTIATE_TEST_SUITE_P(
                    L"操作没有完成。\r\n\r\n" + NumberLine(1113)}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// The program's own numbers read "H-" and what is left below bit 29; the system's, an
+// HRESULT's and an HTTP status stay decimal, as Windows shows them.
+TEST(FailureNumberTextTest, ShortensOnlyTheProgramsOwnNumbers) {
+  const struct {
+    long number;
+    const wchar_t* text;
+  } cases[] = {
+      {kInvalidArgument, L"H-1"},
+      {kNoBackup, L"H-7"},
+      {kNoBlock, L"H-10"},
+      {kProgramFileReplaced, L"H-12"},
+      {5, L"5"},
+      {12029, L"12029"},
+      {404, L"404"},
+      // E_ACCESSDENIED: the sign bit set, bit 29 clear.
+      {static_cast<std::int32_t>(0x80070005U), L"-2147024891"},
+      // An HRESULT failure with the customer bit: negative, not the program's.
+      {static_cast<std::int32_t>(0xA0000001U), L"-1610612735"},
+      // Bit 30 beside bit 29 is no number of the program's.
+      {0x60000001L, L"1610612737"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FailureNumberText(c.number), c.text) << c.number;
+  }
+  for (const long own : kOwnFailureNumbers) {
+    EXPECT_TRUE(FailureNumberText(own).starts_with(L"H-")) << own;
+    EXPECT_LT(FailureNumberText(own).size(), 6u) << "short enough to read out: " << own;
+  }
+}
+
 TEST(FailureLineTest, IsTheReportOnOneLineOfAbout160CharactersWithTheNumberLast) {
   const Text line = FailureLine(EveryAddressFailed(), ChineseSystemWords);
   EXPECT_EQ(line.find_first_of(L"\r\n"), Text::npos);
@@ -201,8 +232,7 @@ TEST(FailureLineTest, IsTheReportOnOneLineOfAbout160CharactersWithTheNumberLast)
             kDownloadFailed + L" " + kCheckTheNetwork +
                 L" 5 个地址：无法解析服务器域名。 " + NumberLine(12007));
   EXPECT_EQ(FailureLine(Failure(5, "x").About(kHostsPath), ChineseSystemWords),
-            L"无法写入 " + kHostsPath +
-                L"，hosts 文件未改动。 " + kClearReadOnly +
+            L"无法写入以下文件，hosts 文件未改动： " + kHostsPath + L" " + kClearReadOnly +
                 L" 拒绝访问。 " + NumberLine(5));
 }
 

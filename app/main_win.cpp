@@ -94,9 +94,9 @@ int RunWindow(HINSTANCE instance, int show) {
   MessageBoxFailureReport failure_report(SystemDescription);
   try {
     // One window at a time, so that two updates never write the hosts file at once.
-    const ScopedHandle single_instance = ClaimSingleInstance();
-    if (!single_instance.IsValid()) {
-      BringRunningWindowForward();
+    SingleInstance single_instance = ClaimSingleInstance();
+    if (!single_instance.lock.IsValid()) {
+      BringWindowForward(single_instance.running_window);
       return kSuccessExitCode;
     }
 
@@ -107,7 +107,11 @@ int RunWindow(HINSTANCE instance, int show) {
     }
     window.Show(show);
     platform.WarmUpProber();
-    return RunMessageLoop(window);
+    const int exit_code = RunMessageLoop(window);
+    // The window has gone and a write under way has ended with it (WM_DESTROY): a start from
+    // now on may open its window, though this process takes a while yet to end.
+    single_instance.lock.Reset();
+    return exit_code;
   } catch (...) {
     // The window could not be made, or its loop failed: there is nothing to try again in.
     failure_report.Show(nullptr, CurrentFailure(), /*offer_retry=*/false);
@@ -121,8 +125,8 @@ int RunWithoutWindow(HostsCommand command) {
   try {
     // The same one-at-a-time rule as for the window: no window is brought forward, the command
     // just does not run.
-    const ScopedHandle single_instance = ClaimSingleInstance();
-    if (!single_instance.IsValid()) {
+    const SingleInstance single_instance = ClaimSingleInstance();
+    if (!single_instance.lock.IsValid()) {
       throw Failure(kAnotherHostwickRuns,
                     "Another Hostwick is running, so this one did not change the hosts file. "
                     "Close its window and try again.");
@@ -148,12 +152,13 @@ int RunDailyWithoutWindow(DailySwitch which) {
   }
 }
 
-int ShowUsage() {
+int ShowUsage(TextView not_understood) {
   ParentConsole console;
+  const Text usage = UsageText(not_understood);
   if (console.available()) {
-    console.WriteLine(UsageText());
+    console.WriteLine(usage);
   } else {
-    MessageBoxW(nullptr, UsageText().c_str(), kProgramName, MB_OK | MB_ICONINFORMATION);
+    MessageBoxW(nullptr, usage.c_str(), kProgramName, MB_OK | MB_ICONINFORMATION);
   }
   return kUsageExitCode;
 }
@@ -193,7 +198,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     case StartRequest::Kind::kDaily:
       return hostwick::RunDailyWithoutWindow(request.daily);
     case StartRequest::Kind::kUsage:
-      return hostwick::ShowUsage();
+      return hostwick::ShowUsage(request.not_understood);
   }
   return hostwick::kUsageExitCode;
 }

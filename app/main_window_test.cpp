@@ -637,7 +637,9 @@ TEST_F(MainWindowDownloadTest, ClosingDuringTheDownloadEndsTheLoopAtOnceAndNothi
 constexpr char kEveryAddressFailed[] =
     "The hosts list could not be downloaded from any of its addresses.";
 
-TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram) {
+// A failed action is reported; 取消 returns to the window as it was, and closing it then, or
+// while the report is still up, ends the program with a failure's exit code.
+TEST_F(MainWindowTest, AFailedActionIsReportedAndTheWindowStaysUntilClosedWithAFailuresCode) {
   struct Case {
     const char* name;
     std::function<void(testing::FakePlatform&, ObservingHttpClient&)> arrange;
@@ -664,36 +666,48 @@ TEST_F(MainWindowTest, AFailedActionIsReportedOwnedByTheWindowAndEndsTheProgram)
        MainWindow::kCommand2Id, 740, "Elevation required.", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::FakePlatform fake;
-    fake.http.response = {200, kListBody};
-    ObservingHttpClient http(fake.http);
-    RecordingFailureReport report;
-    c.arrange(fake, http);
-    MainWindow window(testing::AppServicesOf(fake, {.http = &http}), report);
-    ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
-    window.Show(SW_SHOWNORMAL);
-    HWND hwnd = window.hwnd();
-    HWND tip = window.control(MainWindow::kTipId);
-    SendMessageW(window.control(c.button), BM_CLICK, 0, 0);
-    ASSERT_TRUE(PumpUntil([&] { return report.count > 0; }));
+    for (const bool close_under_report : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (close_under_report ? ", closed under the report" : ", 取消 then closed"));
+      testing::FakePlatform fake;
+      fake.http.response = {200, kListBody};
+      ObservingHttpClient http(fake.http);
+      RecordingFailureReport report;
+      c.arrange(fake, http);
+      MainWindow window(testing::AppServicesOf(fake, {.http = &http}), report);
+      ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
+      window.Show(SW_SHOWNORMAL);
+      HWND hwnd = window.hwnd();
+      HWND tip = window.control(MainWindow::kTipId);
+      // As the report's own message loop hands the window a WM_CLOSE while it is up.
+      if (close_under_report) report.while_shown = [hwnd] { SendMessageW(hwnd, WM_CLOSE, 0, 0); };
+      SendMessageW(window.control(c.button), BM_CLICK, 0, 0);
+      ASSERT_TRUE(PumpUntil([&] { return report.count > 0; }));
 
-    ASSERT_EQ(report.count, 1);
-    EXPECT_EQ(report.shown->number(), c.number);
-    EXPECT_STREQ(report.shown->note(), c.note);
-    EXPECT_EQ(report.owner, hwnd);
-    EXPECT_TRUE(report.owner_was_window);
-    EXPECT_EQ(fake.hosts.writes, c.hosts_written ? 1 : 0);
-    // The window is gone and the loop ends with a failure's exit code.
-    EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_FALSE(IsWindow(tip));
-    EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
-    DrainMessages();
+      ASSERT_EQ(report.count, 1);
+      EXPECT_EQ(report.shown->number(), c.number);
+      EXPECT_STREQ(report.shown->note(), c.note);
+      EXPECT_EQ(report.owner, hwnd);
+      EXPECT_TRUE(report.owner_was_window);
+      EXPECT_EQ(fake.hosts.writes, c.hosts_written ? 1 : 0);
+      if (close_under_report) {
+        EXPECT_FALSE(IsWindow(hwnd));
+      } else {
+        // The window stays as it was, its label as before the click, Command1 usable again.
+        ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.control(MainWindow::kCommand1Id)) != FALSE; }));
+        EXPECT_TRUE(IsWindow(hwnd));
+        EXPECT_EQ(WindowText(tip), L"");
+        EXPECT_EQ(report.count, 1) << "the action ran again";
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      }
+      EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
+      DrainMessages();
+    }
   }
 }
 
 // 重试 in the report runs the same action again in the same window, once the user has fixed
-// what failed; 取消 after a retry that failed again still ends the program.
+// what failed, and only once; 取消 after a retry that failed again leaves the window, which
+// then ends with a failure's code.
 TEST_F(MainWindowTest, RetryInTheReportRunsTheSameActionAgainInTheSameWindow) {
   struct Case {
     const char* name;
@@ -710,11 +724,12 @@ TEST_F(MainWindowTest, RetryInTheReportRunsTheSameActionAgainInTheSameWindow) {
        [](auto& fake) { fake.http.failure.reset(); }, std::nullopt},
       {"still read-only", [](auto& fake) { fake.hosts.write_failure.emplace(5, "read-only"); },
        nullptr, std::nullopt},
-      {"removal without a block, a block added",
-       [](auto& fake) { fake.hosts.content = "127.0.0.1 localhost\r\n"; },
+      {"removal from a read-only file, attribute cleared",
        [](auto& fake) {
          fake.hosts.content = "127.0.0.1 localhost\r\n# GitHub Host Start\r\n# GitHub Host End\r\n";
+         fake.hosts.write_failure.emplace(5, "read-only");
        },
+       [](auto& fake) { fake.hosts.write_failure.reset(); },
        SystemMenuId(SystemMenuAction::kRemoveBlock)},
   };
   for (const Case& c : cases) {
@@ -726,7 +741,9 @@ TEST_F(MainWindowTest, RetryInTheReportRunsTheSameActionAgainInTheSameWindow) {
     c.fail(fake);
     RecordingFailureReport report;
     report.retries = 1;
+    std::size_t requests_of_one_try = 0;
     report.before_retry = [&] {
+      if (requests_of_one_try == 0) requests_of_one_try = fake.http.requests.size();
       if (c.fix) c.fix(fake);
     };
     MainWindow window(testing::AppServicesOf(fake), report);
@@ -745,18 +762,21 @@ TEST_F(MainWindowTest, RetryInTheReportRunsTheSameActionAgainInTheSameWindow) {
              (!c.fix || WindowText(window.control(MainWindow::kTipId)).starts_with(tip));
     })) << "reports: " << report.count;
     EXPECT_TRUE(report.offered_retry);
-    if (c.fix) {
-      // The window stays and did the action: one write, Command1 usable again.
-      EXPECT_TRUE(IsWindow(hwnd));
-      EXPECT_EQ(fake.hosts.writes, 1);
-      ASSERT_TRUE(PumpUntil([&] { return IsWindowEnabled(window.control(MainWindow::kCommand1Id)); }));
-      DestroyWindow(hwnd);
-      EXPECT_EQ(RunMessageLoop(window), 0);
-    } else {
-      EXPECT_EQ(fake.hosts.writes, 0);
-      EXPECT_FALSE(IsWindow(hwnd));
-      EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
+    // The window stays; once the retried run has ended, Command1 is usable again and nothing
+    // starts once more: the failed try and the retry each asked for the list once.
+    EXPECT_TRUE(IsWindow(hwnd));
+    ASSERT_TRUE(PumpUntil([&] {
+      return !window.updating() && IsWindowEnabled(window.control(MainWindow::kCommand1Id));
+    })) << "the work keeps starting again";
+    DrainMessages();
+    EXPECT_FALSE(window.updating());
+    if (!c.menu_item) {
+      // A fixed network answers at the first address.
+      EXPECT_EQ(fake.http.requests.size(), requests_of_one_try + (c.fix ? 1 : requests_of_one_try));
     }
+    EXPECT_EQ(fake.hosts.writes, c.fix ? 1 : 0);
+    DestroyWindow(hwnd);
+    EXPECT_EQ(RunMessageLoop(window), c.fix ? kSuccessExitCode : kFailureExitCode);
     EXPECT_EQ(report.count, reports);
     DrainMessages();
   }
@@ -1138,14 +1158,17 @@ TEST_F(MainWindowTest, SystemMenuItemsRestoreAndRemoveLikeTheUpdateUnderTheWaitC
   EXPECT_EQ(fake.launcher.launches.size(), 4u);
 }
 
-TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
+// A restore or removal that arrives with nothing to act on (greyed, but another program can
+// send it) says so in the label as information: no report, the window stays, the file as it was.
+TEST_F(MainWindowTest, ASystemMenuItemWithNothingToActOnSaysSoWithoutAReport) {
   struct Case {
     UINT id;
     std::optional<Bytes> backup;
-    long number;
+    const wchar_t* tip;
   };
-  const Case cases[] = {{SystemMenuId(SystemMenuAction::kRestore), std::nullopt, kNoBackup},
-                        {SystemMenuId(SystemMenuAction::kRemoveBlock), "old", kNoBlock}};
+  const Case cases[] = {
+      {SystemMenuId(SystemMenuAction::kRestore), std::nullopt, L"还没有备份，无可恢复；hosts 文件未改动"},
+      {SystemMenuId(SystemMenuAction::kRemoveBlock), "old", L"hosts 文件中没有 GitHub 区块，无可移除"}};
   for (const Case& c : cases) {
     testing::FakePlatform fake;
     fake.hosts.content = "127.0.0.1 localhost\r\n";
@@ -1157,12 +1180,14 @@ TEST_F(MainWindowTest, AFailedSystemMenuItemIsReportedAndEndsTheProgram) {
     HWND hwnd = window.hwnd();
     SystemCommand(hwnd, c.id);
 
-    ASSERT_EQ(report.count, 1);
-    EXPECT_EQ(report.shown->number(), c.number);
-    EXPECT_EQ(report.owner, hwnd);
+    EXPECT_EQ(report.count, 0);
+    EXPECT_EQ(WindowText(window.control(MainWindow::kTipId)), c.tip);
     EXPECT_EQ(fake.hosts.content, "127.0.0.1 localhost\r\n");
-    EXPECT_FALSE(IsWindow(hwnd));
-    EXPECT_EQ(RunMessageLoop(window), kFailureExitCode);
+    EXPECT_EQ(fake.backup.content, c.backup);
+    EXPECT_TRUE(fake.launcher.launches.empty());
+    ASSERT_TRUE(IsWindow(hwnd));
+    PostMessageW(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_EQ(RunMessageLoop(window), kSuccessExitCode);
     DrainMessages();
   }
 }

@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <vector>
 
 #include "app/dpi_win.h"
+#include "app/failure_text.h"
 #include "app/form1_layout.h"
 #include "app/open_search_page.h"
 #include "app/proof_texts.h"
@@ -17,6 +17,7 @@
 #include "app/status_text.h"
 #include "app/text_extent_win.h"
 #include "app/texts.h"
+#include "app/wait_cursor_win.h"
 #include "app/window_text_win.h"
 #include "hosts/constants.h"
 #include "platform/failure.h"
@@ -45,64 +46,6 @@ constexpr UINT kBackgroundPostedMessage = WM_APP + 1;
 // "正在下载：" and the host being asked.
 Text DownloadingFrom(const Text& host) { return kDownloadingPrefix + host; }
 
-// The update's view on its own thread: hands each write to the window's thread, in order, and
-// runs the write of the hosts file so that closing the window waits for it.
-class PostingView final : public UpdateView {
- public:
-  PostingView(const BackgroundAction::Context& context, UpdateView& window)
-      : context_(context), window_(window) {}
-
-  void ShowStep(UpdateStep step, const Text& detail) override {
-    context_.Post([&window = window_, step, detail] { window.ShowStep(step, detail); });
-  }
-  void SetWorkingCopy(const Text& text) override {
-    context_.Post([&window = window_, text] { window.SetWorkingCopy(text); });
-  }
-  void ShowOutcome(const CommandOutcome& outcome) override {
-    context_.Post([&window = window_, outcome] { window.ShowOutcome(outcome); });
-  }
-  void ShowCheck(std::span<const CheckRow> rows) override {
-    context_.Post([&window = window_, copy = std::vector<CheckRow>(rows.begin(), rows.end())] {
-      window.ShowCheck(copy);
-    });
-  }
-  bool RunToEnd(const std::function<void()>& write) override { return context_.RunToEnd(write); }
-
- private:
-  const BackgroundAction::Context& context_;
-  UpdateView& window_;
-};
-
-// Shows the wait cursor for as long as it lives.
-class ScopedWaitCursor {
- public:
-  ScopedWaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~ScopedWaitCursor() { SetCursor(previous_); }
-  ScopedWaitCursor(const ScopedWaitCursor&) = delete;
-  ScopedWaitCursor& operator=(const ScopedWaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
-
-bool RegisterWindowClass(HINSTANCE instance, WNDPROC window_proc) {
-  WNDCLASSEXW window_class{};
-  if (GetClassInfoExW(instance, kClassName, &window_class)) return true;
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = window_proc;
-  window_class.hInstance = instance;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  window_class.lpszClassName = kClassName;
-  window_class.hIcon = static_cast<HICON>(
-      LoadImageW(instance, MAKEINTRESOURCEW(IDI_HOSTWICK), IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                 GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
-  window_class.hIconSm = static_cast<HICON>(LoadImageW(
-      instance, MAKEINTRESOURCEW(IDI_HOSTWICK), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-      GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
-  return RegisterClassExW(&window_class) != 0;
-}
-
 void Place(HWND control, const TwipsRect& twips, UINT dpi) {
   SetWindowPos(control, nullptr, TwipsToPixels(twips.left, dpi), TwipsToPixels(twips.top, dpi),
                TwipsToPixels(twips.width, dpi), TwipsToPixels(twips.height, dpi),
@@ -122,14 +65,16 @@ HFONT CreateTipFont(UINT dpi) {
 }  // namespace
 
 MainWindow::MainWindow(const AppServices& services, FailureReport& failure_report)
-    : services_(services), failure_report_(failure_report) {}
+    : services_(services),
+      actions_(services_, failure_report, *this, *this),
+      daily_item_(services_.daily) {}
 
 MainWindow::~MainWindow() {
   if (hwnd()) DestroyWindow(hwnd());
 }
 
 bool MainWindow::Create(HINSTANCE instance) {
-  if (!RegisterWindowClass(instance, &MainWindow::WindowProc)) return false;
+  if (!RegisterWindowClass(instance, kClassName, IDI_HOSTWICK)) return false;
   // WindowProc learns `this` from the creation parameter at WM_NCCREATE (app/base_window_win.h).
   CreateWindowExW(kExStyle, kClassName, kForm1Caption, kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                   CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
@@ -271,7 +216,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       OnCommand(LOWORD(wparam), HIWORD(wparam));
       return 0;
     case kBackgroundPostedMessage:
-      OnBackgroundPosted();
+      actions_.OnPosted();
       return 0;
     case WM_SETCURSOR:
       if (OnSetCursor(LOWORD(lparam))) return TRUE;
@@ -284,7 +229,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (OnSysCommand(wparam)) return 0;
       break;
     case kReadDailyUpdateMessage:
-      ShowDailyUpdateState();
+      daily_item_.ShowState(hwnd());
       return 0;
     case WM_CTLCOLORSTATIC:
       return OnCtlColorStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
@@ -309,17 +254,12 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 
 LRESULT MainWindow::OnCreate() {
   dpi_ = DpiForWindow(hwnd());
-  background_.emplace(hwnd(), kBackgroundPostedMessage);
+  actions_.Attach(hwnd(), kBackgroundPostedMessage);
   if (!CreateControls()) return -1;
   AddSystemMenuItems(hwnd());
   LayOut(dpi_);
   SizeAndCentre();
   return 0;
-}
-
-void MainWindow::OnBackgroundPosted() {
-  // A failure of the work is retried by starting the work again.
-  RunAction([this] { background_->RunPosted(); }, [this] { RetryInBackground(); });
 }
 
 bool MainWindow::OnSetCursor(UINT hit_test) {
@@ -332,7 +272,7 @@ bool MainWindow::OnSetCursor(UINT hit_test) {
 void MainWindow::OnInitMenuPopup(bool system_menu) {
   if (!system_menu) return;
   UpdateSystemMenuItems();
-  ShowDailyUpdateState();
+  daily_item_.ShowState(hwnd());
 }
 
 bool MainWindow::OnSysCommand(WPARAM command) {
@@ -362,8 +302,8 @@ void MainWindow::OnNextDlgCtl(WPARAM which, bool which_is_control) {
 void MainWindow::OnDestroy() {
   // A download under way is cancelled and never waited for; a write of the hosts file under
   // way is waited for, as it must not be cut off.
-  if (background_) background_->Detach();
-  PostQuitMessage(exit_code_);
+  actions_.Detach();
+  PostQuitMessage(actions_.exit_code());
 }
 
 void MainWindow::OnNcDestroy() {
@@ -434,60 +374,29 @@ void MainWindow::SizeAndCentre() {
 void MainWindow::OnCommand(int id, int notification) {
   if (notification != BN_CLICKED) return;
   if (id == kCommand1Id) {
-    RunAction([this] { StartInBackground(HostsCommand::kUpdate); });
+    actions_.Start(HostsCommand::kUpdate);
   } else if (id == kCommand2Id) {
-    RunAction([this] { OpenSearchPage(services_.hosts.launcher); });
+    actions_.Run([this] { OpenSearchPage(services_.hosts.launcher); });
   } else if (id == kShowChangesId) {
-    RunAction([this] { ShowChanges(); });
+    actions_.Run([this] { ShowChanges(); });
   }
 }
 
-void MainWindow::StartInBackground(HostsCommand command) {
-  // One update or check at a time: a click that arrives while one runs is not kept for later.
-  if (updating()) return;
-  // The update runs on its own thread and only posts what touches the window. Closing the
-  // window drops what it posts later and cancels the download; a write of the hosts file under
-  // way is waited for (PostingView::RunToEnd).
-  const bool started = background_->Start(
-      [this, command, services = services_](const BackgroundAction::Context& context) {
-        PostingView view(context, *this);
-        try {
-          RunHostsCommand(command, services, view, context.stop());
-        } catch (...) {
-          // The window shows what it showed before the update, as it does after any failure.
-          context.Post([this, error = std::current_exception()] {
-            ShowStatusBeforeUpdate();
-            std::rethrow_exception(error);
-          });
-        }
-      },
-      [this] { EndUpdate(); });
-  if (!started) return;
-  last_background_command_ = command;
+void MainWindow::OnRunStarted() {
   status_before_update_ = WindowText(status_label_);
   warning_before_update_ = status_is_warning_;
   EnableWindow(update_button_, FALSE);
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
 }
 
-void MainWindow::EndUpdate() {
+void MainWindow::OnRunEnded() {
   EnableWindow(update_button_, TRUE);
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-  if (retry_when_ended_) {
-    retry_when_ended_ = false;
-    StartInBackground(last_background_command_);
-  }
 }
 
-void MainWindow::RetryInBackground() {
-  // The failed work's last tasks (its end among them) may already wait behind the failure,
-  // with no message left to run them.
-  background_->RunPosted();
-  if (updating()) {
-    retry_when_ended_ = true;
-  } else {
-    StartInBackground(last_background_command_);
-  }
+void MainWindow::OnRunFailed() {
+  // The window shows what it showed before the update, as it does after any failure.
+  ShowStatusBeforeUpdate();
 }
 
 bool MainWindow::PointerIsOverWindow() const {
@@ -515,11 +424,13 @@ void MainWindow::OnSystemMenuItem(SystemMenuAction action) {
       RunCommand(HostsCommand::kRemoveBlock);
       return;
     case SystemMenuAction::kDailyUpdate:
-      ToggleDailyUpdateItem();
+      actions_.Run([this] { SetStatus(daily_item_.Toggle()); });
+      // Unless the window was closed while a report was up.
+      if (hwnd()) daily_item_.ShowState(hwnd());
       return;
     case SystemMenuAction::kCheck:
       // Probing takes up to a few seconds: off the window's thread, like the update.
-      RunAction([this] { StartInBackground(HostsCommand::kCheck); });
+      actions_.Start(HostsCommand::kCheck);
       return;
   }
 }
@@ -527,33 +438,19 @@ void MainWindow::OnSystemMenuItem(SystemMenuAction action) {
 void MainWindow::RunCommand(HostsCommand command) {
   // A greyed item can still arrive as a WM_SYSCOMMAND sent by another program.
   if (updating()) return;
-  RunAction([this, command] {
+  actions_.Run([this, command] {
     // Quick, but the window does not answer meanwhile: the pointer says so.
-    ScopedWaitCursor wait_cursor;
-    RunHostsCommand(command, services_, *this);
+    const ScopedWaitCursor wait_cursor;
+    try {
+      RunHostsCommand(command, services_, *this);
+    } catch (const Failure& failure) {
+      // Nothing to act on (the item was greyed, but another program can send it): said in the
+      // label as information, not reported as a failure.
+      const std::optional<Text> nothing = NothingToDoText(failure);
+      if (!nothing) throw;
+      SetStatus(*nothing);
+    }
   });
-}
-
-void MainWindow::ToggleDailyUpdateItem() {
-  // A copy of a megabyte or two and a few calls to the Task Scheduler's service: short, and
-  // done here, under the wait cursor.
-  RunAction([this] {
-    ScopedWaitCursor wait_cursor;
-    SetStatus(DailyUpdateSwitchedText(ToggleDailyUpdate(services_.daily)));
-  });
-  // After a failure the window is gone.
-  if (hwnd()) ShowDailyUpdateState();
-}
-
-void MainWindow::ShowDailyUpdateState() {
-  DailyUpdateState state;
-  try {
-    state = ReadDailyUpdate(services_.daily);
-  } catch (...) {
-    // Shown as off: a click then tries to turn it on, and reports why it cannot.
-    state = DailyUpdateState();
-  }
-  SetSystemMenuItem(hwnd(), SystemMenuAction::kDailyUpdate, DailyUpdateMenuText(state), state.on);
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
@@ -573,31 +470,6 @@ LRESULT MainWindow::OnCtlColorStatic(HDC dc, HWND control) {
   SetTextColor(dc, status_is_warning_ ? kWarningColour : kTipColour);
   SetBkMode(dc, TRANSPARENT);
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-}
-
-void MainWindow::RunAction(const std::function<void()>& action,
-                           const std::function<void()>& retry) noexcept {
-  // No exception may leave the window procedure. Should even copying the failure throw, the
-  // program ends through std::terminate, which is still no silent carrying on.
-  const auto failure_of = [](const std::function<void()>& step) -> std::optional<Failure> {
-    try {
-      step();
-    } catch (...) {
-      return CurrentFailure();
-    }
-    return std::nullopt;
-  };
-  std::optional<Failure> failure = failure_of(action);
-  while (failure) {
-    // 重试 runs the same action again in this process: no new start, no new UAC prompt.
-    if (failure_report_.Show(hwnd(), *failure, /*offer_retry=*/hwnd() != nullptr) !=
-        ReportChoice::kRetry) {
-      exit_code_ = kFailureExitCode;
-      DestroyWindow(hwnd());
-      return;
-    }
-    failure = failure_of(retry ? retry : action);
-  }
 }
 
 int RunMessageLoop(MainWindow& window) {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/app_services.h"
-#include "app/background_action_win.h"
 #include "app/base_window_win.h"
-#include "app/exit_codes.h"
+#include "app/daily_update_item_win.h"
 #include "app/failure_report_win.h"
 #include "app/scoped_font_win.h"
 #include "app/system_menu_win.h"
+#include "app/window_actions_win.h"
 #include "platform/text.h"
 #include "update/hosts_commands.h"
 #include "update/update_view.h"
@@ -22,14 +22,17 @@ namespace hostwick {
 // The window class of Form1, by which a second start finds the running window.
 inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 
-// Form1, the program's only window: Command1 runs the update, Command2 opens GitHub's search,
-// Text1 shows the block the update wrote and the label tip its status; the system menu can take
-// the latest change back or remove the block. The update (RunHostsCommand, as on the command
-// line) runs on a thread of its own while the window goes on answering, and hands its view
-// writes to the window's thread. Destroying the window ends the message loop, and during a
-// download cancels it; a failed action is reported with 重试 and 取消: 重试 runs it again in the
-// same window, 取消 destroys the window with kFailureExitCode.
-class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
+// Form1, the program's only window, its view and its layout: Command1 runs the update, Command2
+// opens GitHub's search, Text1 shows the block the update wrote and the label tip its status;
+// the system menu can check the block, take the latest change back, remove the block and turn
+// the daily update on or off (DailyUpdateItem). The actions run through WindowActions: the
+// update and the check on a thread of their own while the window goes on answering; a failed
+// action is reported with 重试 and 取消, and 取消 leaves the window as it was. Destroying the
+// window ends the message loop with the last action's exit code, and during a download cancels
+// it.
+class MainWindow final : public BaseWindow<MainWindow>,
+                         public UpdateView,
+                         private BackgroundRunOwner {
  public:
   // Ids of the child controls.
   enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id, kShowChangesId };
@@ -55,8 +58,8 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // handled it.
   bool PreTranslateMessage(MSG& message);
 
-  // Whether an update has been started and has not yet ended.
-  bool updating() const { return background_ && background_->running(); }
+  // Whether an update or a check has been started and has not yet ended.
+  bool updating() const { return actions_.running(); }
 
   // UpdateView: tip shows the step and the outcome's text (OutcomeText), Text1 the block
   // copy, and 查看更改 under tip shows while the latest update's moves can be looked at. Each
@@ -87,9 +90,6 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   LRESULT OnCreate();
   // WM_COMMAND: a click on Command1 starts the update, one on Command2 opens GitHub's search.
   void OnCommand(int id, int notification);
-  // kBackgroundPostedMessage: runs what the background work has posted; its failure is
-  // reported, and 重试 starts the work again.
-  void OnBackgroundPosted();
   // WM_SETCURSOR: shows the working-in-the-background pointer over the client area while an
   // update runs; false when the default pointer is to be shown.
   bool OnSetCursor(UINT hit_test);
@@ -109,7 +109,7 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // to the next (`which` zero) or previous tab stop.
   void OnNextDlgCtl(WPARAM which, bool which_is_control);
   // WM_DESTROY: cancels a download under way, waits for a write of the hosts file under way,
-  // and ends the message loop with the exit code.
+  // and ends the message loop with the last action's exit code.
   void OnDestroy();
   // WM_NCDESTROY: forgets the controls, which are gone with the window.
   void OnNcDestroy();
@@ -120,16 +120,15 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // Resizes the window so that its client area is the form's at `dpi_`, keeping it centred on
   // the work area of its monitor.
   void SizeAndCentre();
-  // Starts `command` (the update, or the check) on its own thread, unless one is running.
-  void StartInBackground(HostsCommand command);
-  // Makes Command1 usable again, and starts the work again when a retry waits for its end.
-  void EndUpdate();
-  // Starts the last command run in the background again, once its failed run has ended.
-  void RetryInBackground();
   // Makes tip as tall as its text wraps to at the DPI, at least the form's, with 查看更改 under
   // it when that shows, and the client area tall enough for them; the window only ever grows
   // here, so that one the user enlarged keeps its size.
   void FitStatus();
+  // BackgroundRunOwner: Command1 and the pointer say whether an update or a check runs, and the
+  // label says what it said before, once it has failed.
+  void OnRunStarted() override;
+  void OnRunEnded() override;
+  void OnRunFailed() override;
   // Shows the status as it was before the update, in its colour.
   void ShowStatusBeforeUpdate();
   // Whether the pointer is over this window or one of its controls.
@@ -142,20 +141,8 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // Runs a restore or a removal of the block to its end, on the window's thread: both only read
   // and write the hosts file and its backup. Refused while an update runs.
   void RunCommand(HostsCommand command);
-  // Turns the daily update on or off.
-  void ToggleDailyUpdateItem();
-  // Shows the daily update as the Task Scheduler has it: checked when its task exists, and the
-  // last run in the item's text. A scheduler that cannot be asked shows as off.
-  void ShowDailyUpdateState();
-
-  // Runs `action`; a failure of any kind is reported, and runs `retry` (`action` itself when
-  // empty; its failure reported as well) for as long as the user chooses 重试; 取消 ends the
-  // program. One function for every action, so that the loop is built once.
-  void RunAction(const std::function<void()>& action,
-                 const std::function<void()>& retry = {}) noexcept;
 
   AppServices services_;
-  FailureReport& failure_report_;
   // Form1's Command1, Text1, tip and Command2, by what each is for.
   HWND update_button_ = nullptr;
   HWND list_box_ = nullptr;  // the block the latest update wrote
@@ -166,12 +153,8 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   ScopedFont message_font_;
   ScopedFont status_font_;
-  int exit_code_ = 0;
-  // Made with the window, which it posts to.
-  std::optional<BackgroundAction> background_;
-  // What the background ran last, for 重试, and whether it is to start again once it ends.
-  HostsCommand last_background_command_ = HostsCommand::kUpdate;
-  bool retry_when_ended_ = false;
+  WindowActions actions_;
+  DailyUpdateItem daily_item_;
   // The status before the update began, shown again once the download is over.
   Text status_before_update_;
   // Whether the status says that something did not work out (ShowOutcome), and whether the

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/exit_codes.h"
+#include "app/failure_text.h"
 #include "app/texts.h"
 #include "proof/pin_addresses.h"
 
@@ -35,7 +36,7 @@ Text TableLine(const std::vector<Text>& cells, const std::vector<std::size_t>& w
 // The summary line: how many names failed at every address and how many at some, and whether
 // the update would switch any; or that all verified. Names are counted, not rows: the rows of
 // a name come one after another (CheckRows), and one name may have a dozen.
-Text CheckSummary(std::span<const CheckRow> rows) {
+Text CheckSummary(std::span<const CheckRow> rows, CheckTableFor shown_in) {
   std::size_t names = 0;
   std::size_t failed = 0;
   std::size_t partly_failed = 0;
@@ -62,7 +63,7 @@ Text CheckSummary(std::span<const CheckRow> rows) {
   };
   if (failed != 0) add(DecimalText(failed) + kCheckFailedAfter);
   if (partly_failed != 0) add(DecimalText(partly_failed) + kCheckPartlyFailedAfter);
-  if (faster) add(kCheckWouldSwitch);
+  if (faster) add(shown_in == CheckTableFor::kConsole ? kCheckWouldSwitchConsole : kCheckWouldSwitch);
   if (summary.empty()) summary = kCheckAllBefore + DecimalText(names) + kCheckAllAfter;
   return summary;
 }
@@ -107,7 +108,7 @@ Text ProbeFailureText(const ProbeOutcome& outcome) {
     case NetFault::kOther:
       break;
   }
-  return kProbeFailedBefore + DecimalText(outcome.number) + kProbeFailedAfter;
+  return kProbeFailedBefore + FailureNumberText(outcome.number) + kProbeFailedAfter;
 }
 
 Text ProbeResultText(const ProbeOutcome& outcome) {
@@ -118,8 +119,8 @@ Text ProbeTimeOrFailureText(const ProbeOutcome& outcome) {
   return outcome.verified() ? MillisecondsText(*outcome.handshake) : ProbeFailureText(outcome);
 }
 
-ResultTable CheckTable(std::span<const CheckRow> rows) {
-  ResultTable table{rows.empty() ? Text(kCheckWithoutBlock) : CheckSummary(rows),
+ResultTable CheckTable(std::span<const CheckRow> rows, CheckTableFor shown_in) {
+  ResultTable table{rows.empty() ? Text(kCheckWithoutBlock) : CheckSummary(rows, shown_in),
                     {kCheckNameHeader, kCheckAddressHeader, kCheckResultHeader, kCheckTimeHeader,
                      kCheckFasterHeader},
                     {}};
@@ -177,7 +178,9 @@ Text ResultTableText(const ResultTable& table) {
   return text;
 }
 
-Text CheckTableText(std::span<const CheckRow> rows) { return ResultTableText(CheckTable(rows)); }
+Text CheckTableText(std::span<const CheckRow> rows, CheckTableFor shown_in) {
+  return ResultTableText(CheckTable(rows, shown_in));
+}
 
 int CheckExitCode(std::span<const CheckRow> rows) {
   return !rows.empty() && EveryPairVerified(rows) ? kSuccessExitCode : kFailureExitCode;

@@ -6,6 +6,7 @@
 
 #include "app/main_window_win.h"
 #include "platform/failure.h"
+#include "platform/failure_numbers.h"
 #include "platform/text.h"
 #include "platform/win32_error_win.h"
 #include "platform/win32_platform.h"
@@ -13,25 +14,11 @@
 namespace hostwick {
 namespace {
 
-// How long a second start waits for the first one's window to be shown.
-constexpr DWORD kWindowWaitMs = 5000;
+// How often a start looks again at the lock and for the window while it waits.
 constexpr DWORD kPollMs = 50;
 
-}  // namespace
-
-ScopedHandle ClaimSingleInstance() {
-  // Beside the hosts file, in the same folder as the program finds it.
-  const Text path = HostsFolder() + L"\\" + kSingleInstanceLockName;
-  // Only administrators and the system may open a lock that is left over; one that is held
-  // cannot be opened at all, as it is not shared.
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FA;;;SY)",
-                                                              SDDL_REVISION_1, &descriptor,
-                                                              nullptr)) {
-    throw LastErrorFailure("Hostwick could not tell whether it is already running");
-  }
-  const ScopedLocalMemory owned_descriptor(descriptor);
-  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+// The lock, or an empty handle when another Hostwick holds it.
+ScopedHandle TryClaimLock(const Text& path, SECURITY_ATTRIBUTES& attributes) {
   // The link itself, should there be one, is opened and deleted, not what it points to.
   ScopedHandle lock(::CreateFileW(
       path.c_str(), GENERIC_READ | DELETE, 0, &attributes, OPEN_ALWAYS,
@@ -44,23 +31,48 @@ ScopedHandle ClaimSingleInstance() {
   throw ErrorFailure(error, "Hostwick could not tell whether it is already running: the lock file could not be opened.");
 }
 
-void BringRunningWindowForward() {
-  const ULONGLONG deadline = ::GetTickCount64() + kWindowWaitMs;
+// The shown window of a running Hostwick, or null.
+HWND ShownMainWindow() {
+  HWND window = ::FindWindowW(kMainWindowClassName, nullptr);
+  return window && ::IsWindowVisible(window) ? window : nullptr;
+}
+
+}  // namespace
+
+SingleInstance ClaimSingleInstance() {
+  // Beside the hosts file, in the same folder as the program finds it.
+  const Text path = HostsFolder() + L"\\" + kSingleInstanceLockName;
+  // Only administrators and the system may open a lock that is left over; one that is held
+  // cannot be opened at all, as it is not shared.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FA;;;SY)",
+                                                              SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+    throw LastErrorFailure("Hostwick could not tell whether it is already running");
+  }
+  const ScopedLocalMemory owned_descriptor(descriptor);
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+  const ULONGLONG deadline = ::GetTickCount64() + kSingleInstanceWaitMs;
   for (;;) {
-    HWND window = ::FindWindowW(kMainWindowClassName, nullptr);
-    if (window && ::IsWindowVisible(window)) {
-      if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
-      // The user has just started this program, so it may hand the foreground on.
-      ::SetForegroundWindow(window);
-      return;
-    }
+    SingleInstance claim;
+    claim.lock = TryClaimLock(path, attributes);
+    if (claim.lock.IsValid()) return claim;
+    claim.running_window = ShownMainWindow();
+    if (claim.running_window) return claim;
     if (::GetTickCount64() >= deadline) break;
+    // Nothing to wait on: the lock's holder may be another session's, and a closing window
+    // sends no news. The wait is bounded, and short at each look.
     ::Sleep(kPollMs);
   }
-  throw Failure(ERROR_ALREADY_EXISTS,
-                "Hostwick is already running in this session, but its window could not be "
-                "found. Close the other Hostwick, or sign out and in again, and start it once "
-                "more.");
+  throw Failure(kAnotherHostwickRuns,
+                "Another Hostwick holds the lock and shows no window: a command of the command "
+                "line runs, or one that is ending has not let go yet.");
+}
+
+void BringWindowForward(HWND window) {
+  if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
+  // The user has just started this program, so it may hand the foreground on.
+  ::SetForegroundWindow(window);
 }
 
 }  // namespace hostwick

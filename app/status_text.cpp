@@ -64,7 +64,7 @@ OutcomeMessage MessageFor(const CommandOutcome& outcome, Reader reader) {
   // A warning names what to do next on its second line.
   Text next_step;
   if (!outcome.proof) {
-    message.text += kProofFailedBefore + DecimalText(outcome.proof_failure_number) +
+    message.text += kProofFailedBefore + FailureNumberText(outcome.proof_failure_number) +
                     kProofFailedAfter;
     next_step = console ? kProofFailedConsoleNextStep : kProofFailedNextStep;
   } else if (outcome.proof->verdict == ProbeVerdict::kNoDirectConnection) {

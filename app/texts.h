@@ -55,6 +55,10 @@ inline constexpr wchar_t kLeftOutAfter[] = L" 行";
 inline constexpr wchar_t kRestoredMessage[] = L"已恢复更新前的 hosts 文件";
 // After the block has been taken out of the hosts file.
 inline constexpr wchar_t kRemovedMessage[] = L"已移除 GitHub 区块";
+// A restore with no backup, and a removal from a hosts file with no block: nothing to act on,
+// said as information, in the window's label and on the console.
+inline constexpr wchar_t kNothingToRestoreMessage[] = L"还没有备份，无可恢复；hosts 文件未改动";
+inline constexpr wchar_t kNothingToRemoveMessage[] = L"hosts 文件中没有 GitHub 区块，无可移除";
 // Once the daily update is on.
 inline constexpr wchar_t kDailyUpdateOnMessage[] = L"已开启每天自动更新";
 // Once it is off.
@@ -142,6 +146,8 @@ inline constexpr wchar_t kFasterTimeAfter[] = L"）";
 inline constexpr wchar_t kCheckFailedAfter[] = L" 个名称无法连接";
 inline constexpr wchar_t kCheckPartlyFailedAfter[] = L" 个名称的部分地址无法连接";
 inline constexpr wchar_t kCheckWouldSwitch[] = L"点“一键更新”可换到更快的地址";
+// The same on the console, where there is no button.
+inline constexpr wchar_t kCheckWouldSwitchConsole[] = L"运行 Hostwick.exe /update 可换到更快的地址";
 inline constexpr wchar_t kSummarySeparator[] = L"；";
 inline constexpr wchar_t kCheckAllBefore[] = L"全部 ";
 inline constexpr wchar_t kCheckAllAfter[] = L" 个名称都能连接";
@@ -169,10 +175,9 @@ inline constexpr wchar_t kNothingChanged[] = L"本次更新没有名称换地址
 // to do where the program knows, then the details (for a download one line per reason: the
 // host, or how many addresses failed alike), and last the number as "（错误 <number>）".
 
-// Before the file that could not be written, as the report's first line begins.
-inline constexpr wchar_t kFileRefusedBefore[] = L"无法写入 ";
-// After it.
-inline constexpr wchar_t kFileRefusedAfter[] = L"，hosts 文件未改动。";
+// Before the file that could not be written: the report's first line, then the file's path on a
+// line of its own, so that no length of a path leaves the sentence's end alone on a line.
+inline constexpr wchar_t kFileRefusedBefore[] = L"无法写入以下文件，hosts 文件未改动：\r\n";
 // What to do about it: the file is read-only, or security software guards it.
 inline constexpr wchar_t kFileRefusedNextStep[] =
     L"请清除该文件的“只读”属性，或在安全软件中允许修改它，然后重试。";
@@ -183,6 +188,8 @@ inline constexpr wchar_t kAddressesCountedAfter[] = L" 个地址";
 // The report's last line, around its number.
 inline constexpr wchar_t kNumberBefore[] = L"（错误 ";
 inline constexpr wchar_t kNumberAfter[] = L"）";
+// Before the program's own numbers, in place of their bit 29: kNoBackup reads "H-7".
+inline constexpr wchar_t kOwnNumberPrefix[] = L"H-";
 // The daily update's refusal of a program file renamed and replaced since the program started,
 // around the file's path.
 inline constexpr wchar_t kProgramReplacedBefore[] = L"程序文件已被替换：";
@@ -197,8 +204,7 @@ inline constexpr wchar_t kErrorPrefix[] = L"错误 ";
 // Between a host (or a count of addresses, or what a failure concerns) and its reason.
 inline constexpr wchar_t kLineSeparator[] = L"：";
 // Every address of the list failed.
-inline constexpr wchar_t kDownloadFailedSentence[] =
-    L"无法从任何地址下载 hosts 列表，hosts 文件未改动。";
+inline constexpr wchar_t kDownloadFailedSentence[] = L"无法下载 hosts 列表，hosts 文件未改动。";
 // A code the system gave; its own words follow.
 inline constexpr wchar_t kActionFailedSentence[] = L"操作没有完成。";
 
@@ -210,16 +216,16 @@ struct OwnFailureSentence {
 inline constexpr OwnFailureSentence kOwnFailureSentences[] = {
     {kInvalidArgument, L"内容无法处理，hosts 文件未改动。"},
     {kCancelled, L"操作已取消，hosts 文件未改动。"},
-    {kAnswerTooLarge, L"服务器的答复过大，不是 hosts 列表，hosts 文件未改动。"},
+    {kAnswerTooLarge, L"答复过大，不是 hosts 列表，hosts 文件未改动。"},
     {kNoAnswerInTime, L"服务器没有及时答复，hosts 文件未改动。"},
     {kHostsFileChanged,
      L"更新期间另一个程序两次改动了 hosts 文件；为免覆盖它的改动，hosts 文件未改动。"},
     {kAnotherHostwickRuns,
      L"另一个 Hostwick 正在运行，本次没有改动 hosts 文件。请关闭它的窗口后重试。"},
-    {kNoBackup, L"还没有 hosts 文件的备份，无可恢复，hosts 文件未改动。"},
+    {kNoBackup, L"还没有备份，无可恢复，hosts 文件未改动。"},
     {kOutOfMemory, L"内存不足，操作没有完成。"},
     {kInternalError, L"程序内部出错，操作没有完成。"},
-    {kNoBlock, L"hosts 文件中没有 “# GitHub Host Start” 区块，无可移除，hosts 文件未改动。"},
+    {kNoBlock, L"没有 GitHub 区块，无可移除，hosts 文件未改动。"},
     {kBlockWithoutEnd,
      L"hosts 文件中的 “# GitHub Host Start” 之后没有 “# GitHub Host End”，hosts 文件未改动。"},
     {kListTooManyNames, L"hosts 列表中的主机名超过 256 个，多于一次检查能验证的数量，hosts 文件未改动。"},
@@ -265,20 +271,24 @@ inline constexpr NetworkCodeReason kNetworkCodeReasons[] = {
 
 // ---- The command line.
 
-// The usage: one line for each of kCommandSwitches in their order, the switch and what it does
-// joined by "：", then what the exit codes say; lines ending in CR LF and within a console's 80
-// columns (a Chinese character takes two). Nothing in it is aligned with blanks, so that it
+// The usage: the program's name, then one line for each of kCommandSwitches in their order, the
+// switch and what it does joined by "：", then what the exit codes say; lines ending in CR LF and
+// short enough for a message box at 144 dpi (about 40 columns, a Chinese character taking two). Nothing in it is aligned with blanks, so that it
 // reads the same in a console and in a message box's proportional font. Written out rather
 // than built from the table: building it took 11 KB of the program.
+// Before the usage, around the argument the program did not understand, on a line of its own.
+inline constexpr wchar_t kNotUnderstoodBefore[] = L"无法识别的参数：";
 inline constexpr wchar_t kUsageText[] =
-    L"用法：\r\n"
-    L"Hostwick.exe /update：下载列表并合并到 hosts 文件\r\n"
-    L"Hostwick.exe /remove：从 hosts 文件中移除 GitHub 区块\r\n"
-    L"Hostwick.exe /restore：把 hosts 文件恢复到最近一次改动之前\r\n"
-    L"Hostwick.exe /check：从本机检查区块中的地址并打印表格\r\n"
-    L"Hostwick.exe /daily on 或 /daily off：开启或关闭任务计划程序的每天自动更新\r\n"
+    L"用法：Hostwick.exe 参数\r\n"
+    L"/update：下载列表并合并到 hosts 文件\r\n"
+    L"/remove：移除 hosts 中的 GitHub 区块\r\n"
+    L"/restore：恢复上次改动前的 hosts 文件\r\n"
+    L"/check：检查区块中的地址并打印表格\r\n"
+    L"/daily on 或 off：开启或关闭每天自动更新\r\n"
     L"\r\n"
-    L"不带参数时打开窗口。带参数时不打开窗口，\r\n"
-    L"成功时退出代码为 0，失败时为 1（/check：有名称失败时为 1）。\r\n";
+    L"不带参数时打开窗口，带参数时不打开。\r\n"
+    L"退出代码：成功为 0，失败为 1，\r\n"
+    L"无可恢复或无可移除为 3，\r\n"
+    L"/check 有名称无法连接时为 1。\r\n";
 
 }  // namespace hostwick

@@ -30,6 +30,7 @@ class RecordingFailureReport final : public FailureReport {
     offered_retry = retry_offered;
     shown.emplace(failure);
     ++count;
+    if (while_shown) while_shown();
     if (retries > 0 && retry_offered) {
       --retries;
       if (before_retry) before_retry();
@@ -38,6 +39,9 @@ class RecordingFailureReport final : public FailureReport {
     return ReportChoice::kCancel;
   }
 
+  // Run while each report is up, on the window's thread: what the report's own message loop
+  // hands the window meanwhile.
+  std::function<void()> while_shown;
   // Run before each kRetry is answered, on the window's thread: what the user fixes meanwhile.
   std::function<void()> before_retry;
 

@@ -6,7 +6,7 @@ import difflib
 import re
 
 from facts import (CDN, FLUSH_COMMAND, MIRRORS, STARTF_USESHOWWINDOW, SW_SHOWMINIMIZED,
-                   SYSTEM_FOLDER)
+                   SYSTEM_FOLDER, number_text)
 
 
 class CaseFailed(Exception):
@@ -23,8 +23,9 @@ def log(message):
 
 
 def gives_number(text, number):
-    """Whether `text` gives `number` as a number of its own, not as part of a longer one."""
-    return re.search(r"(?<![0-9])%d(?![0-9])" % number, text)
+    """Whether `text` gives `number` as the program shows it (facts.number_text), as a number of
+    its own, not as part of a longer one."""
+    return re.search(r"(?<![0-9A-Za-z-])%s(?![0-9])" % re.escape(number_text(number)), text)
 
 
 # -- the hosts file and its backup

@@ -1,5 +1,5 @@
-"""Runs for a person rather than for CTest: the demo of one update, the failure report and
-the check's window in Chinese with their screenshots, and the benchmarks."""
+"""Runs for a person rather than for CTest: the demo of one update, the failure report, the
+usage box and the check's window in Chinese with their screenshots, and the benchmarks."""
 
 import difflib
 import os
@@ -7,10 +7,11 @@ import re
 import statistics
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 from checks import check, check_hosts
-from driver_steps import close_and_expect_exit_zero, expect_failure_exit
+from driver_steps import close_and_expect_exit_zero, dismiss_and_close, expect_failure_exit
 from facts import CDN, CHECK_MENU_ID, DNS_ADDRESS, LIST, SECOND_MIRROR, TEXT
 from cases.proof import check_world, proof_world
 
@@ -75,10 +76,34 @@ def report_demo(sandbox, screenshot):
     report = steps["wait"]["report"]
     check(report is not None, "no failure report came up: %s" % steps["wait"])
     sandbox.screenshot(screenshot)
-    sandbox.drive("find", "dismiss")
-    expect_failure_exit(sandbox)
+    dismiss_and_close(sandbox, sandbox.drive("find", "dismiss", "alive:0", "close"))
     check_hosts(sandbox, before, "after the failure")
     print("== The report said:\n%s" % report["text"].replace("\r\n", "\n"))
+    print("== Screenshot: %s" % screenshot)
+
+
+def usage_demo(sandbox, screenshot):
+    """The usage box that a switch the program does not know shows, as a Chinese Windows shows
+    it; OK then ends the program with the usage's exit code."""
+    sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
+    program = subprocess.Popen(["wine", str(sandbox.hostwick_exe), "/bogus"], env=sandbox.env,
+                               cwd=sandbox.work, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    display = {**sandbox.env, "DISPLAY": sandbox.display}
+    deadline = time.monotonic() + 30
+    box = ""
+    while not box:
+        check(time.monotonic() < deadline, "no usage box came up within 30 s")
+        check(program.poll() is None, "Hostwick.exe /bogus ended with %s" % program.poll())
+        box = subprocess.run(["xdotool", "search", "--name", "^Hostwick$"], env=display,
+                             capture_output=True, text=True, timeout=10).stdout.split()
+        box = box[0] if box else ""
+        time.sleep(0.1)
+    time.sleep(0.5)  # the box paints itself once shown
+    sandbox.screenshot(screenshot)
+    subprocess.run(["xdotool", "key", "--window", box, "Return"], env=display, timeout=10)
+    code = program.wait(timeout=30)
+    check(code == 2, "Hostwick.exe /bogus exited with %d after OK" % code)
     print("== Screenshot: %s" % screenshot)
 
 

@@ -87,7 +87,15 @@ def close_and_expect_exit_zero(sandbox):
 
 
 def expect_failure_exit(sandbox):
-    check(sandbox.wait_hostwick() != 0, "Hostwick.exe exited with 0 after a failure")
+    check(sandbox.wait_hostwick() == 1, "Hostwick.exe did not exit with 1 after a failure")
+
+
+def dismiss_and_close(sandbox, steps):
+    """After the driver's `steps` (ending with the report's 取消, then alive:0 and close): the
+    window stayed after 取消, and closing it ended the program with a failure's code."""
+    check(steps["alive"]["window"] and steps["alive"]["process"],
+          "取消 on the report did not return to the window: %s" % steps["alive"])
+    expect_failure_exit(sandbox)
 
 
 def click_update(sandbox, outcome, *more_steps, clicks=1):
@@ -131,13 +139,13 @@ def check_report(report, number, report_pattern):
 
 
 def expect_failure_report(sandbox, before, number, report_pattern, timeout_ms=None):
-    """One click of Command1 that must end in the failure report and a non-zero exit."""
-    steps = sandbox.drive("find", "click:Command1", "wait", "read", "dismiss",
+    """One click of Command1 that must end in the failure report; its 取消 returns to the
+    window, and closing that ends the program with a failure's code."""
+    steps = sandbox.drive("find", "click:Command1", "wait", "read", "dismiss", "alive:0", "close",
                           timeout_ms=timeout_ms)
     check_report(steps["wait"]["report"], number, report_pattern)
     check(steps["read"]["tip"] == "", "tip shows %r after a failure" % steps["read"]["tip"])
-    code = sandbox.wait_hostwick()
-    check(code != 0, "Hostwick.exe exited with 0 after a failure")
+    dismiss_and_close(sandbox, steps)
     check_hosts(sandbox, before, "after the failure")
     sandbox.wait_until_settled()  # a launch the program should not have made has recorded itself
     check_nothing_started(sandbox)

@@ -44,12 +44,15 @@
 //                   lock of earlier versions) and, unshared, a file hosts.hostwick.lock in the
 //                   working folder; held until the driver ends. Reports each one taken
 //   hold:MS         wait MS milliseconds (a squat is held meanwhile)
+//   hold-lock:MS    take the program's lock file beside the hosts file as a Hostwick that is
+//                   ending still holds it, start --hostwick's program without waiting for it,
+//                   and let the lock go MS milliseconds later
 //
 //   swap:PATH       do what a standard user's program would to a running program file: rename
 //                   PATH to PATH.renamed and, once that worked, put a 40-byte file under PATH;
 //                   reports whether the rename worked (and its error) and whether the file went in
 //
-// Steps that start the program, swap, squat and hold need no find before them.
+// Steps that start the program, swap, squat, hold and hold-lock need no find before them.
 //
 // Exit code: 0 when every step succeeded, 3 when one failed (the rest are not run), 2 for a
 // usage error.
@@ -427,6 +430,34 @@ void Close(HWND main) {
   Emit("{\"step\":\"close\",\"ok\":true}");
 }
 
+void HoldLock(DWORD hold_ms) {
+  if (g_hostwick.empty()) throw StepError{"--hostwick is needed to start the program"};
+  // As the program takes it: unshared, beside the hosts file, gone when closed.
+  wchar_t system[MAX_PATH] = {};
+  GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring path = std::wstring(system) + L"\\drivers\\etc\\hosts.hostwick.lock";
+  HANDLE lock = CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (lock == INVALID_HANDLE_VALUE) {
+    throw StepError{"the lock could not be taken: " + std::to_string(GetLastError())};
+  }
+  std::wstring command_line = L"\"" + g_hostwick + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessW(g_hostwick.c_str(), command_line.data(), nullptr, nullptr,
+                                      FALSE, 0, nullptr, nullptr, &startup, &process) != FALSE;
+  const DWORD error = GetLastError();
+  if (started) {
+    Sleep(hold_ms);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(lock);
+  if (!started) throw StepError{"the program could not be started: " + std::to_string(error)};
+  Emit("{\"step\":\"hold-lock\",\"ok\":true}");
+}
+
 // The menu window of a menu being shown on the window's thread, if any.
 HWND FindMenuWindow(HWND main) {
   struct Search {
@@ -791,6 +822,10 @@ int wmain(int argc, wchar_t** argv) {
       if (auto ms = After(step, L"hold:")) {
         Sleep(static_cast<DWORD>(std::wcstoul(ms->c_str(), nullptr, 10)));
         Emit("{\"step\":\"hold\",\"ok\":true}");
+        continue;
+      }
+      if (auto ms = After(step, L"hold-lock:")) {
+        HoldLock(static_cast<DWORD>(std::wcstoul(ms->c_str(), nullptr, 10)));
         continue;
       }
       if (!main) throw StepError{"find must come first"};

@@ -70,7 +70,18 @@ ERROR_MOD_NOT_FOUND = 126
 ERROR_PROC_NOT_FOUND = 127
 ERROR_CANT_ACCESS_FILE = 1920  # Win32's, which the program gives for a link where its copy would go
 # " （错误 <number>）", how the report and a failure's console line end.
-NUMBER_LINE = TEXT["kNumberBefore"] + "%d" + TEXT["kNumberAfter"]
+NUMBER_LINE = TEXT["kNumberBefore"] + "%s" + TEXT["kNumberAfter"]
+OWN_NUMBER_BIT = 0x20000000  # platform/failure_numbers.h
+
+
+def number_text(number):
+    """`number` as the program shows it: one of its own (bit 29 set) as "H-" and the rest,
+    any other in decimal."""
+    if number > 0 and number & ~(OWN_NUMBER_BIT - 1) == OWN_NUMBER_BIT:
+        return TEXT["kOwnNumberPrefix"] + str(number - OWN_NUMBER_BIT)
+    return str(number)
+
+
 INVALID_ARGUMENT = FAILURE["kInvalidArgument"]  # input the program cannot work with
 NO_BACKUP = FAILURE["kNoBackup"]  # a restore without a backup
 
@@ -111,6 +122,9 @@ CHECK_HEADERS = (re.escape(TEXT["kCheckNameHeader"]) + r"\s+" + re.escape(TEXT["
 # The summary above them while github.com's address fails and a faster one verified.
 CHECK_FAILING = "1" + re.escape(TEXT["kCheckFailedAfter"] + TEXT["kSummarySeparator"] +
                                 TEXT["kCheckWouldSwitch"])
+# The same on the console, which names /update where the window names its button.
+CHECK_FAILING_CONSOLE = "1" + re.escape(TEXT["kCheckFailedAfter"] + TEXT["kSummarySeparator"] +
+                                        TEXT["kCheckWouldSwitchConsole"])
 
 
 def fixture(name):
@@ -130,7 +144,7 @@ def appended(before):
 
 def failure_line(number, sentence):
     """The pattern of a failure's console line: `sentence` (a pattern) first, the number last."""
-    return sentence + "(?: .*)? " + re.escape(NUMBER_LINE % number)
+    return sentence + "(?: .*)? " + re.escape(NUMBER_LINE % number_text(number))
 
 
 def own_failure_line(name):

@@ -14,6 +14,9 @@
   run_case.py report --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
               --screenshot PNG
       One update offline, in Chinese: the failure report's text and a screenshot of it.
+  run_case.py usage --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+              --screenshot PNG
+      Hostwick.exe /bogus without a console, in Chinese: a screenshot of the usage box.
   run_case.py check --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
               --screenshot PNG
       The menu's check of a block whose github.com address is reset, in Chinese: its table
@@ -21,6 +24,7 @@
   run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       Time from the click to the success message, median of N runs, with the CDN healthy and
       with it stalling (a mirror standing in).
+  --dpi N sets the DPI of the case's Wine prefix (for the report and usage screenshots at 144).
 
 The program's addresses and paths are constants, so a case gives it a sandbox instead: a
 private mount and network namespace with only loopback (testing/sandbox/enter.sh), an
@@ -48,7 +52,7 @@ import sys
 from pathlib import Path
 
 from checks import CaseFailed, log
-from demos import bench, bench_proof, check_demo, demo, report_demo
+from demos import bench, bench_proof, check_demo, demo, report_demo, usage_demo
 from driver_steps import Driver
 from world_setup import Interrupted, World, enter_sandbox, interrupt, prepare
 from cases import CASES
@@ -68,9 +72,10 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "check",
-                                            "bench", "bench-proof"])
+    parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "usage",
+                                            "check", "bench", "bench-proof"])
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--dpi", type=int)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
     parser.add_argument("--work")
@@ -79,8 +84,6 @@ def main():
     parser.add_argument("--recorder")
     parser.add_argument("--planted-dll")
     parser.add_argument("--screenshot")
-    # The demos' screen, for their screenshots at another DPI (the prefix's LogPixels).
-    parser.add_argument("--dpi", type=int)
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     # The sandbox runs the driver and the program from each case's own folder, so a path given
@@ -100,9 +103,9 @@ def main():
         if not args.inside:
             return enter_sandbox(args, Path(__file__).resolve(), [
                 args.command, *([args.name] if args.name else []), "--runs", str(args.runs),
+                *(("--dpi", str(args.dpi)) if args.dpi else ()),
                 *(option for name in PATH_ARGUMENTS if getattr(args, name)
-                  for option in ("--" + name.replace("_", "-"), getattr(args, name))),
-                *(["--dpi", str(args.dpi)] if args.dpi else [])])
+                  for option in ("--" + name.replace("_", "-"), getattr(args, name)))])
         signal.signal(signal.SIGTERM, interrupt)
         signal.signal(signal.SIGALRM, interrupt)
         # The probing benchmark's six worlds of up to 1024 servers take longer than a case.
@@ -114,6 +117,8 @@ def main():
                                      str(args.dpi))
             if args.command == "report":
                 report_demo(sandbox, Path(args.screenshot or Path(args.work) / "report.png").resolve())
+            elif args.command == "usage":
+                usage_demo(sandbox, Path(args.screenshot or Path(args.work) / "usage.png").resolve())
             elif args.command == "check":
                 check_demo(sandbox, Path(args.screenshot or Path(args.work) / "check.png").resolve())
             elif args.command == "demo":

@@ -16,11 +16,11 @@ ORDER = """
     proof-no-direct-connection check-command-line check-menu proof-every-pair
     proof-padded-list proof-huge-list window-answers-big-list first-update
     every-address-stalled close-during-stall endless-body two-quick-clicks second-update
-    encodings missing-file launches no-end-marker read-only read-only-retry planted-dll
+    encodings missing-file launches no-end-marker read-only read-only-retry close-under-report planted-dll
     endless-headers-everywhere endless-headers-then-mirror planted-commands user-environment
-    second-start lock-squatter command-line-remove command-line-restore hostile-list
+    second-start start-after-close lock-squatter command-line-remove command-line-restore hostile-list
     preamble-list restore-without-backup command-line-404 command-line-usage
-    command-line-encoding command-line-beside-window system-menu system-menu-failure
+    command-line-encoding command-line-beside-window system-menu system-menu-nothing-to-do
     daily-menu daily-swapped-image daily-reparse-point daily-no-scheduler daily-command-line
     mirror-after-stall mirror-after-404 mirror-after-dropped-connections http-404 http-500
     no-markers untrusted-certificate no-server winhttp-missing winhttp-without-functions

@@ -6,9 +6,8 @@ import re
 from checks import (check, check_backup, check_hosts, check_list_requests,
                     check_nothing_started, expect_flushes)
 from driver_steps import close_and_expect_exit_zero, run_command
-from facts import (CDN, FAILURE, LIST, LIST_ADDRESSES, NOT_FOUND, NUMBER_LINE, OWN_SENTENCE,
-                   REMOVED_MESSAGE, RESTORED_MESSAGE, SUCCESS_LINE, TEXT, appended, failure_line,
-                   fixture, own_failure_line)
+from facts import (CDN, LIST, LIST_ADDRESSES, NOT_FOUND, REMOVED_MESSAGE, RESTORED_MESSAGE,
+                   SUCCESS_LINE, TEXT, appended, failure_line, fixture, own_failure_line)
 
 OTHER_LIST = ("# GitHub Host Start\n140.82.112.4                  github.com\n"
               "# GitHub Host End\n")
@@ -27,7 +26,8 @@ def case_command_line_remove(sandbox):
     check_hosts(sandbox, before, "after /remove")
     check_backup(sandbox, updated, "after /remove")
     expect_flushes(sandbox, 2)
-    run_command(sandbox, "-remove", 1, own_failure_line("kNoBlock"))
+    # Nothing to remove: said plainly, with the exit code of its own.
+    run_command(sandbox, "-remove", 3, re.escape(TEXT["kNothingToRemoveMessage"]))
     check_hosts(sandbox, before, "after a /remove without a block")
     check_backup(sandbox, updated, "after a /remove without a block")
 
@@ -62,7 +62,7 @@ def case_command_line_restore(sandbox):
 
 def case_restore_without_backup(sandbox):
     before = sandbox.read_hosts()
-    run_command(sandbox, "/restore", 1, own_failure_line("kNoBackup"))
+    run_command(sandbox, "/restore", 3, re.escape(TEXT["kNothingToRestoreMessage"]))
     check_hosts(sandbox, before, "after /restore without a backup")
     check(sandbox.read_backup() is None, "a backup appeared")
     expect_flushes(sandbox, 0)
@@ -87,13 +87,17 @@ def case_command_line_404(sandbox):
 def case_command_line_usage(sandbox):
     """An unknown switch: the usage text in the console, or in a message box without one."""
     before = sandbox.read_hosts()
-    usage = re.escape(TEXT["kUsageText"].split("\r\n")[0]) + ".*"
-    run_command(sandbox, "/bogus", 2, usage)
+    # The argument it did not understand first, then the usage.
+    def usage(argument):
+        return (re.escape(TEXT["kNotUnderstoodBefore"] + argument) + ".*" +
+                re.escape(TEXT["kUsageText"].split("\r\n")[0]) + ".*")
+    run_command(sandbox, "/bogus", 2, usage("/bogus"))
     step = sandbox.drive("run-detached:/update extra")["run"]
     check(step["exit_code"] == 2, "exit code %d for two arguments" % step["exit_code"])
     boxes = step["windows"]
     check(len(boxes) == 1 and boxes[0]["class"] == "#32770" and
-          re.match(usage, boxes[0]["text"], re.DOTALL) and "Hostwick" in boxes[0]["title"],
+          re.match(usage("extra"), boxes[0]["text"], re.DOTALL) and
+          "Hostwick" in boxes[0]["title"],
           "no usage message box: %s" % boxes)
     check_hosts(sandbox, before, "after a wrong command line")
     check_nothing_started(sandbox)
@@ -111,11 +115,9 @@ def case_command_line_encoding(sandbox):
     check(output == REMOVED_MESSAGE.encode("gbk") + b"\r\n", "the output was %r" % output)
     step = sandbox.drive("run-piped:/remove", env=chinese)["run"]
     output = bytes.fromhex(step["output_hex"])
-    check(step["exit_code"] == 1 and
-          re.fullmatch(re.escape(OWN_SENTENCE[FAILURE["kNoBlock"]].encode("gbk")) + rb"[^\r\n]+" +
-                       re.escape((NUMBER_LINE % FAILURE["kNoBlock"]).encode("gbk")) + rb"\r\n",
-                       output),
-          "a failed /remove wrote %r and exited with %d" % (output, step["exit_code"]))
+    check(step["exit_code"] == 3 and
+          output == TEXT["kNothingToRemoveMessage"].encode("gbk") + b"\r\n",
+          "a /remove without a block wrote %r and exited with %d" % (output, step["exit_code"]))
 
 
 def case_command_line_beside_window(sandbox):

@@ -6,7 +6,7 @@ import re
 
 from checks import (CaseFailed, check, check_daily_off, check_daily_on, check_nothing_started,
                     gives_number, log)
-from driver_steps import (close_and_expect_exit_zero, expect_failure_exit, run_command,
+from driver_steps import (close_and_expect_exit_zero, dismiss_and_close, run_command,
                           system_command)
 from facts import (DAILY_COMMAND, DAILY_OFF, DAILY_ON, ERROR_CANT_ACCESS_FILE,
                    PROGRAM_FILE_SWAPPED, TEXT, windows_path)
@@ -51,8 +51,7 @@ def case_daily_swapped_image(sandbox):
         check(re.search(r"(?<![0-9])[0-9]+(?![0-9])", report["text"]) and
               PROGRAM_FILE_SWAPPED in report["text"], "the report does not say why: %r" %
               report["text"])
-        sandbox.drive("find", "dismiss")
-        expect_failure_exit(sandbox)
+        dismiss_and_close(sandbox, sandbox.drive("find", "dismiss", "alive:0", "close"))
         check_daily_off(sandbox)
     check(swap["renamed"] or exe.read_bytes() == real, "the program file changed")
 
@@ -65,7 +64,7 @@ def case_daily_reparse_point(sandbox):
     (elsewhere / "Hostwick.exe").write_bytes(b"not to be replaced")
     sandbox.install_folder.symlink_to(elsewhere, target_is_directory=True)
     sandbox.start_hostwick()
-    steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "dismiss")
+    steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "dismiss", "alive:0", "close")
     report = steps["syscommand"]["report"]
     check(report is not None, "no failure report came up")
     check(report["owned_by_main"], "the report is not owned by the window: %s" % report)
@@ -74,7 +73,7 @@ def case_daily_reparse_point(sandbox):
     check(re.search(r"(?m)^C:\\Program Files\\Hostwick(\\Hostwick\.exe)?" +
                     re.escape(TEXT["kLineSeparator"]), report["text"]),
           "the report does not name the link: %r" % report["text"])
-    expect_failure_exit(sandbox)
+    dismiss_and_close(sandbox, steps)
     check(sandbox.install_folder.is_symlink(), "the link was replaced")
     check([p.name for p in elsewhere.iterdir()] == ["Hostwick.exe"] and
           (elsewhere / "Hostwick.exe").read_bytes() == b"not to be replaced",
@@ -88,14 +87,14 @@ def case_daily_no_scheduler(sandbox):
     # Wine then cannot load the scheduler's COM server into the program.
     sandbox.override_dlls("taskschd=")
     sandbox.start_hostwick()
-    steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "dismiss")
+    steps = sandbox.drive("find", "syscommand:%d" % DAILY_COMMAND, "dismiss", "alive:0", "close")
     report = steps["syscommand"]["report"]
     check(report is not None, "no failure report came up")
     check(re.search(r"(?m)^\\Hostwick\\Daily update" + re.escape(TEXT["kLineSeparator"]),
                     report["text"]), "report: %r" % report["text"])
     check(re.search(re.escape(TEXT["kErrorPrefix"]) + r"-?[0-9]+", report["text"]),
           "no number in %r" % report["text"])
-    expect_failure_exit(sandbox)
+    dismiss_and_close(sandbox, steps)
     check_daily_off(sandbox)
 
 
@@ -108,7 +107,8 @@ DAILY_COMMAND_LINE = (
     ("/daily off", 0, re.escape(DAILY_OFF), check_daily_off),
     ("/daily off", 0, re.escape(DAILY_OFF), check_daily_off),
     # Anything else is the usage.
-    ("/daily sometimes", 2, re.escape(TEXT["kUsageText"][:3]) + r".*/daily on .* /daily off.*",
+    ("/daily sometimes", 2, re.escape(TEXT["kNotUnderstoodBefore"] + "sometimes" +
+                                      TEXT["kUsageText"][:3]) + r".*/daily on 或 off.*",
      check_daily_off),
 )
 

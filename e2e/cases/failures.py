@@ -7,11 +7,11 @@ from typing import Optional
 
 from checks import (check, check_flush_launched, check_hosts, check_list_requests,
                     check_no_host_twice, check_peak)
-from driver_steps import close_and_expect_exit_zero, expect_failure_report
+from driver_steps import close_and_expect_exit_zero, expect_failure_exit, expect_failure_report
 from facts import (ADDRESS_REASON, CDN, ERROR_ACCESS_DENIED, ERROR_MOD_NOT_FOUND,
                    ERROR_PROC_NOT_FOUND, FAILURE, FIXTURES, INTERNET, INVALID_ARGUMENT, LIST,
                    MIRRORS, NOT_FOUND, NUMBER_LINE, OWN_SENTENCE, SUCCESS_MESSAGE, TEXT,
-                   address_line, appended, counted_line, fixture)
+                   address_line, appended, counted_line, fixture, number_text)
 from cases.common import table_cases
 
 
@@ -136,10 +136,9 @@ def case_broken_dll(sandbox, row):
 
 # The report of a read-only hosts file: the file by its path, the remedy, the system's words,
 # and the number last.
-READ_ONLY_REPORT = (re.escape(TEXT["kFileRefusedBefore"]) + r"[A-Z]:\\[^\r\n]*\\hosts" +
-                    re.escape(TEXT["kFileRefusedAfter"]) + r"\r\n" +
+READ_ONLY_REPORT = (re.escape(TEXT["kFileRefusedBefore"]) + r"[A-Z]:\\[^\r\n]*\\hosts" + r"\r\n" +
                     re.escape(TEXT["kFileRefusedNextStep"]) + r"\r\n\r\n\S[^\r\n]*\r\n\r\n" +
-                    re.escape(NUMBER_LINE % ERROR_ACCESS_DENIED) + "$")
+                    re.escape(NUMBER_LINE % number_text(ERROR_ACCESS_DENIED)) + "$")
 
 
 def case_read_only(sandbox):
@@ -186,9 +185,22 @@ def case_read_only_retry(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
+def case_close_under_report(sandbox):
+    """The window closed while a failure report is up ends the program with a failure's code,
+    not 0."""
+    before = sandbox.read_hosts()
+    sandbox.start_hostwick()
+    # No server at all: the report comes up, and the window is told to close under it.
+    steps = sandbox.drive("find", "click:Command1", "wait", "close")
+    check(steps["wait"]["report"] is not None, "no failure report came up: %s" % steps["wait"])
+    expect_failure_exit(sandbox)
+    check_hosts(sandbox, before, "after the failure")
+
+
 CASES = {
     **table_cases(case_failed_update, FAILED_UPDATES),
     **table_cases(case_broken_dll, BROKEN_DLLS),
     "read-only": case_read_only,
     "read-only-retry": case_read_only_retry,
+    "close-under-report": case_close_under_report,
 }

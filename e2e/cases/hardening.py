@@ -1,6 +1,6 @@
 """Files and settings a standard user could have planted: a DLL or commands beside a
 downloaded copy, PATH and PATHEXT in the user's environment, a program holding the lock's
-names; and a second start while the window is open."""
+names; and a second start while the window is open, or just after it closed."""
 
 import shutil
 import subprocess
@@ -143,10 +143,22 @@ def case_second_start(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
+def case_start_after_close(sandbox):
+    """A start while a Hostwick that is ending still holds the lock, without a window (under
+    Wine a process can live on for seconds after its window has gone), waits for the lock and
+    opens a window of its own, without a report; the lock goes 1.5 s after the start."""
+    sandbox.drive("hold-lock:1500")
+    steps = sandbox.drive("find", "alive:0", "read", "close")
+    check(steps["alive"]["window"] and steps["alive"]["process"],
+          "the start shows no window: %s" % steps["alive"])
+    check(steps["read"]["tip"] == "", "tip: %r" % steps["read"]["tip"])
+
+
 CASES = {
     "planted-dll": case_planted_dll,
     "planted-commands": case_planted_commands,
     "user-environment": case_user_environment,
     "lock-squatter": case_lock_squatter,
     "second-start": case_second_start,
+    "start-after-close": case_start_after_close,
 }

@@ -77,6 +77,8 @@ def case_endless_headers_everywhere(sandbox):
     sandbox.start_hostwick()
     steps = sandbox.drive("find", "click:Command1", "wait", "alive:15000", "read", "dismiss",
                           timeout_ms=40000)
+    # The window stays after 取消; closed, it ends with a failure's code.
+    sandbox.drive("find", "close")
     report = steps["wait"]["report"]
     check(report is not None, "no failure report came up: %s" % steps["wait"])
     check(steps["wait"]["ms"] < 30000, "the report took %d ms" % steps["wait"]["ms"])

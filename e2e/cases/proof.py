@@ -6,8 +6,8 @@ import re
 
 from checks import check, check_hosts, check_list_requests, log
 from driver_steps import close_and_expect_exit_zero, run_command, update_in_window
-from facts import (CANNOT_CONNECT, CHECK_FAILING, CHECK_HEADERS, CHECK_MENU_ID, CLEANED,
-                   DNS_ADDRESS, FIXTURES, LIST, LIST_ADDRESSES, NAME_SEPARATOR,
+from facts import (CANNOT_CONNECT, CHECK_FAILING, CHECK_FAILING_CONSOLE, CHECK_HEADERS,
+                   CHECK_MENU_ID, CLEANED, DNS_ADDRESS, FIXTURES, LIST, LIST_ADDRESSES, NAME_SEPARATOR,
                    NO_DIRECT_CONNECTION, RESET, SECOND_MIRROR, SUCCESS_LINE, SUCCESS_TIP, TEXT,
                    UPDATED_BUT, appended, fixture)
 from cases.common import table_cases
@@ -134,7 +134,7 @@ def case_check_command_line(sandbox):
     log("  /check printed: %r" % table)
     check(re.search(GITHUB_RESET_ROW, table),
           "the table does not say github.com's address was reset, nor offer a faster: %r" % table)
-    check(re.match(CHECK_FAILING + r"\r?\n\r?\n" + CHECK_HEADERS + r"\r?\n", table),
+    check(re.match(CHECK_FAILING_CONSOLE + r"\r?\n\r?\n" + CHECK_HEADERS + r"\r?\n", table),
           "the table has no summary and headers: %r" % table)
     check_hosts(sandbox, hosts, "after /check")
     check(step["windows"] == [], "/check showed a window")
@@ -273,7 +273,8 @@ def case_window_answers_big_list(sandbox):
     check(steps["wait"]["slowest_ms"] < 1000, "the slowest answer took %d ms" %
           steps["wait"]["slowest_ms"])
     check_hosts(sandbox, before, "after the refused list")
-    sandbox.wait_hostwick()
+    sandbox.drive("find", "close")
+    check(sandbox.wait_hostwick() == 1, "the window did not end with a failure's code")
 
     sandbox.stop_server()
     # With list.txt's three, 256 names: as many as a list may have.

@@ -1,11 +1,11 @@
 """The window's system menu: restoring the backup and removing the block, greyed until there
-is something to restore or remove, from the keyboard and as WM_SYSCOMMAND."""
+is something to restore or remove, from the keyboard and as WM_SYSCOMMAND; sent with nothing to
+act on, each says so without a report."""
 
-from checks import check, check_backup, check_hosts, expect_flushes, gives_number
-from driver_steps import (close_and_expect_exit_zero, expect_failure_exit, menu, run_update,
-                          system_command)
-from facts import (CLEANED, LIST, NO_BACKUP, OWN_SENTENCE, REMOVE_KEYS, REMOVE_MENU_ID,
-                   REMOVED_MESSAGE, RESTORE_KEYS, RESTORE_MENU_ID, RESTORED_MESSAGE, appended)
+from checks import check, check_backup, check_hosts, expect_flushes
+from driver_steps import close_and_expect_exit_zero, menu, run_update, system_command
+from facts import (CLEANED, LIST, REMOVE_KEYS, REMOVE_MENU_ID, REMOVED_MESSAGE, RESTORE_KEYS,
+                   RESTORE_MENU_ID, RESTORED_MESSAGE, TEXT, appended)
 
 
 def case_system_menu(sandbox):
@@ -43,20 +43,22 @@ def case_system_menu(sandbox):
     close_and_expect_exit_zero(sandbox)
 
 
-def case_system_menu_failure(sandbox):
-    """Restore through WM_SYSCOMMAND without a backup: the failure report, then the end."""
+def case_system_menu_nothing_to_do(sandbox):
+    """Restore through WM_SYSCOMMAND without a backup (the item is greyed, but a program can
+    send it): no report, the label says there is nothing to restore, the window stays and ends
+    with 0."""
     before = sandbox.read_hosts()
     sandbox.start_hostwick()
-    steps = sandbox.drive("find", "syscommand:%d" % RESTORE_MENU_ID, "read", "dismiss")
-    report = steps["syscommand"]["report"]
-    check(report is not None and report["owned_by_main"], "no owned failure report: %s" % steps)
-    check(gives_number(report["text"], NO_BACKUP) and OWN_SENTENCE[NO_BACKUP] in report["text"],
-          "the report: %r" % report["text"])
-    expect_failure_exit(sandbox)
-    check_hosts(sandbox, before, "after the failed restore")
+    steps = system_command(sandbox, RESTORE_MENU_ID, "read", "alive:0")
+    check(steps["read"]["tip"] == TEXT["kNothingToRestoreMessage"], "tip: %r" % steps["read"]["tip"])
+    check(steps["alive"]["window"], "the window went")
+    check_hosts(sandbox, before, "after the restore without a backup")
+    check(sandbox.read_backup() is None, "a backup appeared")
+    expect_flushes(sandbox, 0)
+    close_and_expect_exit_zero(sandbox)
 
 
 CASES = {
     "system-menu": case_system_menu,
-    "system-menu-failure": case_system_menu_failure,
+    "system-menu-nothing-to-do": case_system_menu_nothing_to_do,
 }
