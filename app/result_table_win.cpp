@@ -61,9 +61,6 @@ class OpenedClipboard {
 // once it has gone; until then the object's maker does.
 class TableWindow final : public BaseWindow<TableWindow> {
  public:
-  // Registers the window class unless it is already; false when it cannot be.
-  static bool Register(HINSTANCE instance);
-
   // The object behind `window`, a window of this class of this process.
   static TableWindow* Of(HWND window) {
     return reinterpret_cast<TableWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -121,20 +118,6 @@ class TableWindow final : public BaseWindow<TableWindow> {
   ResultTableButtons buttons_;
   ScopedFont font_;
 };
-
-bool TableWindow::Register(HINSTANCE instance) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof(window_class);
-  if (GetClassInfoExW(instance, kResultTableWindowClassName, &window_class)) return true;
-  window_class = WNDCLASSEXW{};
-  window_class.cbSize = sizeof(window_class);
-  window_class.lpfnWndProc = &TableWindow::WindowProc;
-  window_class.hInstance = instance;
-  window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  window_class.lpszClassName = kResultTableWindowClassName;
-  return RegisterClassExW(&window_class) != 0;
-}
 
 LRESULT TableWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
@@ -434,7 +417,7 @@ HWND ShowResultTable(HWND owner, const Text& title, const ResultTable& table,
   INITCOMMONCONTROLSEX list_views{sizeof(list_views), ICC_LISTVIEW_CLASSES};
   InitCommonControlsEx(&list_views);
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  if (!TableWindow::Register(instance)) return nullptr;
+  if (!TableWindow::RegisterWindowClass(instance, kResultTableWindowClassName)) return nullptr;
   constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX;
   // Deleted here if the window never got as far as WM_NCCREATE; the window's after that.
   std::unique_ptr<TableWindow> object;
