@@ -6,7 +6,7 @@
 // many verified, the most threads the process had while it ran and its peak working set.
 //
 //   probe_benchmark.exe --runs 5 github.com=140.82.120.1 api.github.com=140.82.120.2 ...
-//   probe_benchmark.exe --runs 5 --targets targets.txt
+//   probe_benchmark.exe --runs 5 --limit 3000 --targets targets.txt
 
 #include <windows.h>
 #include <psapi.h>
@@ -57,11 +57,14 @@ PROCESS_MEMORY_COUNTERS Memory() {
 int wmain(int argc, wchar_t** argv) {
   using namespace hostwick;
   int runs = 3;
+  std::chrono::milliseconds limit{2000};  // the probing step's for each probe, unless told
   std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
     if (argument == L"--runs" && i + 1 < argc) {
       runs = std::max(1, static_cast<int>(std::wcstol(argv[++i], nullptr, 10)));
+    } else if (argument == L"--limit" && i + 1 < argc) {
+      limit = std::chrono::milliseconds(std::max(1L, std::wcstol(argv[++i], nullptr, 10)));
     } else if (argument == L"--targets" && i + 1 < argc) {
       std::wifstream file(argv[++i]);
       for (std::wstring line; std::getline(file, line);) {
@@ -77,11 +80,12 @@ int wmain(int argc, wchar_t** argv) {
     const std::optional<IpAddress> address =
         equals == std::wstring::npos ? std::nullopt : ParseIpAddress(argument.substr(equals + 1));
     if (!address) {
-      std::fprintf(stderr, "usage: probe_benchmark [--runs N] [--targets FILE] HOST=ADDRESS...\n");
+      std::fprintf(stderr,
+                   "usage: probe_benchmark [--runs N] [--limit MS] [--targets FILE] "
+                   "HOST=ADDRESS...\n");
       return 2;
     }
-    // The probing step's limit for each probe.
-    requests.push_back({argument.substr(0, equals), *address, std::chrono::milliseconds(2000)});
+    requests.push_back({argument.substr(0, equals), *address, limit});
   }
   if (requests.empty()) return 2;
   const std::unique_ptr<AddressProber> prober = MakeSchannelAddressProber();

@@ -282,7 +282,6 @@ class Batch {
     Phase phase = Phase::kConnecting;
     Clock::time_point deadline;
     Clock::time_point begun;  // this try's connect
-    Clock::duration handshake{};
     bool tried_again = false;
     ScopedSocket socket;
     std::unique_ptr<TlsHandshake> handshake_state;  // none while a worker has it
@@ -418,9 +417,10 @@ class Batch {
     owners_[probe.socket.Get()] = i;
   }
 
+  // The connect succeeded: select found the socket writable, which it is only once connected
+  // (a failed connect is among the failed, served first).
   void Connected(std::size_t i) {
     Probe& probe = probes_[i];
-    ConnectResult(probe.socket.Get());
     probe.phase = Phase::kWorking;
     workers_->Add(Job{i, std::make_unique<TlsHandshake>(*credentials_, requests_[i].host), {},
                       &requests_[i].host});
@@ -532,7 +532,7 @@ class Batch {
   std::vector<Probe> probes_;
   std::size_t open_ = 0;  // probes not ended
   std::unordered_map<SOCKET, std::size_t> owners_;
-  Workers* workers_ = nullptr;
+  Workers* workers_ = nullptr;  // Loop's own, while it runs
   SocketSet readable_;
   SocketSet writable_;
   SocketSet failed_;
