@@ -1,8 +1,9 @@
 // The address prober as one event loop: every probe of a batch is a non-blocking socket whose
 // network events set one shared event, and a TLS handshake driven by its step function
-// (tls_handshake_win.h); a zero-timeout select says which sockets are ready. The loop sleeps
-// on that event, the stop's event and its workers', until the nearest probe's deadline, so
-// nothing polls and the threads do not grow with the probes. What costs the processor, the
+// (tls_handshake_win.h); a zero-timeout select says which sockets are ready (not WSAPoll,
+// which before Windows 10 2004 never reports a failed connect). The loop sleeps on that
+// event, the stop's event and its workers', until the nearest probe's deadline, so nothing
+// polls and the threads do not grow with the probes. What costs the processor, the
 // handshake's steps and the chain's verification, runs on two workers of the batch's own: the
 // loop's thread only moves bytes, so one probe's cryptography does not hold up another's
 // network.
