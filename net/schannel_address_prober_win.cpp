@@ -302,10 +302,17 @@ class Batch {
     } catch (const Failure&) {
       return EndAll(Failed(NetFault::kNoNetwork));
     }
-    socket_event_.Reset(::WSACreateEvent());
-    if (!socket_event_.IsValid()) {
-      throw Failure(static_cast<long>(::WSAGetLastError()), "No event could be made for a wait.");
+    // The sockets are spread over groups, each with an event of its own, so that a wake looks
+    // only at the groups whose event was set: under Wine a select costs about 12 us a socket.
+    const std::size_t groups = std::min(kGroups, probes_.size());
+    for (std::size_t g = 0; g < groups; ++g) {
+      group_events_.emplace_back(::WSACreateEvent());
+      if (!group_events_.back().IsValid()) {
+        throw Failure(static_cast<long>(::WSAGetLastError()),
+                      "No event could be made for a wait.");
+      }
     }
+    to_look_at_.assign(groups, true);
     try {
       credentials_.emplace();
     } catch (const ConnectionFailure& failure) {
@@ -315,6 +322,9 @@ class Batch {
     workers_ = &workers;
     for (std::size_t i = 0; i < probes_.size(); ++i) Guarded(i, [&] { BeginTry(i); });
 
+    // The stop first, so that it wins; then the workers', then the groups'.
+    std::vector<HANDLE> events = {stop_event->Get(), worked.Get()};
+    for (const ScopedWsaEvent& event : group_events_) events.push_back(event.Get());
     while (open_ > 0) {
       if (stop_.StopRequested()) return EndAll(Failed(NetFault::kStopped));
       for (Done& done : workers.Take()) Finished(done);
@@ -329,15 +339,18 @@ class Batch {
         }
       }
       if (open_ == 0) break;
-      // Reset before looking, so that an event that comes after the look sets it again.
-      ::WSAResetEvent(socket_event_.Get());
-      ServeReadySockets();
+      NoteSetGroups(std::span<const HANDLE>(events).subspan(2));
+      for (std::size_t g = 0; g < groups; ++g) {
+        if (!to_look_at_[g]) continue;
+        to_look_at_[g] = false;
+        ServeReadySockets(g);
+      }
       if (open_ == 0) break;
       now = Clock::now();
       if (now >= nearest) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - now);
-      const HANDLE events[] = {socket_event_.Get(), stop_event->Get(), worked.Get()};
-      const DWORD woke = ::WaitForMultipleObjects(3, events, FALSE,
+      const DWORD woke = ::WaitForMultipleObjects(static_cast<DWORD>(events.size()),
+                                                  events.data(), FALSE,
                                                   static_cast<DWORD>(left.count()));
       if (woke == WAIT_FAILED) {
         throw Failure(static_cast<long>(::GetLastError()), "A wait on the probes failed.");
@@ -345,12 +358,27 @@ class Batch {
     }
   }
 
-  // Looks at every socket waiting for the network and serves those that are ready.
-  void ServeReadySockets() {
+  // Marks the groups whose event is set as to be looked at, and resets their events: before
+  // the look, so that an event that comes after it sets them again. Each call finds the lowest
+  // set event, so this costs one call a set group and one more.
+  void NoteSetGroups(std::span<const HANDLE> group_events) {
+    for (;;) {
+      const DWORD woke = ::WaitForMultipleObjects(static_cast<DWORD>(group_events.size()),
+                                                  group_events.data(), FALSE, 0);
+      if (woke >= WAIT_OBJECT_0 + group_events.size()) return;  // none set, or the wait failed
+      const std::size_t g = woke - WAIT_OBJECT_0;
+      ::WSAResetEvent(group_events[g]);
+      to_look_at_[g] = true;
+    }
+  }
+
+  // Looks at every socket of group `g` that waits for the network and serves those that are
+  // ready.
+  void ServeReadySockets(std::size_t g) {
     readable_.Clear();
     writable_.Clear();
     failed_.Clear();
-    for (std::size_t i = 0; i < probes_.size(); ++i) {
+    for (std::size_t i = g; i < probes_.size(); i += group_events_.size()) {
       const Probe& probe = probes_[i];
       if (probe.phase == Phase::kConnecting) {
         writable_.Add(probe.socket.Get());
@@ -414,7 +442,7 @@ class Batch {
     Probe& probe = probes_[i];
     probe.phase = Phase::kConnecting;
     probe.begun = Clock::now();
-    probe.socket = BeginTcpConnect(requests_[i].address, kHttpsPort, socket_event_.Get());
+    probe.socket = BeginTcpConnect(requests_[i].address, kHttpsPort, GroupEvent(i));
     owners_[probe.socket.Get()] = i;
   }
 
@@ -468,7 +496,10 @@ class Batch {
     probe.handshake_state = std::move(done.handshake);
     probe.unsent += done.to_send;
     if (!done.ended) {
+      // Bytes that came while the worker had it set the group's event then, and may have
+      // been looked past: its group is looked at again.
       probe.phase = Phase::kHandshaking;
+      to_look_at_[i % group_events_.size()] = true;
       return Guarded(i, [&] { SendUnsent(probe); });
     }
     // The handshake's last bytes go if the socket takes them now; the connection is let go.
@@ -480,7 +511,8 @@ class Batch {
     if (done.by_fault) return Fail(i, done.fault);
     ProbeOutcome outcome = done.outcome;
     if (outcome.handshake) {
-      outcome.handshake = std::chrono::ceil<std::chrono::milliseconds>(done.handshaken - probe.begun);
+      outcome.handshake =
+          std::chrono::ceil<std::chrono::milliseconds>(done.handshaken - probe.begun);
     }
     End(i, outcome);
   }
@@ -528,7 +560,14 @@ class Batch {
   std::span<const ProbeRequest> requests_;
   const StopToken& stop_;
   const ProbeEnded& ended_;
-  ScopedWsaEvent socket_event_;                  // outlives every socket whose events set it
+  // The event of the group of probe `i`, which its socket's network events set.
+  WSAEVENT GroupEvent(std::size_t i) const { return group_events_[i % group_events_.size()].Get(); }
+
+  // Groups of sockets: with the stop's and the workers' events, at most 64 handles to wait on.
+  static constexpr std::size_t kGroups = 60;
+  std::vector<ScopedWsaEvent> group_events_;  // outlive every socket whose events set them
+  std::vector<bool> to_look_at_;              // by group: its event was set, or a probe of it
+                                              // came back from a worker
   std::optional<TlsCredentials> credentials_;        // outlives every handshake made with them
   std::vector<Probe> probes_;
   std::size_t open_ = 0;  // probes not ended
