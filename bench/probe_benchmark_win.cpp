@@ -97,11 +97,18 @@ int wmain(int argc, wchar_t** argv) {
     std::size_t verified = 0;
     std::size_t told = 0;
     std::map<int, std::size_t> failures;  // by NetFault
+    double counting_ms = 0;               // spent counting threads, inside the batch's time
     const double begun = bench::Seconds();
     prober->WarmUp(std::chrono::milliseconds(2000), {});
     prober->ProbeAll(requests, {}, [&](std::size_t, const ProbeOutcome& outcome) {
-      // A snapshot now and then, so that counting does not slow the batch it counts.
-      if (told++ % 16 == 0) most_threads = std::max(most_threads, ThreadsOfThisProcess());
+      // A snapshot at the first end and at each quarter: under Wine one takes about 7 ms of
+      // the loop's thread, and the batch's threads live from its start to its end.
+      const std::size_t quarter = std::max<std::size_t>(1, requests.size() / 4);
+      if (told++ % quarter == 0) {
+        const double counting = bench::Seconds();
+        most_threads = std::max(most_threads, ThreadsOfThisProcess());
+        counting_ms += (bench::Seconds() - counting) * 1000;
+      }
       if (!outcome.verified()) {
         ++failures[static_cast<int>(outcome.failure)];
         return;
@@ -112,10 +119,11 @@ int wmain(int argc, wchar_t** argv) {
     const double batch_ms = (bench::Seconds() - begun) * 1000;
     std::printf("run %d (%s): %zu addresses in %.0f ms; slowest verified handshake %lld ms "
                 "(ratio %.2f); %zu verified; threads %d at most (%d before); peak working set "
-                "%.1f MB (%.1f MB before)\n",
+                "%.1f MB (%.1f MB before); %.0f ms of it counting threads\n",
                 run + 1, run == 0 ? "cold" : "warm", requests.size(), batch_ms, slowest,
                 slowest ? batch_ms / static_cast<double>(slowest) : 0.0, verified, most_threads,
-                threads_before, MegabytesOf(Memory().PeakWorkingSetSize), working_set_before);
+                threads_before, MegabytesOf(Memory().PeakWorkingSetSize), working_set_before,
+                counting_ms);
     for (const auto& [fault, count] : failures) {
       std::printf("  failed: %zu of NetFault %d\n", count, fault);
     }
