@@ -29,7 +29,8 @@
 # had gone. 480 KB until the check's table became a list view with its buttons (重新检查, 一键更新,
 # 复制 to the clipboard) in a window shared with the table of what an update changed, the
 # update's list of moved names with its before → after line, the warnings' next steps and the
-# label that grows to hold its lines: 496640 bytes, 485 KB, the window's code built for size.)
+# label that grows to hold its lines (496640 bytes alone), and the address prober ran a batch as
+# one event loop, with its workers, its groups of sockets and its verdicts (497664 bytes alone).)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #

@@ -6,7 +6,7 @@
 // many verified, the most threads the process had while it ran and its peak working set.
 //
 //   probe_benchmark.exe --runs 5 github.com=140.82.120.1 api.github.com=140.82.120.2 ...
-//   probe_benchmark.exe --runs 5 --targets targets.txt
+//   probe_benchmark.exe --runs 5 --limit 3000 --targets targets.txt
 
 #include <windows.h>
 #include <psapi.h>
@@ -57,11 +57,14 @@ PROCESS_MEMORY_COUNTERS Memory() {
 int wmain(int argc, wchar_t** argv) {
   using namespace hostwick;
   int runs = 3;
+  std::chrono::milliseconds limit{2000};  // the probing step's for each probe, unless told
   std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
     if (argument == L"--runs" && i + 1 < argc) {
       runs = std::max(1, static_cast<int>(std::wcstol(argv[++i], nullptr, 10)));
+    } else if (argument == L"--limit" && i + 1 < argc) {
+      limit = std::chrono::milliseconds(std::max(1L, std::wcstol(argv[++i], nullptr, 10)));
     } else if (argument == L"--targets" && i + 1 < argc) {
       std::wifstream file(argv[++i]);
       for (std::wstring line; std::getline(file, line);) {
@@ -77,11 +80,12 @@ int wmain(int argc, wchar_t** argv) {
     const std::optional<IpAddress> address =
         equals == std::wstring::npos ? std::nullopt : ParseIpAddress(argument.substr(equals + 1));
     if (!address) {
-      std::fprintf(stderr, "usage: probe_benchmark [--runs N] [--targets FILE] HOST=ADDRESS...\n");
+      std::fprintf(stderr,
+                   "usage: probe_benchmark [--runs N] [--limit MS] [--targets FILE] "
+                   "HOST=ADDRESS...\n");
       return 2;
     }
-    // The probing step's limit for each probe.
-    requests.push_back({argument.substr(0, equals), *address, std::chrono::milliseconds(2000)});
+    requests.push_back({argument.substr(0, equals), *address, limit});
   }
   if (requests.empty()) return 2;
   const std::unique_ptr<AddressProber> prober = MakeSchannelAddressProber();
@@ -93,11 +97,18 @@ int wmain(int argc, wchar_t** argv) {
     std::size_t verified = 0;
     std::size_t told = 0;
     std::map<int, std::size_t> failures;  // by NetFault
+    double counting_ms = 0;               // spent counting threads, inside the batch's time
     const double begun = bench::Seconds();
     prober->WarmUp(std::chrono::milliseconds(2000), {});
     prober->ProbeAll(requests, {}, [&](std::size_t, const ProbeOutcome& outcome) {
-      // A snapshot now and then, so that counting does not slow the batch it counts.
-      if (told++ % 16 == 0) most_threads = std::max(most_threads, ThreadsOfThisProcess());
+      // A snapshot at the first end and at each quarter: under Wine one takes about 7 ms of
+      // the loop's thread, and the batch's threads live from its start to its end.
+      const std::size_t quarter = std::max<std::size_t>(1, requests.size() / 4);
+      if (told++ % quarter == 0) {
+        const double counting = bench::Seconds();
+        most_threads = std::max(most_threads, ThreadsOfThisProcess());
+        counting_ms += (bench::Seconds() - counting) * 1000;
+      }
       if (!outcome.verified()) {
         ++failures[static_cast<int>(outcome.failure)];
         return;
@@ -108,10 +119,11 @@ int wmain(int argc, wchar_t** argv) {
     const double batch_ms = (bench::Seconds() - begun) * 1000;
     std::printf("run %d (%s): %zu addresses in %.0f ms; slowest verified handshake %lld ms "
                 "(ratio %.2f); %zu verified; threads %d at most (%d before); peak working set "
-                "%.1f MB (%.1f MB before)\n",
+                "%.1f MB (%.1f MB before); %.0f ms of it counting threads\n",
                 run + 1, run == 0 ? "cold" : "warm", requests.size(), batch_ms, slowest,
                 slowest ? batch_ms / static_cast<double>(slowest) : 0.0, verified, most_threads,
-                threads_before, MegabytesOf(Memory().PeakWorkingSetSize), working_set_before);
+                threads_before, MegabytesOf(Memory().PeakWorkingSetSize), working_set_before,
+                counting_ms);
     for (const auto& [fault, count] : failures) {
       std::printf("  failed: %zu of NetFault %d\n", count, fault);
     }

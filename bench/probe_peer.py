@@ -5,7 +5,7 @@ a TLS handshake that sends the name, the chain verified against CA for the name 
 verifies inside the handshake, so here the time includes it). Prints one line per run in
 probe_benchmark's words; the first run is cold: it makes the TLS context and loads the CA.
 
-    probe_peer.py --ca CA.pem --runs 5 github.com=140.82.120.1 api.github.com=140.82.120.2 ...
+    probe_peer.py --ca CA.pem --runs 5 [--limit MS] github.com=140.82.120.1 api.github.com=140.82.120.2 ...
 """
 
 import argparse
@@ -14,15 +14,12 @@ import resource
 import ssl
 import time
 
-LIMIT_SECONDS = 2.0  # each probe's, as the probing step gives it
-
-
-async def probe(context, host, address):
+async def probe(context, host, address, limit):
     begun = time.monotonic()
     try:
         _, writer = await asyncio.wait_for(
             asyncio.open_connection(address, 443, ssl=context, server_hostname=host),
-            LIMIT_SECONDS)
+            limit)
     except (OSError, asyncio.TimeoutError, ssl.SSLError):
         return None
     took = time.monotonic() - begun
@@ -30,8 +27,9 @@ async def probe(context, host, address):
     return took
 
 
-async def batch(context, targets):
-    return await asyncio.gather(*(probe(context, host, address) for host, address in targets))
+async def batch(context, targets, limit):
+    return await asyncio.gather(*(probe(context, host, address, limit)
+                                  for host, address in targets))
 
 
 def threads():
@@ -46,6 +44,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--ca", required=True)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--limit", type=int, default=2000,
+                        help="each probe's limit in ms, as the probing step gives it")
     parser.add_argument("targets", nargs="+", help="HOST=ADDRESS")
     args = parser.parse_args()
     targets = [tuple(target.split("=", 1)) for target in args.targets]
@@ -54,7 +54,7 @@ def main():
         begun = time.monotonic()
         if context is None:
             context = ssl.create_default_context(cafile=args.ca)
-        found = asyncio.run(batch(context, targets))
+        found = asyncio.run(batch(context, targets, args.limit / 1000))
         batch_ms = (time.monotonic() - begun) * 1000
         verified = [t for t in found if t is not None]
         slowest = max(verified, default=0) * 1000

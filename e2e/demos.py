@@ -162,15 +162,18 @@ def bench_proof(sandbox, runs):
     ProbeAll) beside its peer, Python's asyncio and ssl making the same probes
     (bench/probe_peer.py), one after the other against the same world: 40 addresses of the
     GitHub names, each answering after 20 to 215 ms; the same with 10 never answering; 256,
-    700 and 1024 answering; and 700 again with one busy loop per core."""
+    700 and 1024 answering; and 700 again with one busy loop per core, with the probing step's
+    2 s for each probe and with its 3 s for all."""
     program = sandbox.hostwick_exe.parent.parent / "bench" / "probe_benchmark.exe"
     peer = Path(__file__).resolve().parent.parent / "bench" / "probe_peer.py"
-    for label, count, silent, busy in (("40 candidates, every one answering", 40, 0, False),
-                                       ("40 candidates, 10 never answering", 40, 10, False),
-                                       ("256 candidates, every one answering", 256, 0, False),
-                                       ("700 candidates, every one answering", 700, 0, False),
-                                       ("1024 candidates, every one answering", 1024, 0, False),
-                                       ("700 candidates, one busy loop per core", 700, 0, True)):
+    for label, count, silent, busy, limit in (
+            ("40 candidates, every one answering", 40, 0, False, 2000),
+            ("40 candidates, 10 never answering", 40, 10, False, 2000),
+            ("256 candidates, every one answering", 256, 0, False, 2000),
+            ("700 candidates, every one answering", 700, 0, False, 2000),
+            ("1024 candidates, every one answering", 1024, 0, False, 2000),
+            ("700 candidates, one busy loop per core", 700, 0, True, 2000),
+            ("700 candidates, one busy loop per core, 3 s for each", 700, 0, True, 3000)):
         addresses = ["140.82.%d.%d" % (120 + i // 200, 1 + i % 200) for i in range(count)]
         targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
                    for i, address in enumerate(addresses)]
@@ -184,14 +187,14 @@ def bench_proof(sandbox, runs):
             listed.write_text("".join(target + "\n" for target in targets))
             output = sandbox.work / "probe-benchmark.out"
             with open(output, "wb") as out:
-                subprocess.run(["wine", str(program), "--runs", str(runs),
+                subprocess.run(["wine", str(program), "--runs", str(runs), "--limit", str(limit),
                                 "--targets", "Z:" + str(listed)],
                                env=sandbox.env, cwd=sandbox.work, stdout=out,
                                stderr=subprocess.DEVNULL, timeout=180)
             ours = output.read_text("utf-8", "replace")
             theirs = subprocess.run(
                 [sys.executable, str(peer), "--ca", str(sandbox.base / "certs" / "ca.pem"),
-                 "--runs", str(runs), *targets],
+                 "--runs", str(runs), "--limit", str(limit), *targets],
                 capture_output=True, text=True, timeout=180).stdout
         finally:
             for loop in loops:

@@ -1,11 +1,12 @@
 // The address prober as one event loop: every probe of a batch is a non-blocking socket whose
-// network events set one shared event, and a TLS handshake driven by its step function
-// (tls_handshake_win.h); a zero-timeout select says which sockets are ready. The loop sleeps
-// on that event, the stop's event and its workers', until the nearest probe's deadline, so
-// nothing polls and the threads do not grow with the probes. What costs the processor, the
-// handshake's steps and the chain's verification, runs on two workers of the batch's own: the
-// loop's thread only moves bytes, so one probe's cryptography does not hold up another's
-// network.
+// network events set its group's event (up to 60 groups share the sockets), and a TLS
+// handshake driven by its step function (tls_handshake_win.h); a zero-timeout select of a
+// group whose event was set says which of its sockets are ready (not WSAPoll, which before
+// Windows 10 2004 never reports a failed connect). The loop sleeps on those events, the stop's
+// and its workers', until the nearest probe's deadline, so nothing polls and the threads do
+// not grow with the probes. What costs the processor, the handshake's steps and the chain's
+// verification, runs on two workers of the batch's own: the loop's thread only moves bytes,
+// so one probe's cryptography does not hold up another's network.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,7 +22,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -120,6 +119,7 @@ class Workers {
       const std::lock_guard lock(mutex_);
       closing_ = true;
       jobs_.clear();
+      next_job_ = 0;
     }
     changed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
@@ -183,8 +183,9 @@ class Workers {
     std::string key = ChainAndName(certificate, host);
     {
       const std::lock_guard lock(mutex_);
-      const auto known = verdicts_.find(key);
-      if (known != verdicts_.end()) return known->second;
+      for (const auto& [known, verdict] : verdicts_) {
+        if (known == key) return verdict;
+      }
     }
     std::optional<NetFault> verdict;
     try {
@@ -193,7 +194,7 @@ class Workers {
       verdict = failure.fault();
     }
     const std::lock_guard lock(mutex_);
-    if (verdicts_.size() < kVerdictsKept) verdicts_.emplace(std::move(key), verdict);
+    if (verdicts_.size() < kVerdictsKept) verdicts_.emplace_back(std::move(key), verdict);
     return verdict;
   }
 
@@ -202,10 +203,9 @@ class Workers {
   static std::string ChainAndName(PCCERT_CONTEXT certificate, const Text& host) {
     std::string key(reinterpret_cast<const char*>(host.data()), host.size() * sizeof(wchar_t));
     const auto add = [&](PCCERT_CONTEXT one) {
-      key += '\n';
-      key += std::to_string(one->cbCertEncoded);
-      key += ':';
-      key.append(reinterpret_cast<const char*>(one->pbCertEncoded), one->cbCertEncoded);
+      const DWORD length = one->cbCertEncoded;
+      key.append(reinterpret_cast<const char*>(&length), sizeof(length));
+      key.append(reinterpret_cast<const char*>(one->pbCertEncoded), length);
     };
     add(certificate);
     for (PCCERT_CONTEXT sent = ::CertEnumCertificatesInStore(certificate->hCertStore, nullptr);
@@ -226,10 +226,13 @@ class Workers {
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return closing_ || !jobs_.empty(); });
+      changed_.wait(lock, [&] { return closing_ || next_job_ < jobs_.size(); });
       if (closing_) return;
-      Job job = std::move(jobs_.front());
-      jobs_.pop_front();
+      Job job = std::move(jobs_[next_job_++]);
+      if (next_job_ == jobs_.size()) {
+        jobs_.clear();
+        next_job_ = 0;
+      }
       lock.unlock();
       Done done = Work(std::move(job));
       lock.lock();
@@ -241,10 +244,11 @@ class Workers {
   HANDLE done_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<Job> jobs_;
+  std::vector<Job> jobs_;    // in the order given; those before next_job_ are taken
+  std::size_t next_job_ = 0;
   std::vector<Done> done_jobs_;
   static constexpr std::size_t kVerdictsKept = 256;  // distinct chains and names of one batch
-  std::unordered_map<std::string, std::optional<NetFault>> verdicts_;
+  std::vector<std::pair<std::string, std::optional<NetFault>>> verdicts_;
   bool closing_ = false;
   std::vector<std::thread> threads_;  // last: they start once the rest is made
 };
@@ -282,7 +286,6 @@ class Batch {
     Phase phase = Phase::kConnecting;
     Clock::time_point deadline;
     Clock::time_point begun;  // this try's connect
-    Clock::duration handshake{};
     bool tried_again = false;
     ScopedSocket socket;
     std::unique_ptr<TlsHandshake> handshake_state;  // none while a worker has it
@@ -302,10 +305,17 @@ class Batch {
     } catch (const Failure&) {
       return EndAll(Failed(NetFault::kNoNetwork));
     }
-    socket_event_.Reset(::WSACreateEvent());
-    if (!socket_event_.IsValid()) {
-      throw Failure(static_cast<long>(::WSAGetLastError()), "No event could be made for a wait.");
+    // The sockets are spread over groups, each with an event of its own, so that a wake looks
+    // only at the groups whose event was set: under Wine a select costs about 12 us a socket.
+    const std::size_t groups = std::min(kGroups, probes_.size());
+    for (std::size_t g = 0; g < groups; ++g) {
+      group_events_.emplace_back(::WSACreateEvent());
+      if (!group_events_.back().IsValid()) {
+        throw Failure(static_cast<long>(::WSAGetLastError()),
+                      "No event could be made for a wait.");
+      }
     }
+    to_look_at_.assign(groups, 1);
     try {
       credentials_.emplace();
     } catch (const ConnectionFailure& failure) {
@@ -315,6 +325,9 @@ class Batch {
     workers_ = &workers;
     for (std::size_t i = 0; i < probes_.size(); ++i) Guarded(i, [&] { BeginTry(i); });
 
+    // The stop first, so that it wins; then the workers', then the groups'.
+    std::vector<HANDLE> events = {stop_event->Get(), worked.Get()};
+    for (const ScopedWsaEvent& event : group_events_) events.push_back(event.Get());
     while (open_ > 0) {
       if (stop_.StopRequested()) return EndAll(Failed(NetFault::kStopped));
       for (Done& done : workers.Take()) Finished(done);
@@ -329,15 +342,18 @@ class Batch {
         }
       }
       if (open_ == 0) break;
-      // Reset before looking, so that an event that comes after the look sets it again.
-      ::WSAResetEvent(socket_event_.Get());
-      ServeReadySockets();
+      NoteSetGroups(std::span<const HANDLE>(events).subspan(2));
+      for (std::size_t g = 0; g < groups; ++g) {
+        if (!to_look_at_[g]) continue;
+        to_look_at_[g] = 0;
+        ServeReadySockets(g);
+      }
       if (open_ == 0) break;
       now = Clock::now();
       if (now >= nearest) continue;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(nearest - now);
-      const HANDLE events[] = {socket_event_.Get(), stop_event->Get(), worked.Get()};
-      const DWORD woke = ::WaitForMultipleObjects(3, events, FALSE,
+      const DWORD woke = ::WaitForMultipleObjects(static_cast<DWORD>(events.size()),
+                                                  events.data(), FALSE,
                                                   static_cast<DWORD>(left.count()));
       if (woke == WAIT_FAILED) {
         throw Failure(static_cast<long>(::GetLastError()), "A wait on the probes failed.");
@@ -345,12 +361,27 @@ class Batch {
     }
   }
 
-  // Looks at every socket waiting for the network and serves those that are ready.
-  void ServeReadySockets() {
+  // Marks the groups whose event is set as to be looked at, and resets their events: before
+  // the look, so that an event that comes after it sets them again. Each call finds the lowest
+  // set event, so this costs one call a set group and one more.
+  void NoteSetGroups(std::span<const HANDLE> group_events) {
+    for (;;) {
+      const DWORD woke = ::WaitForMultipleObjects(static_cast<DWORD>(group_events.size()),
+                                                  group_events.data(), FALSE, 0);
+      if (woke >= WAIT_OBJECT_0 + group_events.size()) return;  // none set, or the wait failed
+      const std::size_t g = woke - WAIT_OBJECT_0;
+      ::WSAResetEvent(group_events[g]);
+      to_look_at_[g] = 1;
+    }
+  }
+
+  // Looks at every socket of group `g` that waits for the network and serves those that are
+  // ready.
+  void ServeReadySockets(std::size_t g) {
     readable_.Clear();
     writable_.Clear();
     failed_.Clear();
-    for (std::size_t i = 0; i < probes_.size(); ++i) {
+    for (std::size_t i = g; i < probes_.size(); i += group_events_.size()) {
       const Probe& probe = probes_[i];
       if (probe.phase == Phase::kConnecting) {
         writable_.Add(probe.socket.Get());
@@ -368,14 +399,15 @@ class Batch {
       throw Failure(static_cast<long>(::WSAGetLastError()), "A look at the sockets failed.");
     }
     if (count == 0) return;
-    // A socket's owner is looked up afresh each time: serving one probe may end it.
+    // A socket's probe is looked for afresh each time among the group's: serving one probe
+    // may end it.
     const auto each_ready = [&](SocketSet& set, auto serve) {
       for (const SOCKET socket : set.Ready()) {
-        const auto owner = owners_.find(socket);
-        if (owner == owners_.end()) continue;
-        const std::size_t i = owner->second;
-        if (probes_[i].socket.Get() != socket) continue;
-        Guarded(i, [&] { serve(i); });
+        for (std::size_t i = g; i < probes_.size(); i += group_events_.size()) {
+          if (probes_[i].socket.Get() != socket) continue;
+          Guarded(i, [&] { serve(i); });
+          break;
+        }
       }
     };
     each_ready(failed_, [&](std::size_t i) {
@@ -414,13 +446,13 @@ class Batch {
     Probe& probe = probes_[i];
     probe.phase = Phase::kConnecting;
     probe.begun = Clock::now();
-    probe.socket = BeginTcpConnect(requests_[i].address, kHttpsPort, socket_event_.Get());
-    owners_[probe.socket.Get()] = i;
+    probe.socket = BeginTcpConnect(requests_[i].address, kHttpsPort, GroupEvent(i));
   }
 
+  // The connect succeeded: select found the socket writable, which it is only once connected
+  // (a failed connect is among the failed, served first).
   void Connected(std::size_t i) {
     Probe& probe = probes_[i];
-    ConnectResult(probe.socket.Get());
     probe.phase = Phase::kWorking;
     workers_->Add(Job{i, std::make_unique<TlsHandshake>(*credentials_, requests_[i].host), {},
                       &requests_[i].host});
@@ -467,7 +499,10 @@ class Batch {
     probe.handshake_state = std::move(done.handshake);
     probe.unsent += done.to_send;
     if (!done.ended) {
+      // Bytes that came while the worker had it set the group's event then, and may have
+      // been looked past: its group is looked at again.
       probe.phase = Phase::kHandshaking;
+      to_look_at_[i % group_events_.size()] = 1;
       return Guarded(i, [&] { SendUnsent(probe); });
     }
     // The handshake's last bytes go if the socket takes them now; the connection is let go.
@@ -479,7 +514,8 @@ class Batch {
     if (done.by_fault) return Fail(i, done.fault);
     ProbeOutcome outcome = done.outcome;
     if (outcome.handshake) {
-      outcome.handshake = std::chrono::ceil<std::chrono::milliseconds>(done.handshaken - probe.begun);
+      outcome.handshake =
+          std::chrono::ceil<std::chrono::milliseconds>(done.handshaken - probe.begun);
     }
     End(i, outcome);
   }
@@ -518,21 +554,24 @@ class Batch {
   void Release(Probe& probe) {
     probe.handshake_state.reset();
     probe.unsent.clear();
-    if (probe.socket.IsValid()) {
-      owners_.erase(probe.socket.Get());
-      probe.socket.Reset();
-    }
+    probe.socket.Reset();
   }
 
   std::span<const ProbeRequest> requests_;
   const StopToken& stop_;
   const ProbeEnded& ended_;
-  ScopedWsaEvent socket_event_;                  // outlives every socket whose events set it
+  // The event of the group of probe `i`, which its socket's network events set.
+  WSAEVENT GroupEvent(std::size_t i) const { return group_events_[i % group_events_.size()].Get(); }
+
+  // Groups of sockets: with the stop's and the workers' events, at most 64 handles to wait on.
+  static constexpr std::size_t kGroups = 60;
+  std::vector<ScopedWsaEvent> group_events_;  // outlive every socket whose events set them
+  std::vector<char> to_look_at_;              // by group: its event was set, or a probe of it
+                                              // came back from a worker
   std::optional<TlsCredentials> credentials_;        // outlives every handshake made with them
   std::vector<Probe> probes_;
   std::size_t open_ = 0;  // probes not ended
-  std::unordered_map<SOCKET, std::size_t> owners_;
-  Workers* workers_ = nullptr;
+  Workers* workers_ = nullptr;  // Loop's own, while it runs
   SocketSet readable_;
   SocketSet writable_;
   SocketSet failed_;

@@ -252,8 +252,10 @@ TEST_F(ProberTest, ABigMixedBatchGivesEachProbeItsOwnOutcomeOnFewThreads) {
   const int before = ThreadsOfThisProcess();
   ASSERT_GT(before, 0);
   int most = before;
-  const std::vector<Ended> ended = ProbeAll(requests, {}, [&](std::size_t index) {
-    if (index % 8 == 0) most = std::max(most, ThreadsOfThisProcess());
+  int ends = 0;
+  // At the first end and each quarter: a snapshot holds the loop's thread for about 7 ms.
+  const std::vector<Ended> ended = ProbeAll(requests, {}, [&](std::size_t) {
+    if (ends++ % (kRequests / 4) == 0) most = std::max(most, ThreadsOfThisProcess());
   });
   for (int i = 0; i < kRequests; ++i) {
     const ProbeOutcome& outcome = ended[i].outcome;

@@ -17,13 +17,13 @@ ConnectionFailure SocketFailure(int error);
 
 // Starts Winsock if need be, makes a non-blocking socket whose FD_CONNECT, FD_READ, FD_WRITE
 // and FD_CLOSE set `event` (which several sockets may share), and begins its connect to
-// `address`:`port`. The connect completes once the socket is writable; ConnectResult says
-// how it went. Throws ConnectionFailure when the socket cannot be made or the connect fails
-// at once.
+// `address`:`port`. The connect has succeeded once select finds the socket writable, and has
+// failed when select puts it among the failed; ConnectResult tells which. Throws
+// ConnectionFailure when the socket cannot be made or the connect fails at once.
 ScopedSocket BeginTcpConnect(const IpAddress& address, unsigned short port, WSAEVENT event);
 
 // Throws the connect's ConnectionFailure when the connect of `socket`, now writable or
-// failed, did not succeed.
+// failed, did not succeed (SO_ERROR).
 void ConnectResult(SOCKET socket);
 
 }  // namespace hostwick

@@ -165,17 +165,12 @@ ScopedSocket BeginTcpConnect(const IpAddress& address, unsigned short port, WSAE
       ::WSASocketW(storage.ss_family, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
                    WSA_FLAG_NO_HANDLE_INHERIT));
   if (!socket.IsValid()) throw SocketFailure(::WSAGetLastError());
-  u_long non_blocking = 1;
-  if (::ioctlsocket(socket.Get(), FIONBIO, &non_blocking) != 0) {
-    throw SocketFailure(::WSAGetLastError());
-  }
-  // Every wait on the socket wakes on this event (and on the stop): no ticks.
+  // Every wait on the socket wakes on this event (and on the stop): no ticks. It also makes
+  // the socket non-blocking; each call saved counts, since under Wine each is a round trip to
+  // the wineserver.
   if (::WSAEventSelect(socket.Get(), event, FD_CONNECT | FD_READ | FD_WRITE | FD_CLOSE) != 0) {
     throw SocketFailure(::WSAGetLastError());
   }
-  BOOL no_delay = TRUE;
-  ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
-               sizeof(no_delay));
   if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&storage), length) != 0) {
     const int error = ::WSAGetLastError();
     if (error != WSAEWOULDBLOCK) throw SocketFailure(error);
@@ -199,6 +194,10 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
   ScopedWsaEvent event(::WSACreateEvent());
   if (!event.IsValid()) throw SocketFailure(::WSAGetLastError());
   ScopedSocket socket = BeginTcpConnect(address, port, event.Get());
+  // A request follows the handshake at once; the handshake's own flights are one send each.
+  BOOL no_delay = TRUE;
+  ::setsockopt(socket.Get(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&no_delay),
+               sizeof(no_delay));
   // A connect that completed at once leaves the socket writable, so the wait returns at once.
   WaitFor(socket.Get(), event.Get(), true, limits);
   ConnectResult(socket.Get());

@@ -49,25 +49,8 @@ std::unique_ptr<ByteStream> ConnectTcp(const IpAddress& address, unsigned short 
 // accepts the server only if its chain verifies in the system's trust store for `host`
 // (VerifyServerCertificate, certificate_verification_win.h) and passes the program's own checks
 // (certificate_checks_win.h); revocation is not checked. Throws ConnectionFailure otherwise.
-// When `handshake_end` is given, it is set to when the handshake completed, before the server
-// was verified.
-std::unique_ptr<ByteStream> StartTls(
-    std::unique_ptr<ByteStream> plain, const Text& host, const ConnectionLimits& limits,
-    std::chrono::steady_clock::time_point* handshake_end = nullptr);
-
-// The outcome of connecting to one address and proving that it serves one name.
-struct TlsProbe {
-  // None when the server was proven.
-  std::optional<NetFault> fault;
-  // From the connect's start to the handshake's end (certificate verification not counted);
-  // only meaningful when proven.
-  std::chrono::steady_clock::duration handshake{};
-};
-
-// Connects to `address`:`port`, runs the handshake for `host` and verifies its certificate,
-// then lets the connection go; never throws a ConnectionFailure, reports its kind instead.
-TlsProbe ProbeTls(const IpAddress& address, unsigned short port, const Text& host,
-                  const ConnectionLimits& limits);
+std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain, const Text& host,
+                                     const ConnectionLimits& limits);
 
 // Loads the system's trusted roots once, so that later verifications are quick. Verification
 // is serialised process-wide in any case (parallel chain builds from cold are slow and crashed

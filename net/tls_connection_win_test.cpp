@@ -47,8 +47,23 @@ unsigned short Port(const std::string& name) {
 
 IpAddress Loopback() { return *ParseIpAddress(L"127.0.0.1"); }
 
+// The fault of a TLS connection to the loopback server `server` for `host` within `limits`;
+// none when the server was proven.
+std::optional<NetFault> ConnectFault(const std::string& server, const Text& host,
+                                     const ConnectionLimits& limits);
+
 ConnectionLimits Within(milliseconds time, StopToken stop = {}) {
   return ConnectionLimits{Clock::now() + time, std::move(stop)};
+}
+
+std::optional<NetFault> ConnectFault(const std::string& server, const Text& host,
+                                     const ConnectionLimits& limits) {
+  try {
+    StartTls(ConnectTcp(Loopback(), Port(server), limits), host, limits);
+    return std::nullopt;
+  } catch (const ConnectionFailure& failure) {
+    return failure.fault();
+  }
 }
 
 class TlsConnectionTest : public ::testing::Test {
@@ -105,21 +120,7 @@ TEST_F(TlsConnectionTest, EachKindOfServerEndsInItsOwnOutcome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.server) + " for " + std::string(c.host, c.host + wcslen(c.host)));
-    // The connection's own failure, and the probe's account of the same server.
-    std::optional<NetFault> fault;
-    try {
-      StartTls(ConnectTcp(Loopback(), Port(c.server), Within(milliseconds(5000))), c.host,
-               Within(milliseconds(5000)));
-    } catch (const ConnectionFailure& failure) {
-      fault = failure.fault();
-    }
-    EXPECT_EQ(fault, c.fault);
-    const TlsProbe probe = ProbeTls(Loopback(), Port(c.server), c.host, Within(milliseconds(5000)));
-    EXPECT_EQ(probe.fault, c.fault);
-    if (!c.fault) {
-      EXPECT_GT(probe.handshake, Clock::duration::zero());
-      EXPECT_LT(probe.handshake, milliseconds(2000));
-    }
+    EXPECT_EQ(ConnectFault(c.server, c.host, Within(milliseconds(5000))), c.fault);
   }
 }
 
@@ -219,9 +220,9 @@ Clock::duration EndsAfterStop(Work work, milliseconds stop_after, milliseconds p
 
 TEST_F(TlsConnectionTest, AServerThatNeverAnswersEndsAtTheDeadline) {
   const auto begun = Clock::now();
-  const TlsProbe probe = ProbeTls(Loopback(), Port("stall"), kHost, Within(milliseconds(800)));
+  const std::optional<NetFault> fault = ConnectFault("stall", kHost, Within(milliseconds(800)));
   const auto took = Clock::now() - begun;
-  EXPECT_EQ(probe.fault, NetFault::kTimedOut);
+  EXPECT_EQ(fault, NetFault::kTimedOut);
   EXPECT_GE(took, milliseconds(780));
   EXPECT_LT(took, milliseconds(1500));
 }
@@ -230,8 +231,8 @@ TEST_F(TlsConnectionTest, AStopEndsAStalledHandshakeAndAStalledReceive) {
   auto outcome = std::make_shared<std::atomic<NetFault>>(NetFault::kOther);
   const auto handshake = EndsAfterStop(
       [outcome](StopToken stop) {
-        *outcome = ProbeTls(Loopback(), Port("stall"), kHost, Within(milliseconds(60000), stop))
-                       .fault.value_or(NetFault::kOther);
+        *outcome = ConnectFault("stall", kHost, Within(milliseconds(60000), stop))
+                       .value_or(NetFault::kOther);
       },
       milliseconds(700), milliseconds(2000));
   EXPECT_EQ(*outcome, NetFault::kStopped);
@@ -264,12 +265,12 @@ TEST_F(TlsConnectionTest, ManyProbesAtOnceAllVerify) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kProbes; ++i) {
     threads.emplace_back([&faults, i] {
-      faults[i] = ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).fault;
+      faults[i] = ConnectFault("good", kHost, Within(milliseconds(10000)));
       // Wine's TLS fails about one handshake in a thousand run side by side with
       // SEC_E_INTERNAL_ERROR (testing/sandbox/wine_facts.md); the prober tries such a fault once
       // more, and so does this test. Verifications that did not take turns would fail again.
       if (faults[i] == NetFault::kChannel) {
-        faults[i] = ProbeTls(Loopback(), Port("good"), kHost, Within(milliseconds(10000))).fault;
+        faults[i] = ConnectFault("good", kHost, Within(milliseconds(10000)));
       }
     });
   }

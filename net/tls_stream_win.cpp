@@ -232,11 +232,9 @@ class TlsStream final : public ByteStream {
 }  // namespace
 
 std::unique_ptr<ByteStream> StartTls(std::unique_ptr<ByteStream> plain, const Text& host,
-                                     const ConnectionLimits& limits,
-                                     std::chrono::steady_clock::time_point* handshake_end) {
+                                     const ConnectionLimits& limits) {
   auto tls = std::make_unique<TlsStream>(std::move(plain), host);
   tls->Handshake(limits);
-  if (handshake_end) *handshake_end = std::chrono::steady_clock::now();
   tls->Verify();
   return tls;
 }
