@@ -20,7 +20,7 @@ std::unique_ptr<HttpClient> MakeWinsockHttpClient(BackgroundWork& work);
 // DNS over UDP through Winsock; the system's servers from GetAdaptersAddresses.
 std::unique_ptr<DnsClient> MakeWin32DnsClient();
 
-// Probes addresses with TLS over Winsock (net/tls_connection.h): port 443, the name as SNI,
+// Probes addresses with TLS over Winsock (net/byte_stream.h): port 443, the name as SNI,
 // the chain verified in the system's store for the name.
 std::unique_ptr<AddressProber> MakeSchannelAddressProber();
 

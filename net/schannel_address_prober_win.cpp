@@ -4,7 +4,7 @@
 
 #include "net/address_prober.h"
 #include "net/net_win.h"
-#include "net/tls_connection.h"
+#include "net/byte_stream.h"
 #include "platform/failure.h"
 
 namespace hostwick {

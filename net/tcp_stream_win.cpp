@@ -11,7 +11,7 @@
 
 #include "net/scoped_socket_win.h"
 #include "net/socket_wait_win.h"
-#include "net/tls_connection.h"
+#include "net/byte_stream.h"
 
 namespace hostwick {
 namespace {

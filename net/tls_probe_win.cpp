@@ -1,7 +1,7 @@
 // The probe of one address: the TCP and TLS layers chained as for any connection, the handshake
 // timed without the verification, and the connection let go once proven.
 
-#include "net/tls_connection.h"
+#include "net/byte_stream.h"
 
 namespace hostwick {
 
