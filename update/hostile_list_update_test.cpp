@@ -225,10 +225,21 @@ void ExpectOnlySoundLines(BytesView block, const Bytes& list) {
   }
 }
 
+// The rounds: each is a whole update, whose download and proof start threads of their own,
+// which Wine starts slowly: 2,000 rounds took 13 s of a quiet machine there (65-92 s of the
+// test's 105 s limit under load) against 1 s natively. The code under test is the same portable
+// code in both builds, so the native build runs the most rounds and the Windows one a quarter
+// of them (3.4 s at a load of 17 on 15 cores), enough to see its compiler's build of it.
+#ifdef _WIN32
+constexpr int kPropertyRounds = 500;
+#else
+constexpr int kPropertyRounds = 2000;
+#endif
+
 TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingLiesOutside) {
   HostileListGenerator generate(20261224);
   int updated = 0;
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < kPropertyRounds; ++round) {
     const Bytes original = generate.Hosts();
     const Bytes list = generate.List();
     FakePlatform fake;
@@ -260,9 +271,10 @@ TEST(HostileListPropertyTest, AFirstUpdateThenRemovalGivesBackTheFileAndNothingL
     RemoveHostsBlock(testing::ServicesOf(fake).hosts, view);
     ASSERT_EQ(*fake.hosts.content, original) << "list:\n" << list;
   }
-  // The generator must reach both outcomes often for the property to say anything.
-  EXPECT_GT(updated, 200);
-  EXPECT_LT(updated, 1800);
+  // The generator must reach both outcomes often for the property to say anything: each in
+  // more than a tenth of the rounds.
+  EXPECT_GT(updated, kPropertyRounds / 10) << "of " << kPropertyRounds;
+  EXPECT_LT(updated, kPropertyRounds - kPropertyRounds / 10) << "of " << kPropertyRounds;
 }
 
 }  // namespace
