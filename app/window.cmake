@@ -67,9 +67,13 @@ if(HOSTWICK_BUILD_TESTS)
                     PROPERTIES RUN_SERIAL TRUE)
 
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    # Under Wine each run gets a prefix of its own, set to the DPI it checks.
+    # Under Wine each run gets a prefix of its own, set to the DPI it checks, through the same
+    # wrapper as the other Windows tests, which bounds the test, checks the display first and
+    # starts it once more when the start never reached the program.
+    set(private_prefix_emulator bash ${PROJECT_SOURCE_DIR}/testing/run_under_wine.sh
+        bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_private_prefix.sh)
     set_target_properties(window_test PROPERTIES CROSSCOMPILING_EMULATOR
-                          "bash;${CMAKE_CURRENT_SOURCE_DIR}/wine_private_prefix.sh")
+                          "${private_prefix_emulator}")
     add_test(NAME window_test_144dpi COMMAND window_test)
     set_tests_properties(window_test_144dpi PROPERTIES TIMEOUT 180 LABELS window RUN_SERIAL TRUE
                          ENVIRONMENT HOSTWICK_EXPECT_DPI=144)
