@@ -1,5 +1,8 @@
-# cmake -DOBJDUMP=<objdump> -DEXE=<Hostwick.exe> -DSTRIPPED=<0|1> -P check_exe.cmake
-# Checks that the program needs no DLL beyond those Windows ships, that its load configuration
+# cmake -DOBJDUMP=<objdump> -DEXE=<Hostwick.exe> -DSTRIPPED=<0|1> [-DDELAYED=<dll;...>]
+#       -P check_exe.cmake
+# Checks that the program needs no DLL beyond those Windows ships, that none of the DLLs it
+# delay-loads (DELAYED, names without ".dll") is among the imports Windows loads at start, that
+# its load configuration
 # has Windows resolve those imports from the system folder only (DependentLoadFlags =
 # LOAD_LIBRARY_SEARCH_SYSTEM32) and, with STRIPPED, that it carries no symbols.
 
@@ -23,6 +26,12 @@ foreach(import IN LISTS imports)
   string(TOLOWER "${dll}" dll)
   if(NOT dll IN_LIST windows_dlls)
     message(FATAL_ERROR "${EXE} needs ${dll}, which Windows does not ship")
+  endif()
+  string(REGEX REPLACE "\\.dll$" "" name "${dll}")
+  if(name IN_LIST DELAYED)
+    message(FATAL_ERROR "${EXE} imports ${dll} at start, which it should load at the first "
+                        "call into it: a library that calls it stands after the delay-import "
+                        "libraries on the link line (see app/window.cmake)")
   endif()
 endforeach()
 

@@ -208,27 +208,38 @@ inline constexpr wchar_t kDownloadFailedSentence[] = L"无法下载 hosts 列表
 // A code the system gave; its own words follow.
 inline constexpr wchar_t kActionFailedSentence[] = L"操作没有完成。";
 
-// The sentence for each of the program's own numbers.
+// The report's sentence for each of the program's own failures: kNameSentence for the entry
+// Name of platform/failure_list.h, so that a failure added there without one does not build;
+// nullptr where the report composes the sentence itself.
+inline constexpr wchar_t kInvalidArgumentSentence[] = L"内容无法处理，hosts 文件未改动。";
+inline constexpr wchar_t kCancelledSentence[] = L"操作已取消，hosts 文件未改动。";
+inline constexpr wchar_t kAnswerTooLargeSentence[] = L"答复过大，不是 hosts 列表，hosts 文件未改动。";
+inline constexpr wchar_t kNoAnswerInTimeSentence[] = L"服务器没有及时答复，hosts 文件未改动。";
+inline constexpr wchar_t kHostsFileChangedSentence[] =
+    L"更新期间另一个程序两次改动了 hosts 文件；为免覆盖它的改动，hosts 文件未改动。";
+inline constexpr wchar_t kAnotherHostwickRunsSentence[] =
+    L"另一个 Hostwick 正在运行，本次没有改动 hosts 文件。请关闭它的窗口后重试。";
+inline constexpr wchar_t kNoBackupSentence[] = L"还没有备份，无可恢复，hosts 文件未改动。";
+inline constexpr wchar_t kOutOfMemorySentence[] = L"内存不足，操作没有完成。";
+inline constexpr wchar_t kInternalErrorSentence[] = L"程序内部出错，操作没有完成。";
+inline constexpr wchar_t kNoBlockSentence[] = L"没有 GitHub 区块，无可移除，hosts 文件未改动。";
+inline constexpr wchar_t kBlockWithoutEndSentence[] =
+    L"hosts 文件中的 “# GitHub Host Start” 之后没有 “# GitHub Host End”，hosts 文件未改动。";
+// Composed with the program file's path: kProgramReplacedBefore, the path and
+// kProgramReplacedAfter.
+inline constexpr const wchar_t* kProgramFileReplacedSentence = nullptr;
+inline constexpr wchar_t kListTooManyNamesSentence[] =
+    L"hosts 列表中的主机名超过 256 个，多于一次检查能验证的数量，hosts 文件未改动。";
+
+// The sentence for each of the program's own numbers, one per entry of the list.
 struct OwnFailureSentence {
   long number;
   const wchar_t* sentence;
 };
 inline constexpr OwnFailureSentence kOwnFailureSentences[] = {
-    {kInvalidArgument, L"内容无法处理，hosts 文件未改动。"},
-    {kCancelled, L"操作已取消，hosts 文件未改动。"},
-    {kAnswerTooLarge, L"答复过大，不是 hosts 列表，hosts 文件未改动。"},
-    {kNoAnswerInTime, L"服务器没有及时答复，hosts 文件未改动。"},
-    {kHostsFileChanged,
-     L"更新期间另一个程序两次改动了 hosts 文件；为免覆盖它的改动，hosts 文件未改动。"},
-    {kAnotherHostwickRuns,
-     L"另一个 Hostwick 正在运行，本次没有改动 hosts 文件。请关闭它的窗口后重试。"},
-    {kNoBackup, L"还没有备份，无可恢复，hosts 文件未改动。"},
-    {kOutOfMemory, L"内存不足，操作没有完成。"},
-    {kInternalError, L"程序内部出错，操作没有完成。"},
-    {kNoBlock, L"没有 GitHub 区块，无可移除，hosts 文件未改动。"},
-    {kBlockWithoutEnd,
-     L"hosts 文件中的 “# GitHub Host Start” 之后没有 “# GitHub Host End”，hosts 文件未改动。"},
-    {kListTooManyNames, L"hosts 列表中的主机名超过 256 个，多于一次检查能验证的数量，hosts 文件未改动。"},
+#define HOSTWICK_FAILURE(name, number) {k##name, k##name##Sentence},
+#include "platform/failure_list.h"
+#undef HOSTWICK_FAILURE
 };
 
 // ---- The reason on an address's line, after its host, for what is not a code of the system.

@@ -27,14 +27,19 @@ if(TARGET hostwick_win)
   # nothing refers to.
   target_link_options(hostwick PRIVATE -Wl,--gc-sections -Wl,--undefined=_load_config_used
                                        $<$<CONFIG:Release>:-s>)
-  target_link_libraries(hostwick PRIVATE hostwick_window hostwick_net_win hostwick_resource_script
-                                         comctl32)
+  # hostwick_win is named here although hostwick_window brings it: each library that calls into
+  # the delay-loaded DLLs below must stand before their delay-import libraries on the link line,
+  # or its calls bind to the regular import libraries that come after it, and the DLLs load at
+  # start (ole32, oleaut32, shell32 and bcrypt did, from the task scheduler, the launcher and
+  # the random numbers of platform/).
+  target_link_libraries(hostwick PRIVATE hostwick_window hostwick_net_win hostwick_win
+                                         hostwick_resource_script comctl32)
   # Showing the window needs none of these; loading them up front added about 25 ms (over a
   # tenth) to start-up under Wine. Each now loads at the first call into it.
   include(${PROJECT_SOURCE_DIR}/cmake/HostwickDelayLoad.cmake)
   # iphlpapi: the DNS servers the proof asks, read once an update.
-  hostwick_delay_load(hostwick winhttp ws2_32 secur32 crypt32 ole32 oleaut32 shell32 bcrypt
-                      iphlpapi)
+  set(hostwick_delayed_dlls winhttp ws2_32 secur32 crypt32 ole32 oleaut32 shell32 bcrypt iphlpapi)
+  hostwick_delay_load(hostwick ${hostwick_delayed_dlls})
   # The load-configuration directory (see load_config_win.cpp), which this toolchain's linker
   # does not write; the tool runs on the build machine, so a cross build makes it with the
   # machine's own compiler.
@@ -64,9 +69,13 @@ if(HOSTWICK_BUILD_TESTS)
                     PROPERTIES RUN_SERIAL TRUE)
 
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    # Under Wine each run gets a prefix of its own, set to the DPI it checks.
+    # Under Wine each run gets a prefix of its own, set to the DPI it checks, through the same
+    # wrapper as the other Windows tests, which bounds the test, checks the display first and
+    # starts it once more when the start never reached the program.
+    set(private_prefix_emulator bash ${PROJECT_SOURCE_DIR}/testing/run_under_wine.sh
+        bash ${CMAKE_CURRENT_SOURCE_DIR}/wine_private_prefix.sh)
     set_target_properties(window_test PROPERTIES CROSSCOMPILING_EMULATOR
-                          "bash;${CMAKE_CURRENT_SOURCE_DIR}/wine_private_prefix.sh")
+                          "${private_prefix_emulator}")
     add_test(NAME window_test_144dpi COMMAND window_test)
     set_tests_properties(window_test_144dpi PROPERTIES TIMEOUT 180 LABELS window RUN_SERIAL TRUE
                          ENVIRONMENT HOSTWICK_EXPECT_DPI=144)
@@ -98,7 +107,8 @@ if(HOSTWICK_BUILD_TESTS)
     if(CMAKE_OBJDUMP)
       add_test(NAME exe_imports_test
                COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DEXE=$<TARGET_FILE:hostwick>
-                       -DSTRIPPED=$<CONFIG:Release> -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exe.cmake)
+                       -DSTRIPPED=$<CONFIG:Release> "-DDELAYED=${hostwick_delayed_dlls}"
+                       -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exe.cmake)
       set_tests_properties(exe_imports_test PROPERTIES TIMEOUT 60 LABELS window)
     endif()
   endif()

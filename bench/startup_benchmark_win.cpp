@@ -1,10 +1,11 @@
 // Times how long a program takes from its start until its first visible window, beside a
-// baseline program, in pairs: each run starts one and then the other, which one first taking
-// turns. The ratio of each pair's two times is what the target holds: both were measured a
-// moment apart, so a busy spell on a shared machine slows both. Prints the median ratio and
-// how widely the pairs spread around it, and the medians of the times.
+// baseline program (and, when given, a build of the program from before a change), in runs:
+// each run starts each of them once, which one first taking turns. The ratio of a run's two
+// times is what the target holds: both were measured a moment apart, so a busy spell on a
+// shared machine slows both. Prints the median ratio and how widely the runs spread around it,
+// and the medians of the times; with a build before, its ratio to the program's too.
 //
-//   startup_benchmark [--runs N] PROGRAM BASELINE      (N pairs, 15 unless given)
+//   startup_benchmark [--runs N] PROGRAM BASELINE [BEFORE]      (N runs, 15 unless given)
 //
 // Paths may be Unix paths when run under Wine. Each program is started once more, untimed,
 // before the runs, so that neither pays for loading files into the cache.
@@ -123,26 +124,29 @@ int wmain(int argc, wchar_t** argv) {
       programs.push_back(WindowsPath(argv[i]));
     }
   }
-  if (programs.size() != 2 || runs < 1) {
-    std::fprintf(stderr, "usage: startup_benchmark [--runs N] PROGRAM BASELINE\n");
+  if (programs.size() < 2 || programs.size() > 3 || runs < 1) {
+    std::fprintf(stderr, "usage: startup_benchmark [--runs N] PROGRAM BASELINE [BEFORE]\n");
     return 2;
   }
+  const int count = static_cast<int>(programs.size());
 
   for (const std::wstring& program : programs) {
     if (TimeToWindow(program) < 0) return 1;
   }
-  std::vector<double> times[2];
+  std::vector<double> times[3];
   std::vector<double> ratios;
+  std::vector<double> ratios_to_before;
   for (int run = 0; run < runs; ++run) {
-    // Alternate which goes first, so that neither always follows the other's exit.
-    double pair[2];
-    for (int k = 0; k < 2; ++k) {
-      const int which = (run + k) % 2;
-      pair[which] = TimeToWindow(programs[which]);
-      if (pair[which] < 0) return 1;
-      times[which].push_back(pair[which]);
+    // Rotate which goes first, so that none always follows another's exit.
+    double timed[3] = {};
+    for (int k = 0; k < count; ++k) {
+      const int which = (run + k) % count;
+      timed[which] = TimeToWindow(programs[which]);
+      if (timed[which] < 0) return 1;
+      times[which].push_back(timed[which]);
     }
-    ratios.push_back(pair[0] / pair[1]);
+    ratios.push_back(timed[0] / timed[1]);
+    if (count == 3) ratios_to_before.push_back(timed[0] / timed[2]);
   }
 
   // How widely `values` spread: the middle half of them, and all of them.
@@ -154,7 +158,7 @@ int wmain(int argc, wchar_t** argv) {
     for (double& value : values) value *= 1e3;
     return values;
   };
-  std::printf("start until the window shows, %d pair(s) of runs\n", runs);
+  std::printf("start until the window shows, %d run(s) of each\n", runs);
   const char* const times_format = "  quartiles %.1f-%.1f ms, range %.1f-%.1f ms";
   std::printf("%-15s median %6.1f ms", "program", Median(times[0]) * 1e3);
   print_spread(times_format, milliseconds(times[0]));
@@ -162,9 +166,19 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("%-15s median %6.1f ms", "minimal window", Median(times[1]) * 1e3);
   print_spread(times_format, milliseconds(times[1]));
   std::printf("  %ls\n", programs[1].c_str());
+  if (count == 3) {
+    std::printf("%-15s median %6.1f ms", "build before", Median(times[2]) * 1e3);
+    print_spread(times_format, milliseconds(times[2]));
+    std::printf("  %ls\n", programs[2].c_str());
+  }
   const double ratio = Median(ratios);
-  std::printf("ratio %.3fx, the median of the pairs' ratios;", ratio);
+  std::printf("ratio %.3fx, the median of the runs' ratios to the minimal window;", ratio);
   print_spread(" quartiles %.2f-%.2fx, range %.2f-%.2fx\n", ratios);
+  if (count == 3) {
+    std::printf("ratio %.3fx to the build before, the median of the runs' ratios;",
+                Median(ratios_to_before));
+    print_spread(" quartiles %.2f-%.2fx, range %.2f-%.2fx\n", ratios_to_before);
+  }
   std::printf("<= %.1fx: %s\n", kTarget, ratio <= kTarget ? "met" : "MISSED");
   return 0;
 }

@@ -12,6 +12,7 @@ from checks import (CaseFailed, check, check_hosts, check_list_requests, check_n
 from facts import SUCCESS_TIP, windows_path
 
 WAIT_MS = 20000  # the driver's bound on every single wait
+OUTPUT_LINES = 20  # how much of a program's output a failed step shows
 
 
 class Driver:
@@ -22,10 +23,34 @@ class Driver:
         self.hostwick = self.start_program(exe, cwd)
 
     def start_program(self, exe=None, cwd=None):
-        """Starts another Hostwick.exe (by default the built one) and returns its process."""
-        return subprocess.Popen(["wine", str(exe or self.hostwick_exe)], env=self.env,
-                                cwd=cwd or self.work, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+        """Starts another Hostwick.exe (by default the built one) and returns its process. Its
+        output (the program's and Wine's) goes to a file of its own in the case's folder, so
+        that a failed step can say whether the program had ended, with what and what it said."""
+        started = getattr(self, "programs_started", [])
+        self.programs_started = started
+        output = self.work / ("hostwick-%d.out" % (len(started) + 1))
+        # Into a file, not a pipe, for the reason drive() gives.
+        with open(output, "wb") as out:
+            process = subprocess.Popen(["wine", str(exe or self.hostwick_exe)], env=self.env,
+                                       cwd=cwd or self.work, stdout=out,
+                                       stderr=subprocess.STDOUT)
+        started.append((process, output))
+        return process
+
+    def programs_said(self):
+        """What became of each Hostwick.exe the case started: still running, or ended with its
+        exit status and the end of its output."""
+        said = []
+        for number, (process, output) in enumerate(getattr(self, "programs_started", []), 1):
+            code = process.poll()
+            if code is None:
+                said.append("Hostwick.exe #%d was still running" % number)
+                continue
+            lines = output.read_text("utf-8", "replace").splitlines()[-OUTPUT_LINES:]
+            said.append("Hostwick.exe #%d had ended with exit status %d; its last output (%s):%s"
+                        % (number, code, output.name,
+                           "".join("\n    " + line for line in lines) or " none"))
+        return "\n".join(said)
 
     def drive(self, *steps, timeout_ms=None, env=None):
         """Runs the driver's steps, each wait bounded by `timeout_ms` (default WAIT_MS); returns
@@ -61,8 +86,12 @@ class Driver:
         for report in reports:
             log("  driver: " + json.dumps(report, ensure_ascii=False))
         bad = [report for report in reports if not report.get("ok")]
-        check(not bad and run.returncode == 0 and len(reports) == len(steps),
-              "the driver failed at %s (exit %d)" % (bad[0] if bad else "?", run.returncode))
+        if bad or run.returncode != 0 or len(reports) != len(steps):
+            # A window that does not come is the program ended (Wine died, or it failed before
+            # its window) or a window that came late: what became of the program tells which.
+            raise CaseFailed("the driver failed at %s (exit %d)\n%s" % (
+                bad[0] if bad else "?", run.returncode,
+                self.programs_said() or "no Hostwick.exe was started by the case"))
         return {report["step"]: report for report in reports}
 
     def wait_hostwick(self, seconds=30):

@@ -65,6 +65,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cwchar>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -356,27 +357,20 @@ void Read(HWND main) {
        ",\"text1\":" + JsonString(TextOf(controls.text1)) + "}");
 }
 
-void Dismiss(HWND main) {
+// Clicks the report's first button of `buttons` that it has and waits for the report to go:
+// the step `step` ("dismiss": OK, else Cancel; "retry": Retry).
+void Answer(HWND main, const char* step, std::initializer_list<int> buttons) {
   HWND report = FindReport(main);
-  if (!report) throw StepError{"no message box to dismiss"};
-  HWND ok = GetDlgItem(report, IDOK);
-  if (!ok) ok = GetDlgItem(report, IDCANCEL);
-  if (!ok) throw StepError{"the message box has no OK button"};
+  if (!report) throw StepError{std::string("no message box to ") + step};
+  HWND button = nullptr;
+  for (int id : buttons) {
+    if (!button) button = GetDlgItem(report, id);
+  }
+  if (!button) throw StepError{std::string("the message box has no button to ") + step};
   WaitFor("the message box was never shown", [&] { return IsWindowVisible(report) != FALSE; });
-  PostMessageW(ok, BM_CLICK, 0, 0);
+  PostMessageW(button, BM_CLICK, 0, 0);
   WaitFor("the message box stayed up", [&] { return !IsWindow(report); });
-  Emit("{\"step\":\"dismiss\",\"ok\":true}");
-}
-
-void Retry(HWND main) {
-  HWND report = FindReport(main);
-  if (!report) throw StepError{"no message box to retry from"};
-  HWND retry = GetDlgItem(report, IDRETRY);
-  if (!retry) throw StepError{"the message box has no retry button"};
-  WaitFor("the message box was never shown", [&] { return IsWindowVisible(report) != FALSE; });
-  PostMessageW(retry, BM_CLICK, 0, 0);
-  WaitFor("the message box stayed up", [&] { return !IsWindow(report); });
-  Emit("{\"step\":\"retry\",\"ok\":true}");
+  Emit(std::string("{\"step\":\"") + step + "\",\"ok\":true}");
 }
 
 void Alive(HWND main, DWORD wait_ms) {
@@ -838,9 +832,9 @@ int wmain(int argc, wchar_t** argv) {
       } else if (step == L"read") {
         Read(main);
       } else if (step == L"dismiss") {
-        Dismiss(main);
+        Answer(main, "dismiss", {IDOK, IDCANCEL});
       } else if (step == L"retry") {
-        Retry(main);
+        Answer(main, "retry", {IDRETRY});
       } else if (auto ms = After(step, L"alive:")) {
         Alive(main, static_cast<DWORD>(std::wcstoul(ms->c_str(), nullptr, 10)));
       } else if (step == L"minimize") {

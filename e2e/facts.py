@@ -26,7 +26,7 @@ CDN, SECOND_MIRROR = list(MIRRORS)[:2]
 SANDBOX_HOSTS = (b"127.0.0.1 localhost\n127.0.0.1 github.com\n" + b"".join(
     b"%s %s\n" % (address.encode(), host.encode()) for host, (address, _) in MIRRORS.items()))
 
-# The program's own failure numbers (platform/failure_numbers.h), and its texts (app/texts.h):
+# The program's own failure numbers (platform/failure_list.h), and its texts (app/texts.h):
 # the report's sentence for each own number, and the reason on an address's line.
 FAILURE = program_facts.failure_numbers()
 INTERNET = program_facts.internet_errors()  # the WinINet codes the program's client reports
@@ -148,7 +148,7 @@ def failure_line(number, sentence):
 
 
 def own_failure_line(name):
-    """The console line of the program's own failure `name` (platform/failure_numbers.h)."""
+    """The console line of the program's own failure `name` (platform/failure_list.h)."""
     return failure_line(FAILURE[name], re.escape(OWN_SENTENCE[FAILURE[name]]))
 
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "net/certificate_checks_win.h"
-#include "net/tls_connection.h"
+#include "net/byte_stream.h"
 
 namespace hostwick {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "net/tls_connection.h"
+#include "net/byte_stream.h"
 #include "platform/failure.h"
 #include "platform/text.h"
 

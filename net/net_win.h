@@ -20,9 +20,9 @@ std::unique_ptr<HttpClient> MakeWinsockHttpClient(BackgroundWork& work);
 // DNS over UDP through Winsock; the system's servers from GetAdaptersAddresses.
 std::unique_ptr<DnsClient> MakeWin32DnsClient();
 
-// Probes addresses with TLS over Winsock and Schannel: port 443, the name as SNI, the chain
-// verified in the system's store for the name; a batch runs as one event loop on the calling
-// thread, its verifications on one thread of the batch's own.
+// Probes addresses with TLS over Winsock and Schannel (net/byte_stream.h): port 443, the name as
+// SNI, the chain verified in the system's store for the name; a batch runs as one event loop on
+// the calling thread, its handshake steps and verifications on two workers of the batch's own.
 std::unique_ptr<AddressProber> MakeSchannelAddressProber();
 
 }  // namespace hostwick

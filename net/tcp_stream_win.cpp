@@ -11,8 +11,8 @@
 
 #include "net/scoped_socket_win.h"
 #include "net/socket_wait_win.h"
+#include "net/byte_stream.h"
 #include "net/tcp_connect_win.h"
-#include "net/tls_connection.h"
 
 namespace hostwick {
 namespace {

@@ -15,7 +15,7 @@
 #include "net/certificate_checks_win.h"
 #include "net/certificate_verification_win.h"
 #include "net/scoped_security_win.h"
-#include "net/tls_connection.h"
+#include "net/byte_stream.h"
 #include "net/tls_handshake_win.h"
 
 namespace hostwick {

@@ -33,11 +33,11 @@ hostwick_add_sandboxed_test(winsock_http_client_win_test_loopback
   $<TARGET_FILE:winsock_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/winsock_http_client_win_test.work)
 
-hostwick_add_sandboxed_test_program(tls_connection_win_test hostwick_net_win)
-hostwick_add_sandboxed_test(tls_connection_win_test_loopback
-  tls_connection_win_test.sh 240
-  $<TARGET_FILE:tls_connection_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/tls_connection_win_test.work)
+hostwick_add_sandboxed_test_program(byte_stream_win_test hostwick_net_win)
+hostwick_add_sandboxed_test(byte_stream_win_test_loopback
+  byte_stream_win_test.sh 240
+  $<TARGET_FILE:byte_stream_win_test> ${HOSTWICK_SANDBOX_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/byte_stream_win_test.work)
 
 # The address probe's Win32 side against the small internet of testing/sandbox/world.py.
 hostwick_add_sandboxed_test_program(win32_dns_client_win_test hostwick_net_win)

@@ -1,4 +1,4 @@
-// An HTTP/1.1 client of this program's own over Winsock and Schannel (net/tls_connection.h).
+// An HTTP/1.1 client of this program's own over Winsock and Schannel (net/byte_stream.h).
 // WinINet and WinHTTP under Wine can neither bound a response's headers nor end a pending call
 // from another thread; here every wait is the request thread's own and ends on the stop or the
 // deadline, so a request ends within a moment of either and holds at most its headers' and its
@@ -24,7 +24,7 @@
 #include "net/internet_error_numbers.h"
 #include "net/net_win.h"
 #include "net/scoped_socket_win.h"
-#include "net/tls_connection.h"
+#include "net/byte_stream.h"
 #include "platform/background_work.h"
 #include "platform/fan_out.h"
 #include "platform/clock.h"

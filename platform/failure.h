@@ -22,7 +22,7 @@ class Failure : public std::exception {
   Failure(long number, const char* note, std::vector<Failure> causes);
 
   // The failure's number: an HTTP status, a Win32 or WinINet error code, an HRESULT, or one of
-  // the program's own (platform/failure_numbers.h).
+  // the program's own (platform/failure_list.h).
   long number() const noexcept { return number_; }
 
   // Where the failure arose, for developers: a fixed sentence in ASCII.

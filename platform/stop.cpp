@@ -33,8 +33,6 @@ void StopSource::RequestStop() const {
   for (const std::shared_ptr<StopWaker>& waker : wakers) waker->Wake();
 }
 
-bool StopSource::StopRequested() const { return state_->requested.load(std::memory_order_acquire); }
-
 StopListener::StopListener(const StopToken& token, std::shared_ptr<StopWaker> waker)
     : state_(token.state_), waker_(std::move(waker)) {
   if (!state_) return;

@@ -50,9 +50,6 @@ class StopSource {
   // holding a mutex that a registered waker takes.
   void RequestStop() const;
 
-  // Whether the stop has been requested.
-  bool StopRequested() const;
-
   // A token that sees this stop.
   StopToken Token() const { return StopToken(state_); }
 

@@ -10,7 +10,7 @@
 namespace hostwick {
 namespace {
 
-// The program's own numbers (platform/failure_numbers.h) must never be read as a code the
+// The program's own numbers (platform/failure_list.h) must never be read as a code the
 // system gave: each differs from every other, carries the bit Windows leaves to applications,
 // which no system error code, WinINet code or HTTP status has, and is no HRESULT failure.
 constexpr bool OwnNumbersDiffer() {

@@ -190,17 +190,23 @@ class CreatedFiles {
   // Whether the folder is being watched.
   bool watching() const { return watching_; }
 
-  // Stops watching (a file of its own wakes the watcher) and returns the names seen.
+  // Stops watching and returns the names seen, each created before the call. A file of its own
+  // ends the watch: the watcher reads every batch of changes until that file's creation, which
+  // the system reports after every creation before it.
   std::vector<Text> Stop() {
     if (watcher_.joinable()) {
-      stop_ = true;
-      const Text wake = folder_ + L"\\wake";
+      stop_asked_ = true;
+      const Text wake = folder_ + L"\\" + kWake;
       WriteRaw(wake, "");
       watcher_.join();
       ::DeleteFileW(wake.c_str());
     }
     return names_;
   }
+
+  // Whether the system dropped a batch of changes (its buffer overflowed), so that names may
+  // be missing.
+  bool overflowed() const { return overflowed_; }
 
  private:
   // Asks for the next batch of changes, without waiting for it.
@@ -212,21 +218,31 @@ class CreatedFiles {
                                    nullptr) != FALSE;
   }
 
+  // Reads batch after batch until the stop's own file is created, or until the watch fails.
   void Watch() {
     for (;;) {
       DWORD size = 0;
       if (!::GetOverlappedResult(handle_.Get(), &overlapped_, &size, TRUE)) return;
+      // An empty batch is one the system dropped: the stop's file may have been in it.
+      if (size == 0) {
+        overflowed_ = true;
+        if (stop_asked_) return;
+      }
       for (size_t at = 0; size > 0;) {
         const auto* change = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer_ + at);
         if (change->Action == FILE_ACTION_ADDED) {
-          names_.emplace_back(change->FileName, change->FileNameLength / sizeof(wchar_t));
+          const Text name(change->FileName, change->FileNameLength / sizeof(wchar_t));
+          if (name == kWake) return;
+          names_.push_back(name);
         }
         if (change->NextEntryOffset == 0) break;
         at += change->NextEntryOffset;
       }
-      if (stop_ || !Ask()) return;
+      if (!Ask()) return;
     }
   }
+
+  static constexpr wchar_t kWake[] = L"wake";
 
   Text folder_;
   ScopedHandle handle_;
@@ -235,7 +251,8 @@ class CreatedFiles {
   alignas(DWORD) char buffer_[65536];
   bool watching_ = false;
   std::vector<Text> names_;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_asked_{false};
+  std::atomic<bool> overflowed_{false};
   std::thread watcher_;
 };
 
@@ -246,7 +263,8 @@ TEST_F(StoreTest, TemporaryNamesAreRandomAndDifferEveryTime) {
   constexpr int kReplaces = 8;
   for (int i = 0; i < kReplaces; ++i) MakeWin32HostsFileStore(path_)->ReplaceAll("new\r\n");
   std::vector<Text> names = created.Stop();
-  std::erase_if(names, [](const Text& name) { return name == L"wake" || name == L"hosts"; });
+  ASSERT_FALSE(created.overflowed()) << "the system dropped changes; names may be missing";
+  std::erase_if(names, [](const Text& name) { return name == L"hosts"; });
   ASSERT_EQ(names.size(), static_cast<size_t>(kReplaces));
   const Text pid = std::to_wstring(::GetCurrentProcessId());
   for (const Text& name : names) {

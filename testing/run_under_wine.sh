@@ -11,7 +11,10 @@
 # once, wine exited with a failure within 10 ms, printing nothing. No program starts under Wine
 # in much less than 300 ms, and a test program prints its framework's banner as it ends, so a
 # start that is both that quick and that silent never reached the program and says nothing of
-# the code under test. Every other failure stands as it is.
+# the code under test. So does a run that ends with 75 (EX_TEMPFAIL), which a wrapper between
+# this and the program (app/wine_private_prefix.sh) gives when its own start never reached the
+# program. This is the one place a test is started once more. Every other failure stands as it
+# is.
 set -uo pipefail
 
 quick_ms=200
@@ -47,6 +50,11 @@ for attempt in 1 2; do
     echo "run_under_wine.sh: $2 was still running after its limit of $limit s and was ended;" \
          "what it printed until then is above" >&2
     exit "$status"
+  fi
+  if [ "$status" -eq 75 ] && [ "$attempt" -eq 1 ]; then
+    echo "run_under_wine.sh: the start never reached the program (exit 75); starting it once" \
+         "more" >&2
+    continue
   fi
   if [ "$status" -eq 0 ] || [ -s "$output" ] || [ "$elapsed_ms" -ge "$quick_ms" ] ||
      [ "$attempt" -eq 2 ]; then

@@ -8,6 +8,7 @@
 
 #include "hosts/backed_up_hosts_file.h"
 #include "hosts/constants.h"
+#include "hosts/remove_block.h"
 #include "testing/failure_matchers.h"
 #include "testing/fake_platform.h"
 #include "update/fake_services.h"
@@ -325,6 +326,47 @@ TEST(HostsCommandStateTest, EachItemIsOfferedOnlyWhenItCanDoSomething) {
     EXPECT_EQ(state.can_remove, c.can_remove) << ::testing::PrintToString(c.hosts);
     EXPECT_EQ(fake.hosts.writes + fake.backup.writes, 0);
     EXPECT_EQ(fake.hosts.content, c.hosts) << "looking creates no file";
+  }
+}
+
+// The defining property: for a hosts file without a block and a published-style list, removal
+// after the first update, and after any later one, gives back the file's original bytes.
+TEST(RemoveBlockTest, RemovalAfterAnUpdateGivesBackTheOriginalBytes) {
+  const Bytes originals[] = {
+      "",
+      "127.0.0.1 localhost",
+      "127.0.0.1 localhost\r\n",
+      "127.0.0.1 localhost\n::1 localhost\n",
+      "# only a comment\r\n\r\n\r\n",
+      "\r\n",
+      "\n",
+      "a\r",
+      "# GitHub Host End stands here alone\r\n",
+      "\xEF\xBB\xBF# \xD6\xD0\xCE\xC4\r\n127.0.0.1 x # no final break",
+  };
+  const char* endings[] = {"\r\n", "\n", ""};
+  for (const Bytes& original : originals) {
+    for (const char* ending : endings) {
+      SCOPED_TRACE(::testing::Message() << "original " << ::testing::PrintToString(original)
+                                        << ", list ending " << ::testing::PrintToString(ending));
+      testing::FakePlatform fake;
+      testing::FakeUpdateView view{fake.journal};
+      const CommandServices services = testing::ServicesOf(fake);
+      fake.hosts.content = original;
+      fake.http.response = {200, Bytes("# GitHub Host Start\n140.82.112.3 github.com\n"
+                                       "# Please Star: https://github.com/vantorel/github-hosts\n"
+                                       "# GitHub Host End") +
+                                     ending};
+
+      RunHostsCommand(HostsCommand::kUpdate, services, view);
+      const Bytes after_update = *fake.hosts.content;
+      const BlockRemoval removal = PlanBlockRemoval(after_update);
+      EXPECT_EQ(Bytes(removal.before) + Bytes(removal.after), original);
+
+      RunHostsCommand(HostsCommand::kUpdate, services, view);
+      RunHostsCommand(HostsCommand::kRemoveBlock, services, view);
+      EXPECT_EQ(*fake.hosts.content, original);
+    }
   }
 }
 

@@ -2,12 +2,13 @@
 """The program's own facts, read from the headers that define them, so that the tests and the
 sandbox keep no copies that could drift from the program:
 
-  failure_numbers()   platform/failure_numbers.h: {"kInvalidArgument": 0x20000001, ...}
+  failure_numbers()   platform/failure_list.h: {"kInvalidArgument": 0x20000001, ...}
   internet_errors()   net/internet_error_numbers.h: {"kInternetCannotConnect": 12029, ...}
   menu_ids()          app/system_menu_ids.h: {"kRestoreMenuId": 0x10, ...}
   list_addresses()    download/hosts_list_addresses.h: the list's URLs, in the program's order
   texts()             app/texts.h: {"kUsageText": "用法：...", ...}
   own_sentences()     app/texts.h: the report's sentence for each own number, by the number
+                      (kNameSentence for the list's entry Name)
   address_reasons()   app/texts.h: the reason on an address's line for own numbers, by number
 
 Run as a program, it prints one of them for a shell script:
@@ -38,8 +39,18 @@ def _constants(relative, kind):
     return found
 
 
+def _failure_list():
+    """The entries of platform/failure_list.h: [(Name, number)], in the list's order."""
+    entries = [(name, int(number, 0)) for name, number in re.findall(
+        r"^HOSTWICK_FAILURE\((\w+), (0x[0-9A-Fa-f]+|[0-9]+)\)$", _read("platform/failure_list.h"),
+        re.M)]
+    if not entries:
+        raise RuntimeError("no entries found in platform/failure_list.h")
+    return entries
+
+
 def failure_numbers():
-    return _constants("platform/failure_numbers.h", "long")
+    return {"k" + name: number for name, number in _failure_list()}
 
 
 def internet_errors():
@@ -94,7 +105,9 @@ def _table(name):
 
 
 def own_sentences():
-    return _table("kOwnFailureSentences")
+    found = texts()
+    return {number: found["k%sSentence" % name] for name, number in _failure_list()
+            if "k%sSentence" % name in found}
 
 
 def address_reasons():

@@ -45,7 +45,10 @@ value is a behaviour name or an object {"behaviour", "certificate", "delay_ms"}:
   drop     a listener whose queue is full: the kernel drops each SYN, so connecting times out
 The log of connections (also WORK/world-connections.jsonl) says which name each client sent
 ("sni") and whether the handshake ended ("done", "failed: ...", or "none" when the behaviour
-never starts one).
+never starts one). A connection's socket is closed once it has been served, so a world serves
+any number of connections one after another. When a listener cannot accept (the process is out
+of file descriptors, say), the world says so on stderr and in accept_failures() (also
+WORK/world-accept-failures.jsonl), once for each run of the same failure, and goes on trying.
 
 DNS. `names` maps a name (any letter case) to the addresses the resolvers answer for it: the
 IPv4 ones for type A, the IPv6 ones for AAAA, in the given order, TTL 60. A name not in it gets
@@ -64,6 +67,7 @@ Each query is logged (WORK/world-queries.jsonl): server, client, id, name, type.
 """
 
 import argparse
+import errno
 import ipaddress
 import json
 import os
@@ -194,8 +198,12 @@ class World:
         self._threads = []
         self._sockets = []
         self._lock = threading.Lock()
+        # The connections being served, and their threads: each leaves once it has been served.
+        self._served = set()
+        self._serving = set()
         self._connections = []
         self._queries = []
+        self._accept_failures = []
         self._added = []
         self._mounted = None
         self._contexts = {}
@@ -233,6 +241,17 @@ class World:
         """The DNS queries so far, to `server` or to any."""
         with self._lock:
             return [dict(q) for q in self._queries if server in (None, q["server"])]
+
+    def accept_failures(self):
+        """Each time a listener could not accept, once for each run of the same failure:
+        {"address", "error", "at"}."""
+        with self._lock:
+            return [dict(f) for f in self._accept_failures]
+
+    def open_connections(self):
+        """How many accepted connections are not yet served and closed."""
+        with self._lock:
+            return len(self._served)
 
     def _log(self, kind, entry):
         with self._lock:
@@ -276,14 +295,21 @@ class World:
     def stop(self):
         """Stops every server and takes back what start() changed."""
         self._stop.set()
-        # Shut down first: that, unlike close, wakes a thread blocked in accept or recv.
-        for s in self._sockets:
-            for end in (lambda: s.shutdown(socket.SHUT_RDWR), s.close):
+        with self._lock:
+            served = list(self._served)
+            serving = list(self._serving)
+        # Shut down first: that, unlike close, wakes a thread blocked in accept or recv. A
+        # connection being served is only shut down; its own thread closes it.
+        for s in self._sockets + served:
+            ends = [lambda: s.shutdown(socket.SHUT_RDWR)]
+            if s in self._sockets:
+                ends.append(s.close)
+            for end in ends:
                 try:
                     end()
                 except OSError:
                     pass
-        for thread in self._threads:
+        for thread in self._threads + serving:
             thread.join(timeout=5)
         self._threads.clear()
         self._sockets.clear()
@@ -362,18 +388,55 @@ class World:
         context = self._context(entry["certificate"]) if behaviour == "serve" else None
         self._thread(self._accept, listener, address, entry, context)
 
+    # The failures of accept that pass: the process or the system is out of descriptors or
+    # memory for now, or the connection went before it was accepted.
+    PASSING_ACCEPT_FAILURES = (errno.EMFILE, errno.ENFILE, errno.ENOBUFS, errno.ENOMEM,
+                               errno.ECONNABORTED)
+
     def _accept(self, listener, address, entry, context):
+        failing = None
         while not self._stop.is_set():
             try:
                 connection, peer = listener.accept()
+            except OSError as error:
+                if self._stop.is_set():
+                    return
+                if error.errno != failing:
+                    self._cannot_accept(address, error)
+                failing = error.errno
+                if error.errno not in self.PASSING_ACCEPT_FAILURES:
+                    return
+                # The connection waits in the listener's queue; a descriptor may come free.
+                self._stop.wait(0.05)
+                continue
+            failing = None
+            thread = threading.Thread(target=self._handle, daemon=True,
+                                      args=(connection, peer, address, entry, context))
+            with self._lock:
+                self._served.add(connection)
+                self._serving.add(thread)
+            thread.start()
+
+    def _cannot_accept(self, address, error):
+        sys.stderr.write("world: the listener on %s cannot accept: %s%s\n" % (
+            address, error, "" if error.errno in self.PASSING_ACCEPT_FAILURES
+            else "; it stops accepting"))
+        sys.stderr.flush()
+        entry = {"address": address, "error": str(error), "at": time.time()}
+        with self._lock:
+            self._accept_failures.append(entry)
+            # Out of descriptors, the log file may not open either: stderr and the list say it.
+            try:
+                with open(self.work / "world-accept-failures.jsonl", "a", encoding="utf-8") as f:
+                    f.write(json.dumps(entry) + "\n")
             except OSError:
-                return
-            self._sockets.append(connection)
-            self._thread(self._handle, connection, peer, address, entry, context)
+                pass
 
     def _handle(self, connection, peer, address, entry, context):
         record = {"address": address, "client": peer[0], "behaviour": entry["behaviour"],
                   "sni": None, "handshake": "none", "at": time.time()}
+        # What holds the connection's descriptor: the TLS socket once the handshake takes it.
+        holder = connection
         try:
             if entry["behaviour"] == "silent":
                 # What arrives is taken and never answered, until the client goes.
@@ -400,7 +463,12 @@ class World:
                 record["sni"] = _sni_of_client_hello(hello)
                 tls = context.wrap_socket(connection, server_side=True,
                                           do_handshake_on_connect=False)
-                self._sockets.append(tls)
+                holder = tls
+                with self._lock:
+                    self._served.discard(connection)
+                    self._served.add(tls)
+                if self._stop.is_set():
+                    return
                 try:
                     tls.do_handshake()
                     record["handshake"] = "done"
@@ -414,9 +482,12 @@ class World:
         finally:
             self._log("connections", record)
             try:
-                connection.close()
+                holder.close()
             except OSError:
                 pass
+            with self._lock:
+                self._served.discard(holder)
+                self._serving.discard(threading.current_thread())
 
     # -- DNS
 
@@ -637,6 +708,59 @@ def self_test(args):
             self.assertTrue(all(m[2] == [DECOY_A] for _, m in decoys))
             self.assertEqual((source, real[2]),
                              (("119.29.29.29", 53), ["140.82.112.3", "20.205.243.166"]))
+
+        def wait_until(self, condition, seconds=10):
+            """Whether `condition()` holds within `seconds` (looked at every 20 ms)."""
+            deadline = time.monotonic() + seconds
+            while not condition():
+                if time.monotonic() > deadline:
+                    return False
+                time.sleep(0.02)
+            return True
+
+        def test_a_served_connection_is_closed_so_any_number_can_follow(self):
+            self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0))
+            before = len(os.listdir("/proc/self/fd"))
+            failures = len(self.world.accept_failures())
+            for _ in range(200):
+                self.handshake("140.82.112.3")
+            self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0),
+                            "%d connections still open" % self.world.open_connections())
+            self.assertLessEqual(len(os.listdir("/proc/self/fd")), before)
+            self.assertEqual(len(self.world.accept_failures()), failures)
+
+        def test_a_listener_out_of_descriptors_says_so_and_accepts_once_one_is_free(self):
+            import resource
+            context = ssl.create_default_context(cafile=str(self.certs / "ca.pem"))
+            self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0))
+            failures = len(self.world.accept_failures())
+            # Every descriptor the limit allows taken but one, which the client's socket takes:
+            # the accept finds none.
+            limits = resource.getrlimit(resource.RLIMIT_NOFILE)
+            resource.setrlimit(resource.RLIMIT_NOFILE,
+                               (len(os.listdir("/proc/self/fd")) + 16, limits[1]))
+            fillers = []
+            try:
+                while True:
+                    try:
+                        fillers.append(os.open(os.devnull, os.O_RDONLY))
+                    except OSError:
+                        break
+                os.close(fillers.pop())
+                raw = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                raw.settimeout(3)
+                raw.connect(("140.82.112.3", 443))
+                said = self.wait_until(lambda: len(self.world.accept_failures()) > failures)
+            finally:
+                resource.setrlimit(resource.RLIMIT_NOFILE, limits)
+                for filler in fillers:
+                    os.close(filler)
+            with raw, context.wrap_socket(raw, server_hostname="github.com") as tls:
+                self.assertIn(tls.version(), ("TLSv1.2", "TLSv1.3"))
+            self.assertTrue(said, "the listener said nothing")
+            failure = self.world.accept_failures()[failures]
+            self.assertEqual(failure["address"], "140.82.112.3")
+            self.assertIn("Too many open files", failure["error"])
 
         def test_resolv_conf_names_the_system_resolver(self):
             with open("/etc/resolv.conf") as f:

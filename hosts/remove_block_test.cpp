@@ -5,10 +5,6 @@
 
 #include "platform/failure.h"
 #include "testing/failure_matchers.h"
-#include "testing/fake_platform.h"
-#include "update/fake_services.h"
-#include "update/fake_update_view.h"
-#include "update/hosts_commands.h"
 
 namespace hostwick {
 namespace {
@@ -84,45 +80,6 @@ TEST(RemoveBlockTest, FailsWithoutABlockOrWithoutAnEndMarkerAfterTheStart) {
     EXPECT_THAT([&] { PlanBlockRemoval(c.hosts); },
                 testing::ThrowsFailure(c.has_block ? kBlockWithoutEnd : kNoBlock,
                                        HasSubstr(c.in_note)));
-  }
-}
-
-// The defining property: for a hosts file without a block and a published-style list, removal
-// after the first update, and after any later one, gives back the file's original bytes.
-TEST(RemoveBlockTest, RemovalAfterAnUpdateGivesBackTheOriginalBytes) {
-  const Bytes originals[] = {
-      "",
-      "127.0.0.1 localhost",
-      "127.0.0.1 localhost\r\n",
-      "127.0.0.1 localhost\n::1 localhost\n",
-      "# only a comment\r\n\r\n\r\n",
-      "\r\n",
-      "\n",
-      "a\r",
-      "# GitHub Host End stands here alone\r\n",
-      "\xEF\xBB\xBF# \xD6\xD0\xCE\xC4\r\n127.0.0.1 x # no final break",
-  };
-  const char* endings[] = {"\r\n", "\n", ""};
-  for (const Bytes& original : originals) {
-    for (const char* ending : endings) {
-      SCOPED_TRACE(::testing::Message() << "original " << ::testing::PrintToString(original)
-                                        << ", list ending " << ::testing::PrintToString(ending));
-      testing::FakePlatform fake;
-      testing::FakeUpdateView view{fake.journal};
-      const CommandServices services = testing::ServicesOf(fake);
-      fake.hosts.content = original;
-      fake.http.response = {200, kStart + "\n140.82.112.3 github.com\n" +
-                                     "# Please Star: https://github.com/vantorel/github-hosts\n" +
-                                     kEnd + ending};
-
-      RunHostsCommand(HostsCommand::kUpdate, services, view);
-      const Bytes after_update = *fake.hosts.content;
-      EXPECT_EQ(Removed(after_update), original);
-
-      RunHostsCommand(HostsCommand::kUpdate, services, view);
-      RunHostsCommand(HostsCommand::kRemoveBlock, services, view);
-      EXPECT_EQ(*fake.hosts.content, original);
-    }
   }
 }
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs tls_connection_win_test.exe under Wine against loopback TLS servers, one per kind of
+# Runs byte_stream_win_test.exe under Wine against loopback TLS servers, one per kind of
 # certificate, in a private network namespace whose CA bundle also trusts a CA made for this run.
 #
-# Usage: tls_connection_win_test.sh TEST_EXE SANDBOX_DIR WORK_DIR
+# Usage: byte_stream_win_test.sh TEST_EXE SANDBOX_DIR WORK_DIR
 # Exits with the test's status, or 77 where private namespaces are not allowed.
 set -euo pipefail
 

@@ -1,4 +1,4 @@
-// Runs against the loopback TLS servers that tls_connection_win_test.sh starts in a private
+// Runs against the loopback TLS servers that byte_stream_win_test.sh starts in a private
 // network namespace; the script passes their ports in the environment. Every server is reached
 // by address, with cdn.jsdelivr.net as the name the certificate must be issued for.
 
@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "net/tls_connection.h"
+#include "net/byte_stream.h"
 #include "platform/stop.h"
 
 namespace hostwick {
@@ -69,7 +69,7 @@ std::optional<NetFault> ConnectFault(const std::string& server, const Text& host
 class TlsConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Port("good") == 0) GTEST_SKIP() << "run by tls_connection_win_test.sh";
+    if (Port("good") == 0) GTEST_SKIP() << "run by byte_stream_win_test.sh";
   }
 };
 
