@@ -30,14 +30,15 @@ trap 'exit 143' TERM
 work=$(mktemp -d "${TMPDIR:-/tmp}/hostwick-prefix.XXXXXX")
 export WINEPREFIX="$work/prefix"
 cp -a "$source_prefix" "$WINEPREFIX" || exit 1
-# The Chinese glyphs a user's system draws, so that what the tests measure of a text is what
-# the user sees (Wine's own fonts have none). Before the server below: the script waits for
-# the prefix's server to end.
-bash "$(dirname "$0")/../scripts/lib/wine_cjk_fonts.sh" >/dev/null 2>&1 || exit 1
 # The server stays until cleanup ends it, so the test never meets it on its way out: started
 # by the first wine below, it would end a few seconds after that one, and a test starting
-# just then would find it gone.
+# just then would find it gone. Nothing here waits for a server of the prefix to end: under
+# load that wait now and then never returned.
 wineserver -p </dev/null >/dev/null 2>&1 || true
+# The Chinese glyphs a user's system draws, so that what the tests measure of a text is what
+# the user sees (Wine's own fonts have none), held by that server.
+bash "$(dirname "$0")/../scripts/lib/wine_cjk_fonts.sh" --in-running-server >/dev/null 2>&1 ||
+  exit 1
 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null ||
   exit 1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null ||

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: WINEPREFIX=... wine_cjk_fonts.sh
+# Usage: WINEPREFIX=... wine_cjk_fonts.sh [--in-running-server]
 # Wine's own fonts have no Chinese glyphs, so Hostwick's captions and label would show as
 # boxes. This links the CJK fonts installed on this machine to the faces Windows would use for
 # them, and copies in Wine's own fonts (Marlett draws the caption's close button).
@@ -29,4 +29,8 @@ cjk_link+=$(printf 'wqy-microhei.ttc,WenQuanYi Micro Hei\0uming.ttc,AR PL UMing 
   printf '\r\n'
 } | iconv -f UTF-8 -t UTF-16 > "$work/fonts.reg"
 wine regedit /S "$work/fonts.reg"
-wineserver -w
+# With --in-running-server a persistent server of the prefix holds the values for the programs
+# started after; waiting for it to end would never return (testing/sandbox/wine_facts.md).
+if [ "${1:-}" != "--in-running-server" ]; then
+  wineserver -w
+fi
