@@ -110,7 +110,16 @@ int RunWithoutWindow(HostsCommand command) {
                     "Close its window and try again.");
     }
     Platform platform;
-    return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);
+    // The command the daily task starts leaves its record, made where only administrators can
+    // write, for the window to show; its time is the run's start.
+    if (SwitchArgument(command) != platform.update_argument) {
+      return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);
+    }
+    const std::unique_ptr<RecordStore> store = MakeWin32AutomaticRunStore();
+    AutomaticRunRecorder recorder(*store, platform.session->Now(), CurrentNetworkName(),
+                                  SystemDescription);
+    return RunCommandWithoutWindow(command, platform.services, console, SystemDescription,
+                                   &recorder);
   } catch (...) {
     console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));
     return kFailureExitCode;

@@ -10,14 +10,17 @@ add_library(hostwick_win STATIC
   win32_process_launcher_win.cpp
   win32_program_installer_win.cpp
   win32_task_scheduler_win.cpp
-  win32_user_session_win.cpp)
+  win32_user_session_win.cpp
+  win32_record_store_win.cpp
+  win32_network_name_win.cpp)
 target_link_libraries(hostwick_win PUBLIC hostwick_platform ole32 oleaut32 shell32 advapi32 bcrypt
                                           taskschd uuid)
 hostwick_warnings(hostwick_win)
 # Runs once a click, and waits on the Task Scheduler's service, the disk or a new process: built
 # for size too.
 set_source_files_properties(win32_process_launcher_win.cpp win32_program_installer_win.cpp
-                            win32_task_scheduler_win.cpp win32_user_session_win.cpp PROPERTIES
+                            win32_task_scheduler_win.cpp win32_user_session_win.cpp
+                            win32_record_store_win.cpp win32_network_name_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # Runs once a failure, and the failure ends the action: built for size too.
 set_source_files_properties(win32_error_win.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)

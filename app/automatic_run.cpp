@@ -1,0 +1,87 @@
+#include "app/automatic_run.h"
+
+#include "app/status_text.h"
+#include "app/texts.h"
+#include "daily/daily_task.h"
+
+namespace hostwick {
+namespace {
+
+// The first line of `text`, which joins its lines with CR LF.
+Text FirstLine(const Text& text) { return text.substr(0, text.find(L"\r\n")); }
+
+}  // namespace
+
+AutomaticRun AutomaticRunOf(const CommandOutcome& outcome, LocalTime time,
+                            std::optional<Text> network) {
+  AutomaticRun run;
+  run.time = time;
+  run.network = std::move(network);
+  run.end = AutomaticRunEnd::kUpdated;
+  if (outcome.proof) {
+    run.verified_addresses = outcome.proof->verified_addresses;
+    run.moved_names = outcome.proof->replaced;
+  }
+  const OutcomeMessage message = OutcomeMessageOf(outcome);
+  run.warning = message.warning;
+  if (message.warning) run.detail = FirstLine(message.text);
+  return run;
+}
+
+AutomaticRun FailedAutomaticRun(const Failure& failure, SystemWords words, LocalTime time,
+                                std::optional<Text> network) {
+  AutomaticRun run;
+  run.time = time;
+  run.network = std::move(network);
+  run.end = AutomaticRunEnd::kFailed;
+  run.detail = FirstLine(FailureReportText(failure, words));
+  run.failure_number = failure.number();
+  return run;
+}
+
+Text LastAutomaticRunText(const AutomaticRun& run) {
+  Text text(kLastAutomaticRunBefore);
+  text += DecimalText(run.time.month) + kMonthAfter + DecimalText(run.time.day) + kDayAfter +
+          TwoDigits(run.time.hour) + L":" + TwoDigits(run.time.minute);
+  text += kLastAutomaticRunBetween;
+  if (run.end == AutomaticRunEnd::kFailed || run.warning) {
+    text += run.detail;
+  } else {
+    text += kMeasuredBefore + DecimalText(run.verified_addresses) + kAutomaticRunVerifiedAfter;
+    if (run.end == AutomaticRunEnd::kUnchanged) {
+      text += kAutomaticRunUnchanged;
+    } else if (run.moved_names != 0) {
+      text += kAutomaticRunMovedBefore + DecimalText(run.moved_names) + kAutomaticRunMovedAfter;
+    } else {
+      text += kAutomaticRunUpdated;
+    }
+  }
+  text += L"\r\n";
+  text += kNetworkBefore;
+  text += run.network ? *run.network : Text(kNetworkUnknown);
+  return text;
+}
+
+Text DailyUpdateOnText(LocalTime start, TextView copy) {
+  return Text(kDailyUpdateOnMessage) + kDailyUpdateOnWhenBefore + TwoDigits(start.hour) + L":" +
+         TwoDigits(start.minute) + kDailyUpdateOnWhenAfter + L"\r\n" + kDailyUpdateCopyBefore +
+         Text(copy);
+}
+
+void AutomaticRunRecorder::Ended(const CommandOutcome& outcome) noexcept {
+  try {
+    WriteLastAutomaticRun(store_, AutomaticRunOf(outcome, start_, network_));
+  } catch (...) {
+    // Given up, as the class says.
+  }
+}
+
+void AutomaticRunRecorder::Failed(const Failure& failure) noexcept {
+  try {
+    WriteLastAutomaticRun(store_, FailedAutomaticRun(failure, words_, start_, network_));
+  } catch (...) {
+    // Given up, as the class says.
+  }
+}
+
+}  // namespace hostwick

@@ -1,0 +1,63 @@
+#pragma once
+
+// The automatic runs' record (daily/run_record.h) as the command line writes it and the window
+// shows it.
+
+#include <optional>
+
+#include "app/failure_text.h"
+#include "daily/run_record.h"
+#include "platform/failure.h"
+#include "platform/record_store.h"
+#include "platform/text.h"
+#include "update/hosts_commands.h"
+
+namespace hostwick {
+
+// What a run that ended well did, started at `time` on `network`: an update's counts, and the
+// status's first line when it says something did not work out.
+AutomaticRun AutomaticRunOf(const CommandOutcome& outcome, LocalTime time,
+                            std::optional<Text> network);
+
+// A run that failed with `failure`: the report's first line (in the system's `words`) and its
+// number.
+AutomaticRun FailedAutomaticRun(const Failure& failure, SystemWords words, LocalTime time,
+                                std::optional<Text> network);
+
+// The record's text for the window, on two lines: when and what, e.g.
+// "上次自动更新：1月4日 09:00，已验证 30 个地址，已更新 2 个名称" (or the warning's or failure's
+// first line after the time), then "网络：<name>" (未知 when Windows did not name it).
+Text LastAutomaticRunText(const AutomaticRun& run);
+
+// What the window says after the daily update was turned on: when it runs (every day at `start`'s
+// time and at each logon) and, on a second line, where the copy it runs lives.
+Text DailyUpdateOnText(LocalTime start, TextView copy);
+
+// Hears how a command run without a window ended.
+class CommandEndListener {
+ public:
+  virtual ~CommandEndListener() = default;
+  virtual void Ended(const CommandOutcome& outcome) noexcept = 0;
+  virtual void Failed(const Failure& failure) noexcept = 0;
+};
+
+// Records the end of the command it hears as the last automatic run in `store`, with the time
+// it was made at and the network then. A record that cannot be written is given up: the run's
+// own exit code and line say how it went.
+class AutomaticRunRecorder final : public CommandEndListener {
+ public:
+  AutomaticRunRecorder(RecordStore& store, LocalTime start, std::optional<Text> network,
+                       SystemWords words)
+      : store_(store), start_(start), network_(std::move(network)), words_(words) {}
+
+  void Ended(const CommandOutcome& outcome) noexcept override;
+  void Failed(const Failure& failure) noexcept override;
+
+ private:
+  RecordStore& store_;
+  LocalTime start_;
+  std::optional<Text> network_;
+  SystemWords words_;
+};
+
+}  // namespace hostwick
