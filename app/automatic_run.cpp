@@ -68,6 +68,18 @@ Text DailyUpdateOnText(LocalTime start, TextView copy) {
          Text(copy);
 }
 
+Text DailyUpdateSwitchedMessage(bool on, DailyUpdateServices services) {
+  if (!on) return DailyUpdateSwitchedText(false);
+  std::optional<LocalTime> start;
+  try {
+    start = ReadDailyUpdate(services).daily_start;
+  } catch (const Failure&) {
+    // It is on all the same; only its time cannot be said.
+  }
+  if (!start) return DailyUpdateSwitchedText(true);
+  return DailyUpdateOnText(*start, services.installer.InstalledPath());
+}
+
 void AutomaticRunRecorder::Ended(const CommandOutcome& outcome) noexcept {
   try {
     WriteLastAutomaticRun(store_, AutomaticRunOf(outcome, start_, network_));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/failure_text.h"
+#include "daily/daily_update.h"
 #include "daily/run_record.h"
 #include "platform/failure.h"
 #include "platform/record_store.h"
@@ -32,6 +33,11 @@ Text LastAutomaticRunText(const AutomaticRun& run);
 // What the window says after the daily update was turned on: when it runs (every day at `start`'s
 // time and at each logon) and, on a second line, where the copy it runs lives.
 Text DailyUpdateOnText(LocalTime start, TextView copy);
+
+// What the window and the console say once the daily update is `on`: DailyUpdateOnText with the
+// daily trigger's time as the scheduler reports it back and the copy's path (the plain
+// kDailyUpdateOnMessage when the task cannot be read back); or that it is off.
+Text DailyUpdateSwitchedMessage(bool on, DailyUpdateServices services);
 
 // Hears how a command run without a window ended.
 class CommandEndListener {

@@ -75,7 +75,10 @@ int RunWritingOneLine(Run run, LineWriter& out, SystemWords words,
 int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
                                 LineWriter& out, SystemWords words) noexcept {
   return RunWritingOneLine(
-      [&] { return DailyUpdateSwitchedText(RunDailySwitch(which, services.daily)); }, out, words);
+      [&] {
+        return DailyUpdateSwitchedMessage(RunDailySwitch(which, services.daily), services.daily);
+      },
+      out, words);
 }
 
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,

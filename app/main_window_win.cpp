@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "app/automatic_run.h"
 #include "app/check_window_win.h"
 #include "app/dpi_win.h"
 #include "app/form1_layout.h"
@@ -469,7 +470,7 @@ void MainWindow::ToggleDailyUpdateItem() {
   // done here, under the wait cursor.
   RunAction([this] {
     ScopedWaitCursor wait_cursor;
-    SetStatus(DailyUpdateSwitchedText(ToggleDailyUpdate(services_.daily)));
+    SetStatus(DailyUpdateSwitchedMessage(ToggleDailyUpdate(services_.daily), services_.daily));
   });
   // After a failure the window is gone.
   if (hwnd()) ShowDailyUpdateState();

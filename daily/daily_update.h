@@ -24,6 +24,8 @@ struct DailyUpdateState {
   bool on = false;                  // the task exists
   bool runs_installed_copy = false;  // and starts nothing but the installed copy's update
   std::optional<TaskRun> last_run;
+  // When the daily trigger starts, as the task's definition says; nullopt when it does not.
+  std::optional<LocalTime> daily_start{};
 };
 
 // Reads the task. Throws Failure when the Task Scheduler cannot be asked.
