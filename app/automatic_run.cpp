@@ -62,10 +62,22 @@ Text LastAutomaticRunText(const AutomaticRun& run) {
   return text;
 }
 
+Text DailyScheduleText(LocalTime start, TextView copy) {
+  return kDailyScheduleBefore + TwoDigits(start.hour) + L":" + TwoDigits(start.minute) +
+         kDailyScheduleAfter + L"\r\n" + kDailyUpdateCopyBefore + Text(copy);
+}
+
 Text DailyUpdateOnText(LocalTime start, TextView copy) {
-  return Text(kDailyUpdateOnMessage) + kDailyUpdateOnWhenBefore + TwoDigits(start.hour) + L":" +
-         TwoDigits(start.minute) + kDailyUpdateOnWhenAfter + L"\r\n" + kDailyUpdateCopyBefore +
-         Text(copy);
+  return Text(kDailyUpdateOnMessage) + L"：" + DailyScheduleText(start, copy);
+}
+
+Text DailyUpdateStateText(const DailyUpdateState& state, const std::optional<AutomaticRun>& run,
+                          TextView copy) {
+  if (!state.on) return run ? LastAutomaticRunText(*run) : Text(kDailyUpdateOffHint);
+  Text text;
+  if (state.daily_start) text = DailyScheduleText(*state.daily_start, copy) + L"\r\n";
+  text += run ? LastAutomaticRunText(*run) : Text(kNoAutomaticRunYet);
+  return text;
 }
 
 Text DailyUpdateSwitchedMessage(bool on, DailyUpdateServices services) {

@@ -30,9 +30,20 @@ AutomaticRun FailedAutomaticRun(const Failure& failure, SystemWords words, Local
 // first line after the time), then "网络：<name>" (未知 when Windows did not name it).
 Text LastAutomaticRunText(const AutomaticRun& run);
 
-// What the window says after the daily update was turned on: when it runs (every day at `start`'s
-// time and at each logon) and, on a second line, where the copy it runs lives.
+// When the daily update runs (every day at `start`'s time and at each logon) and, on a second
+// line, where the copy it runs lives.
+Text DailyScheduleText(LocalTime start, TextView copy);
+
+// What is said after the daily update was turned on: kDailyUpdateOnMessage, "：" and
+// DailyScheduleText.
 Text DailyUpdateOnText(LocalTime start, TextView copy);
+
+// What the window shows under its daily check box: while the daily update is on, when it runs
+// and where its copy is (`copy`; when the task's start is known), then the last automatic run
+// (LastAutomaticRunText) or that there has been none; while it is off, the last run when there
+// is one, else what turning it on would do.
+Text DailyUpdateStateText(const DailyUpdateState& state, const std::optional<AutomaticRun>& run,
+                          TextView copy);
 
 // What the window and the console say once the daily update is `on`: DailyUpdateOnText with the
 // daily trigger's time as the scheduler reports it back and the copy's path (the plain

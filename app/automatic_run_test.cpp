@@ -66,6 +66,39 @@ TEST(AutomaticRunTextTest, TurningOnSaysWhenItRunsAndWhereTheCopyIs) {
             L"程序的副本：C:\\Program Files\\Hostwick\\Hostwick.exe");
 }
 
+// Under the window's check box: on, when it runs and where the copy is, then the last run or
+// that there was none; off, the last run or what turning it on would do.
+TEST(AutomaticRunTextTest, TheDailyStateUnderTheCheckBox) {
+  AutomaticRun run;
+  run.time = kJanuaryFourth;
+  run.end = AutomaticRunEnd::kUnchanged;
+  run.verified_addresses = 30;
+  run.network = L"Home";
+  const Text last = L"上次自动更新：1月4日 09:05，已验证 30 个地址，未改动\r\n网络：Home";
+  const Text schedule = L"每天 08:07 和每次登录后运行\r\n程序的副本：C:\\P\\Hostwick.exe\r\n";
+  DailyUpdateState on;
+  on.on = true;
+  on.daily_start = LocalTime{2027, 1, 4, 8, 7};
+  DailyUpdateState on_unknown_start = on;
+  on_unknown_start.daily_start.reset();
+  struct Case {
+    const char* name;
+    DailyUpdateState state;
+    std::optional<AutomaticRun> run;
+    Text text;
+  };
+  const Case cases[] = {
+      {"on_and_ran", on, run, schedule + last},
+      {"on_not_yet_run", on, std::nullopt, schedule + L"尚未自动更新过"},
+      {"on_start_unknown", on_unknown_start, run, last},
+      {"off_after_runs", DailyUpdateState{}, run, last},
+      {"off_never_ran", DailyUpdateState{}, std::nullopt, Text(kDailyUpdateOffHint)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DailyUpdateStateText(c.state, c.run, L"C:\\P\\Hostwick.exe"), c.text) << c.name;
+  }
+}
+
 class RecordingLines final : public LineWriter {
  public:
   void WriteLine(const Text& line) noexcept override { lines.push_back(line); }

@@ -61,12 +61,14 @@ struct Platform {
 
   // The daily task runs the update as the command line reads it.
   const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
+  // Under HKLM\SOFTWARE\Hostwick, which only administrators can write.
+  std::unique_ptr<RecordStore> automatic_runs = MakeWin32AutomaticRunStore();
 
   // The one bundle of them that the window and the command line are handed.
   AppServices services{{{http, decoder, random, clock, work},
                         {*hosts, *backup, *encoder, *launcher},
                         {prober, dns, clock, random, work}},
-                       {*scheduler, *installer, *session, update_argument}};
+                       {*scheduler, *installer, *session, update_argument, automatic_runs.get()}};
 };
 
 int RunWindow(HINSTANCE instance, int show) {
@@ -115,9 +117,8 @@ int RunWithoutWindow(HostsCommand command) {
     if (SwitchArgument(command) != platform.update_argument) {
       return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);
     }
-    const std::unique_ptr<RecordStore> store = MakeWin32AutomaticRunStore();
-    AutomaticRunRecorder recorder(*store, platform.session->Now(), CurrentNetworkName(),
-                                  SystemDescription);
+    AutomaticRunRecorder recorder(*platform.automatic_runs, platform.session->Now(),
+                                  CurrentNetworkName(), SystemDescription);
     return RunCommandWithoutWindow(command, platform.services, console, SystemDescription,
                                    &recorder);
   } catch (...) {

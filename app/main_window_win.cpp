@@ -152,6 +152,11 @@ HWND MainWindow::control(ControlId id) const {
       return status_label_;
     case kCommand2Id:
       return search_button_;
+    case kCheckButtonId:
+    case kRestoreButtonId:
+    case kDailyCheckBoxId:
+    case kDailyStateId:
+      return feature_row_.control(static_cast<FeatureRow::ControlId>(id));
   }
   return nullptr;
 }
@@ -225,6 +230,7 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case kReadDailyUpdateMessage:
       ShowDailyUpdateState();
+      UpdateFeatureRow();
       return 0;
     case WM_CTLCOLORSTATIC:
       return OnCtlColorStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
@@ -308,6 +314,7 @@ void MainWindow::OnDestroy() {
 
 void MainWindow::OnNcDestroy() {
   update_button_ = list_box_ = status_label_ = search_button_ = last_focus_ = nullptr;
+  feature_row_.Forget();
 }
 
 bool MainWindow::CreateControls() {
@@ -326,6 +333,7 @@ bool MainWindow::CreateControls() {
   status_label_ = create(L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 0, kTipId);
   search_button_ = create(L"BUTTON", kCommand2Caption, WS_TABSTOP | BS_PUSHBUTTON, 0, kCommand2Id);
   if (!update_button_ || !list_box_ || !status_label_ || !search_button_) return false;
+  if (!feature_row_.Create(hwnd(), instance)) return false;
   // The default limit of 30000 characters would cut what the user types or pastes.
   SendMessageW(list_box_, EM_SETLIMITTEXT, 0, 0);
   return true;
@@ -346,6 +354,7 @@ void MainWindow::LayOut(UINT dpi) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(new_message_font.Get()), TRUE);
   }
   SendMessageW(status_label_, WM_SETFONT, reinterpret_cast<WPARAM>(new_status_font.Get()), TRUE);
+  feature_row_.LayOut(dpi, new_message_font.Get());
   // The old fonts go only now that no control uses them any more.
   message_font_ = std::move(new_message_font);
   status_font_ = std::move(new_status_font);
@@ -370,6 +379,8 @@ void MainWindow::OnCommand(int id, int notification) {
     RunAction([this] { StartInBackground(HostsCommand::kUpdate); });
   } else if (id == kCommand2Id) {
     RunAction([this] { OpenSearchPage(services_.hosts.launcher); });
+  } else if (const std::optional<SystemMenuAction> action = FeatureRow::ActionOf(id)) {
+    OnSystemMenuItem(*action);
   }
 }
 
@@ -398,11 +409,13 @@ void MainWindow::StartInBackground(HostsCommand command) {
   status_before_update_ = WindowText(status_label_);
   warning_before_update_ = status_is_warning_;
   EnableWindow(update_button_, FALSE);
+  UpdateFeatureRow();
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
 }
 
 void MainWindow::EndUpdate() {
   EnableWindow(update_button_, TRUE);
+  UpdateFeatureRow();
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   if (retry_when_ended_) {
     retry_when_ended_ = false;
@@ -437,6 +450,13 @@ void MainWindow::UpdateSystemMenuItems() {
   EnableSystemMenuItem(hwnd(), SystemMenuAction::kCheck, !updating());
 }
 
+void MainWindow::UpdateFeatureRow() {
+  const HostsCommandState state =
+      updating() ? HostsCommandState{} : ReadHostsCommandState(services_.hosts);
+  feature_row_.Enable(SystemMenuAction::kRestore, state.can_restore);
+  feature_row_.Enable(SystemMenuAction::kCheck, !updating());
+}
+
 void MainWindow::OnSystemMenuItem(SystemMenuAction action) {
   switch (action) {
     case SystemMenuAction::kRestore:
@@ -463,6 +483,8 @@ void MainWindow::RunCommand(HostsCommand command) {
     ScopedWaitCursor wait_cursor;
     RunHostsCommand(command, services_, *this);
   });
+  // The restore makes a new backup and the removal may take the last block: the row follows.
+  if (hwnd()) UpdateFeatureRow();
 }
 
 void MainWindow::ToggleDailyUpdateItem() {
@@ -485,6 +507,16 @@ void MainWindow::ShowDailyUpdateState() {
     state = DailyUpdateState();
   }
   SetSystemMenuItem(hwnd(), SystemMenuAction::kDailyUpdate, DailyUpdateMenuText(state), state.on);
+  const std::optional<AutomaticRun> last_run =
+      services_.daily.automatic_runs ? ReadLastAutomaticRun(*services_.daily.automatic_runs)
+                                     : std::nullopt;
+  Text copy;
+  try {
+    copy = services_.daily.installer.InstalledPath();
+  } catch (...) {
+    // A system that names no Program Files folder has no copy to name; the rest still shows.
+  }
+  feature_row_.ShowDaily(state.on, DailyUpdateStateText(state, last_run, copy));
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {

@@ -10,6 +10,7 @@
 #include "app/base_window_win.h"
 #include "app/exit_codes.h"
 #include "app/failure_report_win.h"
+#include "app/feature_row_win.h"
 #include "app/scoped_font_win.h"
 #include "app/system_menu_win.h"
 #include "platform/text.h"
@@ -31,7 +32,17 @@ inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
  public:
   // Ids of the child controls.
-  enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id };
+  enum ControlId : int {
+    kCommand1Id = 101,
+    kText1Id,
+    kTipId,
+    kCommand2Id,
+    // The row of the features under the label (app/feature_row_win.h).
+    kCheckButtonId = FeatureRow::kCheckButtonId,
+    kRestoreButtonId = FeatureRow::kRestoreButtonId,
+    kDailyCheckBoxId = FeatureRow::kDailyCheckBoxId,
+    kDailyStateId = FeatureRow::kDailyStateId,
+  };
   // The window's actions reach the system through `services`; `failure_report` tells the user
   // of a failed one. What `services` refers to, and `failure_report`, must outlive the window.
   MainWindow(const AppServices& services, FailureReport& failure_report);
@@ -77,7 +88,8 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // WM_CREATE: makes the controls and the system menu's items and lays the window out at its
   // monitor's DPI; -1 (no window) when a control cannot be made.
   LRESULT OnCreate();
-  // WM_COMMAND: a click on Command1 starts the update, one on Command2 opens GitHub's search.
+  // WM_COMMAND: a click on Command1 starts the update, one on Command2 opens GitHub's search,
+  // one in the row of the features runs its system menu item's action.
   void OnCommand(int id, int notification);
   // kBackgroundPostedMessage: runs what the background work has posted; its failure is
   // reported, and 重试 starts the work again.
@@ -125,6 +137,8 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // Greys each of the items that take a change back that could do nothing now, and those and
   // the check while an update or a check runs.
   void UpdateSystemMenuItems();
+  // Greys the row's check and restore as UpdateSystemMenuItems greys their items.
+  void UpdateFeatureRow();
   // Runs the window's own system menu item that does `action` (app/system_menu_win.h).
   void OnSystemMenuItem(SystemMenuAction action);
   // Runs a restore or a removal of the block to its end, on the window's thread: both only read
@@ -133,7 +147,9 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // Turns the daily update on or off.
   void ToggleDailyUpdateItem();
   // Shows the daily update as the Task Scheduler has it: checked when its task exists, and the
-  // last run in the item's text. A scheduler that cannot be asked shows as off.
+  // last run in the item's text; in the row, the box checked likewise and under it when the
+  // task runs and how the last automatic run went, from its record. A scheduler that cannot be
+  // asked shows as off.
   void ShowDailyUpdateState();
 
   // Runs `action`; a failure of any kind is reported, and runs `retry` (`action` itself when
@@ -149,6 +165,7 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   HWND list_box_ = nullptr;  // the block the latest update wrote
   HWND status_label_ = nullptr;
   HWND search_button_ = nullptr;
+  FeatureRow feature_row_;
   HWND last_focus_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   ScopedFont message_font_;

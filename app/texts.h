@@ -92,11 +92,14 @@ inline constexpr wchar_t kAutomaticRunUpdated[] = L"，已更新";
 inline constexpr wchar_t kNetworkBefore[] = L"网络：";
 // For a network Windows did not name.
 inline constexpr wchar_t kNetworkUnknown[] = L"未知";
+// The daily update is off and has never run: what turning it on would do.
+inline constexpr wchar_t kDailyUpdateOffHint[] = L"未开启。开启后，每天和每次登录后自动检查并更新 hosts 文件";
 // The daily update is on and has not run yet.
 inline constexpr wchar_t kNoAutomaticRunYet[] = L"尚未自动更新过";
-// Once the daily update is on: when it runs, around the time of day, then where the copy is.
-inline constexpr wchar_t kDailyUpdateOnWhenBefore[] = L"：每天 ";
-inline constexpr wchar_t kDailyUpdateOnWhenAfter[] = L" 和每次登录后运行";
+// When the daily update runs, around the time of day, then where the copy is; after
+// kDailyUpdateOnMessage and "：" once it has been turned on, and under the window's check box.
+inline constexpr wchar_t kDailyScheduleBefore[] = L"每天 ";
+inline constexpr wchar_t kDailyScheduleAfter[] = L" 和每次登录后运行";
 inline constexpr wchar_t kDailyUpdateCopyBefore[] = L"程序的副本：";
 
 // ---- The proof of the addresses: the status while it probes, the status and the console's

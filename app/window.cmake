@@ -2,7 +2,7 @@
 
 # The window without the entry point, so that its tests can drive it in-process with fakes.
 add_library(hostwick_window STATIC background_action_win.cpp check_window_win.cpp dpi_win.cpp
-                                   failure_report_win.cpp main_window_win.cpp
+                                   failure_report_win.cpp feature_row_win.cpp main_window_win.cpp
                                    parent_console_win.cpp system_menu_win.cpp)
 target_link_libraries(hostwick_window PUBLIC hostwick_app hostwick_resources user32 gdi32)
 target_compile_definitions(hostwick_window PUBLIC UNICODE _UNICODE)
@@ -11,6 +11,7 @@ hostwick_warnings(hostwick_window)
 # disk, not on the processor: built for size, which keeps Hostwick.exe within its limit
 # (bench/check_size.sh).
 set_source_files_properties(background_action_win.cpp check_window_win.cpp failure_report_win.cpp
+                            feature_row_win.cpp
                             main_win.cpp main_window_win.cpp parent_console_win.cpp
                             system_menu_win.cpp
                             PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
