@@ -293,7 +293,9 @@ void MainWindow::OnActivate(UINT state, bool minimised) {
     HWND focus = GetFocus();
     if (focus && IsChild(hwnd(), focus)) last_focus_ = focus;
   } else if (!minimised) {
-    SetFocus(last_focus_ ? last_focus_ : update_button_);
+    // Another program may have changed the hosts file or its backup meanwhile.
+    UpdateFeatureRow();
+    SetFocus(last_focus_ && IsWindowEnabled(last_focus_) ? last_focus_ : update_button_);
   }
 }
 
@@ -492,7 +494,10 @@ void MainWindow::ToggleDailyUpdateItem() {
   // done here, under the wait cursor.
   RunAction([this] {
     ScopedWaitCursor wait_cursor;
-    SetStatus(DailyUpdateSwitchedMessage(ToggleDailyUpdate(services_.daily), services_.daily));
+    const Text message =
+        DailyUpdateSwitchedMessage(ToggleDailyUpdate(services_.daily), services_.daily);
+    // The label holds when it runs; where the copy lives is said in the row under it.
+    SetStatus(message.substr(0, message.find(L"\r\n")));
   });
   // After a failure the window is gone.
   if (hwnd()) ShowDailyUpdateState();

@@ -58,7 +58,7 @@ endif()
 if(HOSTWICK_BUILD_TESTS)
   hostwick_add_test(window_test
                     SOURCES dpi_aware_tests_win.cpp main_window_test.cpp failure_report_test.cpp
-                            daily_update_menu_test.cpp
+                            daily_update_menu_test.cpp feature_row_test.cpp
                     LIBS hostwick_window hostwick_testing LABELS window
                     PROPERTIES RUN_SERIAL TRUE)
 
