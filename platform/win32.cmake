@@ -47,6 +47,7 @@ hostwick_add_test(platform_win_test
                   SOURCES win32_error_win_test.cpp win32_text_decoder_win_test.cpp
                           win32_code_page_encoder_win_test.cpp
                           win32_hosts_file_store_win_test.cpp scoped_handle_win_test.cpp
+                          win32_record_store_win_test.cpp
                   LIBS hostwick_win hostwick_testing LABELS win TIMEOUT 300)
 # Wine takes the ANSI code page from the locale: 1252 here, 936 (GBK) in the run below. The
 # full-disk case needs the tiny disk its script mounts.
