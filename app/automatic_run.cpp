@@ -62,12 +62,14 @@ Text LastAutomaticRunText(const AutomaticRun& run) {
   return text;
 }
 
-Text DailyScheduleText(LocalTime start, TextView copy) {
-  return kDailyScheduleBefore + TwoDigits(start.hour) + L":" + TwoDigits(start.minute) +
-         kDailyScheduleAfter + L"\r\n" + kDailyUpdateCopyBefore + Text(copy);
+Text DailyScheduleText(std::optional<LocalTime> start, TextView copy) {
+  Text text = start ? kDailyScheduleBefore + TwoDigits(start->hour) + L":" +
+                          TwoDigits(start->minute) + L" "
+                    : Text(kDailyScheduleWithoutTime);
+  return text + kDailyScheduleAfter + L"\r\n" + kDailyUpdateCopyBefore + Text(copy);
 }
 
-Text DailyUpdateOnText(LocalTime start, TextView copy) {
+Text DailyUpdateOnText(std::optional<LocalTime> start, TextView copy) {
   return Text(kDailyUpdateOnMessage) + L"：" + DailyScheduleText(start, copy);
 }
 
@@ -75,21 +77,45 @@ Text DailyUpdateStateText(const DailyUpdateState& state, const std::optional<Aut
                           TextView copy) {
   if (!state.on) return run ? LastAutomaticRunText(*run) : Text(kDailyUpdateOffHint);
   Text text;
-  if (state.daily_start) text = DailyScheduleText(*state.daily_start, copy) + L"\r\n";
+  text = DailyScheduleText(state.daily_start, copy) + L"\r\n";
   text += run ? LastAutomaticRunText(*run) : Text(kNoAutomaticRunYet);
   return text;
 }
 
-Text DailyUpdateSwitchedMessage(bool on, DailyUpdateServices services) {
-  if (!on) return DailyUpdateSwitchedText(false);
-  std::optional<LocalTime> start;
-  try {
-    start = ReadDailyUpdate(services).daily_start;
-  } catch (const Failure&) {
-    // It is on all the same; only its time cannot be said.
+namespace {
+
+// The session `inner`, remembering the last time it told.
+class RememberingSession final : public UserSession {
+ public:
+  explicit RememberingSession(UserSession& inner) : inner_(inner) {}
+  Text UserSid() override { return inner_.UserSid(); }
+  LocalTime Now() override {
+    told = inner_.Now();
+    return *told;
   }
-  if (!start) return DailyUpdateSwitchedText(true);
-  return DailyUpdateOnText(*start, services.installer.InstalledPath());
+  std::optional<LocalTime> told;
+
+ private:
+  UserSession& inner_;
+};
+
+}  // namespace
+
+Text SwitchDailyUpdate(const std::function<bool(DailyUpdateServices)>& toggle,
+                       DailyUpdateServices services) {
+  RememberingSession session(services.session);
+  const DailyUpdateServices remembering{services.scheduler, services.installer, session,
+                                        services.update_arguments, services.automatic_runs};
+  if (!toggle(remembering)) return DailyUpdateSwitchedText(false);
+  std::optional<LocalTime> start = session.told;
+  try {
+    if (const std::optional<LocalTime> reported = ReadDailyUpdate(services).daily_start) {
+      start = reported;
+    }
+  } catch (const Failure&) {
+    // It is on all the same; the time it was registered with stands.
+  }
+  return DailyUpdateOnText(start, services.installer.InstalledPath());
 }
 
 void AutomaticRunRecorder::Ended(const CommandOutcome& outcome) noexcept {

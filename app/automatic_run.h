@@ -3,6 +3,7 @@
 // The automatic runs' record (daily/run_record.h) as the command line writes it and the window
 // shows it.
 
+#include <functional>
 #include <optional>
 
 #include "app/failure_text.h"
@@ -30,25 +31,28 @@ AutomaticRun FailedAutomaticRun(const Failure& failure, SystemWords words, Local
 // first line after the time), then "网络：<name>" (未知 when Windows did not name it).
 Text LastAutomaticRunText(const AutomaticRun& run);
 
-// When the daily update runs (every day at `start`'s time and at each logon) and, on a second
-// line, where the copy it runs lives.
-Text DailyScheduleText(LocalTime start, TextView copy);
+// When the daily update runs (every day at `start`'s time, or every day when it is not known,
+// and at each logon) and, on a second line, where the copy it runs lives.
+Text DailyScheduleText(std::optional<LocalTime> start, TextView copy);
 
 // What is said after the daily update was turned on: kDailyUpdateOnMessage, "：" and
 // DailyScheduleText.
-Text DailyUpdateOnText(LocalTime start, TextView copy);
+Text DailyUpdateOnText(std::optional<LocalTime> start, TextView copy);
 
 // What the window shows under its daily check box: while the daily update is on, when it runs
-// and where its copy is (`copy`; when the task's start is known), then the last automatic run
+// and where its copy is (`copy`), then the last automatic run
 // (LastAutomaticRunText) or that there has been none; while it is off, the last run when there
 // is one, else what turning it on would do.
 Text DailyUpdateStateText(const DailyUpdateState& state, const std::optional<AutomaticRun>& run,
                           TextView copy);
 
-// What the window and the console say once the daily update is `on`: DailyUpdateOnText with the
-// daily trigger's time as the scheduler reports it back and the copy's path (the plain
-// kDailyUpdateOnMessage when the task cannot be read back); or that it is off.
-Text DailyUpdateSwitchedMessage(bool on, DailyUpdateServices services);
+// Runs `toggle` (ToggleDailyUpdate, or RunDailySwitch for one switch) over `services` and
+// returns what is said of it: once on, DailyUpdateOnText with the daily trigger's time as the
+// scheduler reports it back, or else the time the task was registered with (a scheduler may
+// keep no triggers it could report: Wine's), and the copy's path; once off, that it is off.
+// Throws what `toggle` throws.
+Text SwitchDailyUpdate(const std::function<bool(DailyUpdateServices)>& toggle,
+                       DailyUpdateServices services);
 
 // Hears how a command run without a window ended.
 class CommandEndListener {

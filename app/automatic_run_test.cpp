@@ -60,10 +60,36 @@ TEST(AutomaticRunTextTest, SaysWhenWhatAndOnWhichNetwork) {
   EXPECT_THAT(LastAutomaticRunText(december), StartsWith(L"上次自动更新：12月31日 23:59，"));
 }
 
+// Turned on, it says when the task runs: from the definition the scheduler reports back, else
+// (a scheduler that keeps no triggers, as Wine's) the time it was registered with; never a
+// time the clock says later.
 TEST(AutomaticRunTextTest, TurningOnSaysWhenItRunsAndWhereTheCopyIs) {
-  EXPECT_EQ(DailyUpdateOnText({2027, 1, 4, 8, 7}, L"C:\\Program Files\\Hostwick\\Hostwick.exe"),
-            L"已开启每天自动更新：每天 08:07 和每次登录后运行\r\n"
-            L"程序的副本：C:\\Program Files\\Hostwick\\Hostwick.exe");
+  EXPECT_EQ(DailyUpdateOnText(std::nullopt, L"C:\\H.exe"),
+            L"已开启每天自动更新：每天和每次登录后运行\r\n程序的副本：C:\\H.exe");
+  struct Case {
+    const char* name;
+    std::optional<Text> reported_xml;
+  };
+  const Case cases[] = {
+      {"reported back", std::nullopt},
+      {"without triggers", L"<Task><Triggers/><Actions><Exec/></Actions></Task>"},
+  };
+  for (const Case& c : cases) {
+    testing::FakePlatform fake;
+    fake.session.now = {2027, 1, 4, 8, 7};
+    fake.tasks.reported_xml = c.reported_xml;
+    const AppServices services = testing::AppServicesOf(fake);
+    const Text said = SwitchDailyUpdate(
+        [&](DailyUpdateServices daily) {
+          const bool on = ToggleDailyUpdate(daily);
+          fake.session.now.minute = 8;  // the minute turns before the message is made
+          return on;
+        },
+        services.daily);
+    EXPECT_EQ(said, L"已开启每天自动更新：每天 08:07 和每次登录后运行\r\n程序的副本：" +
+                        fake.installer.path)
+        << c.name;
+  }
 }
 
 // Under the window's check box: on, when it runs and where the copy is, then the last run or
@@ -90,7 +116,8 @@ TEST(AutomaticRunTextTest, TheDailyStateUnderTheCheckBox) {
   const Case cases[] = {
       {"on_and_ran", on, run, schedule + last},
       {"on_not_yet_run", on, std::nullopt, schedule + L"尚未自动更新过"},
-      {"on_start_unknown", on_unknown_start, run, last},
+      {"on_start_unknown", on_unknown_start, run,
+       L"每天和每次登录后运行\r\n程序的副本：C:\\P\\Hostwick.exe\r\n" + last},
       {"off_after_runs", DailyUpdateState{}, run, last},
       {"off_never_ran", DailyUpdateState{}, std::nullopt, Text(kDailyUpdateOffHint)},
   };

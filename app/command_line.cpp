@@ -76,7 +76,9 @@ int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
                                 LineWriter& out, SystemWords words) noexcept {
   return RunWritingOneLine(
       [&] {
-        return DailyUpdateSwitchedMessage(RunDailySwitch(which, services.daily), services.daily);
+        return SwitchDailyUpdate(
+            [which](DailyUpdateServices daily) { return RunDailySwitch(which, daily); },
+            services.daily);
       },
       out, words);
 }

@@ -494,8 +494,7 @@ void MainWindow::ToggleDailyUpdateItem() {
   // done here, under the wait cursor.
   RunAction([this] {
     ScopedWaitCursor wait_cursor;
-    const Text message =
-        DailyUpdateSwitchedMessage(ToggleDailyUpdate(services_.daily), services_.daily);
+    const Text message = SwitchDailyUpdate(ToggleDailyUpdate, services_.daily);
     // The label holds when it runs; where the copy lives is said in the row under it.
     SetStatus(message.substr(0, message.find(L"\r\n")));
   });

@@ -99,7 +99,9 @@ inline constexpr wchar_t kNoAutomaticRunYet[] = L"尚未自动更新过";
 // When the daily update runs, around the time of day, then where the copy is; after
 // kDailyUpdateOnMessage and "：" once it has been turned on, and under the window's check box.
 inline constexpr wchar_t kDailyScheduleBefore[] = L"每天 ";
-inline constexpr wchar_t kDailyScheduleAfter[] = L" 和每次登录后运行";
+inline constexpr wchar_t kDailyScheduleAfter[] = L"和每次登录后运行";
+// In place of the time and what comes before it, when the task does not say its time.
+inline constexpr wchar_t kDailyScheduleWithoutTime[] = L"每天";
 inline constexpr wchar_t kDailyUpdateCopyBefore[] = L"程序的副本：";
 
 // ---- The proof of the addresses: the status while it probes, the status and the console's
