@@ -1,5 +1,6 @@
 """Runs for a person rather than for CTest: the demo of one update, the failure report and
-the check's window in Chinese with their screenshots, and the benchmarks."""
+the check's window and the daily update's state in Chinese with their screenshots, and the
+benchmarks."""
 
 import difflib
 import statistics
@@ -8,7 +9,7 @@ import sys
 
 from checks import check, check_hosts
 from driver_steps import close_and_expect_exit_zero, expect_failure_exit
-from facts import CDN, CHECK_MENU_ID, DNS_ADDRESS, LIST, SECOND_MIRROR
+from facts import CDN, CHECK_MENU_ID, DNS_ADDRESS, LIST, SECOND_MIRROR, TASK_ARGUMENT
 from cases.proof import check_world, proof_world
 
 
@@ -74,6 +75,26 @@ def check_demo(sandbox, screenshot):
     sandbox.screenshot(screenshot)
     close_and_expect_exit_zero(sandbox)
     print("== The check's table:\n%s" % shown["table"].replace("\r\n", "\n"))
+    print("== Screenshot: %s" % screenshot)
+
+
+def daily_demo(sandbox, screenshot, dpi):
+    """The window with the daily update on, after a real run of the task's command, in Chinese
+    at `dpi`: the row under the label says when it runs, where the copy is and how the run went."""
+    sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
+    sandbox.set_registry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", str(dpi))
+    sandbox.trust_wine_user()
+    sandbox.serve(LIST)
+    on = sandbox.drive("run:/daily on")["run"]
+    check(on["exit_code"] == 0, "/daily on failed: %s" % on)
+    run = sandbox.drive("run:" + TASK_ARGUMENT)["run"]
+    check(run["exit_code"] == 0, "%s failed: %s" % (TASK_ARGUMENT, run))
+    sandbox.start_hostwick()
+    sandbox.drive("find", "read")
+    sandbox.screenshot(screenshot)
+    close_and_expect_exit_zero(sandbox)
+    print("== /daily on said:\n%s" % on["console"])
+    print("== %s said:\n%s" % (TASK_ARGUMENT, run["console"]))
     print("== Screenshot: %s" % screenshot)
 
 

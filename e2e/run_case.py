@@ -17,6 +17,10 @@
               --screenshot PNG
       The menu's check of a block whose github.com address is reset, in Chinese: its table
       and a screenshot of its window.
+  run_case.py daily --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+              --screenshot PNG [--dpi 96|144]
+      The daily update turned on and one run of the task's command, in Chinese: what each said
+      and a screenshot of the window with the daily update's state.
   run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       Time from the click to the success message, median of N runs, with the CDN healthy and
       with it stalling (a mirror standing in).
@@ -47,7 +51,7 @@ import sys
 from pathlib import Path
 
 from checks import CaseFailed, log
-from demos import bench, bench_proof, check_demo, demo, report_demo
+from demos import bench, bench_proof, check_demo, daily_demo, demo, report_demo
 from driver_steps import Driver
 from world_setup import Interrupted, World, enter_sandbox, interrupt, prepare
 from cases import CASES
@@ -68,8 +72,9 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "check",
-                                            "bench", "bench-proof"])
+                                            "daily", "bench", "bench-proof"])
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--dpi", type=int, default=96)
     parser.add_argument("name", nargs="?")
     parser.add_argument("--base")
     parser.add_argument("--work")
@@ -97,6 +102,7 @@ def main():
         if not args.inside:
             return enter_sandbox(args, Path(__file__).resolve(), [
                 args.command, *([args.name] if args.name else []), "--runs", str(args.runs),
+                "--dpi", str(args.dpi),
                 *(option for name in PATH_ARGUMENTS if getattr(args, name)
                   for option in ("--" + name.replace("_", "-"), getattr(args, name)))])
         signal.signal(signal.SIGTERM, interrupt)
@@ -108,6 +114,9 @@ def main():
                 report_demo(sandbox, Path(args.screenshot or Path(args.work) / "report.png").resolve())
             elif args.command == "check":
                 check_demo(sandbox, Path(args.screenshot or Path(args.work) / "check.png").resolve())
+            elif args.command == "daily":
+                daily_demo(sandbox, Path(args.screenshot or Path(args.work) / "daily.png").resolve(),
+                           args.dpi)
             elif args.command == "demo":
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
             elif args.command == "bench":
