@@ -10,6 +10,11 @@ namespace {
 // The first line of `text`, which joins its lines with CR LF.
 Text FirstLine(const Text& text) { return text.substr(0, text.find(L"\r\n")); }
 
+// Appends "HH:MM".
+void AppendTimeOfDay(Text& text, const LocalTime& time) {
+  text.append(TwoDigits(time.hour)).append(L":").append(TwoDigits(time.minute));
+}
+
 }  // namespace
 
 AutomaticRun AutomaticRunOf(const CommandOutcome& outcome, LocalTime time,
@@ -41,36 +46,44 @@ AutomaticRun FailedAutomaticRun(const Failure& failure, SystemWords words, Local
 
 Text LastAutomaticRunText(const AutomaticRun& run) {
   Text text(kLastAutomaticRunBefore);
-  text += DecimalText(run.time.month) + kMonthAfter + DecimalText(run.time.day) + kDayAfter +
-          TwoDigits(run.time.hour) + L":" + TwoDigits(run.time.minute);
-  text += kLastAutomaticRunBetween;
+  text.append(DecimalText(run.time.month)).append(kMonthAfter);
+  text.append(DecimalText(run.time.day)).append(kDayAfter);
+  AppendTimeOfDay(text, run.time);
+  text.append(kLastAutomaticRunBetween);
   if (run.end == AutomaticRunEnd::kFailed || run.warning) {
-    text += run.detail;
+    text.append(run.detail);
   } else {
-    text += kMeasuredBefore + DecimalText(run.verified_addresses) + kAutomaticRunVerifiedAfter;
+    text.append(kMeasuredBefore).append(DecimalText(run.verified_addresses));
+    text.append(kAutomaticRunVerifiedAfter);
     if (run.end == AutomaticRunEnd::kUnchanged) {
-      text += kAutomaticRunUnchanged;
+      text.append(kAutomaticRunUnchanged);
     } else if (run.moved_names != 0) {
-      text += kAutomaticRunMovedBefore + DecimalText(run.moved_names) + kAutomaticRunMovedAfter;
+      text.append(kAutomaticRunMovedBefore).append(DecimalText(run.moved_names));
+      text.append(kAutomaticRunMovedAfter);
     } else {
-      text += kAutomaticRunUpdated;
+      text.append(kAutomaticRunUpdated);
     }
   }
-  text += L"\r\n";
-  text += kNetworkBefore;
-  text += run.network ? *run.network : Text(kNetworkUnknown);
+  text.append(L"\r\n").append(kNetworkBefore);
+  text.append(run.network ? TextView(*run.network) : TextView(kNetworkUnknown));
   return text;
 }
 
 Text DailyScheduleText(std::optional<LocalTime> start, TextView copy) {
-  Text text = start ? kDailyScheduleBefore + TwoDigits(start->hour) + L":" +
-                          TwoDigits(start->minute) + L" "
-                    : Text(kDailyScheduleWithoutTime);
-  return text + kDailyScheduleAfter + L"\r\n" + kDailyUpdateCopyBefore + Text(copy);
+  Text text;
+  if (start) {
+    text.append(kDailyScheduleBefore);
+    AppendTimeOfDay(text, *start);
+    text.append(L" ");
+  } else {
+    text.append(kDailyScheduleWithoutTime);
+  }
+  text.append(kDailyScheduleAfter).append(L"\r\n").append(kDailyUpdateCopyBefore).append(copy);
+  return text;
 }
 
 Text DailyUpdateOnText(std::optional<LocalTime> start, TextView copy) {
-  return Text(kDailyUpdateOnMessage) + L"：" + DailyScheduleText(start, copy);
+  return Text(kDailyUpdateOnMessage).append(L"：").append(DailyScheduleText(start, copy));
 }
 
 Text DailyUpdateStateText(const DailyUpdateState& state, const std::optional<AutomaticRun>& run,

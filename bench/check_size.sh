@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the shipped program's size: stripped and statically linked, at most 480 KB. (384 KB
+# Checks the shipped program's size: stripped and statically linked, at most 496 KB. (384 KB
 # until the daily update: its Task Scheduler, installer, access checks and menu take about 56 KB,
 # with their code built for size. 432 KB until the program's own HTTP client replaced WinINet,
 # whose calls cannot be ended or bounded: HTTP/1.1 with chunked bodies, URLs and redirects, the
@@ -26,7 +26,10 @@
 # 528 KB. A failure's note, a fixed sentence for developers, in place of an English description
 # composed at run time that nothing showed (the system's words looked up, paths, peers and
 # counts joined) took 54784 bytes more away: 483328 bytes, 472 KB; 480768 once what that left unused
-# had gone.)
+# had gone. 480 KB until the window's own row of the features and the automatic runs' record
+# came: the record's text form and its reader, its store in the machine's registry, the network's
+# name through INetworkListManager, the row's controls and the daily state's texts, built for
+# size, took 20992 bytes: 501760 bytes, 490 KB.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
@@ -36,7 +39,7 @@
 set -euo pipefail
 
 exe="${1:?usage: check_size.sh PROGRAM.exe}"
-limit=$((480 * 1024))
+limit=$((496 * 1024))
 strip="${HOSTWICK_STRIP:-x86_64-w64-mingw32-strip}"
 
 scratch="$(mktemp)"

@@ -1,8 +1,8 @@
 #include "daily/run_record.h"
 
 #include <limits>
+#include <utility>
 
-#include "daily/daily_task.h"
 #include "platform/failure.h"
 
 namespace hostwick {
@@ -29,37 +29,37 @@ constexpr EndWord kEndWords[] = {
     {AutomaticRunEnd::kFailed, L"failed"},
 };
 
-// `text` on one line: each CR, LF or tab a blank.
-Text OneLine(TextView text) {
-  Text line(text);
-  for (wchar_t& c : line) {
-    if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
-  }
-  return line;
-}
-
+// Appends "key=value" on a line of its own, each CR, LF or tab of `value` a blank.
 void AppendField(Text& record, TextView key, TextView value) {
-  if (!record.empty()) record += L"\r\n";
-  record.append(key);
-  record += L'=';
-  record += OneLine(value);
+  if (!record.empty()) record.append(L"\r\n");
+  record.append(key).push_back(L'=');
+  for (const wchar_t c : value) {
+    record.push_back(c == L'\r' || c == L'\n' || c == L'\t' ? L' ' : c);
+  }
 }
 
-// The decimal digits of `text` as a number no larger than `limit`; nullopt for anything else.
-std::optional<long long> Decimal(TextView text, long long limit) {
-  bool negative = false;
-  if (!text.empty() && text.front() == L'-') {
-    negative = true;
-    text.remove_prefix(1);
-  }
+// Appends `value` in decimal with at least `width` digits.
+void AppendDigits(Text& text, unsigned long long value, std::size_t width) {
+  wchar_t digits[24];
+  std::size_t size = 0;
+  do {
+    digits[size++] = static_cast<wchar_t>(L'0' + value % 10);
+    value /= 10;
+  } while (value != 0 || size < width);
+  while (size != 0) text.push_back(digits[--size]);
+}
+
+// The decimal digits of `text` (at least one, at most 18) as a number no larger than `limit`;
+// nullopt for anything else.
+std::optional<unsigned long long> Digits(TextView text, unsigned long long limit) {
   if (text.empty() || text.size() > 18) return std::nullopt;
-  long long value = 0;
+  unsigned long long value = 0;
   for (const wchar_t c : text) {
     if (c < L'0' || c > L'9') return std::nullopt;
-    value = value * 10 + (c - L'0');
+    value = value * 10 + static_cast<unsigned long long>(c - L'0');
   }
   if (value > limit) return std::nullopt;
-  return negative ? -value : value;
+  return value;
 }
 
 // "2027-01-04 09:00" as a time; nullopt for anything else, or for a date or time that is none.
@@ -68,34 +68,50 @@ std::optional<LocalTime> ParseTime(TextView text) {
       text[13] != L':') {
     return std::nullopt;
   }
-  const auto part = [&](std::size_t at, std::size_t size) {
-    return Decimal(text.substr(at, size), 9999);
+  // Each part's place, size and range.
+  struct Part {
+    std::size_t at, size;
+    unsigned long long low, high;
   };
-  const auto year = part(0, 4), month = part(5, 2), day = part(8, 2), hour = part(11, 2),
-             minute = part(14, 2);
-  if (!year || !month || !day || !hour || !minute) return std::nullopt;
-  if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59) {
-    return std::nullopt;
+  constexpr Part kParts[] = {{0, 4, 0, 9999}, {5, 2, 1, 12}, {8, 2, 1, 31}, {11, 2, 0, 23},
+                             {14, 2, 0, 59}};
+  int parts[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    const std::optional<unsigned long long> part =
+        Digits(text.substr(kParts[i].at, kParts[i].size), kParts[i].high);
+    if (!part || *part < kParts[i].low) return std::nullopt;
+    parts[i] = static_cast<int>(*part);
   }
-  return LocalTime{static_cast<int>(*year), static_cast<int>(*month), static_cast<int>(*day),
-                   static_cast<int>(*hour), static_cast<int>(*minute)};
+  return LocalTime{parts[0], parts[1], parts[2], parts[3], parts[4]};
 }
 
 }  // namespace
 
 Text RunRecordText(const AutomaticRun& run) {
-  Text record;
   const LocalTime& t = run.time;
-  AppendField(record, kTimeKey,
-              DecimalText(t.year) + L"-" + TwoDigits(t.month) + L"-" + TwoDigits(t.day) + L" " +
-                  TwoDigits(t.hour) + L":" + TwoDigits(t.minute));
+  Text time;
+  AppendDigits(time, static_cast<unsigned long long>(t.year), 4);
+  for (const auto& [before, value] : {std::pair{L'-', t.month}, std::pair{L'-', t.day},
+                                      std::pair{L' ', t.hour}, std::pair{L':', t.minute}}) {
+    time.push_back(before);
+    AppendDigits(time, static_cast<unsigned long long>(value), 2);
+  }
+  Text record;
+  AppendField(record, kTimeKey, time);
   if (run.network) AppendField(record, kNetworkKey, *run.network);
   for (const EndWord& end : kEndWords) {
     if (end.end == run.end) AppendField(record, kEndKey, end.word);
   }
-  AppendField(record, kVerifiedKey, DecimalText(run.verified_addresses));
-  AppendField(record, kMovedKey, DecimalText(run.moved_names));
-  AppendField(record, kWarningKey, run.warning ? L"1" : L"0");
+  const std::pair<TextView, unsigned long long> counts[] = {
+      {kVerifiedKey, run.verified_addresses},
+      {kMovedKey, run.moved_names},
+      {kWarningKey, run.warning ? 1 : 0},
+  };
+  for (const auto& [key, count] : counts) {
+    Text digits;
+    AppendDigits(digits, count, 1);
+    AppendField(record, key, digits);
+  }
   AppendField(record, kDetailKey, run.detail);
   AppendField(record, kNumberKey, DecimalText(run.failure_number));
   return record;
@@ -105,7 +121,7 @@ std::optional<AutomaticRun> ParseRunRecord(TextView text) {
   AutomaticRun run;
   bool has_time = false;
   bool has_end = false;
-  constexpr long long kCountLimit = std::numeric_limits<int>::max();
+  constexpr unsigned long long kCountLimit = std::numeric_limits<int>::max();
   while (!text.empty()) {
     const std::size_t end_of_line = text.find(L"\r\n");
     const TextView line = text.substr(0, end_of_line);
@@ -131,8 +147,8 @@ std::optional<AutomaticRun> ParseRunRecord(TextView text) {
       }
       if (!has_end) return std::nullopt;
     } else if (key == kVerifiedKey || key == kMovedKey) {
-      const std::optional<long long> count = Decimal(value, kCountLimit);
-      if (!count || *count < 0) return std::nullopt;
+      const std::optional<unsigned long long> count = Digits(value, kCountLimit);
+      if (!count) return std::nullopt;
       (key == kVerifiedKey ? run.verified_addresses : run.moved_names) =
           static_cast<std::size_t>(*count);
     } else if (key == kWarningKey) {
@@ -141,9 +157,13 @@ std::optional<AutomaticRun> ParseRunRecord(TextView text) {
     } else if (key == kDetailKey) {
       run.detail = Text(value);
     } else if (key == kNumberKey) {
-      const std::optional<long long> number = Decimal(value, 0xFFFFFFFFLL);
-      if (!number || *number < std::numeric_limits<long>::min()) return std::nullopt;
-      run.failure_number = static_cast<long>(*number);
+      // Signed, as a long holds it (an HRESULT is negative where a long has 32 bits).
+      const bool negative = value.starts_with(L'-');
+      const std::optional<unsigned long long> number =
+          Digits(value.substr(negative ? 1 : 0),
+                 static_cast<unsigned long long>(std::numeric_limits<long>::max()));
+      if (!number) return std::nullopt;
+      run.failure_number = negative ? -static_cast<long>(*number) : static_cast<long>(*number);
     }
   }
   if (!has_time || !has_end) return std::nullopt;
