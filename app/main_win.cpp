@@ -36,6 +36,9 @@ void __verbose_terminate_handler() { std::abort(); }
 namespace hostwick {
 namespace {
 
+// The switch the daily task starts the program with.
+Text TaskArgument() { return SwitchArgument(HostsCommand::kUpdate); }
+
 // The real things the program works on. Requests the program gives up on are left to end on
 // their own, so what they use lives until the process ends: those are never destroyed, nor is
 // the owner of the threads they run on, whose end would wait for them.
@@ -60,7 +63,7 @@ struct Platform {
   DnsClient& dns = *MakeWin32DnsClient().release();
 
   // The daily task runs the update as the command line reads it.
-  const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
+  const Text update_argument = TaskArgument();
   // Under HKLM\SOFTWARE\Hostwick, which only administrators can write.
   std::unique_ptr<RecordStore> automatic_runs = MakeWin32AutomaticRunStore();
 
@@ -122,7 +125,19 @@ int RunWithoutWindow(HostsCommand command) {
     return RunCommandWithoutWindow(command, platform.services, console, SystemDescription,
                                    &recorder);
   } catch (...) {
-    console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));
+    const Failure failure = CurrentFailure();
+    // A run of the task's command that could not begin (beside an open window, say) is
+    // recorded as failed too, so that the window does not show an older run as the last.
+    if (SwitchArgument(command) == TaskArgument()) {
+      try {
+        AutomaticRunRecorder(*MakeWin32AutomaticRunStore(), MakeWin32UserSession()->Now(),
+                             CurrentNetworkName(), SystemDescription)
+            .Failed(failure);
+      } catch (...) {
+        // The record is given up; the line and the exit code still say how the run went.
+      }
+    }
+    console.WriteLine(FailureLine(failure, SystemDescription));
     return kFailureExitCode;
   }
 }

@@ -29,7 +29,7 @@
 # had gone. 480 KB until the window's own row of the features and the automatic runs' record
 # came: the record's text form and its reader, its store in the machine's registry, the network's
 # name through INetworkListManager, the row's controls and the daily state's texts, built for
-# size, took 20992 bytes: 501760 bytes, 490 KB.)
+# size, took 21504 bytes: 502272 bytes, 490.5 KB.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #

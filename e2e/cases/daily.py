@@ -10,8 +10,8 @@ from checks import (CaseFailed, check, check_daily_off, check_daily_on, check_no
 from driver_steps import (close_and_expect_exit_zero, expect_failure_exit, run_command,
                           system_command)
 from facts import (DAILY_COMMAND, DAILY_OFF, DAILY_ON_LINE, DAILY_ON_TIP,
-                   ERROR_CANT_ACCESS_FILE, LIST, NOT_FOUND, PROGRAM_FILE_SWAPPED, SUCCESS_LINE,
-                   TASK_ARGUMENT, TEXT, windows_path)
+                   ERROR_CANT_ACCESS_FILE, FAILURE, LIST, NOT_FOUND, OWN_SENTENCE,
+                   PROGRAM_FILE_SWAPPED, SUCCESS_LINE, TASK_ARGUMENT, TEXT, windows_path)
 
 
 def case_daily_menu(sandbox):
@@ -152,8 +152,8 @@ def minute_now():
 def case_daily_record(sandbox):
     """The task's command leaves its record in HKLM\\SOFTWARE\\Hostwick, where only
     administrators can write: when it started, the network (unknown to Wine, which names none),
-    an update with what it verified, a failed run with its report's first line and number.
-    Other commands leave none."""
+    an update with what it verified, a failed run with its report's first line and number, also
+    one that could not begin beside the open window. Other commands leave none."""
     sandbox.serve(LIST)
     run_command(sandbox, "/restore", 1, ".*")
     check(read_record(sandbox) is None, "a /restore left a record")
@@ -179,6 +179,18 @@ def case_daily_record(sandbox):
     check(record["end"] == "failed" and record["number"] == "404", "record: %r" % record)
     check(record["detail"] == TEXT["kDownloadFailedSentence"],
           "the detail is not the report's first line: %r" % record["detail"])
+
+    # Beside the open window the run cannot begin; that is its record too.
+    sandbox.start_hostwick()
+    sandbox.drive("find")
+    run_command(sandbox, TASK_ARGUMENT, 1, ".*")
+    record = read_record(sandbox)
+    log("  the record beside the window: %r" % record)
+    check(record["end"] == "failed" and int(record["number"]) == FAILURE["kAnotherHostwickRuns"],
+          "record: %r" % record)
+    check(record["detail"] == OWN_SENTENCE[FAILURE["kAnotherHostwickRuns"]],
+          "the detail is not the report's first line: %r" % record["detail"])
+    close_and_expect_exit_zero(sandbox)
 
 
 CASES = {
