@@ -115,7 +115,7 @@ class RememberingSession final : public UserSession {
 }  // namespace
 
 Text SwitchDailyUpdate(const std::function<bool(DailyUpdateServices)>& toggle,
-                       DailyUpdateServices services) {
+                       DailyUpdateServices services, std::optional<LocalTime>* start_out) {
   RememberingSession session(services.session);
   const DailyUpdateServices remembering{services.scheduler, services.installer, session,
                                         services.update_arguments, services.automatic_runs};
@@ -128,6 +128,7 @@ Text SwitchDailyUpdate(const std::function<bool(DailyUpdateServices)>& toggle,
   } catch (const Failure&) {
     // It is on all the same; the time it was registered with stands.
   }
+  if (start_out) *start_out = start;
   return DailyUpdateOnText(start, services.installer.InstalledPath());
 }
 

@@ -50,9 +50,10 @@ Text DailyUpdateStateText(const DailyUpdateState& state, const std::optional<Aut
 // returns what is said of it: once on, DailyUpdateOnText with the daily trigger's time as the
 // scheduler reports it back, or else the time the task was registered with (a scheduler may
 // keep no triggers it could report: Wine's), and the copy's path; once off, that it is off.
-// Throws what `toggle` throws.
+// Throws what `toggle` throws. Once on, `start` (when given) receives that time, when known.
 Text SwitchDailyUpdate(const std::function<bool(DailyUpdateServices)>& toggle,
-                       DailyUpdateServices services);
+                       DailyUpdateServices services,
+                       std::optional<LocalTime>* start = nullptr);
 
 // Hears how a command run without a window ended.
 class CommandEndListener {

@@ -185,25 +185,40 @@ TEST(FeatureRowTest, TheRestoreButtonPutsTheBackupBack) {
 }
 
 // The box turns the daily update on, says when it runs and where the copy is, and turns it off
-// again; its check mark follows the task, as the system menu's item does.
+// again; its check mark follows the task, as the system menu's item does. A scheduler that
+// reports no triggers back (Wine's) still shows the time the window registered.
 TEST(FeatureRowTest, TheDailyBoxTurnsTheDailyUpdateOnAndOff) {
-  RowWindow w([](RowWindow& r) { r.fake.session.now = {2027, 1, 4, 8, 7}; });
-  const Text copy = w.fake.installer.path;
-  w.Click(MainWindow::kDailyCheckBoxId);
-  EXPECT_EQ(w.fake.tasks.tasks.count(kTaskKey), 1u);
-  EXPECT_TRUE(w.fake.installer.installed);
-  EXPECT_TRUE(w.Checked());
-  EXPECT_THAT(w.Tip(), StartsWith(L"已开启每天自动更新：每天 08:07 和每次登录后运行"));
-  EXPECT_EQ(w.State(), L"每天 08:07 和每次登录后运行\r\n程序的副本：" + copy +
-                           L"\r\n尚未自动更新过");
+  for (const bool reports_triggers : {true, false}) {
+    SCOPED_TRACE(reports_triggers ? "the scheduler reports the triggers" : "it keeps none");
+    RowWindow w([&](RowWindow& r) {
+      r.fake.session.now = {2027, 1, 4, 8, 7};
+      if (!reports_triggers) {
+        r.fake.tasks.reported_xml = L"<Task><Triggers/><Actions><Exec/></Actions></Task>";
+      }
+    });
+    const Text copy = w.fake.installer.path;
+    w.Click(MainWindow::kDailyCheckBoxId);
+    EXPECT_EQ(w.fake.tasks.tasks.count(kTaskKey), 1u);
+    EXPECT_TRUE(w.fake.installer.installed);
+    EXPECT_TRUE(w.Checked());
+    EXPECT_EQ(w.Tip(), L"已开启每天自动更新：每天 08:07 和每次登录后运行");
+    EXPECT_EQ(w.State(), L"每天 08:07 和每次登录后运行\r\n程序的副本：" + copy +
+                             L"\r\n尚未自动更新过");
+    // The clock moves on; the task still runs at the time it was registered with.
+    w.fake.session.now.hour = 10;
+    SendMessageW(w.window.hwnd(), WM_INITMENUPOPUP,
+                 reinterpret_cast<WPARAM>(GetSystemMenu(w.window.hwnd(), FALSE)),
+                 MAKELPARAM(0, TRUE));
+    EXPECT_THAT(w.State(), StartsWith(L"每天 08:07 "));
 
-  w.Click(MainWindow::kDailyCheckBoxId);
-  EXPECT_EQ(w.fake.tasks.tasks.count(kTaskKey), 0u);
-  EXPECT_FALSE(w.fake.installer.installed);
-  EXPECT_FALSE(w.Checked());
-  EXPECT_EQ(w.Tip(), kDailyUpdateOffMessage);
-  EXPECT_EQ(w.State(), kDailyUpdateOffHint);
-  EXPECT_EQ(w.report.count, 0);
+    w.Click(MainWindow::kDailyCheckBoxId);
+    EXPECT_EQ(w.fake.tasks.tasks.count(kTaskKey), 0u);
+    EXPECT_FALSE(w.fake.installer.installed);
+    EXPECT_FALSE(w.Checked());
+    EXPECT_EQ(w.Tip(), kDailyUpdateOffMessage);
+    EXPECT_EQ(w.State(), kDailyUpdateOffHint);
+    EXPECT_EQ(w.report.count, 0);
+  }
 }
 
 AutomaticRun RunOnJanuaryFourth() {

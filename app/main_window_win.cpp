@@ -494,7 +494,7 @@ void MainWindow::ToggleDailyUpdateItem() {
   // done here, under the wait cursor.
   RunAction([this] {
     ScopedWaitCursor wait_cursor;
-    const Text message = SwitchDailyUpdate(ToggleDailyUpdate, services_.daily);
+    const Text message = SwitchDailyUpdate(ToggleDailyUpdate, services_.daily, &daily_start_);
     // The label holds when it runs; where the copy lives is said in the row under it.
     SetStatus(message.substr(0, message.find(L"\r\n")));
   });
@@ -520,6 +520,9 @@ void MainWindow::ShowDailyUpdateState() {
   } catch (...) {
     // A system that names no Program Files folder has no copy to name; the rest still shows.
   }
+  // A scheduler that keeps no triggers (Wine's) does not say when the task runs; the time this
+  // window registered it with stands in.
+  if (state.on && !state.daily_start) state.daily_start = daily_start_;
   feature_row_.ShowDaily(state.on, DailyUpdateStateText(state, last_run, copy));
 }
 

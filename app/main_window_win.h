@@ -176,6 +176,8 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   // What the background ran last, for 重试, and whether it is to start again once it ends.
   HostsCommand last_background_command_ = HostsCommand::kUpdate;
   bool retry_when_ended_ = false;
+  // When the daily task runs, as this window turned it on; nullopt before that.
+  std::optional<LocalTime> daily_start_;
   // The status before the update began, shown again once the download is over.
   Text status_before_update_;
   // Whether the status says that something did not work out (ShowOutcome), and whether the

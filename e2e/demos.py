@@ -8,8 +8,9 @@ import subprocess
 import sys
 
 from checks import check, check_hosts
-from driver_steps import close_and_expect_exit_zero, expect_failure_exit
-from facts import CDN, CHECK_MENU_ID, DNS_ADDRESS, LIST, SECOND_MIRROR, TASK_ARGUMENT
+from driver_steps import close_and_expect_exit_zero, expect_failure_exit, system_command
+from facts import (CDN, CHECK_MENU_ID, DAILY_COMMAND, DNS_ADDRESS, LIST, SECOND_MIRROR,
+                   TASK_ARGUMENT)
 from cases.proof import check_world, proof_world
 
 
@@ -79,22 +80,21 @@ def check_demo(sandbox, screenshot):
 
 
 def daily_demo(sandbox, screenshot, dpi):
-    """The window with the daily update on, after a real run of the task's command, in Chinese
-    at `dpi`: the row under the label says when it runs, where the copy is and how the run went."""
+    """The window in Chinese at `dpi` after one real run of the task's command and a click that
+    turned the daily update on: the label says when it runs, the lines under the check box
+    where the copy is and how the run went."""
     sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
     sandbox.set_registry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", str(dpi))
     sandbox.trust_wine_user()
     sandbox.serve(LIST)
-    on = sandbox.drive("run:/daily on")["run"]
-    check(on["exit_code"] == 0, "/daily on failed: %s" % on)
     run = sandbox.drive("run:" + TASK_ARGUMENT)["run"]
     check(run["exit_code"] == 0, "%s failed: %s" % (TASK_ARGUMENT, run))
     sandbox.start_hostwick()
-    sandbox.drive("find", "read")
+    tip = system_command(sandbox, DAILY_COMMAND, "read")["read"]["tip"]
     sandbox.screenshot(screenshot)
     close_and_expect_exit_zero(sandbox)
-    print("== /daily on said:\n%s" % on["console"])
     print("== %s said:\n%s" % (TASK_ARGUMENT, run["console"]))
+    print("== The label said: %s" % tip)
     print("== Screenshot: %s" % screenshot)
 
 

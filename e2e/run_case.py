@@ -19,8 +19,8 @@
       and a screenshot of its window.
   run_case.py daily --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
               --screenshot PNG [--dpi 96|144]
-      The daily update turned on and one run of the task's command, in Chinese: what each said
-      and a screenshot of the window with the daily update's state.
+      One run of the task's command, then the window's click that turns the daily update on,
+      in Chinese: what each said and a screenshot of the window with the daily update's state.
   run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       Time from the click to the success message, median of N runs, with the CDN healthy and
       with it stalling (a mirror standing in).
