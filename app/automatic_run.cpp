@@ -29,7 +29,12 @@ AutomaticRun AutomaticRunOf(const CommandOutcome& outcome, LocalTime time,
   }
   const OutcomeMessage message = OutcomeMessageOf(outcome);
   run.warning = message.warning;
-  if (message.warning) run.detail = FirstLine(message.text);
+  if (message.warning) {
+    run.detail = FirstLine(message.text);
+  } else if (const std::size_t second = message.text.find(L"\r\n"); second != Text::npos) {
+    // What the success's second line says was measured and changed.
+    run.detail = FirstLine(message.text.substr(second + 2));
+  }
   return run;
 }
 

@@ -17,7 +17,8 @@
 namespace hostwick {
 
 // What a run that ended well did, started at `time` on `network`: an update's counts, and the
-// status's first line when it says something did not work out.
+// status's first line when it says something did not work out, else its second line (what was
+// measured and changed).
 AutomaticRun AutomaticRunOf(const CommandOutcome& outcome, LocalTime time,
                             std::optional<Text> network);
 

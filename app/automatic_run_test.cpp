@@ -148,6 +148,7 @@ TEST(AutomaticRunRecorderTest, ARunWithoutAWindowLeavesItsRecord) {
   updated.network = L"CMCC-5G";
   updated.end = AutomaticRunEnd::kUpdated;
   updated.verified_addresses = 1;
+  updated.detail = L"已验证 1 个地址，github.com 30 ms";
   AutomaticRun warned = updated;
   warned.verified_addresses = 0;
   warned.warning = true;

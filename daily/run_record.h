@@ -26,8 +26,8 @@ struct AutomaticRun {
   // Whether the run ended well but with a page name that cannot be reached, or no direct
   // connection at all: `detail` then says which.
   bool warning = false;
-  // Updated: what changed, on one line (empty when there is nothing to add to the counts);
-  // a warning: the status's first line; failed: the failure report's first line.
+  // Updated: what was measured and changed, on one line (empty when nothing was); a warning:
+  // the status's first line; failed: the failure report's first line.
   Text detail;
   long failure_number = 0;  // failed: the failure's number
 
