@@ -10,7 +10,7 @@ from checks import (CaseFailed, check, check_daily_off, check_daily_on, check_no
 from driver_steps import (close_and_expect_exit_zero, expect_failure_exit, run_command,
                           system_command)
 from facts import (DAILY_COMMAND, DAILY_OFF, DAILY_ON_LINE, DAILY_ON_TIP,
-                   ERROR_CANT_ACCESS_FILE, FAILURE, LIST, NOT_FOUND, OWN_SENTENCE,
+                   ERROR_CANT_ACCESS_FILE, FAILURE, LIST, MEASURED, NOT_FOUND, OWN_SENTENCE,
                    PROGRAM_FILE_SWAPPED, SUCCESS_LINE, TASK_ARGUMENT, TEXT, windows_path)
 
 
@@ -166,6 +166,7 @@ def case_daily_record(sandbox):
     check_record_time(record, earliest, minute_now())
     check(record["end"] == "updated", "end: %r" % record["end"])
     check(int(record["verified"]) >= 1 and record["warning"] == "0", "record: %r" % record)
+    check(re.fullmatch(MEASURED, record["detail"]), "detail: %r" % record["detail"])
     # A network Windows names is recorded by its name; none named, no name is made up.
     check(record.get("network") != "", "an empty network name: %r" % record)
 
