@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "app/failure_text.h"
 #include "daily/daily_update.h"
@@ -60,7 +61,9 @@ Text SwitchDailyUpdate(const std::function<bool(DailyUpdateServices)>& toggle,
 class CommandEndListener {
  public:
   virtual ~CommandEndListener() = default;
+  // The command ended well with `outcome`, before its line is written.
   virtual void Ended(const CommandOutcome& outcome) noexcept = 0;
+  // The command failed with `failure`, before its line is written.
   virtual void Failed(const Failure& failure) noexcept = 0;
 };
 

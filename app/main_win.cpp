@@ -117,7 +117,7 @@ int RunWithoutWindow(HostsCommand command) {
     Platform platform;
     // The command the daily task starts leaves its record, made where only administrators can
     // write, for the window to show; its time is the run's start.
-    if (SwitchArgument(command) != platform.update_argument) {
+    if (SwitchArgument(command) != TaskArgument()) {
       return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);
     }
     AutomaticRunRecorder recorder(*platform.automatic_runs, platform.session->Now(),

@@ -24,7 +24,8 @@ inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 
 // Form1, the program's only window: Command1 runs the update, Command2 opens GitHub's search,
 // Text1 shows the block the update wrote and the label tip its status; the system menu can take
-// the latest change back or remove the block. The update (RunHostsCommand, as on the command
+// the latest change back or remove the block, and the row under the label (FeatureRow) offers
+// the check, the restore and the daily update with its state in sight. The update (RunHostsCommand, as on the command
 // line) runs on a thread of its own while the window goes on answering, and hands its view
 // writes to the window's thread. Destroying the window ends the message loop, and during a
 // download cancels it; a failed action is reported with 重试 and 取消: 重试 runs it again in the

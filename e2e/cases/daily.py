@@ -10,7 +10,7 @@ from checks import (CaseFailed, check, check_daily_off, check_daily_on, check_no
 from driver_steps import (close_and_expect_exit_zero, expect_failure_exit, run_command,
                           system_command)
 from facts import (DAILY_COMMAND, DAILY_OFF, DAILY_ON_LINE, DAILY_ON_TIP,
-                   ERROR_CANT_ACCESS_FILE, FAILURE, LIST, MEASURED, NOT_FOUND, OWN_SENTENCE,
+                   ERROR_CANT_ACCESS_FILE, FAILURE, LIST, LIST_ADDRESSES, MEASURED, NOT_FOUND, OWN_SENTENCE,
                    PROGRAM_FILE_SWAPPED, SUCCESS_LINE, TASK_ARGUMENT, TEXT, windows_path)
 
 
@@ -170,8 +170,11 @@ def case_daily_record(sandbox):
     # A network Windows names is recorded by its name; none named, no name is made up.
     check(record.get("network") != "", "an empty network name: %r" % record)
 
+    # The list gone and its addresses (the block's pins now) refusing: a re-proof could not
+    # keep the block, and the download fails.
     sandbox.stop_server()
     sandbox.serve(NOT_FOUND)
+    sandbox.world(addresses={address: "closed" for address in LIST_ADDRESSES.values()})
     earliest = minute_now()
     run_command(sandbox, TASK_ARGUMENT, 1, ".*")
     record = read_record(sandbox)
