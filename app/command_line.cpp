@@ -66,13 +66,16 @@ namespace {
 // Runs `run`, which returns the text of its outcome, and writes its one line: that text, or the
 // failure's.
 template <class Run>
-int RunWritingOneLine(Run run, LineWriter& out, SystemWords words) noexcept {
+int RunWritingOneLine(Run run, LineWriter& out, SystemWords words,
+                      CommandEndListener* listener = nullptr) noexcept {
   try {
     out.WriteLine(run());
     return kSuccessExitCode;
   } catch (...) {
     try {
-      out.WriteLine(FailureLine(CurrentFailure(), words));
+      const Failure failure = CurrentFailure();
+      if (listener) listener->Failed(failure);
+      out.WriteLine(FailureLine(failure, words));
     } catch (...) {
       // Not even the line could be built; the exit code still says the command failed.
     }
@@ -85,11 +88,16 @@ int RunWritingOneLine(Run run, LineWriter& out, SystemWords words) noexcept {
 int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
                                 LineWriter& out, SystemWords words) noexcept {
   return RunWritingOneLine(
-      [&] { return DailyUpdateSwitchedText(RunDailySwitch(which, services.daily)); }, out, words);
+      [&] {
+        return SwitchDailyUpdate(
+            [which](DailyUpdateServices daily) { return RunDailySwitch(which, daily); },
+            services.daily);
+      },
+      out, words);
 }
 
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
-                            SystemWords words) noexcept {
+                            SystemWords words, CommandEndListener* listener) noexcept {
   HeadlessUpdateView view;
   bool nothing_to_do = false;
   const int code = RunWritingOneLine(
@@ -111,9 +119,11 @@ int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, L
           if (table.ends_with(L"\r\n")) table.resize(table.size() - 2);
           return table;
         }
-        return OutcomeConsoleText(view.outcome().value(), words);
+        const CommandOutcome& outcome = view.outcome().value();
+        if (listener) listener->Ended(outcome);
+        return OutcomeConsoleText(outcome, words);
       },
-      out, words);
+      out, words, listener);
   if (nothing_to_do && code == kSuccessExitCode) return kNothingToDoExitCode;
   // A check that ran says by its code whether every pair of the block verified.
   return command == HostsCommand::kCheck && code == kSuccessExitCode

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/automatic_run.h"
 #include "app/failure_text.h"
 #include "app/proof_texts.h"
 #include "app/status_text.h"
@@ -88,9 +89,10 @@ class HeadlessUpdateView final : public UpdateView {
 // check, its table) or its failure's line (FailureLine, with the system's `words`) to `out` and
 // returns the exit code: kSuccessExitCode or kFailureExitCode; the check's that ran is
 // CheckExitCode's. A restore or removal with nothing to act on writes NothingToDoText and
-// returns kNothingToDoExitCode.
+// returns kNothingToDoExitCode. A `listener` hears the outcome or the failure before the line
+// is written.
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
-                            SystemWords words) noexcept;
+                            SystemWords words, CommandEndListener* listener = nullptr) noexcept;
 
 // The same for "/daily on" or "/daily off", with DailyUpdateSwitchedText.
 int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,

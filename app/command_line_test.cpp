@@ -285,6 +285,7 @@ TEST(RunCommandWithoutWindowTest, CheckPrintsTheTableAndExitsOneUnlessEveryPairV
 
 TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTheExitCode) {
   testing::FakePlatform fake;
+  fake.session.now = {2027, 1, 4, 9, 0};
   RecordingLineWriter out;
   const AppServices services = testing::AppServicesOf(fake);
   const auto run = [&](DailySwitch which) {
@@ -297,7 +298,10 @@ TEST(RunDailySwitchWithoutWindowTest, PrintsTheMessageOrTheFailureLineAndGivesTh
   fake.tasks.register_failure.emplace(5, "Access is denied.");
   EXPECT_EQ(run(DailySwitch::kOn), kFailureExitCode);
   EXPECT_FALSE(fake.installer.installed);
-  EXPECT_THAT(out.lines, ElementsAre(Text(kDailyUpdateOnMessage), Text(kDailyUpdateOffMessage),
+  // Turned on, it says when the task runs (the fake's clock: 09:00) and where the copy is.
+  EXPECT_THAT(out.lines, ElementsAre(L"已开启每天自动更新：每天 09:00 和每次登录后运行\r\n"
+                                     L"程序的副本：" + fake.installer.path,
+                                     Text(kDailyUpdateOffMessage),
                                      L"操作没有完成。 \\Hostwick\\Daily update："
                                      L"Access is denied." + LineEnd(5)));
 }

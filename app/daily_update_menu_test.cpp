@@ -21,7 +21,8 @@ using testing::DrainMessages;
 using testing::RecordingFailureReport;
 
 const Text kLabel = L"每天自动更新";
-const Text kTurnedOn = L"已开启" + kLabel;
+// The fakes' clock says 09:00, when the task then runs each day.
+const Text kTurnedOn = L"已开启" + kLabel + L"：每天 09:00 和每次登录后运行";
 const Text kTurnedOff = L"已关闭" + kLabel;
 const Text kLastSucceeded = L"（上次：12-21 09:00 成功）";
 

@@ -13,10 +13,6 @@ struct TwipsRect {
   int height;
 };
 
-// The client area's size in twips.
-inline constexpr int kForm1ClientWidthTwips = 6255;
-inline constexpr int kForm1ClientHeightTwips = 1980;
-
 // The controls' places, in tab order.
 inline constexpr TwipsRect kCommand1Twips{600, 720, 2415, 495};
 // Starts below the client area's bottom edge, so it shows only in an enlarged window.
@@ -28,6 +24,18 @@ inline constexpr TwipsRect kCommand2Twips{3480, 720, 2295, 495};
 // far below its bottom.
 inline constexpr TwipsRect kShowChangesTwips{840, 0, 1455, 375};
 inline constexpr int kShowChangesGapTwips = 60;
+// The row of the features under the label (app/feature_row_win.h): the check's and the
+// restore's buttons side by side, the daily update's check box under them, and its state,
+// four lines of the message font, under that.
+inline constexpr int kFeatureRowTopTwips = kTipTwips.top + kTipTwips.height + 105;
+inline constexpr TwipsRect kCheckButtonTwips{840, kFeatureRowTopTwips, 1935, 375};
+inline constexpr TwipsRect kRestoreButtonTwips{2895, kFeatureRowTopTwips, 2535, 375};
+inline constexpr TwipsRect kDailyCheckBoxTwips{840, kFeatureRowTopTwips + 480, 5295, 300};
+inline constexpr TwipsRect kDailyStateTwips{1080, kFeatureRowTopTwips + 810, 5055, 1020};
+
+// The client area's size in twips: the form's width, and room under the daily update's state.
+inline constexpr int kForm1ClientWidthTwips = 6255;
+inline constexpr int kForm1ClientHeightTwips = kDailyStateTwips.top + kDailyStateTwips.height + 90;
 
 // The label's font size in hundredths of a point.
 inline constexpr int kTipFontCentipoints = 1425;

@@ -37,6 +37,9 @@ void __verbose_terminate_handler() { std::abort(); }
 namespace hostwick {
 namespace {
 
+// The switch the daily task starts the program with.
+Text TaskArgument() { return SwitchArgument(HostsCommand::kUpdate); }
+
 // The real things the program works on. Requests the program gives up on are left to end on
 // their own, so what they use lives until the process ends: those are never destroyed, nor is
 // the owner of the threads they run on, whose end would wait for them.
@@ -61,13 +64,15 @@ struct Platform {
   DnsClient& dns = *MakeWin32DnsClient().release();
 
   // The daily task runs the update as the command line reads it.
-  const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
+  const Text update_argument = TaskArgument();
+  // Under HKLM\SOFTWARE\Hostwick, which only administrators can write.
+  std::unique_ptr<RecordStore> automatic_runs = MakeWin32AutomaticRunStore();
 
   // The one bundle of them that the window and the command line are handed.
   AppServices services{{{http, decoder, random, clock, work},
                         {*hosts, *backup, *encoder, *launcher},
                         {prober, dns, clock, random, work}},
-                       {*scheduler, *installer, *session, update_argument}};
+                       {*scheduler, *installer, *session, update_argument, automatic_runs.get()}};
 
   // Warms the prober up in the background (the TLS library and the root store load from cold
   // in about as long as a handshake takes), so that the first update's probes start warm.
@@ -133,9 +138,29 @@ int RunWithoutWindow(HostsCommand command) {
     }
     Platform platform;
     platform.WarmUpProber();
-    return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);
+    // The command the daily task starts leaves its record, made where only administrators can
+    // write, for the window to show; its time is the run's start.
+    if (SwitchArgument(command) != TaskArgument()) {
+      return RunCommandWithoutWindow(command, platform.services, console, SystemDescription);
+    }
+    AutomaticRunRecorder recorder(*platform.automatic_runs, platform.session->Now(),
+                                  CurrentNetworkName(), SystemDescription);
+    return RunCommandWithoutWindow(command, platform.services, console, SystemDescription,
+                                   &recorder);
   } catch (...) {
-    console.WriteLine(FailureLine(CurrentFailure(), SystemDescription));
+    const Failure failure = CurrentFailure();
+    // A run of the task's command that could not begin (beside an open window, say) is
+    // recorded as failed too, so that the window does not show an older run as the last.
+    if (SwitchArgument(command) == TaskArgument()) {
+      try {
+        AutomaticRunRecorder(*MakeWin32AutomaticRunStore(), MakeWin32UserSession()->Now(),
+                             CurrentNetworkName(), SystemDescription)
+            .Failed(failure);
+      } catch (...) {
+        // The record is given up; the line and the exit code still say how the run went.
+      }
+    }
+    console.WriteLine(FailureLine(failure, SystemDescription));
     return kFailureExitCode;
   }
 }

@@ -34,6 +34,7 @@ namespace {
 
 using testing::DrainMessages;
 using testing::ExpectedDpi;
+using testing::PumpUntil;
 using testing::RecordingFailureReport;
 
 // The published list as a test serves it: markers, one entry, and the two lines the update
@@ -76,26 +77,6 @@ std::wstring BigList(int lines = 2500) {
 // prober has it: the success, then "已验证 1 个地址，github.com 30 ms".
 const Text kMeasuredSuccess =
     Text(kSuccessMessage) + L"\r\n已验证 1 个地址，github.com 30 ms";
-
-// Runs the thread's messages until `done` holds, for ten seconds at most; returns `done()`.
-// A WM_QUIT it meets is put back for the test's own message loop.
-bool PumpUntil(const std::function<bool()>& done) {
-  const ULONGLONG deadline = GetTickCount64() + 10000;
-  while (!done()) {
-    if (GetTickCount64() > deadline) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return done();
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
 
 RECT ChildRectInClient(HWND parent, HWND child) {
   RECT rect;
@@ -157,7 +138,8 @@ const ControlCase kControls[] = {
 
 PixelRect ExpectedAt(const ControlCase& c, UINT dpi) { return dpi == 144 ? c.at_144 : c.at_96; }
 
-SIZE ExpectedClientAt(UINT dpi) { return dpi == 144 ? SIZE{626, 198} : SIZE{417, 132}; }
+// The form's width; its height holds the row of the features under the label (3960 twips).
+SIZE ExpectedClientAt(UINT dpi) { return dpi == 144 ? SIZE{626, 396} : SIZE{417, 264}; }
 
 LONG ExpectedTipFontHeightAt(UINT dpi) { return dpi == 144 ? -29 : -19; }
 
@@ -364,8 +346,10 @@ TEST_F(MainWindowTest, TheLabelPaintsItsTextGreenOnTheWindowsBackground) {
 
 TEST_F(MainWindowTest, Command1HasTheFocusAndTabWalksTheControlsInOrder) {
   EXPECT_EQ(GetFocus(), control(MainWindow::kCommand1Id));
-  // The label takes no focus, so Tab goes from Text1 straight to Command2.
-  for (auto next : {MainWindow::kText1Id, MainWindow::kCommand2Id, MainWindow::kCommand1Id}) {
+  // The label takes no focus, so Tab goes from Text1 straight to Command2; then the row of the
+  // features, whose restore is greyed (there is no backup) and so skipped.
+  for (auto next : {MainWindow::kText1Id, MainWindow::kCommand2Id, MainWindow::kCheckButtonId,
+                    MainWindow::kDailyCheckBoxId, MainWindow::kCommand1Id}) {
     PressTab();
     EXPECT_EQ(GetFocus(), control(next)) << "expected control " << next;
   }

@@ -100,6 +100,11 @@ HWND MainWindow::control(ControlId id) const {
       return search_button_;
     case kShowChangesId:
       return changes_button_;
+    case kCheckButtonId:
+    case kRestoreButtonId:
+    case kDailyCheckBoxId:
+    case kDailyStateId:
+      return feature_row_.control(static_cast<FeatureRow::ControlId>(id));
   }
   return nullptr;
 }
@@ -196,7 +201,11 @@ void MainWindow::FitStatus() {
                  TwipsToPixels(kShowChangesTwips.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
     bottom = top + TwipsToPixels(kShowChangesTwips.height, dpi_);
   }
-  // The form's own margin under the label, under whatever is lowest now.
+  // The row of the features keeps its distance under whatever is lowest now.
+  feature_row_.MoveTo(bottom + TwipsToPixels(kFeatureRowTopTwips - kTipTwips.top - kTipTwips.height,
+                                             dpi_),
+                      dpi_);
+  // The form's own margin under the label and the row, under whatever is lowest now.
   const int wanted = std::max(
       TwipsToPixels(kForm1ClientHeightTwips, dpi_),
       bottom + TwipsToPixels(kForm1ClientHeightTwips - kTipTwips.top - kTipTwips.height, dpi_));
@@ -229,7 +238,8 @@ LRESULT MainWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
       if (OnSysCommand(wparam)) return 0;
       break;
     case kReadDailyUpdateMessage:
-      daily_item_.ShowState(hwnd());
+      daily_item_.ShowState(hwnd(), feature_row_);
+      UpdateFeatureRow();
       return 0;
     case WM_CTLCOLORSTATIC:
       return OnCtlColorStatic(reinterpret_cast<HDC>(wparam), reinterpret_cast<HWND>(lparam));
@@ -272,7 +282,7 @@ bool MainWindow::OnSetCursor(UINT hit_test) {
 void MainWindow::OnInitMenuPopup(bool system_menu) {
   if (!system_menu) return;
   UpdateSystemMenuItems();
-  daily_item_.ShowState(hwnd());
+  daily_item_.ShowState(hwnd(), feature_row_);
 }
 
 bool MainWindow::OnSysCommand(WPARAM command) {
@@ -287,7 +297,9 @@ void MainWindow::OnActivate(UINT state, bool minimised) {
     HWND focus = GetFocus();
     if (focus && IsChild(hwnd(), focus)) last_focus_ = focus;
   } else if (!minimised) {
-    SetFocus(last_focus_ ? last_focus_ : update_button_);
+    // Another program may have changed the hosts file or its backup meanwhile.
+    UpdateFeatureRow();
+    SetFocus(last_focus_ && IsWindowEnabled(last_focus_) ? last_focus_ : update_button_);
   }
 }
 
@@ -309,6 +321,7 @@ void MainWindow::OnDestroy() {
 void MainWindow::OnNcDestroy() {
   update_button_ = list_box_ = status_label_ = search_button_ = changes_button_ = last_focus_ =
       nullptr;
+  feature_row_.Forget();
 }
 
 bool MainWindow::CreateControls() {
@@ -333,6 +346,7 @@ bool MainWindow::CreateControls() {
   if (!update_button_ || !list_box_ || !status_label_ || !search_button_ || !changes_button_) {
     return false;
   }
+  if (!feature_row_.Create(hwnd(), instance)) return false;
   // The default limit of 30000 characters would cut what the user types or pastes.
   SendMessageW(list_box_, EM_SETLIMITTEXT, 0, 0);
   return true;
@@ -353,6 +367,7 @@ void MainWindow::LayOut(UINT dpi) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(new_message_font.Get()), TRUE);
   }
   SendMessageW(status_label_, WM_SETFONT, reinterpret_cast<WPARAM>(new_status_font.Get()), TRUE);
+  feature_row_.LayOut(dpi, new_message_font.Get());
   // The old fonts go only now that no control uses them any more.
   message_font_ = std::move(new_message_font);
   status_font_ = std::move(new_status_font);
@@ -379,6 +394,8 @@ void MainWindow::OnCommand(int id, int notification) {
     actions_.Run([this] { OpenSearchPage(services_.hosts.launcher); });
   } else if (id == kShowChangesId) {
     actions_.Run([this] { ShowChanges(); });
+  } else if (const std::optional<SystemMenuAction> action = FeatureRow::ActionOf(id)) {
+    OnSystemMenuItem(*action);
   }
 }
 
@@ -386,11 +403,13 @@ void MainWindow::OnRunStarted() {
   status_before_update_ = WindowText(status_label_);
   warning_before_update_ = status_is_warning_;
   EnableWindow(update_button_, FALSE);
+  UpdateFeatureRow();
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
 }
 
 void MainWindow::OnRunEnded() {
   EnableWindow(update_button_, TRUE);
+  UpdateFeatureRow();
   if (PointerIsOverWindow()) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
 }
 
@@ -415,6 +434,13 @@ void MainWindow::UpdateSystemMenuItems() {
   EnableSystemMenuItem(hwnd(), SystemMenuAction::kCheck, !updating());
 }
 
+void MainWindow::UpdateFeatureRow() {
+  const HostsCommandState state =
+      updating() ? HostsCommandState{} : ReadHostsCommandState(services_.hosts);
+  feature_row_.Enable(SystemMenuAction::kRestore, state.can_restore);
+  feature_row_.Enable(SystemMenuAction::kCheck, !updating());
+}
+
 void MainWindow::OnSystemMenuItem(SystemMenuAction action) {
   switch (action) {
     case SystemMenuAction::kRestore:
@@ -426,7 +452,7 @@ void MainWindow::OnSystemMenuItem(SystemMenuAction action) {
     case SystemMenuAction::kDailyUpdate:
       actions_.Run([this] { SetStatus(daily_item_.Toggle()); });
       // Unless the window was closed while a report was up.
-      if (hwnd()) daily_item_.ShowState(hwnd());
+      if (hwnd()) daily_item_.ShowState(hwnd(), feature_row_);
       return;
     case SystemMenuAction::kCheck:
       // Probing takes up to a few seconds: off the window's thread, like the update.
@@ -451,6 +477,8 @@ void MainWindow::RunCommand(HostsCommand command) {
       SetStatus(*nothing);
     }
   });
+  // The restore makes a new backup and the removal may take the last block: the row follows.
+  if (hwnd()) UpdateFeatureRow();
 }
 
 void MainWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {

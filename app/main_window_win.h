@@ -10,6 +10,7 @@
 #include "app/base_window_win.h"
 #include "app/daily_update_item_win.h"
 #include "app/failure_report_win.h"
+#include "app/feature_row_win.h"
 #include "app/scoped_font_win.h"
 #include "app/system_menu_win.h"
 #include "app/window_actions_win.h"
@@ -25,17 +26,29 @@ inline constexpr wchar_t kMainWindowClassName[] = L"HostwickForm1";
 // Form1, the program's only window, its view and its layout: Command1 runs the update, Command2
 // opens GitHub's search, Text1 shows the block the update wrote and the label tip its status;
 // the system menu can check the block, take the latest change back, remove the block and turn
-// the daily update on or off (DailyUpdateItem). The actions run through WindowActions: the
-// update and the check on a thread of their own while the window goes on answering; a failed
-// action is reported with 重试 and 取消, and 取消 leaves the window as it was. Destroying the
-// window ends the message loop with the last action's exit code, and during a download cancels
-// it.
+// the daily update on or off (DailyUpdateItem), and the row under the label (FeatureRow) offers
+// the check, the restore and the daily update with its state in sight. The actions run through
+// WindowActions: the update and the check on a thread of their own while the window goes on
+// answering; a failed action is reported with 重试 and 取消, and 取消 leaves the window as it
+// was. Destroying the window ends the message loop with the last action's exit code, and
+// during a download cancels it.
 class MainWindow final : public BaseWindow<MainWindow>,
                          public UpdateView,
                          private BackgroundRunOwner {
  public:
   // Ids of the child controls.
-  enum ControlId : int { kCommand1Id = 101, kText1Id, kTipId, kCommand2Id, kShowChangesId };
+  enum ControlId : int {
+    kCommand1Id = 101,
+    kText1Id,
+    kTipId,
+    kCommand2Id,
+    kShowChangesId,
+    // The row of the features under the label (app/feature_row_win.h).
+    kCheckButtonId = FeatureRow::kCheckButtonId,
+    kRestoreButtonId = FeatureRow::kRestoreButtonId,
+    kDailyCheckBoxId = FeatureRow::kDailyCheckBoxId,
+    kDailyStateId = FeatureRow::kDailyStateId,
+  };
   // The window's actions reach the system through `services`; `failure_report` tells the user
   // of a failed one. What `services` refers to, and `failure_report`, must outlive the window.
   MainWindow(const AppServices& services, FailureReport& failure_report);
@@ -88,7 +101,8 @@ class MainWindow final : public BaseWindow<MainWindow>,
   // WM_CREATE: makes the controls and the system menu's items and lays the window out at its
   // monitor's DPI; -1 (no window) when a control cannot be made.
   LRESULT OnCreate();
-  // WM_COMMAND: a click on Command1 starts the update, one on Command2 opens GitHub's search.
+  // WM_COMMAND: a click on Command1 starts the update, one on Command2 opens GitHub's search,
+  // one in the row of the features runs its system menu item's action.
   void OnCommand(int id, int notification);
   // WM_SETCURSOR: shows the working-in-the-background pointer over the client area while an
   // update runs; false when the default pointer is to be shown.
@@ -136,6 +150,8 @@ class MainWindow final : public BaseWindow<MainWindow>,
   // Greys each of the items that take a change back that could do nothing now, and those and
   // the check while an update or a check runs.
   void UpdateSystemMenuItems();
+  // Greys the row's check and restore as UpdateSystemMenuItems greys their items.
+  void UpdateFeatureRow();
   // Runs the window's own system menu item that does `action` (app/system_menu_win.h).
   void OnSystemMenuItem(SystemMenuAction action);
   // Runs a restore or a removal of the block to its end, on the window's thread: both only read
@@ -149,6 +165,7 @@ class MainWindow final : public BaseWindow<MainWindow>,
   HWND status_label_ = nullptr;
   HWND search_button_ = nullptr;
   HWND changes_button_ = nullptr;  // 查看更改, hidden unless the latest update moved names
+  FeatureRow feature_row_;
   HWND last_focus_ = nullptr;
   UINT dpi_ = USER_DEFAULT_SCREEN_DPI;
   ScopedFont message_font_;

@@ -79,6 +79,42 @@ inline constexpr wchar_t kLastRunStillRunning[] = L"运行中";
 // Before the number the run ended with otherwise.
 inline constexpr wchar_t kLastRunFailedPrefix[] = L"失败 ";
 
+// ---- The automatic runs' record as the window's own row of the features shows it
+// (app/feature_row_win.h), e.g. "上次自动更新：1月4日 09:00，已验证 30 个地址，已更新 2 个名称" and,
+// on its second line, "网络：CMCC-5G".
+
+// Before the last automatic run's time.
+inline constexpr wchar_t kLastAutomaticRunBefore[] = L"上次自动更新：";
+// Between the month and the day, and after the day.
+inline constexpr wchar_t kMonthAfter[] = L"月";
+inline constexpr wchar_t kDayAfter[] = L"日 ";
+// Between the time and what the run did.
+inline constexpr wchar_t kLastAutomaticRunBetween[] = L"，";
+// After the count of addresses that verified.
+inline constexpr wchar_t kAutomaticRunVerifiedAfter[] = L" 个地址";
+// The run re-proved every pin and wrote nothing; after the count of verified addresses.
+inline constexpr wchar_t kAutomaticRunUnchanged[] = L"，未改动";
+// The run updated the hosts file; around the count of names it moved to other addresses.
+inline constexpr wchar_t kAutomaticRunMovedBefore[] = L"，已更新 ";
+inline constexpr wchar_t kAutomaticRunMovedAfter[] = L" 个名称";
+// The run updated the hosts file and moved no name.
+inline constexpr wchar_t kAutomaticRunUpdated[] = L"，已更新";
+// Before the network's name, on the record's second line.
+inline constexpr wchar_t kNetworkBefore[] = L"网络：";
+// For a network Windows did not name.
+inline constexpr wchar_t kNetworkUnknown[] = L"未知";
+// The daily update is off and has never run: what turning it on would do.
+inline constexpr wchar_t kDailyUpdateOffHint[] = L"未开启。开启后，每天和每次登录后自动检查并更新 hosts 文件";
+// The daily update is on and has not run yet.
+inline constexpr wchar_t kNoAutomaticRunYet[] = L"尚未自动更新过";
+// When the daily update runs, around the time of day, then where the copy is; after
+// kDailyUpdateOnMessage and "：" once it has been turned on, and under the window's check box.
+inline constexpr wchar_t kDailyScheduleBefore[] = L"每天 ";
+inline constexpr wchar_t kDailyScheduleAfter[] = L"和每次登录后运行";
+// In place of the time and what comes before it, when the task does not say its time.
+inline constexpr wchar_t kDailyScheduleWithoutTime[] = L"每天";
+inline constexpr wchar_t kDailyUpdateCopyBefore[] = L"程序的副本：";
+
 // ---- The proof of the addresses: the status while it probes, the status and the console's
 // line once the update has written, and the check's table and its window.
 

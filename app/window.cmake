@@ -3,8 +3,9 @@
 # The window without the entry point, so that its tests can drive it in-process with fakes.
 add_library(hostwick_window STATIC background_action_win.cpp base_window_win.cpp
                                    daily_update_item_win.cpp dpi_win.cpp failure_report_win.cpp
-                                   main_window_win.cpp parent_console_win.cpp result_table_win.cpp
-                                   system_menu_win.cpp text_extent_win.cpp window_actions_win.cpp)
+                                   feature_row_win.cpp main_window_win.cpp parent_console_win.cpp
+                                   result_table_win.cpp system_menu_win.cpp text_extent_win.cpp
+                                   window_actions_win.cpp)
 target_link_libraries(hostwick_window PUBLIC hostwick_app hostwick_resources user32 gdi32 comctl32)
 target_compile_definitions(hostwick_window PUBLIC UNICODE _UNICODE)
 hostwick_warnings(hostwick_window)
@@ -12,9 +13,9 @@ hostwick_warnings(hostwick_window)
 # disk, not on the processor: built for size, which keeps Hostwick.exe within its limit
 # (bench/check_size.sh).
 set_source_files_properties(background_action_win.cpp base_window_win.cpp
-                            daily_update_item_win.cpp failure_report_win.cpp main_win.cpp
-                            main_window_win.cpp parent_console_win.cpp result_table_win.cpp
-                            system_menu_win.cpp window_actions_win.cpp
+                            daily_update_item_win.cpp failure_report_win.cpp feature_row_win.cpp
+                            main_win.cpp main_window_win.cpp parent_console_win.cpp
+                            result_table_win.cpp system_menu_win.cpp window_actions_win.cpp
                             PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 
 if(TARGET hostwick_win)
@@ -64,7 +65,7 @@ endif()
 if(HOSTWICK_BUILD_TESTS)
   hostwick_add_test(window_test
                     SOURCES dpi_aware_tests_win.cpp main_window_test.cpp failure_report_test.cpp
-                            daily_update_menu_test.cpp
+                            daily_update_menu_test.cpp feature_row_test.cpp
                     LIBS hostwick_window hostwick_testing LABELS window
                     PROPERTIES RUN_SERIAL TRUE)
 

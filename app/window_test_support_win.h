@@ -1,7 +1,7 @@
 #pragma once
 
-// What the window tests share: the DPI they expect to run at and a failure report that records
-// instead of showing a box.
+// What the window tests share: the DPI they expect to run at, a failure report that records
+// instead of showing a box, and running the thread's messages.
 
 #include <windows.h>
 
@@ -60,6 +60,26 @@ inline void DrainMessages() {
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message != WM_QUIT) DispatchMessageW(&message);
   }
+}
+
+// Runs the thread's messages until `done` holds, for ten seconds at most; returns `done()`.
+// A WM_QUIT it meets is put back for the test's own message loop.
+inline bool PumpUntil(const std::function<bool()>& done) {
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (!done()) {
+    if (GetTickCount64() > deadline) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return done();
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
 }
 
 }  // namespace hostwick::testing

@@ -30,7 +30,10 @@
 # 复制 to the clipboard) in a window shared with the table of what an update changed, the
 # update's list of moved names with its before → after line, the warnings' next steps and the
 # label that grows to hold its lines (496640 bytes alone), and the address prober ran a batch as
-# one event loop, with its workers, its groups of sockets and its verdicts (497664 bytes alone).)
+# one event loop, with its workers, its groups of sockets and its verdicts (497664 bytes alone).,
+# and the window's own row of the features and the automatic runs' record came (their texts,
+# the record's reader, its store in the machine's registry, the network's name through
+# INetworkListManager: 502272 bytes alone).)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #

@@ -163,4 +163,31 @@ bool RunsOnlyDailyUpdateOf(TextView task_xml, TextView program, TextView argumen
   return true;
 }
 
+std::optional<LocalTime> DailyStartOf(TextView task_xml) {
+  const XmlElement task = ParseXml(task_xml);
+  const XmlElement* start = task.Find({L"Triggers", L"CalendarTrigger", L"StartBoundary"});
+  if (!start) return std::nullopt;
+  const TextView text = Trimmed(start->text);
+  // YYYY-MM-DDTHH:MM, then seconds and perhaps a zone, which the day's time does not need.
+  if (text.size() < 16 || text[4] != L'-' || text[7] != L'-' || text[10] != L'T' ||
+      text[13] != L':') {
+    return std::nullopt;
+  }
+  int fields[5] = {};
+  const std::size_t at[5] = {0, 5, 8, 11, 14};
+  const std::size_t size[5] = {4, 2, 2, 2, 2};
+  for (int i = 0; i < 5; ++i) {
+    for (std::size_t k = 0; k < size[i]; ++k) {
+      const wchar_t c = text[at[i] + k];
+      if (c < L'0' || c > L'9') return std::nullopt;
+      fields[i] = fields[i] * 10 + (c - L'0');
+    }
+  }
+  if (fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31 || fields[3] > 23 ||
+      fields[4] > 59) {
+    return std::nullopt;
+  }
+  return LocalTime{fields[0], fields[1], fields[2], fields[3], fields[4]};
+}
+
 }  // namespace hostwick

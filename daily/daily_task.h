@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "platform/task_scheduler.h"
@@ -43,5 +44,11 @@ std::vector<TaskAction> TaskActionsOf(TextView task_xml);
 // program at all (a scheduler that does not report actions back) starts nothing, so it is not
 // counted against the task.
 bool RunsOnlyDailyUpdateOf(TextView task_xml, TextView program, TextView arguments);
+
+// The time of day the daily trigger of `task_xml` starts at: its StartBoundary as the scheduler
+// reports it back ("2027-01-04T09:00:00", with or without a time zone after it); nullopt when
+// the definition has no daily trigger or its start is not such a time. Throws Failure for XML
+// that is not well-formed.
+std::optional<LocalTime> DailyStartOf(TextView task_xml);
 
 }  // namespace hostwick

@@ -115,6 +115,34 @@ TEST(DailyTaskXmlTest, StartBoundaryIsPaddedLocalTimeWithoutAZone) {
   }
 }
 
+// The window says when the task runs from the definition the scheduler reports back: the
+// program's own, or one the scheduler rewrote with a zone.
+TEST(DailyStartOfTest, ReadsTheDailyTriggersStart) {
+  EXPECT_EQ(DailyStartOf(DailyTaskXml(kDetails)), kDetails.start);
+  const auto with_start = [](TextView boundary) {
+    return L"<Task><Triggers><LogonTrigger/><CalendarTrigger><StartBoundary>" + Text(boundary) +
+           L"</StartBoundary></CalendarTrigger></Triggers></Task>";
+  };
+  struct Case {
+    TextView boundary;
+    std::optional<LocalTime> start;
+  };
+  const Case cases[] = {
+      {L"2027-01-04T08:07:00+08:00", LocalTime{2027, 1, 4, 8, 7}},
+      {L" 2027-01-04T08:07:00Z ", LocalTime{2027, 1, 4, 8, 7}},
+      {L"2027-01-04 08:07:00", std::nullopt},
+      {L"2027-01-04T24:07:00", std::nullopt},
+      {L"2027-01-04T08", std::nullopt},
+      {L"2027-0a-04T08:07:00", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DailyStartOf(with_start(c.boundary)), c.start)
+        << ::testing::PrintToString(Text(c.boundary));
+  }
+  EXPECT_EQ(DailyStartOf(L"<Task><Triggers><LogonTrigger/></Triggers></Task>"), std::nullopt);
+  EXPECT_THAT([] { DailyStartOf(L"<Task>"); }, testing::ThrowsFailure(kInvalidArgument));
+}
+
 TEST(DailyTaskXmlTest, CharactersXmlReservesInThePathOrUserSurviveAsThemselves) {
   // A folder may be named "R&D <x>"; written unescaped, the task would not even register.
   const DailyTaskDetails details{L"D:\\R&D <x>\\'a\"\\Hostwick.exe", kDetails.arguments,

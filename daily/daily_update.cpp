@@ -26,6 +26,7 @@ DailyUpdateState ReadDailyUpdate(DailyUpdateServices services) {
     state.runs_installed_copy =
         RunsOnlyDailyUpdateOf(task->xml, services.installer.InstalledPath(),
                               services.update_arguments);
+    state.daily_start = DailyStartOf(task->xml);
   } catch (const Failure&) {
     // A definition this program cannot read is not one it made; a click registers its own.
     state.runs_installed_copy = false;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/program_installer.h"
+#include "platform/record_store.h"
 #include "platform/task_scheduler.h"
 #include "platform/text.h"
 #include "platform/user_session.h"
@@ -17,6 +18,8 @@ struct DailyUpdateServices {
   // What the task passes to the program to run the update: its switch, from the program's
   // table of switches (app/command_line.h).
   TextView update_arguments;
+  // Where the automatic runs leave their record (daily/run_record.h); null: nowhere.
+  RecordStore* automatic_runs = nullptr;
 };
 
 // The daily update as the Task Scheduler has it; the program keeps no state of its own.
@@ -24,6 +27,8 @@ struct DailyUpdateState {
   bool on = false;                  // the task exists
   bool runs_installed_copy = false;  // and starts nothing but the installed copy's update
   std::optional<TaskRun> last_run;
+  // When the daily trigger starts, as the task's definition says; nullopt when it does not.
+  std::optional<LocalTime> daily_start{};
 };
 
 // Reads the task. Throws Failure when the Task Scheduler cannot be asked.

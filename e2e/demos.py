@@ -1,5 +1,6 @@
 """Runs for a person rather than for CTest: the demo of one update, the failure report, the
-usage box and the check's window in Chinese with their screenshots, and the benchmarks."""
+usage box, the check's window and the daily update's state in Chinese with their screenshots,
+and the benchmarks."""
 
 import difflib
 import os
@@ -11,8 +12,10 @@ import time
 from pathlib import Path
 
 from checks import check, check_hosts
-from driver_steps import close_and_expect_exit_zero, dismiss_and_close, expect_failure_exit
-from facts import CDN, CHECK_MENU_ID, DNS_ADDRESS, LIST, SECOND_MIRROR, TEXT
+from driver_steps import (close_and_expect_exit_zero, dismiss_and_close, expect_failure_exit,
+                          system_command)
+from facts import (CDN, CHECK_MENU_ID, DAILY_COMMAND, DNS_ADDRESS, LIST, SECOND_MIRROR, TASK_ARGUMENT,
+                   TEXT)
 from cases.proof import check_world, proof_world
 
 
@@ -118,6 +121,25 @@ def check_demo(sandbox, screenshot):
     sandbox.screenshot(screenshot)
     close_and_expect_exit_zero(sandbox)
     print("== The check's table:\n%s" % shown["table"].replace("\r\n", "\n"))
+    print("== Screenshot: %s" % screenshot)
+
+
+def daily_demo(sandbox, screenshot, dpi):
+    """The window in Chinese at `dpi` after one real run of the task's command and a click that
+    turned the daily update on: the label says when it runs, the lines under the check box
+    where the copy is and how the run went."""
+    sandbox.env["LC_ALL"] = "zh_CN.UTF-8"
+    sandbox.set_registry("HKCU\\Control Panel\\Desktop", "LogPixels", "REG_DWORD", str(dpi))
+    sandbox.trust_wine_user()
+    sandbox.serve(LIST)
+    run = sandbox.drive("run:" + TASK_ARGUMENT)["run"]
+    check(run["exit_code"] == 0, "%s failed: %s" % (TASK_ARGUMENT, run))
+    sandbox.start_hostwick()
+    tip = system_command(sandbox, DAILY_COMMAND, "read")["read"]["tip"]
+    sandbox.screenshot(screenshot)
+    close_and_expect_exit_zero(sandbox)
+    print("== %s said:\n%s" % (TASK_ARGUMENT, run["console"]))
+    print("== The label said: %s" % tip)
     print("== Screenshot: %s" % screenshot)
 
 

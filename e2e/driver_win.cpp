@@ -151,7 +151,7 @@ std::vector<HWND> ChildrenOf(HWND parent) {
   return children;
 }
 
-// The four controls of the main window, told apart by kind and caption.
+// The four controls of Form1 in the main window, told apart by kind, caption and order.
 struct Controls {
   HWND command1 = nullptr;
   HWND command2 = nullptr;
@@ -162,7 +162,6 @@ struct Controls {
 
 Controls FindControls(HWND main) {
   Controls controls;
-  std::vector<HWND> others;
   for (HWND child : ChildrenOf(main)) {
     if (GetParent(child) != main) continue;
     const std::wstring kind = ClassOf(child);
@@ -171,15 +170,14 @@ Controls FindControls(HWND main) {
       if (caption == kCommand1Caption) controls.command1 = child;
       else if (caption == kCommand2Caption) controls.command2 = child;
       else if (caption == hostwick::kShowChangesText) controls.changes = child;
-      else others.push_back(child);
     } else if (_wcsicmp(kind.c_str(), L"Edit") == 0) {
       controls.text1 = child;
-    } else {
-      others.push_back(child);
+    } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && !controls.tip) {
+      // The label is the first static control in the order they were made (the children's
+      // order); the daily update's state under it comes later.
+      controls.tip = child;
     }
   }
-  // The label is the one control that is neither a known button nor the text box.
-  if (others.size() == 1) controls.tip = others.front();
   return controls;
 }
 

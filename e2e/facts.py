@@ -89,6 +89,14 @@ NO_BACKUP = FAILURE["kNoBackup"]  # a restore without a backup
 DAILY_COMMAND = MENU["kDailyUpdateMenuId"]
 DAILY_ON = "\u5df2\u5f00\u542f\u6bcf\u5929\u81ea\u52a8\u66f4\u65b0"
 DAILY_OFF = "\u5df2\u5173\u95ed\u6bcf\u5929\u81ea\u52a8\u66f4\u65b0"
+# Once on, the label says when the task runs, "已开启每天自动更新：每天 09:00 和每次登录后运行";
+# the console says that and, on a second line, where the copy is.
+DAILY_ON_TIP = (re.escape(DAILY_ON + "\uff1a" + TEXT["kDailyScheduleBefore"]) +
+                r"[0-9]{2}:[0-9]{2} " + re.escape(TEXT["kDailyScheduleAfter"]))
+DAILY_ON_LINE = DAILY_ON_TIP + r"\r?" + re.escape(
+    TEXT["kDailyUpdateCopyBefore"] + "C:\\Program Files\\Hostwick\\Hostwick.exe")
+# The task's command, which each automatic run leaves its record from.
+TASK_ARGUMENT = "/update"
 RESTORE_MENU_ID, REMOVE_MENU_ID = MENU["kRestoreMenuId"], MENU["kRemoveBlockMenuId"]
 CHECK_MENU_ID = MENU["kCheckMenuId"]
 # 每天自动更新 comes last, after them.

@@ -21,6 +21,10 @@
               --screenshot PNG
       The menu's check of a block whose github.com address is reset, in Chinese: its table
       and a screenshot of its window.
+  run_case.py daily --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
+              --screenshot PNG [--dpi 96|144]
+      One run of the task's command, then the window's click that turns the daily update on,
+      in Chinese: what each said and a screenshot of the window with the daily update's state.
   run_case.py bench --runs N --base DIR --work DIR --hostwick EXE --driver EXE --recorder EXE
       Time from the click to the success message, median of N runs, with the CDN healthy and
       with it stalling (a mirror standing in).
@@ -52,7 +56,7 @@ import sys
 from pathlib import Path
 
 from checks import CaseFailed, log
-from demos import bench, bench_proof, check_demo, demo, report_demo, usage_demo
+from demos import bench, bench_proof, check_demo, daily_demo, demo, report_demo, usage_demo
 from driver_steps import Driver
 from world_setup import Interrupted, World, enter_sandbox, interrupt, prepare
 from cases import CASES
@@ -73,7 +77,7 @@ PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot"
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("command", choices=["list", "prepare", "case", "demo", "report", "usage",
-                                            "check", "bench", "bench-proof"])
+                                            "check", "daily", "bench", "bench-proof"])
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--dpi", type=int)
     parser.add_argument("name", nargs="?")
@@ -121,6 +125,9 @@ def main():
                 usage_demo(sandbox, Path(args.screenshot or Path(args.work) / "usage.png").resolve())
             elif args.command == "check":
                 check_demo(sandbox, Path(args.screenshot or Path(args.work) / "check.png").resolve())
+            elif args.command == "daily":
+                daily_demo(sandbox, Path(args.screenshot or Path(args.work) / "daily.png").resolve(),
+                           args.dpi)
             elif args.command == "demo":
                 demo(sandbox, Path(args.screenshot or Path(args.work) / "demo.png").resolve())
             elif args.command == "bench":

@@ -3,6 +3,7 @@ prefix, the recording stand-ins in its system32, an X server, and the test serve
 resolvers the program's requests and probes reach (testing/sandbox/)."""
 
 import json
+import re
 import os
 import shutil
 import signal
@@ -196,6 +197,24 @@ class World:
         subprocess.run(["wine", "reg", "add", key, "/v", name, "/t", kind, "/d", data, "/f"],
                        env=self.env, check=True, timeout=60, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
+
+    def read_registry_value(self, key, name):
+        """A REG_SZ value of the prefix's registry, as `wine reg export` writes it; None when
+        the key or the value is missing."""
+        exported = self.work / "exported.reg"
+        if exported.exists():
+            exported.unlink()
+        done = subprocess.run(["wine", "reg", "export", key, windows_path(exported), "/y"],
+                              env=self.env, timeout=60, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        if done.returncode != 0 or not exported.exists():
+            return None
+        text = exported.read_bytes().decode("utf-16")
+        found = re.search(r'(?m)^"%s"="((?:[^"\\]|\\.)*)"\r?$' % re.escape(name), text)
+        if not found:
+            return None
+        escapes = {"n": "\n", "r": "\r", "0": "\0", "\\": "\\", '"': '"'}
+        return re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(1)), found.group(1))
 
     def trust_wine_user(self):
         """Names Wine's one user as a writer the daily update's copy may have, in the machine's

@@ -104,4 +104,13 @@ struct MappedViewTraits {
 // Owns one view of MapViewOfFile.
 using ScopedMappedView = ScopedGeneric<MappedViewTraits>;
 
+struct RegistryKeyTraits {
+  using Handle = HKEY;
+  static bool IsValid(HKEY key) { return key != nullptr; }
+  static void Close(HKEY key) { ::RegCloseKey(key); }
+};
+
+// Owns one open registry key.
+using ScopedRegistryKey = ScopedGeneric<RegistryKeyTraits>;
+
 }  // namespace hostwick

@@ -10,14 +10,17 @@ add_library(hostwick_win STATIC
   win32_process_launcher_win.cpp
   win32_program_installer_win.cpp
   win32_task_scheduler_win.cpp
-  win32_user_session_win.cpp)
+  win32_user_session_win.cpp
+  win32_record_store_win.cpp
+  win32_network_name_win.cpp)
 target_link_libraries(hostwick_win PUBLIC hostwick_platform ole32 oleaut32 shell32 advapi32 bcrypt
                                           taskschd uuid)
 hostwick_warnings(hostwick_win)
 # Runs once a click, and waits on the Task Scheduler's service, the disk or a new process: built
 # for size too.
 set_source_files_properties(win32_process_launcher_win.cpp win32_program_installer_win.cpp
-                            win32_task_scheduler_win.cpp win32_user_session_win.cpp PROPERTIES
+                            win32_task_scheduler_win.cpp win32_user_session_win.cpp
+                            win32_record_store_win.cpp win32_network_name_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 # Runs once a failure, and the failure ends the action: built for size too.
 set_source_files_properties(win32_error_win.cpp PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
@@ -44,6 +47,7 @@ hostwick_add_test(platform_win_test
                   SOURCES win32_error_win_test.cpp win32_text_decoder_win_test.cpp
                           win32_code_page_encoder_win_test.cpp
                           win32_hosts_file_store_win_test.cpp scoped_handle_win_test.cpp
+                          win32_record_store_win_test.cpp
                   LIBS hostwick_win hostwick_testing LABELS win TIMEOUT 300)
 # Wine takes the ANSI code page from the locale: 1252 here, 936 (GBK) in the run below. The
 # full-disk case needs the tiny disk its script mounts.

@@ -5,12 +5,14 @@
 // in the *_win.cpp files beside this header; nothing here needs <windows.h>.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/code_page_encoder.h"
 #include "platform/hosts_file_store.h"
 #include "platform/process_launcher.h"
 #include "platform/program_installer.h"
+#include "platform/record_store.h"
 #include "platform/task_scheduler.h"
 #include "platform/text.h"
 #include "platform/text_decoder.h"
@@ -54,6 +56,17 @@ std::unique_ptr<ProgramInstaller> MakeWin32ProgramInstaller();
 // The folder the daily update's copy goes to: %ProgramFiles%\Hostwick. Throws Failure when the
 // system does not name a Program Files folder.
 Text DefaultInstallFolder();
+
+// The REG_SZ value `value` of HKLM\`key` (64-bit view); the key is made on the first write.
+std::unique_ptr<RecordStore> MakeWin32RecordStore(Text key, Text value);
+
+// Where the automatic runs leave their record: HKLM\SOFTWARE\Hostwick, LastAutomaticRun.
+std::unique_ptr<RecordStore> MakeWin32AutomaticRunStore();
+
+// The names of the networks the computer is connected to now, as Windows shows them
+// (INetworkListManager), joined by "、"; nullopt when none can be named (no network, or a
+// system that does not say). Never throws.
+std::optional<Text> CurrentNetworkName() noexcept;
 
 // The user of this process's token and the local clock.
 std::unique_ptr<UserSession> MakeWin32UserSession();

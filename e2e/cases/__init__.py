@@ -22,6 +22,7 @@ ORDER = """
     preamble-list restore-without-backup command-line-404 command-line-usage
     command-line-encoding command-line-beside-window system-menu system-menu-nothing-to-do
     daily-menu daily-swapped-image daily-reparse-point daily-no-scheduler daily-command-line
+    daily-record
     mirror-after-stall mirror-after-404 mirror-after-dropped-connections http-404 http-500
     no-markers untrusted-certificate no-server winhttp-missing winhttp-without-functions
     secur32-missing system-proxy system-proxy-pac

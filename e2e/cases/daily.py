@@ -3,13 +3,15 @@ the task, turning it off removes both, from the window's menu and from the comma
 what it refuses (a swapped program file, a link where the copy would go, no Task Scheduler)."""
 
 import re
+import time
 
 from checks import (CaseFailed, check, check_daily_off, check_daily_on, check_nothing_started,
                     gives_number, log)
 from driver_steps import (close_and_expect_exit_zero, dismiss_and_close, run_command,
                           system_command)
-from facts import (DAILY_COMMAND, DAILY_OFF, DAILY_ON, ERROR_CANT_ACCESS_FILE,
-                   PROGRAM_FILE_SWAPPED, TEXT, windows_path)
+from facts import (DAILY_COMMAND, DAILY_OFF, DAILY_ON_LINE, DAILY_ON_TIP,
+                   ERROR_CANT_ACCESS_FILE, FAILURE, LIST, LIST_ADDRESSES, MEASURED, NOT_FOUND, OWN_SENTENCE,
+                   PROGRAM_FILE_SWAPPED, SUCCESS_LINE, TASK_ARGUMENT, TEXT, windows_path)
 
 
 def case_daily_menu(sandbox):
@@ -22,9 +24,10 @@ def case_daily_menu(sandbox):
     check_daily_off(sandbox)
     sandbox.trust_wine_user()
     sandbox.start_hostwick()
-    for expected, check_state in ((DAILY_ON, check_daily_on), (DAILY_OFF, check_daily_off)):
+    for expected, check_state in ((DAILY_ON_TIP, check_daily_on),
+                                  (re.escape(DAILY_OFF), check_daily_off)):
         steps = system_command(sandbox, DAILY_COMMAND, "read")
-        check(steps["read"]["tip"] == expected, "tip: %r" % steps["read"]["tip"])
+        check(re.fullmatch(expected, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
         check_state(sandbox)
     check_nothing_started(sandbox)
     close_and_expect_exit_zero(sandbox)
@@ -42,7 +45,8 @@ def case_daily_swapped_image(sandbox):
     swap, report = steps["swap"], steps["syscommand"]["report"]
     log("  the rename %s" % ("worked" if swap["renamed"] else "was refused (%d)" % swap["error"]))
     if report is None:
-        check(sandbox.drive("find", "read")["read"]["tip"] == DAILY_ON, "not turned on")
+        check(re.fullmatch(DAILY_ON_TIP, sandbox.drive("find", "read")["read"]["tip"]),
+              "not turned on")
         check_daily_on(sandbox)
         check((sandbox.install_folder / "Hostwick.exe").read_bytes() == real,
               "the copy in Program Files is not the running program")
@@ -102,8 +106,8 @@ def case_daily_no_scheduler(sandbox):
 # it prints, and the state it must leave. A switch counts in either spelling and case, and
 # turning on or off what already is leaves it so.
 DAILY_COMMAND_LINE = (
-    ("/daily on", 0, re.escape(DAILY_ON), check_daily_on),
-    ("-DAILY ON", 0, re.escape(DAILY_ON), check_daily_on),
+    ("/daily on", 0, DAILY_ON_LINE, check_daily_on),
+    ("-DAILY ON", 0, DAILY_ON_LINE, check_daily_on),
     ("/daily off", 0, re.escape(DAILY_OFF), check_daily_off),
     ("/daily off", 0, re.escape(DAILY_OFF), check_daily_off),
     # Anything else is the usage.
@@ -124,10 +128,80 @@ def case_daily_command_line(sandbox):
     check_nothing_started(sandbox)
 
 
+RECORD_KEY = "HKLM\\SOFTWARE\\Hostwick"
+
+
+def read_record(sandbox):
+    """The automatic runs' record as the program left it in the machine's registry, as a dict
+    of its fields; None when there is none."""
+    text = sandbox.read_registry_value(RECORD_KEY, "LastAutomaticRun")
+    if text is None:
+        return None
+    return dict(line.split("=", 1) for line in text.split("\r\n"))
+
+
+def check_record_time(record, earliest, latest):
+    check(earliest <= record["time"] <= latest,
+          "the record's time %r is not the run's (%s to %s)" % (record["time"], earliest, latest))
+
+
+def minute_now():
+    return time.strftime("%Y-%m-%d %H:%M")
+
+
+def case_daily_record(sandbox):
+    """The task's command leaves its record in HKLM\\SOFTWARE\\Hostwick, where only
+    administrators can write: when it started, the network (unknown to Wine, which names none),
+    an update with what it verified, a failed run with its report's first line and number, also
+    one that could not begin beside the open window. Other commands leave none."""
+    sandbox.serve(LIST)
+    run_command(sandbox, "/restore", 1, ".*")
+    check(read_record(sandbox) is None, "a /restore left a record")
+
+    earliest = minute_now()
+    run_command(sandbox, TASK_ARGUMENT, 0, SUCCESS_LINE)
+    record = read_record(sandbox)
+    check(record is not None, "no record after %s" % TASK_ARGUMENT)
+    log("  the record after the update: %r" % record)
+    check_record_time(record, earliest, minute_now())
+    check(record["end"] == "updated", "end: %r" % record["end"])
+    check(int(record["verified"]) >= 1 and record["warning"] == "0", "record: %r" % record)
+    check(re.fullmatch(MEASURED, record["detail"]), "detail: %r" % record["detail"])
+    # A network Windows names is recorded by its name; none named, no name is made up.
+    check(record.get("network") != "", "an empty network name: %r" % record)
+
+    # The list gone and its addresses (the block's pins now) refusing: a re-proof could not
+    # keep the block, and the download fails.
+    sandbox.stop_server()
+    sandbox.serve(NOT_FOUND)
+    sandbox.world(addresses={address: "closed" for address in LIST_ADDRESSES.values()})
+    earliest = minute_now()
+    run_command(sandbox, TASK_ARGUMENT, 1, ".*")
+    record = read_record(sandbox)
+    log("  the record after the failure: %r" % record)
+    check_record_time(record, earliest, minute_now())
+    check(record["end"] == "failed" and record["number"] == "404", "record: %r" % record)
+    check(record["detail"] == TEXT["kDownloadFailedSentence"],
+          "the detail is not the report's first line: %r" % record["detail"])
+
+    # Beside the open window the run cannot begin; that is its record too.
+    sandbox.start_hostwick()
+    sandbox.drive("find")
+    run_command(sandbox, TASK_ARGUMENT, 1, ".*")
+    record = read_record(sandbox)
+    log("  the record beside the window: %r" % record)
+    check(record["end"] == "failed" and int(record["number"]) == FAILURE["kAnotherHostwickRuns"],
+          "record: %r" % record)
+    check(record["detail"] == OWN_SENTENCE[FAILURE["kAnotherHostwickRuns"]],
+          "the detail is not the report's first line: %r" % record["detail"])
+    close_and_expect_exit_zero(sandbox)
+
+
 CASES = {
     "daily-menu": case_daily_menu,
     "daily-swapped-image": case_daily_swapped_image,
     "daily-reparse-point": case_daily_reparse_point,
     "daily-no-scheduler": case_daily_no_scheduler,
     "daily-command-line": case_daily_command_line,
+    "daily-record": case_daily_record,
 }
