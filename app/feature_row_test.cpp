@@ -1,12 +1,17 @@
 // The window's own row of the features under the label, driven in-process with the fakes: each
 // control is there, usable when its action can do something, and a click runs that action.
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/automatic_run.h"
 #include "app/result_table_win.h"
@@ -166,7 +171,20 @@ TEST(FeatureRowTest, TheCheckButtonShowsTheTableAndWritesNothing) {
     return table != nullptr && !w.window.updating();
   }));
   EXPECT_EQ(GetWindow(table, GW_OWNER), w.window.hwnd());
-  EXPECT_THAT(WindowText(GetWindow(table, GW_CHILD)), HasSubstr(L"github.com  140.82.112.3"));
+  // The table's first row names the block's pair.
+  HWND list = FindWindowExW(table, nullptr, WC_LISTVIEWW, nullptr);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::wstring> cells;
+  for (int column = 0; column < 2; ++column) {
+    wchar_t text[128] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    SendMessageW(list, LVM_GETITEMTEXTW, 0, reinterpret_cast<LPARAM>(&item));
+    cells.emplace_back(text);
+  }
+  EXPECT_THAT(cells, ::testing::ElementsAre(L"github.com", L"140.82.112.3"));
   EXPECT_EQ(w.fake.hosts.writes + w.fake.backup.writes, 0);
   EXPECT_EQ(w.report.count, 0);
   DestroyWindow(table);

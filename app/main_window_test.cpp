@@ -1227,7 +1227,19 @@ TEST_F(MainWindowTest, Text1IsOutOfSightUntilTheWindowIsEnlarged) {
 
 TEST_F(MainWindowTest, MovingToAnotherDpiLaysTheControlsAndFontsOutAgain) {
   const UINT other_dpi = ExpectedDpi() == 96 ? 144 : 96;
-  RECT suggested{100, 50, 100 + 700, 50 + 260};
+  // What the system suggests holds the form's client area at the new DPI, with room to spare,
+  // so that the window takes it as it is.
+  RECT client{};
+  GetClientRect(window_.hwnd(), &client);
+  const auto scaled = [&](LONG length) {
+    return static_cast<LONG>(MulDiv(length, static_cast<int>(other_dpi),
+                                    static_cast<int>(ExpectedDpi())));
+  };
+  const SIZE outer_size = WindowSizeForClient(
+      SIZE{scaled(client.right) + 40, scaled(client.bottom) + 40},
+      static_cast<DWORD>(GetWindowLongPtrW(window_.hwnd(), GWL_STYLE)),
+      static_cast<DWORD>(GetWindowLongPtrW(window_.hwnd(), GWL_EXSTYLE)), other_dpi);
+  RECT suggested{100, 50, 100 + outer_size.cx, 50 + outer_size.cy};
   SendMessageW(window_.hwnd(), WM_DPICHANGED, MAKEWPARAM(other_dpi, other_dpi),
                reinterpret_cast<LPARAM>(&suggested));
 

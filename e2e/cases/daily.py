@@ -155,7 +155,8 @@ def case_daily_record(sandbox):
     an update with what it verified, a failed run with its report's first line and number, also
     one that could not begin beside the open window. Other commands leave none."""
     sandbox.serve(LIST)
-    run_command(sandbox, "/restore", 1, ".*")
+    # Nothing to restore: said as such (exit code 3), and no record either.
+    run_command(sandbox, "/restore", 3, ".*")
     check(read_record(sandbox) is None, "a /restore left a record")
 
     earliest = minute_now()
