@@ -58,14 +58,17 @@ struct Platform {
   // Probes and DNS exchanges the proof gives up on go on with these.
   AddressProber& prober = *MakeSchannelAddressProber().release();
   DnsClient& dns = *MakeWin32DnsClient().release();
+  // A question about a PAC script the outcome gives up on goes on with this.
+  ProxyRoutes& proxy = *MakeSystemProxyRoutes().release();
 
-  // The daily task runs the update as the command line reads it.
-  const Text update_argument = SwitchArgument(HostsCommand::kUpdate);
+  // The task's runs start with the re-proof, as the command line reads it.
+  const Text update_argument = SwitchArgument(HostsCommand::kRefresh);
 
   // The one bundle of them that the window and the command line are handed.
   AppServices services{{{http, decoder, random, clock, work},
                         {*hosts, *backup, *encoder, *launcher},
-                        {prober, dns, clock, random, work}},
+                        {prober, dns, clock, random, work},
+                        proxy},
                        {*scheduler, *installer, *session, update_argument}};
 };
 

@@ -59,10 +59,9 @@ class PostingView final : public UpdateView {
   void ShowOutcome(const CommandOutcome& outcome) override {
     context_.Post([&window = window_, outcome] { window.ShowOutcome(outcome); });
   }
-  void ShowCheck(std::span<const CheckRow> rows) override {
-    context_.Post([&window = window_, copy = std::vector<CheckRow>(rows.begin(), rows.end())] {
-      window.ShowCheck(copy);
-    });
+  void ShowCheck(std::span<const CheckRow> rows, bool through_proxy) override {
+    context_.Post([&window = window_, copy = std::vector<CheckRow>(rows.begin(), rows.end()),
+                   through_proxy] { window.ShowCheck(copy, through_proxy); });
   }
   bool RunToEnd(const std::function<void()>& write) override { return context_.RunToEnd(write); }
 
@@ -175,10 +174,10 @@ void MainWindow::ShowStatusBeforeUpdate() {
   SetStatus(status_before_update_, warning_before_update_);
 }
 
-void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
+void MainWindow::ShowCheck(std::span<const CheckRow> rows, bool through_proxy) {
   // The check changes nothing, so the label goes back to what it said before.
   ShowStatusBeforeUpdate();
-  if (!ShowCheckWindow(hwnd(), Text(kCheckWindowTitle), CheckTableText(rows), dpi_)) {
+  if (!ShowCheckWindow(hwnd(), Text(kCheckWindowTitle), CheckTableText(rows, through_proxy), dpi_)) {
     throw Failure(static_cast<long>(GetLastError()), "The check's window cannot be created.");
   }
 }

@@ -62,7 +62,7 @@ class MainWindow final : public BaseWindow<MainWindow>, public UpdateView {
   void SetWorkingCopy(const Text& text) override;
   void ShowOutcome(const CommandOutcome& outcome) override;
   // Opens the table in a window of its own (app/check_window_win.h).
-  void ShowCheck(std::span<const CheckRow> rows) override;
+  void ShowCheck(std::span<const CheckRow> rows, bool through_proxy) override;
 
   // Shows `text` in tip, in the warning colour when `warning`, else in the plain green.
   void SetStatus(const Text& text, bool warning = false);

@@ -94,7 +94,7 @@ Text ProbeFailureText(const ProbeOutcome& outcome) {
   return kProbeFailedBefore + DecimalText(outcome.number) + kProbeFailedAfter;
 }
 
-Text CheckTableText(std::span<const CheckRow> rows) {
+Text CheckTableText(std::span<const CheckRow> rows, bool through_proxy) {
   if (rows.empty()) return kCheckWithoutBlock + Text(L"\r\n");
   std::vector<std::vector<Text>> lines{
       {kCheckNameHeader, kCheckAddressHeader, kCheckResultHeader, kCheckFasterHeader}};
@@ -115,7 +115,9 @@ Text CheckTableText(std::span<const CheckRow> rows) {
   for (const std::vector<Text>& cells : lines) {
     for (std::size_t i = 0; i < cells.size(); ++i) widths[i] = std::max(widths[i], Columns(cells[i]));
   }
-  Text table = CheckSummary(rows) + L"\r\n\r\n";
+  Text table = CheckSummary(rows);
+  if (through_proxy) table += kSummarySeparator + Text(kThroughProxyNote);
+  table += L"\r\n\r\n";
   for (const std::vector<Text>& cells : lines) table += TableLine(cells, widths);
   return table;
 }

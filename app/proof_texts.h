@@ -33,8 +33,9 @@ Text ProbeFailureText(const ProbeOutcome& outcome);
 // address in the file, the handshake's time or why it failed, and a faster verified address
 // with its time when there is one. Columns are aligned with blanks for a fixed-width font in
 // which a Chinese character takes two columns; lines end in CR LF. Says so in one line when
-// there are no rows (the file has no block).
-Text CheckTableText(std::span<const CheckRow> rows);
+// there are no rows (the file has no block). When `through_proxy`, the summary line adds that the
+// browser goes through the system's proxy and the pins serve programs that connect directly.
+Text CheckTableText(std::span<const CheckRow> rows, bool through_proxy = false);
 
 // The check's exit code: kSuccessExitCode when there are rows and every pair of the file's
 // block verified, kFailureExitCode otherwise.

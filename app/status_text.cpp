@@ -26,6 +26,15 @@ Text RunOutcome(long result) {
   return kLastRunFailedPrefix + ResultNumber(result);
 }
 
+// Appends what the proof measured on a line of its own: the verified addresses counted, a name
+// and its handshake time; nothing when nothing verified.
+void AppendMeasured(Text& text, const ProbeSummary& proof) {
+  if (proof.verified_addresses == 0 || !proof.measured_handshake) return;
+  text.append(L"\r\n").append(kMeasuredBefore).append(DecimalText(proof.verified_addresses))
+      .append(kMeasuredAfter).append(proof.measured_name).append(L" ")
+      .append(MillisecondsText(*proof.measured_handshake));
+}
+
 }  // namespace
 
 OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
@@ -36,10 +45,15 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
       return {kRemovedMessage};
     case HostsCommand::kUpdate:
     case HostsCommand::kCheck:
+    case HostsCommand::kRefresh:
       break;
   }
   OutcomeMessage message{kUpdatedBut, true};
-  if (!outcome.proof) {
+  if (outcome.refresh && outcome.refresh->unchanged() && outcome.proof) {
+    // The re-proof kept the block: every page name's pin verified.
+    message = {kRefreshUnchangedMessage, false};
+    AppendMeasured(message.text, *outcome.proof);
+  } else if (!outcome.proof) {
     message.text += kProofFailedBefore + DecimalText(outcome.proof_failure_number) +
                     kProofFailedAfter;
   } else if (outcome.proof->verdict == ProbeVerdict::kNoDirectConnection) {
@@ -49,17 +63,14 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
   } else {
     message = {kSuccessMessage, false};
     // What was measured, so that the success says something concrete.
-    if (outcome.proof->verified_addresses != 0 && outcome.proof->measured_handshake) {
-      message.text.append(L"\r\n").append(kMeasuredBefore)
-          .append(DecimalText(outcome.proof->verified_addresses)).append(kMeasuredAfter)
-          .append(outcome.proof->measured_name).append(L" ")
-          .append(MillisecondsText(*outcome.proof->measured_handshake));
-    }
+    AppendMeasured(message.text, *outcome.proof);
   }
   if (outcome.left_out != 0) {
     message.text.append(L"\r\n").append(kLeftOutBefore).append(DecimalText(outcome.left_out))
         .append(kLeftOutAfter);
   }
+  // The pins still serve the programs that connect directly; the browser's way is the proxy's.
+  if (outcome.through_proxy) message.text.append(L"\r\n").append(kThroughProxyNote);
   return message;
 }
 
@@ -67,7 +78,9 @@ Text OutcomeText(const CommandOutcome& outcome) { return OutcomeMessageOf(outcom
 
 Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
   Text text = OutcomeText(outcome);
-  if (outcome.command != HostsCommand::kUpdate) return text;
+  if (outcome.command != HostsCommand::kUpdate && outcome.command != HostsCommand::kRefresh) {
+    return text;
+  }
   if (!outcome.proof) {
     // The system's words for the number: the outcome carries no lower layer's sentence.
     const Text said = outcome.proof_failure_number != 0

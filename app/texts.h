@@ -44,6 +44,12 @@ inline constexpr wchar_t kMeasuredAfter[] = L" 个地址，";
 // On the line after those, around the count, when the update left lines of the list out.
 inline constexpr wchar_t kLeftOutBefore[] = L"已略去列表中的 ";
 inline constexpr wchar_t kLeftOutAfter[] = L" 行";
+// After a re-proof that found every page name's address still working here: nothing changed.
+inline constexpr wchar_t kRefreshUnchangedMessage[] = L"GitHub 的地址在当前网络仍然可用，hosts 文件未改动";
+// On a line of its own after an update's or a re-proof's message, and after the check's
+// summary, when the system's proxy settings send GitHub's pages through a proxy.
+inline constexpr wchar_t kThroughProxyNote[] =
+    L"注意：系统代理设置让浏览器经代理访问 GitHub；hosts 中的地址只对直接连接的程序（如 git）生效";
 // After the backup has been put back.
 inline constexpr wchar_t kRestoredMessage[] = L"已恢复更新前的 hosts 文件";
 // After the block has been taken out of the hosts file.
@@ -230,6 +236,7 @@ inline constexpr wchar_t kUsageText[] =
     L"Hostwick.exe /remove：从 hosts 文件中移除 GitHub 区块\r\n"
     L"Hostwick.exe /restore：把 hosts 文件恢复到最近一次改动之前\r\n"
     L"Hostwick.exe /check：从本机检查区块中的地址并打印表格\r\n"
+    L"Hostwick.exe /refresh：重新检查区块中的地址，失效或有更快的地址时才更新\r\n"
     L"Hostwick.exe /daily on 或 /daily off：开启或关闭任务计划程序的每天自动更新\r\n"
     L"\r\n"
     L"不带参数时打开窗口。带参数时不打开窗口，\r\n"

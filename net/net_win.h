@@ -8,6 +8,7 @@
 #include "net/address_prober.h"
 #include "net/dns_client.h"
 #include "net/http_client.h"
+#include "net/proxy_routes.h"
 #include "platform/background_work.h"
 
 namespace hostwick {
@@ -23,5 +24,8 @@ std::unique_ptr<DnsClient> MakeWin32DnsClient();
 // Probes addresses with TLS over Winsock (net/tls_connection.h): port 443, the name as SNI,
 // the chain verified in the system's store for the name.
 std::unique_ptr<AddressProber> MakeSchannelAddressProber();
+
+// The system's proxy settings, read as the HTTP client reads them for its requests.
+std::unique_ptr<ProxyRoutes> MakeSystemProxyRoutes();
 
 }  // namespace hostwick

@@ -1,6 +1,8 @@
 #include "update/update_hosts.h"
 
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -10,13 +12,58 @@
 #include "hosts/hosts_block.h"
 #include "hosts/hosts_file.h"
 #include "hosts/list_grammar.h"
+#include "platform/background_work.h"
 #include "platform/failure.h"
+#include "proof/probe_report.h"
 #include "proof/prove_list.h"
 #include "update/flush_dns.h"
 #include "update/hosts_commands.h"
 
 namespace hostwick {
 namespace {
+
+// How long the outcome waits for the system's proxy settings once the command's own work is
+// done: a PAC script's download is asked beside the command, and one that takes longer than
+// this is taken to send nothing through a proxy, which changes only what is said.
+constexpr Clock::Ticks kProxyAnswerLimit{500};
+
+// Asks the system's proxy settings about GitHub's pages on a thread of `work` as soon as it is
+// made, so that a PAC script's download runs beside the command rather than after it.
+class ProxyQuestion {
+ public:
+  ProxyQuestion(ProxyRoutes& routes, BackgroundWork& work) {
+    try {
+      work.Start([answer = answer_, &routes](const StopToken&) {
+        const bool through = routes.GoesThroughProxy(Text(kGitHubPageUrl));
+        {
+          const std::lock_guard lock(answer->signal->mutex);
+          answer->through_proxy = through;
+          answer->answered = true;
+        }
+        answer->signal->Wake();
+      });
+    } catch (const Failure&) {
+      // No thread, no answer: the outcome then says nothing of a proxy.
+    }
+  }
+
+  // The answer, waiting at most kProxyAnswerLimit for it; false when none came, or on a stop.
+  bool ThroughProxy(Clock& clock, const StopToken& stop) const {
+    std::unique_lock lock(answer_->signal->mutex);
+    const WaitEnd end = WaitForWork(clock, lock, answer_->signal, clock.Now() + kProxyAnswerLimit,
+                                    stop, [&] { return answer_->answered; });
+    return end == WaitEnd::kReady && answer_->through_proxy;
+  }
+
+ private:
+  struct Answer {
+    std::shared_ptr<WorkSignal> signal = std::make_shared<WorkSignal>();
+    bool answered = false;
+    bool through_proxy = false;
+  };
+  // Shared with the question's thread, which may outlive a command that gave up waiting.
+  std::shared_ptr<Answer> answer_ = std::make_shared<Answer>();
+};
 
 // Reads the hosts file, merges `list` into it and writes it back; then the working copy shows
 // the block as written.
@@ -106,25 +153,97 @@ void Write(const HostsServices& services, UpdateView& view, const StopToken& sto
   }
 }
 
-}  // namespace
-
-void UpdateHosts(const CommandServices& services, UpdateView& view, StopToken stop) {
+// The update's steps in their order, with the proxy settings' answer for the outcome.
+void RunUpdate(const CommandServices& services, UpdateView& view, StopToken stop,
+               const ProxyQuestion& proxy) {
   const Text downloaded = Download(services.download, view, stop);
   // A step added to the update is one more line here, with its UpdateStep for the view to show.
   const CleanedList cleaned = Clean(view, downloaded);
   CommandOutcome outcome{HostsCommand::kUpdate, cleaned.left_out};
   const Text proven = Prove(services, view, stop, cleaned.list, outcome);
   Write(services.hosts, view, stop, proven);
+  outcome.through_proxy = proxy.ThroughProxy(services.proof.clock, stop);
   view.ShowOutcome(outcome);
 }
 
+}  // namespace
+
+void UpdateHosts(const CommandServices& services, UpdateView& view, StopToken stop) {
+  RunUpdate(services, view, std::move(stop), ProxyQuestion(services.proxy, services.proof.work));
+}
+
 void CheckHostsFile(const CommandServices& services, UpdateView& view, const StopToken& stop) {
+  const ProxyQuestion proxy(services.proxy, services.proof.work);
   const ProbeProgress progress = ShowProofStep(view);
   const Text block = CurrentBlock(services.hosts.hosts);
   // The file's addresses are the incumbents; DNS's answers are their challengers.
   const std::vector<NameResult> results =
       ProbeNames(services.proof, block, {}, ProofPolicy{}, stop, progress);
-  view.ShowCheck(CheckRows(results));
+  view.ShowCheck(CheckRows(results), proxy.ThroughProxy(services.proof.clock, stop));
+}
+
+namespace {
+
+// The view of the update that a re-proof runs: the same view, told of the re-proof's decision
+// with the outcome.
+class RefreshingView final : public UpdateView {
+ public:
+  RefreshingView(UpdateView& view, RefreshDecision decision)
+      : view_(view), decision_(std::move(decision)) {}
+
+  void ShowStep(UpdateStep step, const Text& detail) override { view_.ShowStep(step, detail); }
+  void SetWorkingCopy(const Text& text) override { view_.SetWorkingCopy(text); }
+  void ShowOutcome(const CommandOutcome& outcome) override {
+    CommandOutcome refreshed = outcome;
+    refreshed.command = HostsCommand::kRefresh;
+    refreshed.refresh = decision_;
+    view_.ShowOutcome(refreshed);
+  }
+  void ShowCheck(std::span<const CheckRow> rows, bool through_proxy) override {
+    view_.ShowCheck(rows, through_proxy);
+  }
+  bool RunToEnd(const std::function<void()>& write) override { return view_.RunToEnd(write); }
+
+ private:
+  UpdateView& view_;
+  RefreshDecision decision_;
+};
+
+// Probes the block's pins and decides; the results come back through `results` for the outcome.
+RefreshDecision ReProve(const CommandServices& services, UpdateView& view, const StopToken& stop,
+                        const Text& block, std::vector<NameResult>& results) {
+  if (block.empty()) return {RefreshVerdict::kWithoutBlock};
+  const ProbeProgress progress = ShowProofStep(view);
+  try {
+    // The block is the list: its addresses are the incumbents, DNS's answers their challengers.
+    results = ProbeNames(services.proof, block, {}, ProofPolicy{}, stop, progress);
+  } catch (const Failure& failure) {
+    if (failure.number() == kCancelled || stop.StopRequested()) throw;
+    return {RefreshVerdict::kProofFailed, {}, failure.number()};
+  } catch (const std::exception&) {
+    if (stop.StopRequested()) throw Failure(kCancelled, "The re-proof was cancelled.");
+    return {RefreshVerdict::kProofFailed, {}, CurrentFailure().number()};
+  }
+  return DecideRefresh(results);
+}
+
+}  // namespace
+
+void RefreshHosts(const CommandServices& services, UpdateView& view, StopToken stop) {
+  const ProxyQuestion proxy(services.proxy, services.proof.work);
+  std::vector<NameResult> results;
+  const RefreshDecision decision =
+      ReProve(services, view, stop, CurrentBlock(services.hosts.hosts), results);
+  if (!decision.unchanged()) {
+    RefreshingView refreshing(view, decision);
+    RunUpdate(services, refreshing, std::move(stop), proxy);
+    return;
+  }
+  CommandOutcome outcome{HostsCommand::kRefresh};
+  outcome.proof = Summarize(results);
+  outcome.refresh = decision;
+  outcome.through_proxy = proxy.ThroughProxy(services.proof.clock, stop);
+  view.ShowOutcome(outcome);
 }
 
 }  // namespace hostwick
