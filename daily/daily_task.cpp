@@ -48,13 +48,22 @@ bool SamePath(TextView a, TextView b) {
   return true;
 }
 
-// The definition, with $START$, $USER$, $PROGRAM$ and $ARGUMENTS$ for what is filled in.
+// The event query of the network trigger: the NetworkProfile log's event 10000, which Windows
+// writes each time the computer has connected to a network (a cable, a Wi-Fi, a VPN).
+constexpr wchar_t kNetworkConnectedQuery[] =
+    L"<QueryList><Query Id=\"0\" Path=\"Microsoft-Windows-NetworkProfile/Operational\">"
+    L"<Select Path=\"Microsoft-Windows-NetworkProfile/Operational\">"
+    L"*[System[Provider[@Name='Microsoft-Windows-NetworkProfile'] and EventID=10000]]"
+    L"</Select></Query></QueryList>";
+
+// The definition, with $START$, $USER$, $NETWORK$, $PROGRAM$ and $ARGUMENTS$ for what is filled
+// in.
 // Kept as narrow text: it is ASCII, and so takes half the room in the program.
 constexpr char kTaskTemplate[] = R"(<?xml version="1.0" encoding="UTF-16"?>
 <Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">
   <RegistrationInfo>
     <Author>Hostwick</Author>
-    <Description>Updates GitHub's addresses in the hosts file every day.</Description>
+    <Description>Re-proves GitHub's addresses in the hosts file every day, at logon and when the computer connects to a network, and updates them when one has stopped working.</Description>
   </RegistrationInfo>
   <Triggers>
     <CalendarTrigger>
@@ -69,6 +78,11 @@ constexpr char kTaskTemplate[] = R"(<?xml version="1.0" encoding="UTF-16"?>
       <UserId>$USER$</UserId>
       <Delay>PT1M</Delay>
     </LogonTrigger>
+    <EventTrigger>
+      <Enabled>true</Enabled>
+      <Subscription>$NETWORK$</Subscription>
+      <Delay>PT10S</Delay>
+    </EventTrigger>
   </Triggers>
   <Principals>
     <Principal id="Author">
@@ -108,6 +122,7 @@ Text DailyTaskXml(const DailyTaskDetails& details) {
   const Text user = XmlEscape(details.user_sid);
   const Text program = XmlEscape(details.program);
   const Text arguments = XmlEscape(details.arguments);
+  const Text network = XmlEscape(kNetworkConnectedQuery);
   Text xml;
   for (const char* c = kTaskTemplate; *c; ++c) {
     if (*c == '$') {
@@ -116,6 +131,7 @@ Text DailyTaskXml(const DailyTaskDetails& details) {
       const std::string_view name(c + 1, static_cast<size_t>(end - c - 1));
       xml += name == "START" ? start
              : name == "USER"  ? user
+             : name == "NETWORK" ? network
              : name == "PROGRAM" ? program
                                  : arguments;
       c = end;
