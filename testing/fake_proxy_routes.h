@@ -16,7 +16,9 @@ class FakeProxyRoutes final : public ProxyRoutes {
   bool GoesThroughProxy(const Text& url) noexcept override {
     std::unique_lock lock(mutex_);
     asked_.push_back(url);
+    ++pending_;
     changed_.wait(lock, [&] { return !hold_; });
+    --pending_;
     return through_proxy_;
   }
 
@@ -37,6 +39,11 @@ class FakeProxyRoutes final : public ProxyRoutes {
     }
     changed_.notify_all();
   }
+  // Whether a question has been asked and not yet answered.
+  bool Pending() {
+    const std::lock_guard lock(mutex_);
+    return pending_ != 0;
+  }
   // The addresses asked about, in order.
   std::vector<Text> Asked() {
     const std::lock_guard lock(mutex_);
@@ -48,6 +55,7 @@ class FakeProxyRoutes final : public ProxyRoutes {
   std::condition_variable changed_;
   bool through_proxy_ = false;
   bool hold_ = false;
+  int pending_ = 0;
   std::vector<Text> asked_;
 };
 

@@ -193,6 +193,45 @@ TEST(RefreshHostsTest, TheOutcomeSaysWhetherGitHubGoesThroughAProxy) {
   }
 }
 
+// The proxy settings are never asked while the list downloads, whose own lookup of them must
+// not meet a second one (under Wine the download then now and then lost its proxy): the update
+// asks once the download has ended, the re-proof before it begins.
+TEST(RefreshHostsTest, TheProxySettingsAreNeverAskedWhileTheListDownloads) {
+  // Notes how often the settings had been asked, and whether an answer was pending, at each
+  // request of the list.
+  class Watching final : public HttpClient {
+   public:
+    explicit Watching(FakePlatform& fake) : fake_(fake) {}
+    HttpResponse Get(const Text& url, const HttpRequestLimits& limits) override {
+      asked_before.push_back(fake_.proxy.Asked().size());
+      pending_before.push_back(fake_.proxy.Pending());
+      return fake_.http.Get(url, limits);
+    }
+    std::vector<std::size_t> asked_before;
+    std::vector<bool> pending_before;
+
+   private:
+    FakePlatform& fake_;
+  };
+  for (const bool refresh : {false, true}) {
+    SCOPED_TRACE(refresh ? "the re-proof's update" : "the update");
+    FakePlatform fake;
+    FakeUpdateView view{fake.journal};
+    Watching http(fake);
+    fake.hosts.content = kHosts;  // every probe refused: the re-proof updates
+    fake.http.response = {200, kList};
+    if (refresh) {
+      RefreshHosts(testing::ServicesOf(fake, {&http}), view);
+    } else {
+      UpdateHosts(testing::ServicesOf(fake, {&http}), view);
+    }
+    ASSERT_TRUE(view.outcome);
+    EXPECT_THAT(http.asked_before, ::testing::ElementsAre(refresh ? 1u : 0u));
+    EXPECT_THAT(http.pending_before, ::testing::ElementsAre(false));
+    EXPECT_THAT(fake.proxy.Asked(), ::testing::SizeIs(1));
+  }
+}
+
 // Settings whose answer does not come (a PAC script's download that stalls) hold the outcome
 // back only for a moment, and it then says nothing of a proxy.
 TEST(RefreshHostsTest, AnAnswerThatDoesNotComeHoldsTheOutcomeOnlyAMoment) {
@@ -204,8 +243,9 @@ TEST(RefreshHostsTest, AnAnswerThatDoesNotComeHoldsTheOutcomeOnlyAMoment) {
   fake.proxy.Hold();
   auto refresh = std::async(std::launch::async,
                             [&] { RefreshHosts(testing::ServicesOf(fake), view); });
-  // The fake clock moves only when told: a second of it, in steps, is more than the wait's bound.
-  for (int step = 0; step < 100 && refresh.wait_for(std::chrono::milliseconds(5)) !=
+  // The fake clock moves only when told: three seconds of it, in steps, are more than the
+  // wait's bound.
+  for (int step = 0; step < 150 && refresh.wait_for(std::chrono::milliseconds(5)) !=
                                        std::future_status::ready;
        ++step) {
     fake.clock.Advance(std::chrono::milliseconds(20));

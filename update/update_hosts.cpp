@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -25,10 +26,13 @@ namespace {
 // How long the outcome waits for the system's proxy settings once the command's own work is
 // done: a PAC script's download is asked beside the command, and one that takes longer than
 // this is taken to send nothing through a proxy, which changes only what is said.
-constexpr Clock::Ticks kProxyAnswerLimit{500};
+constexpr Clock::Ticks kProxyAnswerLimit{2000};
 
 // Asks the system's proxy settings about GitHub's pages on a thread of `work` as soon as it is
-// made, so that a PAC script's download runs beside the command rather than after it.
+// made, so that a PAC script's download runs beside the command rather than after it. Never
+// made while the list downloads: under Wine a second WinHttpGetProxyForUrl at the same time
+// now and then makes the download's own come back without its proxy
+// (testing/sandbox/wine_facts.md), and the download must keep its route.
 class ProxyQuestion {
  public:
   ProxyQuestion(ProxyRoutes& routes, BackgroundWork& work) {
@@ -153,23 +157,27 @@ void Write(const HostsServices& services, UpdateView& view, const StopToken& sto
   }
 }
 
-// The update's steps in their order, with the proxy settings' answer for the outcome.
+// The update's steps in their order. The proxy settings are asked once the download has
+// ended, unless `through_proxy` already holds their answer.
 void RunUpdate(const CommandServices& services, UpdateView& view, StopToken stop,
-               const ProxyQuestion& proxy) {
+               std::optional<bool> through_proxy = std::nullopt) {
   const Text downloaded = Download(services.download, view, stop);
+  std::optional<ProxyQuestion> proxy;
+  if (!through_proxy) proxy.emplace(services.proxy, services.proof.work);
   // A step added to the update is one more line here, with its UpdateStep for the view to show.
   const CleanedList cleaned = Clean(view, downloaded);
   CommandOutcome outcome{HostsCommand::kUpdate, cleaned.left_out};
   const Text proven = Prove(services, view, stop, cleaned.list, outcome);
   Write(services.hosts, view, stop, proven);
-  outcome.through_proxy = proxy.ThroughProxy(services.proof.clock, stop);
+  outcome.through_proxy =
+      through_proxy ? *through_proxy : proxy->ThroughProxy(services.proof.clock, stop);
   view.ShowOutcome(outcome);
 }
 
 }  // namespace
 
 void UpdateHosts(const CommandServices& services, UpdateView& view, StopToken stop) {
-  RunUpdate(services, view, std::move(stop), ProxyQuestion(services.proxy, services.proof.work));
+  RunUpdate(services, view, std::move(stop));
 }
 
 void CheckHostsFile(const CommandServices& services, UpdateView& view, const StopToken& stop) {
@@ -230,19 +238,22 @@ RefreshDecision ReProve(const CommandServices& services, UpdateView& view, const
 }  // namespace
 
 void RefreshHosts(const CommandServices& services, UpdateView& view, StopToken stop) {
+  // Asked beside the probes, which leave the proxy settings alone.
   const ProxyQuestion proxy(services.proxy, services.proof.work);
   std::vector<NameResult> results;
   const RefreshDecision decision =
       ReProve(services, view, stop, CurrentBlock(services.hosts.hosts), results);
+  // Answered before any download begins, so that the two never ask at once.
+  const bool through_proxy = proxy.ThroughProxy(services.proof.clock, stop);
   if (!decision.unchanged()) {
     RefreshingView refreshing(view, decision);
-    RunUpdate(services, refreshing, std::move(stop), proxy);
+    RunUpdate(services, refreshing, std::move(stop), through_proxy);
     return;
   }
   CommandOutcome outcome{HostsCommand::kRefresh};
   outcome.proof = Summarize(results);
   outcome.refresh = decision;
-  outcome.through_proxy = proxy.ThroughProxy(services.proof.clock, stop);
+  outcome.through_proxy = through_proxy;
   view.ShowOutcome(outcome);
 }
 

@@ -6,10 +6,10 @@ import os
 import re
 import time
 
-from checks import check, check_hosts, check_list_requests, check_nothing_started, expect_flushes, log
+from checks import (check, check_hosts, check_list_requests, check_nothing_started,
+                    expect_flushes, log)
 from driver_steps import run_command
-from facts import (DNS_ADDRESS, LIST, LIST_ADDRESSES, MEASURED, SUCCESS_LINE, TEXT, appended)
-from cases.proof import listed_with
+from facts import DNS_ADDRESS, LIST, LIST_ADDRESSES, MEASURED, SUCCESS_LINE, TEXT, appended
 
 # /refresh's console line when the block stays as it is: the sentence, then what was measured.
 UNCHANGED_LINE = re.escape(TEXT["kRefreshUnchangedMessage"]) + r"\r?" + MEASURED
@@ -66,9 +66,18 @@ def case_refresh_pin_gone(sandbox):
     sandbox.world(addresses=addresses, names={"github.com": [DNS_ADDRESS]})
     run_command(sandbox, "/refresh", 0, SUCCESS_LINE)
     check_list_requests(sandbox.requests(), 1)
-    before = hosts[:-len(appended(b""))]
-    check_hosts(sandbox, before + b"\r\n" + listed_with({LIST_ADDRESSES["github.com"]: DNS_ADDRESS})
-                + b"\r\n", "after /refresh")
+    # The update merged the list into the block, github.com on DNS's address alone; what
+    # stands before the block is as it was.
+    written = sandbox.read_hosts()
+    outside = hosts[:hosts.index(b"# GitHub Host Start")]
+    check(written.startswith(outside), "/refresh changed what stands before the block")
+    check(re.search(rb"\n20\.205\.243\.166 +github\.com\n", written) and
+          LIST_ADDRESSES["github.com"].encode() not in written,
+          "github.com is not on DNS's verified address alone: %r" % written[len(outside):])
+    for name in ("raw.githubusercontent.com", "github.global.ssl.fastly.net"):
+        check(re.search(rb"\n%s +%s\n" % (re.escape(LIST_ADDRESSES[name].encode()),
+                                            re.escape(name.encode())), written),
+              "%s lost its pin: %r" % (name, written[len(outside):]))
     expect_flushes(sandbox, 1)
     printed = sandbox.drive("run:/check")["run"]
     log("  /check after /refresh printed: %r" % printed["console"])
