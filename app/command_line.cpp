@@ -77,6 +77,10 @@ int RunDailySwitchWithoutWindow(DailySwitch which, const AppServices& services,
 
 int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, LineWriter& out,
                             SystemWords words) noexcept {
+  // NOT YET DONE, a seam: the task's runs are "/refresh"; the record of each (what the
+  // re-proof decided, view.outcome()->refresh, what the update changed or the failure's first
+  // line, and the network's name) is to be written from here through the daily layer's
+  // record of runs once that exists. Until then no run is recorded.
   HeadlessUpdateView view;
   const int code = RunWritingOneLine(
       [&] {
