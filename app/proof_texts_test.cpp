@@ -129,8 +129,7 @@ TEST(CheckTableTextTest, SummaryHeadersAndAlignedColumns) {
   }
   // Through the system's proxy, the summary line says what the pins serve; the rest stays.
   EXPECT_EQ(CheckTableText(cases[1].rows, true),
-            L"全部 1 个名称都能连接；注意：系统代理设置让浏览器经代理访问 GitHub；hosts 中的地址只对"
-            L"直接连接的程序（如 git）生效\r\n\r\n"
+            L"全部 1 个名称都能连接；浏览器走代理，hosts 仅对直连生效\r\n\r\n"
             L"名称                       hosts 中的地址   结果   更快的地址\r\n"
             L"raw.githubusercontent.com  185.199.108.133  14 ms\r\n");
 }

@@ -1,5 +1,6 @@
 #include "app/status_text.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,11 @@ OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome) {
         .append(kLeftOutAfter);
   }
   // The pins still serve the programs that connect directly; the browser's way is the proxy's.
-  if (outcome.through_proxy) message.text.append(L"\r\n").append(kThroughProxyNote);
+  // Right under the first line, since the window's label shows two.
+  if (outcome.through_proxy) {
+    message.text.insert(std::min(message.text.find(L"\r\n"), message.text.size()),
+                        L"\r\n" + Text(kThroughProxyNote));
+  }
   return message;
 }
 

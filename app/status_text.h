@@ -23,8 +23,9 @@ struct OutcomeMessage {
 // a name and its handshake time) when anything verified; otherwise which page names cannot be reached, that direct connections fail
 // (a proxy may be needed), or that the addresses could not be checked and the number why; in
 // each case followed, when the update left lines of the list out, by a line that says how many,
-// and when the system's proxy settings send GitHub through a proxy, by a line that says the
-// pins serve the programs that connect directly while the browser goes through the proxy. For
+// and when the system's proxy settings send GitHub through a proxy, a line right under the
+// first that says the browser goes through the proxy while the pins serve the programs that
+// connect directly. For
 // a re-proof that kept the block, that it is unchanged, with what was measured and the proxy's
 // line; for one that updated, as for the update. For the restore and the removal, their message.
 OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome);

@@ -49,8 +49,7 @@ TEST(OutcomeTextTest, SaysWhatEachCommandDidAndHowManyLinesTheUpdateLeftOut) {
 // the update; either adds a line when GitHub's pages go through the system's proxy.
 TEST(OutcomeTextTest, TheReProofAndTheProxyNote) {
   const Text unchanged = L"GitHub 的地址在当前网络仍然可用，hosts 文件未改动";
-  const Text proxy =
-      L"\r\n注意：系统代理设置让浏览器经代理访问 GitHub；hosts 中的地址只对直接连接的程序（如 git）生效";
+  const Text proxy = L"\r\n浏览器走代理，hosts 仅对直连生效";
   ProbeSummary measured;
   measured.verified_addresses = 3;
   measured.measured_name = L"github.com";
@@ -76,7 +75,7 @@ TEST(OutcomeTextTest, TheReProofAndTheProxyNote) {
        unchanged + L"\r\n已验证 3 个地址，github.com 18 ms", false},
       {"kept through a proxy",
        outcome(HostsCommand::kRefresh, RefreshVerdict::kUnchanged, measured, true),
-       unchanged + L"\r\n已验证 3 个地址，github.com 18 ms" + proxy, false},
+       unchanged + proxy + L"\r\n已验证 3 个地址，github.com 18 ms", false},
       {"updated after a failed pin",
        outcome(HostsCommand::kRefresh, RefreshVerdict::kPinFailed, {}, false), kUpdateSucceeded,
        false},
@@ -87,6 +86,9 @@ TEST(OutcomeTextTest, TheReProofAndTheProxyNote) {
        kUpdateSucceeded + proxy, false},
       {"update direct", outcome(HostsCommand::kUpdate, std::nullopt, {}, false),
        kUpdateSucceeded, false},
+      {"a page name failing, through a proxy",
+       outcome(HostsCommand::kUpdate, std::nullopt, pages_failed, true),
+       L"已更新，但 github.com 无法连接" + proxy, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

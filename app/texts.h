@@ -46,10 +46,10 @@ inline constexpr wchar_t kLeftOutBefore[] = L"已略去列表中的 ";
 inline constexpr wchar_t kLeftOutAfter[] = L" 行";
 // After a re-proof that found every page name's address still working here: nothing changed.
 inline constexpr wchar_t kRefreshUnchangedMessage[] = L"GitHub 的地址在当前网络仍然可用，hosts 文件未改动";
-// On a line of its own after an update's or a re-proof's message, and after the check's
-// summary, when the system's proxy settings send GitHub's pages through a proxy.
-inline constexpr wchar_t kThroughProxyNote[] =
-    L"注意：系统代理设置让浏览器经代理访问 GitHub；hosts 中的地址只对直接连接的程序（如 git）生效";
+// On the line after an update's or a re-proof's message, and after the check's summary, when
+// the system's proxy settings send GitHub's pages through a proxy. Short enough for one line of
+// the window's label, which shows two.
+inline constexpr wchar_t kThroughProxyNote[] = L"浏览器走代理，hosts 仅对直连生效";
 // After the backup has been put back.
 inline constexpr wchar_t kRestoredMessage[] = L"已恢复更新前的 hosts 文件";
 // After the block has been taken out of the hosts file.

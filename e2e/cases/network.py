@@ -12,8 +12,9 @@ import time
 from checks import (check, check_flush_launched, check_hosts, check_list_requests,
                     check_memory, check_no_host_twice, check_nothing_started, log)
 from driver_steps import click_update, close_and_expect_exit_zero, expect_failure_exit, run_update
-from facts import (ADDRESS_REASON, CDN, CLEANED, FAILURE, LIST, MIRRORS, NOT_FOUND,
-                   SECOND_MIRROR, SUCCESS_TIP, TEXT, TOOLKIT, appended, counted_line)
+from facts import (ADDRESS_REASON, CDN, CLEANED, FAILURE, LIST, MEASURED, MIRRORS, NOT_FOUND,
+                   SECOND_MIRROR, SUCCESS_MESSAGE, SUCCESS_TIP, TEXT, TOOLKIT, appended,
+                   counted_line)
 from cases.common import table_cases
 
 # How the CDN fails: (its answer, its server's mode, the requests it sees, within how many ms
@@ -156,7 +157,8 @@ def case_system_proxy(sandbox, row):
     sandbox.serve(LIST)
     sandbox.start_hostwick()
     note = re.escape(TEXT["kThroughProxyNote"])
-    run_update(sandbox, appended(before), CLEANED, tip=SUCCESS_TIP + r"\r\n" + note)
+    run_update(sandbox, appended(before), CLEANED,
+               tip=re.escape(SUCCESS_MESSAGE) + r"\r\n" + note + r"\r\n" + MEASURED)
     tunnels = [json.loads(line) for line in proxy_log.read_text().splitlines()]
     check(tunnels == [{"method": "CONNECT", "target": CDN + ":443"}],
           "the proxy saw %s" % tunnels)
