@@ -48,16 +48,10 @@ bool SamePath(TextView a, TextView b) {
   return true;
 }
 
-// The event query of the network trigger: the NetworkProfile log's event 10000, which Windows
-// writes each time the computer has connected to a network (a cable, a Wi-Fi, a VPN).
-constexpr wchar_t kNetworkConnectedQuery[] =
-    L"<QueryList><Query Id=\"0\" Path=\"Microsoft-Windows-NetworkProfile/Operational\">"
-    L"<Select Path=\"Microsoft-Windows-NetworkProfile/Operational\">"
-    L"*[System[Provider[@Name='Microsoft-Windows-NetworkProfile'] and EventID=10000]]"
-    L"</Select></Query></QueryList>";
-
-// The definition, with $START$, $USER$, $NETWORK$, $PROGRAM$ and $ARGUMENTS$ for what is filled
-// in.
+// The definition, with $START$, $USER$, $PROGRAM$ and $ARGUMENTS$ for what is filled in. The
+// network trigger's subscription is an event query of its own, written escaped: the
+// NetworkProfile log's event 10000, which Windows writes each time the computer has connected
+// to a network (a cable, a Wi-Fi, a VPN).
 // Kept as narrow text: it is ASCII, and so takes half the room in the program.
 constexpr char kTaskTemplate[] = R"(<?xml version="1.0" encoding="UTF-16"?>
 <Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">
@@ -80,7 +74,7 @@ constexpr char kTaskTemplate[] = R"(<?xml version="1.0" encoding="UTF-16"?>
     </LogonTrigger>
     <EventTrigger>
       <Enabled>true</Enabled>
-      <Subscription>$NETWORK$</Subscription>
+      <Subscription>&lt;QueryList&gt;&lt;Query Id="0" Path="Microsoft-Windows-NetworkProfile/Operational"&gt;&lt;Select Path="Microsoft-Windows-NetworkProfile/Operational"&gt;*[System[Provider[@Name='Microsoft-Windows-NetworkProfile'] and EventID=10000]]&lt;/Select&gt;&lt;/Query&gt;&lt;/QueryList&gt;</Subscription>
       <Delay>PT10S</Delay>
     </EventTrigger>
   </Triggers>
@@ -122,7 +116,6 @@ Text DailyTaskXml(const DailyTaskDetails& details) {
   const Text user = XmlEscape(details.user_sid);
   const Text program = XmlEscape(details.program);
   const Text arguments = XmlEscape(details.arguments);
-  const Text network = XmlEscape(kNetworkConnectedQuery);
   Text xml;
   for (const char* c = kTaskTemplate; *c; ++c) {
     if (*c == '$') {
@@ -131,7 +124,6 @@ Text DailyTaskXml(const DailyTaskDetails& details) {
       const std::string_view name(c + 1, static_cast<size_t>(end - c - 1));
       xml += name == "START" ? start
              : name == "USER"  ? user
-             : name == "NETWORK" ? network
              : name == "PROGRAM" ? program
                                  : arguments;
       c = end;
