@@ -35,39 +35,54 @@ constexpr Clock::Ticks kProxyAnswerLimit{2000};
 // (testing/sandbox/wine_facts.md), and the download must keep its route.
 class ProxyQuestion {
  public:
-  ProxyQuestion(ProxyRoutes& routes, BackgroundWork& work) {
-    try {
-      work.Start([answer = answer_, &routes](const StopToken&) {
-        const bool through = routes.GoesThroughProxy(Text(kGitHubPageUrl));
-        {
-          const std::lock_guard lock(answer->signal->mutex);
-          answer->through_proxy = through;
-          answer->answered = true;
-        }
-        answer->signal->Wake();
-      });
-    } catch (const Failure&) {
-      // No thread, no answer: the outcome then says nothing of a proxy.
-    }
-  }
+  ProxyQuestion(ProxyRoutes& routes, BackgroundWork& work);
 
   // The answer, waiting at most kProxyAnswerLimit for it; false when none came, or on a stop.
-  bool ThroughProxy(Clock& clock, const StopToken& stop) const {
-    std::unique_lock lock(answer_->signal->mutex);
-    const WaitEnd end = WaitForWork(clock, lock, answer_->signal, clock.Now() + kProxyAnswerLimit,
-                                    stop, [&] { return answer_->answered; });
-    return end == WaitEnd::kReady && answer_->through_proxy;
-  }
+  bool ThroughProxy(Clock& clock, const StopToken& stop) const;
 
- private:
+  // What the question's thread hands over.
   struct Answer {
     std::shared_ptr<WorkSignal> signal = std::make_shared<WorkSignal>();
     bool answered = false;
     bool through_proxy = false;
   };
+
+ private:
   // Shared with the question's thread, which may outlive a command that gave up waiting.
   std::shared_ptr<Answer> answer_ = std::make_shared<Answer>();
 };
+
+// The question's work: asks, then hands the answer over and wakes whoever waits for it. A
+// named type rather than a lambda, whose long name the program would carry for std::function.
+struct AskProxy {
+  std::shared_ptr<ProxyQuestion::Answer> answer;
+  ProxyRoutes* routes;
+
+  void operator()(const StopToken&) const {
+    const bool through = routes->GoesThroughProxy(Text(kGitHubPageUrl));
+    {
+      const std::lock_guard lock(answer->signal->mutex);
+      answer->through_proxy = through;
+      answer->answered = true;
+    }
+    answer->signal->Wake();
+  }
+};
+
+ProxyQuestion::ProxyQuestion(ProxyRoutes& routes, BackgroundWork& work) {
+  try {
+    work.Start(AskProxy{answer_, &routes});
+  } catch (const Failure&) {
+    // No thread, no answer: the outcome then says nothing of a proxy.
+  }
+}
+
+bool ProxyQuestion::ThroughProxy(Clock& clock, const StopToken& stop) const {
+  std::unique_lock lock(answer_->signal->mutex);
+  const WaitEnd end = WaitForWork(clock, lock, answer_->signal, clock.Now() + kProxyAnswerLimit,
+                                  stop, [&] { return answer_->answered; });
+  return end == WaitEnd::kReady && answer_->through_proxy;
+}
 
 // Reads the hosts file, merges `list` into it and writes it back; then the working copy shows
 // the block as written.
@@ -158,9 +173,11 @@ void Write(const HostsServices& services, UpdateView& view, const StopToken& sto
 }
 
 // The update's steps in their order. The proxy settings are asked once the download has
-// ended, unless `through_proxy` already holds their answer.
+// ended, unless `through_proxy` already holds their answer. A re-proof that runs it passes its
+// `refresh` decision, which the outcome then carries as the re-proof's.
 void RunUpdate(const CommandServices& services, UpdateView& view, StopToken stop,
-               std::optional<bool> through_proxy = std::nullopt) {
+               std::optional<bool> through_proxy = std::nullopt,
+               std::optional<RefreshDecision> refresh = std::nullopt) {
   const Text downloaded = Download(services.download, view, stop);
   std::optional<ProxyQuestion> proxy;
   if (!through_proxy) proxy.emplace(services.proxy, services.proof.work);
@@ -171,6 +188,10 @@ void RunUpdate(const CommandServices& services, UpdateView& view, StopToken stop
   Write(services.hosts, view, stop, proven);
   outcome.through_proxy =
       through_proxy ? *through_proxy : proxy->ThroughProxy(services.proof.clock, stop);
+  if (refresh) {
+    outcome.command = HostsCommand::kRefresh;
+    outcome.refresh = std::move(refresh);
+  }
   view.ShowOutcome(outcome);
 }
 
@@ -191,31 +212,6 @@ void CheckHostsFile(const CommandServices& services, UpdateView& view, const Sto
 }
 
 namespace {
-
-// The view of the update that a re-proof runs: the same view, told of the re-proof's decision
-// with the outcome.
-class RefreshingView final : public UpdateView {
- public:
-  RefreshingView(UpdateView& view, RefreshDecision decision)
-      : view_(view), decision_(std::move(decision)) {}
-
-  void ShowStep(UpdateStep step, const Text& detail) override { view_.ShowStep(step, detail); }
-  void SetWorkingCopy(const Text& text) override { view_.SetWorkingCopy(text); }
-  void ShowOutcome(const CommandOutcome& outcome) override {
-    CommandOutcome refreshed = outcome;
-    refreshed.command = HostsCommand::kRefresh;
-    refreshed.refresh = decision_;
-    view_.ShowOutcome(refreshed);
-  }
-  void ShowCheck(std::span<const CheckRow> rows, bool through_proxy) override {
-    view_.ShowCheck(rows, through_proxy);
-  }
-  bool RunToEnd(const std::function<void()>& write) override { return view_.RunToEnd(write); }
-
- private:
-  UpdateView& view_;
-  RefreshDecision decision_;
-};
 
 // Probes the block's pins and decides; the results come back through `results` for the outcome.
 RefreshDecision ReProve(const CommandServices& services, UpdateView& view, const StopToken& stop,
@@ -246,8 +242,7 @@ void RefreshHosts(const CommandServices& services, UpdateView& view, StopToken s
   // Answered before any download begins, so that the two never ask at once.
   const bool through_proxy = proxy.ThroughProxy(services.proof.clock, stop);
   if (!decision.unchanged()) {
-    RefreshingView refreshing(view, decision);
-    RunUpdate(services, refreshing, std::move(stop), through_proxy);
+    RunUpdate(services, view, std::move(stop), through_proxy, decision);
     return;
   }
   CommandOutcome outcome{HostsCommand::kRefresh};
