@@ -22,7 +22,9 @@ AutomaticRun AutomaticRunOf(const CommandOutcome& outcome, LocalTime time,
   AutomaticRun run;
   run.time = time;
   run.network = std::move(network);
-  run.end = AutomaticRunEnd::kUpdated;
+  // A re-proof that found every pin sound wrote nothing: unchanged.
+  run.end = outcome.refresh && outcome.refresh->unchanged() ? AutomaticRunEnd::kUnchanged
+                                                            : AutomaticRunEnd::kUpdated;
   if (outcome.proof) {
     run.verified_addresses = outcome.proof->verified_addresses;
     run.moved_names = outcome.proof->replaced;

@@ -114,7 +114,8 @@ int RunCommandWithoutWindow(HostsCommand command, const AppServices& services, L
         // A command that ends without showing its outcome has not done what it says: value()
         // throws, and the line says the program failed rather than claim a success.
         if (command == HostsCommand::kCheck) {
-          Text table = CheckTableText(view.check().value(), CheckTableFor::kConsole);
+          Text table = CheckTableText(view.check().value(), CheckTableFor::kConsole,
+                                      view.check_through_proxy());
           // The console's line ends with a line break of its own.
           if (table.ends_with(L"\r\n")) table.resize(table.size() - 2);
           return table;

@@ -30,6 +30,7 @@ inline constexpr CommandSwitch kCommandSwitches[] = {
     {L"remove", HostsCommand::kRemoveBlock},
     {L"restore", HostsCommand::kRestore},
     {L"check", HostsCommand::kCheck},
+    {L"refresh", HostsCommand::kRefresh},
 };
 
 // The argument that runs `command` without a window: "/" and its switch's name.
@@ -73,16 +74,22 @@ class HeadlessUpdateView final : public UpdateView {
   void ShowStep(UpdateStep, const Text&) override {}
   void SetWorkingCopy(const Text&) override {}
   void ShowOutcome(const CommandOutcome& outcome) override { outcome_ = outcome; }
-  void ShowCheck(std::span<const CheckRow> rows) override { check_.emplace(rows.begin(), rows.end()); }
+  void ShowCheck(std::span<const CheckRow> rows, bool through_proxy) override {
+    check_.emplace(rows.begin(), rows.end());
+    check_through_proxy_ = through_proxy;
+  }
 
   // The outcome shown; nullopt while none has been.
   const std::optional<CommandOutcome>& outcome() const { return outcome_; }
   // The check's table shown; nullopt while none has been.
   const std::optional<std::vector<CheckRow>>& check() const { return check_; }
+  // What the check said of a proxy.
+  bool check_through_proxy() const { return check_through_proxy_; }
 
  private:
   std::optional<CommandOutcome> outcome_;
   std::optional<std::vector<CheckRow>> check_;
+  bool check_through_proxy_ = false;
 };
 
 // Runs `command` without a window, writes its outcome's text (OutcomeConsoleText; for the

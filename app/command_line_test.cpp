@@ -29,6 +29,7 @@ TEST(ParseCommandLineTest, KnowsTheThreeSwitchesInAnyCaseWithSlashOrDash) {
       {{}, Kind::kWindow, HostsCommand::kUpdate},
       {{L"/update"}, Kind::kCommand, HostsCommand::kUpdate},
       {{L"-UPDATE"}, Kind::kCommand, HostsCommand::kUpdate},
+      {{L"/Refresh"}, Kind::kCommand, HostsCommand::kRefresh},
       {{L"/Remove"}, Kind::kCommand, HostsCommand::kRemoveBlock},
       {{L"-remove"}, Kind::kCommand, HostsCommand::kRemoveBlock},
       {{L"/restore"}, Kind::kCommand, HostsCommand::kRestore},
@@ -44,15 +45,16 @@ TEST(ParseCommandLineTest, KnowsTheThreeSwitchesInAnyCaseWithSlashOrDash) {
   }
 }
 
-// The daily task passes SwitchArgument(kUpdate); tasks registered before keep "/update".
+// The task passes SwitchArgument(kRefresh); tasks registered by older versions keep "/update".
 TEST(SwitchArgumentTest, IsReadBackAsItsCommandAndTheUpdatesStaysAsTasksHaveIt) {
-  for (HostsCommand command :
-       {HostsCommand::kUpdate, HostsCommand::kRemoveBlock, HostsCommand::kRestore}) {
+  for (HostsCommand command : {HostsCommand::kUpdate, HostsCommand::kRemoveBlock,
+                               HostsCommand::kRestore, HostsCommand::kRefresh}) {
     const StartRequest request = ParseCommandLine(std::vector<Text>{SwitchArgument(command)});
     EXPECT_EQ(request.kind, Kind::kCommand);
     EXPECT_EQ(request.command, command);
   }
   EXPECT_EQ(SwitchArgument(HostsCommand::kUpdate), L"/update");
+  EXPECT_EQ(SwitchArgument(HostsCommand::kRefresh), L"/refresh");
 }
 
 // Anything else asks for the usage text, which names the first argument not understood.
@@ -189,6 +191,9 @@ TEST(RunCommandWithoutWindowTest, PrintsTheSuccessTextOrTheFailureLineAndGivesTh
                         ::testing::EndsWith(LineEnd(12029)),
                         ::testing::Not(HasSubstr(L"cdn.jsdelivr.net")),
                         ::testing::Not(HasSubstr(L"  ")), ::testing::Not(HasSubstr(L"rNum")))},
+      // No block to re-prove: the full update runs and says what the update says.
+      {"refresh_without_block", HostsCommand::kRefresh, false, std::nullopt, kSuccessExitCode,
+       Text(kSuccessMessage) + L"\r\n已验证 1 个地址，github.com 30 ms"},
       {"remove", HostsCommand::kRemoveBlock, true, std::nullopt, kSuccessExitCode,
        Text(kRemovedMessage)},
       // Nothing to act on: said plainly, without a number, with an exit code of its own.

@@ -55,7 +55,7 @@ Text TextOf(HWND window) {
 }
 
 RegisteredTask TaskStarting(TextView program, std::optional<TaskRun> last_run = std::nullopt) {
-  return {DailyTaskXml({Text(program), L"/update", L"S-1-5-21-1-2-3-1001", {2026, 1, 1, 8, 0}}),
+  return {DailyTaskXml({Text(program), L"/refresh", L"S-1-5-21-1-2-3-1001", {2026, 1, 1, 8, 0}}),
           last_run};
 }
 
@@ -142,7 +142,7 @@ TEST(DailyUpdateMenuTest, AClickTurnsItOnAndTheNextTurnsItOff) {
   EXPECT_TRUE(w.TaskExists());
   EXPECT_TRUE(w.fake.installer.installed);
   EXPECT_TRUE(RunsOnlyDailyUpdateOf(w.fake.tasks.XmlOf(DailyTaskFolder, DailyTaskName),
-                                    w.fake.installer.path, L"/update"));
+                                    w.fake.installer.path, L"/refresh"));
 
   w.Click();
   EXPECT_EQ(w.tip(), kTurnedOff);
@@ -162,7 +162,7 @@ TEST(DailyUpdateMenuTest, AClickOnATaskThatStartsSomethingElseRegistersItProperl
   EXPECT_EQ(w.tip(), kTurnedOn);
   EXPECT_TRUE(w.item().checked);
   EXPECT_TRUE(RunsOnlyDailyUpdateOf(w.fake.tasks.XmlOf(DailyTaskFolder, DailyTaskName),
-                                    w.fake.installer.path, L"/update"));
+                                    w.fake.installer.path, L"/refresh"));
   EXPECT_TRUE(w.fake.installer.installed);
 }
 

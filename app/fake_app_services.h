@@ -10,9 +10,9 @@
 namespace hostwick::testing {
 
 // The commands' services of `fake` (ServicesOf, with what `with` names in place of its fakes),
-// and its daily task's, which runs "/update" as the program's switch table has it.
+// and its daily task's, which runs "/refresh" as the program's switch table has it.
 inline AppServices AppServicesOf(FakePlatform& fake, InPlaceOf with = {}) {
-  return {ServicesOf(fake, with), {fake.tasks, fake.installer, fake.session, L"/update"}};
+  return {ServicesOf(fake, with), {fake.tasks, fake.installer, fake.session, L"/refresh"}};
 }
 
 }  // namespace hostwick::testing

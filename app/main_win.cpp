@@ -38,7 +38,7 @@ namespace hostwick {
 namespace {
 
 // The switch the daily task starts the program with.
-Text TaskArgument() { return SwitchArgument(HostsCommand::kUpdate); }
+Text TaskArgument() { return SwitchArgument(HostsCommand::kRefresh); }
 
 // The real things the program works on. Requests the program gives up on are left to end on
 // their own, so what they use lives until the process ends: those are never destroyed, nor is
@@ -62,6 +62,8 @@ struct Platform {
   // Probes and DNS exchanges the proof gives up on go on with these.
   AddressProber& prober = *MakeSchannelAddressProber().release();
   DnsClient& dns = *MakeWin32DnsClient().release();
+  // A question about a PAC script the outcome gives up on goes on with this.
+  ProxyRoutes& proxy = *MakeSystemProxyRoutes().release();
 
   // The daily task runs the update as the command line reads it.
   const Text update_argument = TaskArgument();
@@ -71,7 +73,8 @@ struct Platform {
   // The one bundle of them that the window and the command line are handed.
   AppServices services{{{http, decoder, random, clock, work},
                         {*hosts, *backup, *encoder, *launcher},
-                        {prober, dns, clock, random, work}},
+                        {prober, dns, clock, random, work},
+                        proxy},
                        {*scheduler, *installer, *session, update_argument, automatic_runs.get()}};
 
   // Warms the prober up in the background (the TLS library and the root store load from cold

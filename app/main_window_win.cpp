@@ -135,7 +135,7 @@ void MainWindow::ShowStatusBeforeUpdate() {
   SetStatus(status_before_update_, warning_before_update_);
 }
 
-void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
+void MainWindow::ShowCheck(std::span<const CheckRow> rows, bool through_proxy) {
   // The check changes nothing, so the label goes back to what it said before.
   ShowStatusBeforeUpdate();
   // The table's buttons ask this window as its menu item and Command1 do.
@@ -144,7 +144,8 @@ void MainWindow::ShowCheck(std::span<const CheckRow> rows) {
   if (CheckFoundWork(rows)) {
     buttons.update = OwnerCommand{WM_COMMAND, MAKEWPARAM(kCommand1Id, BN_CLICKED)};
   }
-  if (!ShowResultTable(hwnd(), Text(kCheckWindowTitle), CheckTable(rows), buttons, dpi_)) {
+  if (!ShowResultTable(hwnd(), Text(kCheckWindowTitle),
+                       CheckTable(rows, CheckTableFor::kWindow, through_proxy), buttons, dpi_)) {
     throw Failure(static_cast<long>(GetLastError()), "The check's window cannot be created.");
   }
 }

@@ -82,7 +82,7 @@ class MainWindow final : public BaseWindow<MainWindow>,
   void ShowOutcome(const CommandOutcome& outcome) override;
   // Opens the table in a window of its own, or shows it in the one open (app/result_table_win.h),
   // with 重新检查 and, when the check found a name that fails or a faster address, 一键更新.
-  void ShowCheck(std::span<const CheckRow> rows) override;
+  void ShowCheck(std::span<const CheckRow> rows, bool through_proxy) override;
 
   // Shows `text` in tip, in the warning colour when `warning`, else in the plain green; tip,
   // and the window with it, grow as tall as the text needs (FitStatus).

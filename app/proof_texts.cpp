@@ -119,8 +119,11 @@ Text ProbeTimeOrFailureText(const ProbeOutcome& outcome) {
   return outcome.verified() ? MillisecondsText(*outcome.handshake) : ProbeFailureText(outcome);
 }
 
-ResultTable CheckTable(std::span<const CheckRow> rows, CheckTableFor shown_in) {
-  ResultTable table{rows.empty() ? Text(kCheckWithoutBlock) : CheckSummary(rows, shown_in),
+ResultTable CheckTable(std::span<const CheckRow> rows, CheckTableFor shown_in,
+                       bool through_proxy) {
+  Text summary = rows.empty() ? Text(kCheckWithoutBlock) : CheckSummary(rows, shown_in);
+  if (through_proxy) summary += kSummarySeparator + Text(kThroughProxyNote);
+  ResultTable table{std::move(summary),
                     {kCheckNameHeader, kCheckAddressHeader, kCheckResultHeader, kCheckTimeHeader,
                      kCheckFasterHeader},
                     {}};
@@ -178,8 +181,8 @@ Text ResultTableText(const ResultTable& table) {
   return text;
 }
 
-Text CheckTableText(std::span<const CheckRow> rows, CheckTableFor shown_in) {
-  return ResultTableText(CheckTable(rows, shown_in));
+Text CheckTableText(std::span<const CheckRow> rows, CheckTableFor shown_in, bool through_proxy) {
+  return ResultTableText(CheckTable(rows, shown_in, through_proxy));
 }
 
 int CheckExitCode(std::span<const CheckRow> rows) {

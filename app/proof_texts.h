@@ -44,17 +44,20 @@ struct ResultTable {
   std::vector<std::vector<Text>> rows;
 };
 
-// The check's table: the summary (how many names cannot be reached at any address, how many
-// at only some, and that 一键更新 would switch to a faster address; or that every name can be
-// reached; names counted, not rows; or that the file has no block, with no rows), then the
-// columns 名称, hosts 中的地址, 结果, 耗时, 更快的地址: one row per (name, address) pair, its
-// result, its handshake's time when it verified, and a faster
-// verified address with its time when there is one.
 // Where the check's table is shown: the summary names what to do there (the window's button,
 // or the console's /update).
 enum class CheckTableFor { kWindow, kConsole };
+
+// The check's table: the summary (how many names cannot be reached at any address, how many
+// at only some, and that 一键更新 would switch to a faster address; or that every name can be
+// reached; names counted, not rows; or that the file has no block, with no rows; when
+// `through_proxy`, that the browser goes through the system's proxy and the pins serve the
+// programs that connect directly), then the columns 名称, hosts 中的地址, 结果, 耗时, 更快的地址:
+// one row per (name, address) pair, its result, its handshake's time when it verified, and a
+// faster verified address with its time when there is one.
 ResultTable CheckTable(std::span<const CheckRow> rows,
-                       CheckTableFor shown_in = CheckTableFor::kWindow);
+                       CheckTableFor shown_in = CheckTableFor::kWindow,
+                       bool through_proxy = false);
 
 // Whether the check's `rows` give the update anything to do: a name that fails or a faster
 // address.
@@ -71,7 +74,7 @@ Text ResultTableText(const ResultTable& table);
 
 // The check's table as text: ResultTableText of CheckTable.
 Text CheckTableText(std::span<const CheckRow> rows,
-                   CheckTableFor shown_in = CheckTableFor::kWindow);
+                   CheckTableFor shown_in = CheckTableFor::kWindow, bool through_proxy = false);
 
 // The check's exit code: kSuccessExitCode when there are rows and every pair of the file's
 // block verified, kFailureExitCode otherwise.

@@ -203,6 +203,11 @@ TEST(CheckTableTextTest, SummaryHeadersAndAlignedColumns) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(CheckTableText(c.rows), c.table);
   }
+  // Through the system's proxy, the summary line says what the pins serve; the rest stays.
+  EXPECT_EQ(CheckTableText(cases[1].rows, CheckTableFor::kWindow, true),
+            L"全部 1 个名称都能连接；浏览器走代理，hosts 仅对直连生效\r\n\r\n"
+            L"名称                       hosts 中的地址   结果    耗时   更快的地址\r\n"
+            L"raw.githubusercontent.com  185.199.108.133  可连接  14 ms\r\n");
 }
 
 // The rows of `name` at `count` addresses, of which the first `verified` verified; the first

@@ -57,13 +57,20 @@ OutcomeMessage MessageFor(const CommandOutcome& outcome, Reader reader) {
       return {kRemovedMessage};
     case HostsCommand::kUpdate:
     case HostsCommand::kCheck:
+    case HostsCommand::kRefresh:
       break;
   }
   const bool console = reader == Reader::kConsole;
   OutcomeMessage message{kUpdatedBut, true};
   // A warning names what to do next on its second line.
   Text next_step;
-  if (!outcome.proof) {
+  if (outcome.refresh && outcome.refresh->unchanged() && outcome.proof) {
+    // The re-proof kept the block: every page name's pin verified.
+    message = {kRefreshUnchangedMessage, false};
+    if (outcome.proof->verified_addresses != 0 && outcome.proof->measured_handshake) {
+      message.text.append(L"\r\n").append(MeasuredLine(*outcome.proof, outcome.changes));
+    }
+  } else if (!outcome.proof) {
     message.text += kProofFailedBefore + FailureNumberText(outcome.proof_failure_number) +
                     kProofFailedAfter;
     next_step = console ? kProofFailedConsoleNextStep : kProofFailedNextStep;
@@ -85,6 +92,12 @@ OutcomeMessage MessageFor(const CommandOutcome& outcome, Reader reader) {
     message.text.append(L"\r\n").append(kLeftOutBefore).append(DecimalText(outcome.left_out))
         .append(kLeftOutAfter);
   }
+  // The pins still serve the programs that connect directly; the browser's way is the proxy's.
+  // Right under the first line, since the window's label shows two.
+  if (outcome.through_proxy) {
+    message.text.insert(std::min(message.text.find(L"\r\n"), message.text.size()),
+                        L"\r\n" + Text(kThroughProxyNote));
+  }
   return message;
 }
 
@@ -98,7 +111,9 @@ Text OutcomeText(const CommandOutcome& outcome) { return OutcomeMessageOf(outcom
 
 Text OutcomeConsoleText(const CommandOutcome& outcome, SystemWords words) {
   Text text = MessageFor(outcome, Reader::kConsole).text;
-  if (outcome.command != HostsCommand::kUpdate) return text;
+  if (outcome.command != HostsCommand::kUpdate && outcome.command != HostsCommand::kRefresh) {
+    return text;
+  }
   if (!outcome.proof) {
     // The system's words for the number: the outcome carries no lower layer's sentence.
     const Text said = outcome.proof_failure_number != 0

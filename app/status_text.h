@@ -24,7 +24,12 @@ struct OutcomeMessage {
 // verified address, with a second line of what was measured (the verified addresses counted,
 // a name and its handshake time) when anything verified; otherwise which page names cannot be reached, that direct connections fail
 // (a proxy may be needed), or that the addresses could not be checked and the number why; in
-// each case followed, when the update left lines of the list out, by a line that says how many. For the restore and the removal, their message.
+// each case followed, when the update left lines of the list out, by a line that says how many,
+// and when the system's proxy settings send GitHub through a proxy, a line right under the
+// first that says the browser goes through the proxy while the pins serve the programs that
+// connect directly. For
+// a re-proof that kept the block, that it is unchanged, with what was measured and the proxy's
+// line; for one that updated, as for the update. For the restore and the removal, their message.
 OutcomeMessage OutcomeMessageOf(const CommandOutcome& outcome);
 
 // OutcomeMessageOf's text.

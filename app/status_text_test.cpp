@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <chrono>
 #include <optional>
 #include <vector>
 
+#include "app/texts.h"
 #include "platform/task_scheduler.h"
 
 namespace hostwick {
@@ -83,6 +85,66 @@ TEST(OutcomeConsoleTextTest, NamesAtMostTheFirstFewUnverifiedNames) {
         CommandOutcome{HostsCommand::kUpdate, 0, proof, 0}, [](long) { return Text(); });
     EXPECT_EQ(text.substr(text.rfind(L"\r\n") + 2), c.line);
   }
+}
+
+// The re-proof that kept the block says so with what it measured; one that updated speaks as
+// the update; either adds a line when GitHub's pages go through the system's proxy.
+TEST(OutcomeTextTest, TheReProofAndTheProxyNote) {
+  const Text unchanged = L"GitHub 的地址在当前网络仍然可用，hosts 文件未改动";
+  const Text proxy = L"\r\n浏览器走代理，hosts 仅对直连生效";
+  ProbeSummary measured;
+  measured.verified_addresses = 3;
+  measured.measured_name = L"github.com";
+  measured.measured_handshake = std::chrono::milliseconds(18);
+  ProbeSummary pages_failed;
+  pages_failed.verdict = ProbeVerdict::kPageNamesFailed;
+  pages_failed.failed_page_names = {L"github.com"};
+  const auto outcome = [](HostsCommand command, std::optional<RefreshVerdict> refresh,
+                          ProbeSummary proof, bool through_proxy) {
+    CommandOutcome o = OutcomeOf(command);
+    if (refresh) o.refresh = RefreshDecision{*refresh, L"github.com"};
+    o.proof = std::move(proof);
+    o.through_proxy = through_proxy;
+    return o;
+  };
+  const struct {
+    const char* what;
+    CommandOutcome outcome;
+    Text text;
+    bool warning;
+  } cases[] = {
+      {"kept", outcome(HostsCommand::kRefresh, RefreshVerdict::kUnchanged, measured, false),
+       unchanged + L"\r\n已验证 3 个地址，github.com 18 ms", false},
+      {"kept through a proxy",
+       outcome(HostsCommand::kRefresh, RefreshVerdict::kUnchanged, measured, true),
+       unchanged + proxy + L"\r\n已验证 3 个地址，github.com 18 ms", false},
+      {"updated after a failed pin",
+       outcome(HostsCommand::kRefresh, RefreshVerdict::kPinFailed, {}, false), kUpdateSucceeded,
+       false},
+      {"updated, a page name still failing",
+       outcome(HostsCommand::kRefresh, RefreshVerdict::kPinFailed, pages_failed, false),
+       L"已更新，但 github.com 无法连接\r\n" + Text(kUnreachableNextStep), true},
+      {"update through a proxy", outcome(HostsCommand::kUpdate, std::nullopt, {}, true),
+       kUpdateSucceeded + proxy, false},
+      {"update direct", outcome(HostsCommand::kUpdate, std::nullopt, {}, false),
+       kUpdateSucceeded, false},
+      {"a page name failing, through a proxy",
+       outcome(HostsCommand::kUpdate, std::nullopt, pages_failed, true),
+       L"已更新，但 github.com 无法连接" + proxy + L"\r\n" + kUnreachableNextStep, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OutcomeMessage message = OutcomeMessageOf(c.outcome);
+    EXPECT_EQ(message.text, c.text);
+    EXPECT_EQ(message.warning, c.warning);
+  }
+  // The console names the unverified names after a re-proof as after an update.
+  ProbeSummary other_unverified = measured;
+  other_unverified.unverified_names = {L"github.global.ssl.fastly.net"};
+  EXPECT_EQ(OutcomeConsoleText(
+                outcome(HostsCommand::kRefresh, RefreshVerdict::kUnchanged, other_unverified, false),
+                [](long) { return Text(); }),
+            unchanged + L"\r\n已验证 3 个地址，github.com 18 ms\r\n未验证的名称 1 个：github.global.ssl.fastly.net");
 }
 
 TEST(DailyUpdateSwitchedTextTest, SaysWhetherTheDailyUpdateIsNowOnOrOff) {

@@ -51,6 +51,12 @@ inline constexpr wchar_t kMovedAfter[] = L" 个名称换了地址";
 // On the line after those, around the count, when the update left lines of the list out.
 inline constexpr wchar_t kLeftOutBefore[] = L"已略去列表中的 ";
 inline constexpr wchar_t kLeftOutAfter[] = L" 行";
+// After a re-proof that found every page name's address still working here: nothing changed.
+inline constexpr wchar_t kRefreshUnchangedMessage[] = L"GitHub 的地址在当前网络仍然可用，hosts 文件未改动";
+// On the line after an update's or a re-proof's message, and after the check's summary, when
+// the system's proxy settings send GitHub's pages through a proxy. Short enough for one line of
+// the window's label, which shows two.
+inline constexpr wchar_t kThroughProxyNote[] = L"浏览器走代理，hosts 仅对直连生效";
 // After the backup has been put back.
 inline constexpr wchar_t kRestoredMessage[] = L"已恢复更新前的 hosts 文件";
 // After the block has been taken out of the hosts file.
@@ -328,6 +334,7 @@ inline constexpr wchar_t kNotUnderstoodBefore[] = L"无法识别的参数：";
 inline constexpr wchar_t kUsageText[] =
     L"用法：Hostwick.exe 参数\r\n"
     L"/update：下载列表并合并到 hosts 文件\r\n"
+    L"/refresh：重新检查地址，失效或有更快的才更新\r\n"
     L"/remove：移除 hosts 中的 GitHub 区块\r\n"
     L"/restore：恢复上次改动前的 hosts 文件\r\n"
     L"/check：检查区块中的地址并打印表格\r\n"

@@ -25,10 +25,9 @@ class PostingView final : public UpdateView {
   void ShowOutcome(const CommandOutcome& outcome) override {
     context_.Post([&window = window_, outcome] { window.ShowOutcome(outcome); });
   }
-  void ShowCheck(std::span<const CheckRow> rows) override {
-    context_.Post([&window = window_, copy = std::vector<CheckRow>(rows.begin(), rows.end())] {
-      window.ShowCheck(copy);
-    });
+  void ShowCheck(std::span<const CheckRow> rows, bool through_proxy) override {
+    context_.Post([&window = window_, copy = std::vector<CheckRow>(rows.begin(), rows.end()),
+                   through_proxy] { window.ShowCheck(copy, through_proxy); });
   }
   bool RunToEnd(const std::function<void()>& write) override { return context_.RunToEnd(write); }
 

@@ -105,10 +105,12 @@ void Update(const Text& path, const Bytes& list_utf8) {
   // Every probe is refused at once: only the local work is measured.
   testing::FakeAddressProber prober;
   testing::FakeDnsClient dns;
+  testing::FakeProxyRoutes proxy;
   BackgroundWork work;  // ends before the fakes it runs requests and probes on
   UpdateHosts({{http, *decoder, random, clock, work},
                {*store, backup, *encoder, launcher},
-               {prober, dns, clock, random, work}},
+               {prober, dns, clock, random, work},
+               proxy},
               view);
 }
 

@@ -48,13 +48,16 @@ bool SamePath(TextView a, TextView b) {
   return true;
 }
 
-// The definition, with $START$, $USER$, $PROGRAM$ and $ARGUMENTS$ for what is filled in.
+// The definition, with $START$, $USER$, $PROGRAM$ and $ARGUMENTS$ for what is filled in. The
+// network trigger's subscription is an event query of its own, written escaped: the
+// NetworkProfile log's event 10000, which Windows writes each time the computer has connected
+// to a network (a cable, a Wi-Fi, a VPN).
 // Kept as narrow text: it is ASCII, and so takes half the room in the program.
 constexpr char kTaskTemplate[] = R"(<?xml version="1.0" encoding="UTF-16"?>
 <Task version="1.2" xmlns="http://schemas.microsoft.com/windows/2004/02/mit/task">
   <RegistrationInfo>
     <Author>Hostwick</Author>
-    <Description>Updates GitHub's addresses in the hosts file every day.</Description>
+    <Description>Re-proves GitHub's addresses in the hosts file every day, at logon and when the computer connects to a network, and updates them when one has stopped working.</Description>
   </RegistrationInfo>
   <Triggers>
     <CalendarTrigger>
@@ -69,6 +72,11 @@ constexpr char kTaskTemplate[] = R"(<?xml version="1.0" encoding="UTF-16"?>
       <UserId>$USER$</UserId>
       <Delay>PT1M</Delay>
     </LogonTrigger>
+    <EventTrigger>
+      <Enabled>true</Enabled>
+      <Subscription>&lt;QueryList&gt;&lt;Query Id="0" Path="Microsoft-Windows-NetworkProfile/Operational"&gt;&lt;Select Path="Microsoft-Windows-NetworkProfile/Operational"&gt;*[System[Provider[@Name='Microsoft-Windows-NetworkProfile'] and EventID=10000]]&lt;/Select&gt;&lt;/Query&gt;&lt;/QueryList&gt;</Subscription>
+      <Delay>PT10S</Delay>
+    </EventTrigger>
   </Triggers>
   <Principals>
     <Principal id="Author">

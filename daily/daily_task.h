@@ -24,9 +24,11 @@ struct DailyTaskDetails {
 };
 
 // The task's definition in the Task Scheduler's XML: the program with its arguments; a
-// daily trigger at `start` and one a minute after the user's logon; the user's interactive
-// token at the highest run level; started when a missed run becomes possible, only with a
-// network, stopped after 5 minutes, regardless of idle state or batteries.
+// daily trigger at `start`, one a minute after the user's logon and one 10 seconds after each
+// connection to a network (the NetworkProfile log's event 10000), so that the network has
+// settled; the user's interactive token at the highest run level; a trigger that fires while a
+// run is going is ignored, so at most one runs at a time; started when a missed run becomes
+// possible, only with a network, stopped after 5 minutes, regardless of idle state or batteries.
 Text DailyTaskXml(const DailyTaskDetails& details);
 
 // One action of a task as its definition states it.

@@ -14,7 +14,7 @@ namespace {
 
 using ::testing::SizeIs;
 
-const DailyTaskDetails kDetails{L"C:\\Program Files\\Hostwick\\Hostwick.exe", L"/update",
+const DailyTaskDetails kDetails{L"C:\\Program Files\\Hostwick\\Hostwick.exe", L"/refresh",
                                 L"S-1-5-21-7-8-9-1001", LocalTime{2026, 12, 21, 9, 5}};
 
 struct Field {
@@ -25,13 +25,16 @@ struct Field {
 // Every field the task's behaviour depends on, where the Task Scheduler looks for it.
 const std::vector<Field> kFields = {
     {{L"Actions", L"Exec", L"Command"}, L"C:\\Program Files\\Hostwick\\Hostwick.exe"},
-    {{L"Actions", L"Exec", L"Arguments"}, L"/update"},
+    {{L"Actions", L"Exec", L"Arguments"}, L"/refresh"},
     {{L"Triggers", L"CalendarTrigger", L"StartBoundary"}, L"2026-12-21T09:05:00"},
     {{L"Triggers", L"CalendarTrigger", L"Enabled"}, L"true"},
     {{L"Triggers", L"CalendarTrigger", L"ScheduleByDay", L"DaysInterval"}, L"1"},
     {{L"Triggers", L"LogonTrigger", L"UserId"}, L"S-1-5-21-7-8-9-1001"},
     {{L"Triggers", L"LogonTrigger", L"Delay"}, L"PT1M"},
     {{L"Triggers", L"LogonTrigger", L"Enabled"}, L"true"},
+    {{L"Triggers", L"EventTrigger", L"Enabled"}, L"true"},
+    {{L"Triggers", L"EventTrigger", L"Delay"}, L"PT10S"},
+    {{L"Settings", L"MultipleInstancesPolicy"}, L"IgnoreNew"},
     {{L"Principals", L"Principal", L"UserId"}, L"S-1-5-21-7-8-9-1001"},
     {{L"Principals", L"Principal", L"LogonType"}, L"InteractiveToken"},
     {{L"Principals", L"Principal", L"RunLevel"}, L"HighestAvailable"},
@@ -73,16 +76,35 @@ TEST(DailyTaskXmlTest, HoldsEveryFieldWhereTheSchedulerReadsIt) {
   }
 }
 
-TEST(DailyTaskXmlTest, HasOneProgramToStartAndExactlyTheTwoTriggers) {
+TEST(DailyTaskXmlTest, HasOneProgramToStartAndExactlyTheThreeTriggers) {
   const XmlElement task = ParseXml(DailyTaskXml(kDetails));
   ASSERT_NE(task.Child(L"Actions"), nullptr);
   EXPECT_THAT(task.Child(L"Actions")->children, SizeIs(1));
   ASSERT_NE(task.Child(L"Triggers"), nullptr);
-  ASSERT_THAT(task.Child(L"Triggers")->children, SizeIs(2));
+  ASSERT_THAT(task.Child(L"Triggers")->children, SizeIs(3));
   EXPECT_EQ(task.Child(L"Triggers")->children[0].name, L"CalendarTrigger");
   EXPECT_EQ(task.Child(L"Triggers")->children[1].name, L"LogonTrigger");
+  EXPECT_EQ(task.Child(L"Triggers")->children[2].name, L"EventTrigger");
   ASSERT_NE(task.Child(L"Principals"), nullptr);
   EXPECT_THAT(task.Child(L"Principals")->children, SizeIs(1));
+}
+
+// The network trigger's subscription is an event query of its own, escaped inside the task's
+// XML: read back, it selects event 10000 of the NetworkProfile log, and nothing else.
+TEST(DailyTaskXmlTest, TheNetworkTriggerSelectsTheConnectionEventOfTheNetworkProfileLog) {
+  const XmlElement task = ParseXml(DailyTaskXml(kDetails));
+  const XmlElement* subscription = task.Find({L"Triggers", L"EventTrigger", L"Subscription"});
+  ASSERT_NE(subscription, nullptr);
+  const XmlElement query = ParseXml(subscription->text);
+  EXPECT_EQ(query.name, L"QueryList");
+  ASSERT_THAT(query.children, SizeIs(1));
+  const XmlElement* select = query.Find({L"Query", L"Select"});
+  ASSERT_NE(select, nullptr);
+  const Text log = L"Microsoft-Windows-NetworkProfile/Operational";
+  EXPECT_THAT(query.children[0].attributes, ::testing::Contains(std::pair(Text(L"Path"), log)));
+  EXPECT_THAT(select->attributes, ::testing::ElementsAre(std::pair(Text(L"Path"), log)));
+  EXPECT_EQ(select->text,
+            L"*[System[Provider[@Name='Microsoft-Windows-NetworkProfile'] and EventID=10000]]");
 }
 
 TEST(DailyTaskXmlTest, TheActionsRunAsThePrincipal) {
@@ -163,7 +185,7 @@ TEST(TaskActionsTest, ReadsBackTheActionsOfTheDefinition) {
   ASSERT_THAT(actions, SizeIs(1));
   EXPECT_TRUE(actions[0].exec);
   EXPECT_EQ(actions[0].command, kDetails.program);
-  EXPECT_EQ(actions[0].arguments, L"/update");
+  EXPECT_EQ(actions[0].arguments, L"/refresh");
 }
 
 TEST(TaskActionsTest, RootOtherThanTaskIsRefused) {
@@ -188,17 +210,20 @@ TEST(RunsOnlyDailyUpdateOfTest, TellsTheInstalledCopysUpdateFromAnythingElse) {
       {"its own definition", DailyTaskXml(kDetails), true},
       {"the path in other letter case",
        TaskWithActions(L"<Exec><Command>c:\\program files\\HOSTWICK\\hostwick.EXE</Command>"
-                       L"<Arguments>/update</Arguments></Exec>"), true},
+                       L"<Arguments>/refresh</Arguments></Exec>"), true},
       {"the path in quotes, blanks around",
        TaskWithActions(L"<Exec><Command> \"C:\\Program Files\\Hostwick\\Hostwick.exe\" </Command>"
-                       L"<Arguments> /update </Arguments></Exec>"), true},
+                       L"<Arguments> /refresh </Arguments></Exec>"), true},
       {"an exec that names nothing, as Wine reports every action", TaskWithActions(L"<Exec/>"),
        true},
       {"the copy in Downloads",
        TaskWithActions(L"<Exec><Command>C:\\Users\\a\\Downloads\\Hostwick.exe</Command>"
-                       L"<Arguments>/update</Arguments></Exec>"), false},
+                       L"<Arguments>/refresh</Arguments></Exec>"), false},
       {"a path that only begins like the copy's",
        TaskWithActions(L"<Exec><Command>C:\\Program Files\\Hostwick\\Hostwick.exe.bat</Command>"
+                       L"<Arguments>/refresh</Arguments></Exec>"), false},
+      {"an older version's task, which ran the update without the re-proof",
+       TaskWithActions(L"<Exec><Command>C:\\Program Files\\Hostwick\\Hostwick.exe</Command>"
                        L"<Arguments>/update</Arguments></Exec>"), false},
       {"other arguments",
        TaskWithActions(L"<Exec><Command>C:\\Program Files\\Hostwick\\Hostwick.exe</Command>"
@@ -209,14 +234,14 @@ TEST(RunsOnlyDailyUpdateOfTest, TellsTheInstalledCopysUpdateFromAnythingElse) {
        false},
       {"a second program after the copy",
        TaskWithActions(L"<Exec><Command>C:\\Program Files\\Hostwick\\Hostwick.exe</Command>"
-                       L"<Arguments>/update</Arguments></Exec>"
+                       L"<Arguments>/refresh</Arguments></Exec>"
                        L"<Exec><Command>C:\\Users\\a\\x.exe</Command></Exec>"), false},
       {"a COM handler", TaskWithActions(L"<ComHandler><ClassId>{0}</ClassId></ComHandler>"),
        false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(RunsOnlyDailyUpdateOf(c.xml, program, L"/update"), c.expected);
+    EXPECT_EQ(RunsOnlyDailyUpdateOf(c.xml, program, L"/refresh"), c.expected);
   }
 }
 

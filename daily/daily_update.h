@@ -15,8 +15,8 @@ struct DailyUpdateServices {
   TaskScheduler& scheduler;
   ProgramInstaller& installer;
   UserSession& session;
-  // What the task passes to the program to run the update: its switch, from the program's
-  // table of switches (app/command_line.h).
+  // What the task passes to the program for each automatic run: the re-proof's switch, from
+  // the program's table of switches (app/command_line.h), which runs the update when needed.
   TextView update_arguments;
   // Where the automatic runs leave their record (daily/run_record.h); null: nowhere.
   RecordStore* automatic_runs = nullptr;

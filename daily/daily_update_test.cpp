@@ -25,7 +25,7 @@ using testing::ThrowsFailure;
 class DailyUpdateTest : public ::testing::Test {
  public:
   DailyUpdateServices services() {
-    return {fakes.tasks, fakes.installer, fakes.session, L"/update"};
+    return {fakes.tasks, fakes.installer, fakes.session, L"/refresh"};
   }
 
   bool TaskExists() const {
@@ -34,8 +34,20 @@ class DailyUpdateTest : public ::testing::Test {
   Text TaskXml() const { return fakes.tasks.XmlOf(DailyTaskFolder, DailyTaskName); }
   void RegisterTaskStarting(TextView program) {
     fakes.tasks.tasks[{Text(DailyTaskFolder), Text(DailyTaskName)}] = RegisteredTask{
-        DailyTaskXml({Text(program), L"/update", L"S-1-5-21-1-2-3-1001", {2026, 1, 1, 8, 0}}),
+        DailyTaskXml({Text(program), L"/refresh", L"S-1-5-21-1-2-3-1001", {2026, 1, 1, 8, 0}}),
         std::nullopt};
+  }
+  // The task as an older version registered it: the installed copy's "/update", on the daily
+  // and logon triggers alone.
+  void RegisterOlderVersionsTask() {
+    Text xml = DailyTaskXml(
+        {fakes.installer.path, L"/update", L"S-1-5-21-1-2-3-1001", {2026, 1, 1, 8, 0}});
+    const std::size_t from = xml.find(L"<EventTrigger>");
+    const std::size_t to = xml.find(L"</EventTrigger>") + std::wstring_view(L"</EventTrigger>").size();
+    xml.erase(from, to - from);
+    fakes.tasks.tasks[{Text(DailyTaskFolder), Text(DailyTaskName)}] =
+        RegisteredTask{xml, std::nullopt};
+    fakes.installer.installed = true;
   }
 
   FakePlatform fakes;
@@ -46,7 +58,7 @@ TEST_F(DailyUpdateTest, TurningOnInstallsTheCopyThenRegistersTheTaskThatStartsIt
   EXPECT_THAT(fakes.journal, ElementsAre("copy.install", "tasks.register"));
   EXPECT_TRUE(fakes.installer.installed);
   ASSERT_TRUE(TaskExists());
-  EXPECT_TRUE(RunsOnlyDailyUpdateOf(TaskXml(), fakes.installer.path, L"/update"));
+  EXPECT_TRUE(RunsOnlyDailyUpdateOf(TaskXml(), fakes.installer.path, L"/refresh"));
   EXPECT_THAT(TaskXml(), HasSubstr(L"<UserId>S-1-5-21-1-2-3-1001</UserId>"));
   EXPECT_THAT(TaskXml(), HasSubstr(L"<StartBoundary>2026-12-21T09:00:00</StartBoundary>"));
 }
@@ -217,6 +229,8 @@ TEST_F(DailyUpdateTest, TheClickTurnsOffOnlyATaskThatStartsTheCopy) {
       {"a task that starts a copy in Downloads: registers the right one",
        [](DailyUpdateTest& t) { t.RegisterTaskStarting(L"C:\\Users\\a\\Downloads\\Hostwick.exe"); },
        true},
+      {"an older version's task of the installed copy: brought up to date",
+       [](DailyUpdateTest& t) { t.RegisterOlderVersionsTask(); }, true},
       {"a scheduler that reports no program back (Wine): turns off",
        [](DailyUpdateTest& t) {
          TurnOnDailyUpdate(t.services());
@@ -234,7 +248,8 @@ TEST_F(DailyUpdateTest, TheClickTurnsOffOnlyATaskThatStartsTheCopy) {
     EXPECT_EQ(TaskExists(), c.task_after);
     EXPECT_EQ(fakes.installer.installed, c.task_after);
     if (c.task_after) {
-      EXPECT_TRUE(RunsOnlyDailyUpdateOf(TaskXml(), fakes.installer.path, L"/update"));
+      EXPECT_TRUE(RunsOnlyDailyUpdateOf(TaskXml(), fakes.installer.path, L"/refresh"));
+      EXPECT_THAT(TaskXml(), HasSubstr(L"<EventTrigger>"));
     }
   }
 }

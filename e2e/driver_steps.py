@@ -135,12 +135,12 @@ def click_update(sandbox, outcome, *more_steps, clicks=1):
     return steps
 
 
-def run_update(sandbox, expected_hosts, expected_text1, requests=1, clicks=1):
-    """Command1 clicked `clicks` times in a row, which must end in one successful update;
-    returns the driver's reports."""
+def run_update(sandbox, expected_hosts, expected_text1, requests=1, clicks=1, tip=SUCCESS_TIP):
+    """Command1 clicked `clicks` times in a row, which must end in one successful update whose
+    tip matches `tip`; returns the driver's reports."""
     steps = sandbox.drive("find", *["click:Command1"] * clicks, "wait", "read")
     check(steps["wait"]["outcome"] == "success", "the update did not succeed: %s" % steps["wait"])
-    check(re.fullmatch(SUCCESS_TIP, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
+    check(re.fullmatch(tip, steps["read"]["tip"]), "tip: %r" % steps["read"]["tip"])
     check(steps["read"]["text1"].encode("utf-8") == expected_text1,
           "Text1: %r" % steps["read"]["text1"])
     check_hosts(sandbox, expected_hosts, "after the update")

@@ -35,7 +35,7 @@
 //                   leaving it open
 //   run:ARG         start --hostwick's program with ARG in a console of the driver's own, wait
 //                   for it to end, pressing OK on any message box it shows; report its exit
-//                   code, every window it showed and the console's text
+//                   code, the milliseconds it ran, every window it showed and the console's text
 //   run-detached:ARG  the same without any console or standard handle for the program
 //   run-piped:ARG   as run, with the program's standard output a pipe; reports the bytes it
 //                   wrote there (hex) and the console's output code page
@@ -679,6 +679,8 @@ void Run(const std::wstring& argument, RunMode mode) {
                       mode == RunMode::kPiped, 0, nullptr, nullptr, &startup, &process)) {
     throw StepError{"the program could not be started: " + std::to_string(GetLastError())};
   }
+  // From the start to the end of the program, as the user waits for it.
+  const DWORD started = GetTickCount();
   if (pipe_write) CloseHandle(pipe_write);
   CloseHandle(process.hThread);
   std::string windows = "[";
@@ -709,6 +711,7 @@ void Run(const std::wstring& argument, RunMode mode) {
     }
   }
   windows += "]";
+  const DWORD ran_ms = GetTickCount() - started;
   DWORD exit_code = 0;
   GetExitCodeProcess(process.hProcess, &exit_code);
   CloseHandle(process.hProcess);
@@ -733,7 +736,8 @@ void Run(const std::wstring& argument, RunMode mode) {
   }
   FreeConsole();
   Emit("{\"step\":\"run\",\"ok\":true,\"argument\":" + JsonString(argument) +
-       ",\"exit_code\":" + std::to_string(exit_code) + ",\"windows\":" + windows +
+       ",\"exit_code\":" + std::to_string(exit_code) + ",\"ms\":" + std::to_string(ran_ms) +
+       ",\"windows\":" + windows +
        ",\"console\":" + console + ",\"output_hex\":" + output + "}");
 }
 

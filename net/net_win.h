@@ -8,6 +8,7 @@
 #include "net/address_prober.h"
 #include "net/dns_client.h"
 #include "net/http_client.h"
+#include "net/proxy_routes.h"
 #include "platform/background_work.h"
 
 namespace hostwick {
@@ -24,5 +25,8 @@ std::unique_ptr<DnsClient> MakeWin32DnsClient();
 // SNI, the chain verified in the system's store for the name; a batch runs as one event loop on
 // the calling thread, its handshake steps and verifications on two workers of the batch's own.
 std::unique_ptr<AddressProber> MakeSchannelAddressProber();
+
+// The system's proxy settings, read as the HTTP client reads them for its requests.
+std::unique_ptr<ProxyRoutes> MakeSystemProxyRoutes();
 
 }  // namespace hostwick

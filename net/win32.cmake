@@ -10,6 +10,7 @@ add_library(hostwick_net_win STATIC
   certificate_verification_win.cpp
   certificate_checks_win.cpp
   winsock_http_client_win.cpp
+  system_proxy_win.cpp
   win32_dns_client_win.cpp
   schannel_address_prober_win.cpp)
 target_link_libraries(hostwick_net_win PUBLIC hostwick_net hostwick_win winhttp secur32 crypt32
@@ -19,7 +20,8 @@ hostwick_warnings(hostwick_net_win)
 # its limit.
 set_source_files_properties(tcp_stream_win.cpp tls_stream_win.cpp
                             certificate_verification_win.cpp certificate_checks_win.cpp
-                            winsock_http_client_win.cpp win32_dns_client_win.cpp winsock_win.cpp
+                            system_proxy_win.cpp winsock_http_client_win.cpp
+                            win32_dns_client_win.cpp winsock_win.cpp
                             socket_wait_win.cpp schannel_address_prober_win.cpp PROPERTIES
                             COMPILE_OPTIONS $<$<CONFIG:Release>:-Os>)
 

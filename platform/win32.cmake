@@ -79,7 +79,7 @@ hostwick_add_sandboxed_test(platform_win_test_flush_before_move
 hostwick_add_test(win32_task_scheduler_win_test
                   SOURCES win32_task_scheduler_win_test.cpp
                           win32_task_scheduler_fake_com_win_test.cpp
-                  LIBS hostwick_win hostwick_testing LABELS win TIMEOUT 180)
+                  LIBS hostwick_win hostwick_daily hostwick_testing LABELS win TIMEOUT 180)
 add_executable(win32_program_installer_win_test win32_program_installer_win_test.cpp)
 hostwick_warnings(win32_program_installer_win_test)
 target_link_libraries(win32_program_installer_win_test PRIVATE hostwick_win hostwick_testing gmock

@@ -17,10 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "daily/daily_task.h"
+#include "daily/daily_update.h"
+#include "daily/xml_reader.h"
 #include "platform/failure.h"
 #include "platform/scoped_com_win.h"
 #include "platform/win32_task_scheduler_win.h"
 #include "testing/failure_matchers.h"
+#include "testing/fake_platform.h"
 
 namespace hostwick {
 namespace {
@@ -371,6 +375,42 @@ TEST_F(FakeComTaskSchedulerTest, DeletingTheTaskTakesTheFolderOnlyWhenEmpty) {
   EXPECT_THAT([&] { scheduler_->Delete(L"\\Hostwick", L"Daily update"); },
               testing::ThrowsFailure(ERROR_ACCESS_DENIED));
   EXPECT_TRUE(store_.tasks.count(L"\\Hostwick\\Daily update"));
+}
+
+// The daily update's own definition as the program registers it through the scheduler: the
+// daily, logon and network triggers, the re-proof as what each run starts; an older version's
+// task replaced by turning it on; turning it off leaves no task and no folder.
+TEST_F(FakeComTaskSchedulerTest, TheDailyUpdatesDefinitionGoesInWholeAndComesOutWithTheTask) {
+  testing::Journal journal;
+  testing::FakeProgramInstaller installer{journal};
+  testing::FakeUserSession session;
+  const DailyUpdateServices daily{*scheduler_, installer, session, L"/refresh"};
+  // An older version's task: the installed copy's "/update" on the daily and logon triggers.
+  Text older = DailyTaskXml({installer.path, L"/update", session.user_sid, {2026, 1, 1, 8, 0}});
+  const std::size_t from = older.find(L"<EventTrigger>");
+  older.erase(from, older.find(L"</EventTrigger>") + 15 - from);
+  store_.folders.insert(L"\\Hostwick");
+  store_.tasks[L"\\Hostwick\\Daily update"] = FakeTask{older};
+  installer.installed = true;
+  ASSERT_FALSE(ReadDailyUpdate(daily).runs_installed_copy) << "the older task reads as current";
+
+  ASSERT_TRUE(ToggleDailyUpdate(daily));
+  ASSERT_EQ(store_.registrations.size(), 1u);
+  EXPECT_EQ(store_.registrations[0].flags, TASK_CREATE_OR_UPDATE);
+  const XmlElement task = ParseXml(store_.tasks.at(L"\\Hostwick\\Daily update").xml);
+  const XmlElement* triggers = task.Child(L"Triggers");
+  ASSERT_NE(triggers, nullptr);
+  std::vector<Text> kinds;
+  for (const XmlElement& trigger : triggers->children) kinds.push_back(trigger.name);
+  EXPECT_THAT(kinds, ::testing::ElementsAre(L"CalendarTrigger", L"LogonTrigger", L"EventTrigger"));
+  const XmlElement* arguments = task.Find({L"Actions", L"Exec", L"Arguments"});
+  ASSERT_NE(arguments, nullptr);
+  EXPECT_EQ(arguments->text, L"/refresh");
+  EXPECT_TRUE(ReadDailyUpdate(daily).runs_installed_copy);
+
+  EXPECT_FALSE(ToggleDailyUpdate(daily));
+  EXPECT_TRUE(store_.tasks.empty());
+  EXPECT_FALSE(store_.folders.count(L"\\Hostwick"));
 }
 
 }  // namespace

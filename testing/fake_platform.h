@@ -29,6 +29,7 @@
 #include "platform/user_session.h"
 #include "testing/fake_address_prober.h"
 #include "testing/fake_dns_client.h"
+#include "testing/fake_proxy_routes.h"
 #include "testing/thread_waits.h"
 
 namespace hostwick::testing {
@@ -399,6 +400,8 @@ struct FakePlatform {
   // Every probe is refused and every DNS server knows no name, unless the test says otherwise.
   FakeAddressProber prober;
   FakeDnsClient dns;
+  // Nothing goes through a proxy, unless the test says otherwise.
+  FakeProxyRoutes proxy;
   // Last, so that it ends first: its end stops and joins the work still running on the fakes.
   BackgroundWork work;
 };

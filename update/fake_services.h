@@ -23,7 +23,8 @@ inline CommandServices ServicesOf(FakePlatform& fake, InPlaceOf with = {}) {
   return {{with.http ? *with.http : fake.http, fake.decoder, fake.random, fake.clock, fake.work},
           {with.hosts ? *with.hosts : fake.hosts, with.backup ? *with.backup : fake.backup,
            fake.encoder, fake.launcher},
-          {fake.prober, fake.dns, fake.clock, fake.random, fake.work}};
+          {fake.prober, fake.dns, fake.clock, fake.random, fake.work},
+          fake.proxy};
 }
 
 }  // namespace hostwick::testing

@@ -33,9 +33,10 @@ class FakeUpdateView final : public UpdateView {
     journal_.push_back("view.outcome");
     outcome = shown;
   }
-  void ShowCheck(std::span<const CheckRow> rows) override {
+  void ShowCheck(std::span<const CheckRow> rows, bool through) override {
     journal_.push_back("view.check");
     check.emplace(rows.begin(), rows.end());
+    check_through_proxy = through;
   }
   bool RunToEnd(const std::function<void()>& write) override {
     if (give_up_write) return false;
@@ -46,6 +47,7 @@ class FakeUpdateView final : public UpdateView {
   // The last ShowOutcome; nullopt while no command has ended well.
   std::optional<CommandOutcome> outcome;
   std::optional<std::vector<CheckRow>> check;  // the last ShowCheck's table
+  bool check_through_proxy = false;             // and what it said of a proxy
   // Each ShowStep, in order.
   std::vector<std::pair<UpdateStep, Text>> steps;
   // Run at each ShowStep, for a test that acts at a step.

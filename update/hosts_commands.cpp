@@ -27,6 +27,9 @@ void RunHostsCommand(HostsCommand command, const CommandServices& services, Upda
     case HostsCommand::kCheck:
       CheckHostsFile(services, view, stop);
       return;
+    case HostsCommand::kRefresh:
+      RefreshHosts(services, view, stop);
+      return;
   }
 }
 

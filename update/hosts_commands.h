@@ -8,6 +8,7 @@
 #include "platform/stop.h"
 #include "proof/probe_report.h"
 #include "update/command_services.h"
+#include "update/refresh_decision.h"
 #include "update/update_view.h"
 
 namespace hostwick {
@@ -18,6 +19,7 @@ enum class HostsCommand {
   kRestore,      // put the backup back, keeping what it replaces as the new backup
   kRemoveBlock,  // take the first block out of the hosts file
   kCheck,        // probe the block's names and addresses, writing nothing (CheckHostsFile)
+  kRefresh,      // re-prove the block's pins; the full update only when one fails or is beaten
 };
 
 // How a command ended well, for the view to say: which command, and what it can tell of its run.
@@ -32,16 +34,23 @@ struct CommandOutcome {
   long proof_failure_number = 0;
   // The update: the names its proof moved to another address than they were on (Changes).
   std::vector<NameChange> changes = {};
+  // The re-proof: what it decided; nullopt for every other command. When it ran the update,
+  // the fields above are the update's.
+  std::optional<RefreshDecision> refresh{};
+  // The update and the re-proof: whether the system's proxy settings send GitHub's pages
+  // through a proxy, so that the pins serve only the programs that connect directly.
+  bool through_proxy = false;
 
   // Field by field, so that a test compares whole outcomes.
   bool operator==(const CommandOutcome&) const = default;
 };
 
 // Runs `command` to its end: the hosts file changed, the DNS flush started and its outcome
-// shown in `view` (ShowOutcome); the check changes nothing and shows its table (ShowCheck). A
+// shown in `view` (ShowOutcome); the check changes nothing and shows its table (ShowCheck); the
+// re-proof changes nothing unless it runs the update (RefreshHosts). A
 // Failure ends it at the step where it happens. The window, the command line and the daily task
-// all run their commands through here; `stop` cancels an update's download and proof, and a
-// check (UpdateHosts, CheckHostsFile).
+// all run their commands through here; `stop` cancels an update's download and proof, a check
+// and a re-proof (UpdateHosts, CheckHostsFile, RefreshHosts).
 void RunHostsCommand(HostsCommand command, const CommandServices& services, UpdateView& view,
                      StopToken stop = {});
 

@@ -188,7 +188,7 @@ TEST_F(UpdateHostsTest, TheListFlowsAsDataNotThroughTheWorkingCopy) {
     void ShowStep(UpdateStep, const Text&) override {}
     void SetWorkingCopy(const Text&) override { ++writes; }
     void ShowOutcome(const CommandOutcome& shown) override { outcome = shown; }
-    void ShowCheck(std::span<const CheckRow>) override {}
+    void ShowCheck(std::span<const CheckRow>, bool) override {}
     int writes = 0;
     std::optional<CommandOutcome> outcome;
   } garbling;

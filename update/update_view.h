@@ -38,8 +38,9 @@ class UpdateView {
   virtual void ShowOutcome(const CommandOutcome& outcome) = 0;
 
   // Shows the table of a check of the hosts file's block, one row per name and address (none
-  // when the file has no block).
-  virtual void ShowCheck(std::span<const CheckRow> rows) = 0;
+  // when the file has no block), and whether the system's proxy settings send GitHub's pages
+  // through a proxy.
+  virtual void ShowCheck(std::span<const CheckRow> rows, bool through_proxy) = 0;
 
   // Runs `write`, a step that changes the hosts file and must not be cut off, unless whoever
   // asked for the update has given it up; returns whether it ran. A view that hands its writes

@@ -2,11 +2,11 @@
 table driven by one function. CTest registers e2e_<name> for each name `run_case.py list`
 prints, so names stay as they are."""
 
-from cases import (command_line, daily, failures, hardening, network, proof, starvation,
-                   system_menu, update)
+from cases import (command_line, daily, failures, hardening, network, proof, refresh,
+                   starvation, system_menu, update)
 
 GROUPS = (update, failures, hardening, daily, network, command_line, system_menu, proof,
-          starvation)
+          starvation, refresh)
 
 # The order CTest registers and starts them in: the long proof cases first, so that under
 # `ctest -j` they do not end the run alone.
@@ -25,7 +25,7 @@ ORDER = """
     daily-record
     mirror-after-stall mirror-after-404 mirror-after-dropped-connections http-404 http-500
     no-markers untrusted-certificate no-server winhttp-missing winhttp-without-functions
-    secur32-missing system-proxy system-proxy-pac
+    secur32-missing system-proxy system-proxy-pac refresh-unchanged refresh-pin-gone
 """.split()
 
 

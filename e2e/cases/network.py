@@ -12,8 +12,9 @@ import time
 from checks import (check, check_flush_launched, check_hosts, check_list_requests,
                     check_memory, check_no_host_twice, check_nothing_started, log)
 from driver_steps import click_update, close_and_expect_exit_zero, expect_failure_exit, run_update
-from facts import (ADDRESS_REASON, CDN, CLEANED, FAILURE, LIST, MIRRORS, NOT_FOUND,
-                   SECOND_MIRROR, SUCCESS_TIP, TOOLKIT, appended, counted_line)
+from facts import (ADDRESS_REASON, CDN, CLEANED, FAILURE, LIST, MEASURED, MIRRORS, NOT_FOUND,
+                   SECOND_MIRROR, SUCCESS_MESSAGE, SUCCESS_TIP, TEXT, TOOLKIT, appended,
+                   counted_line)
 from cases.common import table_cases
 
 # How the CDN fails: (its answer, its server's mode, the requests it sees, within how many ms
@@ -131,7 +132,8 @@ SYSTEM_PROXY = {
 def case_system_proxy(sandbox, row):
     """With a proxy in the user's Internet settings (a row of SYSTEM_PROXY) the list is fetched
     through it: one CONNECT to the CDN's name and port, TLS checked end to end, and the update
-    succeeds."""
+    succeeds; its tip and /check's summary line say that the browser goes through the proxy
+    and the pins serve the programs that connect directly."""
     proxy_log = sandbox.work / "proxy.jsonl"
     ready = sandbox.work / "proxy.ready"
     sandbox.servers.append(subprocess.Popen(
@@ -156,12 +158,24 @@ def case_system_proxy(sandbox, row):
     before = sandbox.read_hosts()
     sandbox.serve(LIST)
     sandbox.start_hostwick()
-    run_update(sandbox, appended(before), CLEANED)
+    note = re.escape(TEXT["kThroughProxyNote"])
+    run_update(sandbox, appended(before), CLEANED,
+               tip=re.escape(SUCCESS_MESSAGE) + r"\r\n" + note + r"\r\n" + MEASURED)
     tunnels = [json.loads(line) for line in proxy_log.read_text().splitlines()]
     check(tunnels == [{"method": "CONNECT", "target": CDN + ":443"}],
           "the proxy saw %s" % tunnels)
     check_flush_launched(sandbox.wait_for_launches(1))
     close_and_expect_exit_zero(sandbox)
+    printed = sandbox.drive("run:/check")["run"]
+    # The console wraps the long summary line at its width and drops the blanks at a row's
+    # end, so it is compared without any blanks or line breaks.
+    def flat(text):
+        return re.sub(r"\s+", "", text)
+    summary = flat(TEXT["kCheckAllBefore"]) + r"\d+" + re.escape(
+        flat(TEXT["kCheckAllAfter"] + TEXT["kSummarySeparator"] + TEXT["kThroughProxyNote"] +
+             TEXT["kCheckNameHeader"]))
+    check(printed["exit_code"] == 0 and re.match(summary, flat(printed["console"])),
+          "/check's summary line: %r (exit %d)" % (printed["console"], printed["exit_code"]))
 
 
 CASES = {
