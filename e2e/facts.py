@@ -96,7 +96,7 @@ DAILY_ON_TIP = (re.escape(DAILY_ON + "\uff1a" + TEXT["kDailyScheduleBefore"]) +
 DAILY_ON_LINE = DAILY_ON_TIP + r"\r?" + re.escape(
     TEXT["kDailyUpdateCopyBefore"] + "C:\\Program Files\\Hostwick\\Hostwick.exe")
 # The task's command, which each automatic run leaves its record from.
-TASK_ARGUMENT = "/update"
+TASK_ARGUMENT = "/refresh"
 RESTORE_MENU_ID, REMOVE_MENU_ID = MENU["kRestoreMenuId"], MENU["kRemoveBlockMenuId"]
 CHECK_MENU_ID = MENU["kCheckMenuId"]
 # 每天自动更新 comes last, after them.
