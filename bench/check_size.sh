@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks the shipped program's size: stripped and statically linked, at most 488 KB. (384 KB
+# Checks the shipped program's size: stripped and statically linked, at most 576 KB. (384 KB
 # until the daily update: its Task Scheduler, installer, access checks and menu take about 56 KB,
 # with their code built for size. 432 KB until the program's own HTTP client replaced WinINet,
 # whose calls cannot be ended or bounded: HTTP/1.1 with chunked bodies, URLs and redirects, the
@@ -29,11 +29,14 @@
 # had gone. 480 KB until the check's table became a list view with its buttons (重新检查, 一键更新,
 # 复制 to the clipboard) in a window shared with the table of what an update changed, the
 # update's list of moved names with its before → after line, the warnings' next steps and the
-# label that grows to hold its lines (496640 bytes alone), and the address prober ran a batch as
-# one event loop, with its workers, its groups of sockets and its verdicts (497664 bytes alone).,
-# and the window's own row of the features and the automatic runs' record came (their texts,
-# the record's reader, its store in the machine's registry, the network's name through
-# INetworkListManager: 502272 bytes alone).)
+# label that grows to hold its lines (496640 bytes alone); the address prober ran a batch as one
+# event loop, with its workers, its groups of sockets and its verdicts (497664 bytes alone); the
+# window's own row of the features and the automatic runs' record came (their texts, the
+# record's reader, its store in the machine's registry, the network's name through
+# INetworkListManager: 502272 bytes alone); the re-proof, the network trigger and the proxy's
+# note (489472 bytes alone); the proof's fair schedule with its one fan-out of work, the DNS
+# response read once and the window's code in rooms. Together, with the certificate rules, the
+# second start's wait and the delay-loaded DLLs bound again, they measured 585216 bytes.)
 #
 #   bench/check_size.sh build/windows/app/Hostwick.exe
 #
@@ -43,7 +46,7 @@
 set -euo pipefail
 
 exe="${1:?usage: check_size.sh PROGRAM.exe}"
-limit=$((488 * 1024))
+limit=$((576 * 1024))
 strip="${HOSTWICK_STRIP:-x86_64-w64-mingw32-strip}"
 
 scratch="$(mktemp)"

@@ -47,7 +47,11 @@ std::vector<NameResult> ProbeNames(ProofServices services, TextView first, TextV
   ProbingStep step(services.prober, services.clock, services.work, policy.probes);
   std::vector<Text> names;  // in the proof's order, so that DNS is asked for the page names first
   names.reserve(order.size());
-  for (std::size_t i : order) names.push_back(listed.names[i]);
+  for (std::size_t i : order) {
+    if (!policy.dns_for_page_names_only || IsPageName(listed.names[i])) {
+      names.push_back(listed.names[i]);
+    }
+  }
   DnsLookup lookup(services.dns, services.clock, services.random, services.work, names,
                    DnsServersToAsk(services.dns), policy.dns_limit);
 

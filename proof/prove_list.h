@@ -16,6 +16,8 @@ namespace hostwick {
 struct ProofPolicy {
   std::chrono::milliseconds dns_limit{1000};
   ProbePolicy probes;
+  // DNS is asked about the page names alone, when only they decide (the re-proof).
+  bool dns_for_page_names_only = false;
 };
 
 // A list with each name written only on its proven addresses.

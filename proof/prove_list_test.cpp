@@ -190,6 +190,19 @@ TEST_F(ProveListTest, AsksAndProbesThePageNamesFirstThenTheRestInListOrder) {
                                  L"github.com"));
 }
 
+// The re-proof asks DNS about the page names alone: only they decide it.
+TEST_F(ProveListTest, AsksDnsAboutThePageNamesAloneWhenToldTo) {
+  const Text block = L"\r\n140.82.114.4 collector.github.com\r\n140.82.112.3 github.com\r\n";
+  ProofPolicy policy;
+  policy.dns_for_page_names_only = true;
+  ProbeNames(services, block, {}, policy, stop.Token());
+  const std::vector<std::vector<std::string>> questions = dns.questions();
+  ASSERT_FALSE(questions.empty());
+  for (const std::vector<std::string>& asked : questions) {
+    EXPECT_THAT(asked, ElementsAre("github.com", "github.com"));
+  }
+}
+
 // `count` lines giving `name` addresses of 6.6.x.y, which never answer.
 Text SilentLines(const wchar_t* name, int count) {
   Text lines;

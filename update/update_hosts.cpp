@@ -221,8 +221,11 @@ RefreshDecision ReProve(const CommandServices& services, UpdateView& view, const
   if (block.empty()) return {RefreshVerdict::kWithoutBlock};
   const ProbeProgress progress = ShowProofStep(view);
   try {
-    // The block is the list: its addresses are the incumbents, DNS's answers their challengers.
-    results = ProbeNames(services.proof, block, {}, ProofPolicy{}, stop, progress);
+    // The block is the list: its addresses are the incumbents, DNS's answers for the page names,
+    // which alone decide, their challengers.
+    ProofPolicy policy;
+    policy.dns_for_page_names_only = true;
+    results = ProbeNames(services.proof, block, {}, policy, stop, progress);
   } catch (const Failure& failure) {
     if (failure.number() == kCancelled || stop.StopRequested()) throw;
     return {RefreshVerdict::kProofFailed, {}, failure.number()};

@@ -8,6 +8,7 @@ import time
 
 from checks import (check, check_hosts, check_list_requests, check_nothing_started,
                     expect_flushes, log)
+from cases.daily import read_record
 from driver_steps import run_command
 from facts import DNS_ADDRESS, LIST, LIST_ADDRESSES, MEASURED, SUCCESS_LINE, TEXT, appended
 
@@ -40,6 +41,9 @@ def case_refresh_unchanged(sandbox):
     check(sandbox.read_backup() is None, "/refresh made a backup")
     check_list_requests(sandbox.requests(), 0)
     check_nothing_started(sandbox)
+    # The task's command leaves its record: re-proved and unchanged.
+    record = read_record(sandbox)
+    check(record is not None and record["end"] == "unchanged", "the record: %r" % record)
     handshakes = world.connections()
     pinned = sorted((name, address) for name, address in LIST_ADDRESSES.items())
     check(sorted((c["sni"], c["address"]) for c in handshakes) == pinned,
@@ -66,6 +70,8 @@ def case_refresh_pin_gone(sandbox):
     sandbox.world(addresses=addresses, names={"github.com": [DNS_ADDRESS]})
     run_command(sandbox, "/refresh", 0, SUCCESS_LINE)
     check_list_requests(sandbox.requests(), 1)
+    record = read_record(sandbox)
+    check(record is not None and record["end"] == "updated", "the record: %r" % record)
     # The update merged the list into the block, github.com on DNS's address alone; what
     # stands before the block is as it was.
     written = sandbox.read_hosts()
