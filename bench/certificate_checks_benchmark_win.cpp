@@ -20,37 +20,9 @@
 #include "net/certificate_checks_win.h"
 #include "net/certificate_verification_win.h"
 #include "platform/failure.h"
+#include "testing/pem_certificates_win.h"
 
-namespace {
-
-// Adds every certificate of the PEM file at `path` to `store`; returns the first one added.
-PCCERT_CONTEXT AddPemFile(HCERTSTORE store, const wchar_t* path) {
-  std::ifstream file(path, std::ios::binary);
-  const std::string pem((std::istreambuf_iterator<char>(file)), {});
-  PCCERT_CONTEXT first = nullptr;
-  const std::string begin = "-----BEGIN CERTIFICATE-----";
-  const std::string end = "-----END CERTIFICATE-----";
-  for (std::size_t at = pem.find(begin); at != std::string::npos; at = pem.find(begin, at + 1)) {
-    const std::size_t stop = pem.find(end, at);
-    if (stop == std::string::npos) break;
-    const std::string block = pem.substr(at, stop + end.size() - at);
-    DWORD size = 0;
-    ::CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()),
-                           CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr);
-    std::vector<BYTE> der(size);
-    if (!::CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()),
-                                CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr)) {
-      continue;
-    }
-    PCCERT_CONTEXT added = nullptr;
-    ::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
-                                       CERT_STORE_ADD_ALWAYS, first ? nullptr : &added);
-    if (!first) first = added;
-  }
-  return first;
-}
-
-}  // namespace
+using hostwick::testing::AddPemFile;
 
 int wmain(int argc, wchar_t** argv) {
   using hostwick::bench::Seconds;
@@ -69,8 +41,8 @@ int wmain(int argc, wchar_t** argv) {
     return 2;
   }
   const HCERTSTORE store = ::CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
-  const PCCERT_CONTEXT leaf = AddPemFile(store, files[0].c_str());
-  AddPemFile(store, files[1].c_str());
+  const PCCERT_CONTEXT leaf = AddPemFile(store, files[0]);
+  AddPemFile(store, files[1]);
   if (!leaf) {
     std::fprintf(stderr, "no certificate in the chain's file\n");
     return 1;

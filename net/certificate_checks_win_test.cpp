@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,37 +17,15 @@
 #include "net/certificate_checks_win.h"
 #include "net/certificate_verification_win.h"
 #include "net/net_fault.h"
+#include "testing/pem_certificates_win.h"
 
 namespace hostwick {
 namespace {
 
-// Adds every certificate of the PEM file `name` in the test's certificates to `store`; returns
-// the first one added (the file's leaf), null when there is none.
-PCCERT_CONTEXT AddPemFile(HCERTSTORE store, const std::string& name) {
-  std::ifstream file(std::string(std::getenv("HOSTWICK_TEST_CERTS")) + "\\" + name,
-                     std::ios::binary);
-  const std::string pem((std::istreambuf_iterator<char>(file)), {});
-  PCCERT_CONTEXT first = nullptr;
-  const std::string begin = "-----BEGIN CERTIFICATE-----";
-  const std::string end = "-----END CERTIFICATE-----";
-  for (std::size_t at = pem.find(begin); at != std::string::npos; at = pem.find(begin, at + 1)) {
-    const std::size_t stop = pem.find(end, at);
-    if (stop == std::string::npos) break;
-    const std::string block = pem.substr(at, stop + end.size() - at);
-    DWORD size = 0;
-    ::CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()),
-                           CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr);
-    std::vector<BYTE> der(size);
-    if (!::CryptStringToBinaryA(block.c_str(), static_cast<DWORD>(block.size()),
-                                CRYPT_STRING_BASE64HEADER, der.data(), &size, nullptr, nullptr)) {
-      continue;
-    }
-    PCCERT_CONTEXT added = nullptr;
-    ::CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, der.data(), size,
-                                       CERT_STORE_ADD_ALWAYS, first ? nullptr : &added);
-    if (!first) first = added;
-  }
-  return first;
+// The test's certificate file `name`.
+std::wstring CertificateFile(const std::string& name) {
+  const std::string path = std::string(std::getenv("HOSTWICK_TEST_CERTS")) + "\\" + name;
+  return std::wstring(path.begin(), path.end());
 }
 
 // What the program's own checks say of the leaf of `file` for `host`, its issuers beside it:
@@ -57,12 +33,12 @@ PCCERT_CONTEXT AddPemFile(HCERTSTORE store, const std::string& name) {
 std::optional<NetFault> OwnChecks(const std::string& file, const std::string& issuers,
                                   const Text& host) {
   const HCERTSTORE store = ::CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
-  const PCCERT_CONTEXT leaf = AddPemFile(store, file);
+  const PCCERT_CONTEXT leaf = testing::AddPemFile(store, CertificateFile(file));
   if (!leaf) {
     ADD_FAILURE() << "no certificate in " << file;
     return NetFault::kOther;
   }
-  AddPemFile(store, issuers);
+  testing::AddPemFile(store, CertificateFile(issuers));
   std::optional<NetFault> refused;
   {
     ScopedChain chain;

@@ -50,6 +50,7 @@ hostwick_add_sandboxed_test(win32_dns_client_win_test_world world_win_test.sh 24
   ${CMAKE_CURRENT_SOURCE_DIR}/win32_dns_client_win_test.world.json)
 # The program's own certificate checks on the sandbox's certificates, without a server.
 hostwick_add_sandboxed_test_program(certificate_checks_win_test hostwick_net_win)
+target_link_libraries(certificate_checks_win_test PRIVATE hostwick_testing)
 hostwick_add_sandboxed_test(certificate_checks_win_test_world world_win_test.sh 240
   $<TARGET_FILE:certificate_checks_win_test> ${HOSTWICK_SANDBOX_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/certificate_checks_win_test.work
