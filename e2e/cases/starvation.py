@@ -65,16 +65,16 @@ def case_silent_lines_for_github(sandbox):
 
 def case_pin_survives_silent_lines(sandbox):
     """An update pins github.com to a verified address; a later list of 256 silent lines for it
-    leaves that pin in place, though DNS offers another sound one, and /check still exits 0."""
+    leaves that pin in place, though DNS offers another sound one (150 ms slower, so that it is
+    never clearly faster: a verified pin gives way only to that), and /check still exits 0."""
     silent = silent_addresses(256)
     sandbox.serve(LIST)
-    silent_world(sandbox, silent)
+    silent_world(sandbox, silent, {DNS_ADDRESS: {"delay_ms": 150}})
     run_command(sandbox, "/update", 0, SUCCESS_LINE)
-    # The list's address or DNS's, whichever the choice took: both are sound.
+    pinned = "%s github.com" % LIST_ADDRESSES["github.com"]
     pins = [re.sub(r" +", " ", line) for line in block_of(sandbox.read_hosts())
             if line.split()[1:2] == ["github.com"]]
-    check(len(pins) == 1, "the first update did not pin github.com once: %r" % pins)
-    pinned = pins[0]
+    check(pins == [pinned], "the first update did not pin the list's address: %r" % pins)
     sandbox.stop_server()
     sandbox.serve({"status": 200, "body": START + lines("github.com", silent) + END})
     run_command(sandbox, "/update", 0, SUCCESS_LINE)
