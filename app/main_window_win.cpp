@@ -210,6 +210,8 @@ void MainWindow::FitStatus() {
   const int wanted = std::max(
       TwipsToPixels(kForm1ClientHeightTwips, dpi_),
       bottom + TwipsToPixels(kForm1ClientHeightTwips - kTipTwips.top - kTipTwips.height, dpi_));
+  // The controls that moved leave their old places to the window's background.
+  InvalidateRect(hwnd(), nullptr, TRUE);
   RECT client{};
   GetClientRect(hwnd(), &client);
   if (client.bottom >= wanted) return;
