@@ -26,23 +26,11 @@
 
 #include "bench/stopwatch_win.h"
 #include "net/net_win.h"
+#include "testing/process_threads_win.h"
 
 namespace {
 
-// The threads of this process now, from a Toolhelp32 snapshot.
-int ThreadsOfThisProcess() {
-  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  int count = 0;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = ::Thread32First(snapshot, &entry); more;
-       more = ::Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
-  }
-  ::CloseHandle(snapshot);
-  return count;
-}
+using hostwick::testing::ThreadsOfThisProcess;
 
 double MegabytesOf(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 

@@ -24,6 +24,7 @@
 
 #include "net/address_prober.h"
 #include "net/net_win.h"
+#include "testing/process_threads_win.h"
 #include "platform/failure_numbers.h"
 #include "platform/stop.h"
 
@@ -201,20 +202,7 @@ TEST_F(ProberTest, ManyProbesAtOnceAfterTheWarmUpAllVerify) {
   EXPECT_LT(took, milliseconds(2000));
 }
 
-// The threads of this process now, from a Toolhelp32 snapshot.
-int ThreadsOfThisProcess() {
-  const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  int count = 0;
-  THREADENTRY32 entry{};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = ::Thread32First(snapshot, &entry); more;
-       more = ::Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == ::GetCurrentProcessId()) ++count;
-  }
-  ::CloseHandle(snapshot);
-  return count;
-}
+using hostwick::testing::ThreadsOfThisProcess;
 
 // What a request of a mixed batch must end with.
 struct Expected {

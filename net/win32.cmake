@@ -56,6 +56,7 @@ hostwick_add_sandboxed_test(certificate_checks_win_test_world world_win_test.sh 
   ${CMAKE_CURRENT_BINARY_DIR}/certificate_checks_win_test.work
   ${CMAKE_CURRENT_SOURCE_DIR}/certificate_checks_win_test.world.json)
 hostwick_add_sandboxed_test_program(schannel_address_prober_win_test hostwick_net_win)
+target_link_libraries(schannel_address_prober_win_test PRIVATE hostwick_testing)
 hostwick_add_sandboxed_test(schannel_address_prober_win_test_world world_win_test.sh 240
   $<TARGET_FILE:schannel_address_prober_win_test> ${HOSTWICK_SANDBOX_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/schannel_address_prober_win_test.work
