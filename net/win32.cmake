@@ -41,24 +41,19 @@ hostwick_add_sandboxed_test(byte_stream_win_test_loopback
   $<TARGET_FILE:byte_stream_win_test> ${HOSTWICK_SANDBOX_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/byte_stream_win_test.work)
 
+# hostwick_add_world_test(<name>): the test program <name>.cpp run by world_win_test.sh in
+# the small internet of testing/sandbox/world.py that <name>.world.json describes.
+function(hostwick_add_world_test name)
+  hostwick_add_sandboxed_test_program(${name} hostwick_net_win)
+  target_link_libraries(${name} PRIVATE hostwick_testing)
+  hostwick_add_sandboxed_test(${name}_world world_win_test.sh 240
+    $<TARGET_FILE:${name}> ${HOSTWICK_SANDBOX_DIR} ${CMAKE_CURRENT_BINARY_DIR}/${name}.work
+    ${CMAKE_CURRENT_SOURCE_DIR}/${name}.world.json)
+endfunction()
+
 # The address probe's Win32 side against the small internet of testing/sandbox/world.py.
-hostwick_add_sandboxed_test_program(win32_dns_client_win_test hostwick_net_win)
-target_link_libraries(win32_dns_client_win_test PRIVATE hostwick_testing)
-hostwick_add_sandboxed_test(win32_dns_client_win_test_world world_win_test.sh 240
-  $<TARGET_FILE:win32_dns_client_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/win32_dns_client_win_test.work
-  ${CMAKE_CURRENT_SOURCE_DIR}/win32_dns_client_win_test.world.json)
+hostwick_add_world_test(win32_dns_client_win_test)
 # The program's own certificate checks on the sandbox's certificates, without a server.
-hostwick_add_sandboxed_test_program(certificate_checks_win_test hostwick_net_win)
-target_link_libraries(certificate_checks_win_test PRIVATE hostwick_testing)
-hostwick_add_sandboxed_test(certificate_checks_win_test_world world_win_test.sh 240
-  $<TARGET_FILE:certificate_checks_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/certificate_checks_win_test.work
-  ${CMAKE_CURRENT_SOURCE_DIR}/certificate_checks_win_test.world.json)
-hostwick_add_sandboxed_test_program(schannel_address_prober_win_test hostwick_net_win)
-target_link_libraries(schannel_address_prober_win_test PRIVATE hostwick_testing)
-hostwick_add_sandboxed_test(schannel_address_prober_win_test_world world_win_test.sh 240
-  $<TARGET_FILE:schannel_address_prober_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/schannel_address_prober_win_test.work
-  ${CMAKE_CURRENT_SOURCE_DIR}/schannel_address_prober_win_test.world.json)
+hostwick_add_world_test(certificate_checks_win_test)
+hostwick_add_world_test(schannel_address_prober_win_test)
 
