@@ -7,9 +7,9 @@
 
 #include <chrono>
 
-#include "platform/background_work.h"
 #include "platform/scoped_handle_win.h"
 #include "platform/stop.h"
+#include "platform/wait_end.h"
 
 namespace hostwick {
 

@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/stop.h"
+#include "platform/wait_end.h"
 
 namespace hostwick {
 
@@ -30,9 +31,6 @@ class WorkSignal final : public StopWaker {
   // nothing; so it must not be called with the mutex held (use `changed` directly then).
   void Wake() override;
 };
-
-// How a wait for work ended.
-enum class WaitEnd { kReady, kTimeUp, kStopped };
 
 // Waits, with `lock` held on `signal`'s mutex on entry and on return, until `ready()` holds,
 // `clock` reaches `deadline` or `stop` is requested, and says which; a stop wins over the others,
