@@ -5,11 +5,13 @@ the command line) and the step sequences the cases share, each with the outcome 
 import json
 import re
 import subprocess
-import time
+from pathlib import Path
 
 from checks import (CaseFailed, check, check_hosts, check_list_requests, check_nothing_started,
                     gives_number, log)
 from facts import SUCCESS_TIP, windows_path
+
+RUN_UNDER_WINE = Path(__file__).resolve().parent.parent / "testing" / "run_under_wine.sh"
 
 WAIT_MS = 20000  # the driver's bound on every single wait
 OUTPUT_LINES = 20  # how much of a program's output a failed step shows
@@ -60,29 +62,27 @@ class Driver:
         # Into a file, not a pipe: Wine services that the driver happens to start inherit its
         # output and would hold a pipe open long after the driver has ended.
         output = self.work / "driver.out"
-        for attempt in (1, 2):
-            started = time.monotonic()
-            try:
-                with open(output, "wb") as out:
-                    run = subprocess.run(["wine", str(self.driver_exe), "--timeout-ms",
-                                          str(timeout_ms), "--hostwick",
-                                          windows_path(self.hostwick_exe), *steps],
-                                         env={**self.env, **(env or {})}, cwd=self.work,
-                                         stdout=out, stderr=subprocess.DEVNULL,
-                                         timeout=timeout_ms / 1000 * (len(steps) + 1) + 30)
-            except subprocess.TimeoutExpired:
-                raise CaseFailed("the driver did not finish: %s" % " ".join(steps))
-            took = time.monotonic() - started
-            reports = [json.loads(line)
-                       for line in output.read_text("utf-8", "replace").splitlines()
-                       if line.startswith("{")]
-            # Seen now and then with cases starting side by side: wine ended with 1 within a
-            # second, before the driver had finished even its first step (the driver itself
-            # ends with 0, 2 or 3). That start said nothing of the program; one more is made.
-            if reports or run.returncode in (0, 2, 3) or took > 1.5 or attempt == 2:
-                break
-            log("  the driver's wine ended with %d after %.2f s, before any step; starting it "
-                "once more" % (run.returncode, took))
+        limit_s = timeout_ms / 1000 * (len(steps) + 1) + 30
+        # Started through the one place a program under Wine is started once more: seen now
+        # and then with cases starting side by side, wine ended with 1 within a second, before
+        # the driver had finished even its first step and printed nothing. Such a start said
+        # nothing of the program. The driver prints a report as each step ends, so a start that
+        # printed nothing in 1.5 s never reached it.
+        with open(output, "wb") as out:
+            run = subprocess.run(["bash", str(RUN_UNDER_WINE), "wine", str(self.driver_exe),
+                                  "--timeout-ms", str(timeout_ms), "--hostwick",
+                                  windows_path(self.hostwick_exe), *steps],
+                                 env={**self.env, **(env or {}),
+                                      "HOSTWICK_TEST_LIMIT": "%d" % limit_s,
+                                      "HOSTWICK_QUICK_START_MS": "1500"},
+                                 cwd=self.work, stdout=out, stderr=subprocess.STDOUT)
+        if run.returncode in (124, 137):
+            raise CaseFailed("the driver did not finish: %s" % " ".join(steps))
+        said = output.read_text("utf-8", "replace").splitlines()
+        for line in said:
+            if line.startswith("run_under_wine.sh:"):
+                log("  " + line)
+        reports = [json.loads(line) for line in said if line.startswith("{")]
         for report in reports:
             log("  driver: " + json.dumps(report, ensure_ascii=False))
         bad = [report for report in reports if not report.get("ok")]

@@ -13,11 +13,13 @@
 # start that is both that quick and that silent never reached the program and says nothing of
 # the code under test. So does a run that ends with 75 (EX_TEMPFAIL), which a wrapper between
 # this and the program (app/wine_private_prefix.sh) gives when its own start never reached the
-# program. This is the one place a test is started once more. Every other failure stands as it
-# is.
+# program. This is the one place a test is started once more, the end-to-end cases' driver
+# included (which sets HOSTWICK_QUICK_START_MS to 1500: it prints nothing before its first step
+# has ended, and such a failed start was seen to take up to a second there). Every other failure
+# stands as it is.
 set -uo pipefail
 
-quick_ms=200
+quick_ms=${HOSTWICK_QUICK_START_MS:-200}
 limit=${HOSTWICK_TEST_LIMIT:-100}
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
