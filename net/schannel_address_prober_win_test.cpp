@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -230,21 +231,32 @@ TEST_F(ProberTest, ABigMixedBatchGivesEachProbeItsOwnOutcomeOnFewThreads) {
     wchar_t address[32];
     std::swprintf(address, 32, kind.address_format, 1 + (i / 4) % kind.addresses);
     // The silent ones' limits differ, so that each must end at its own; the others have room
-    // to spare on a busy machine.
+    // to spare on a busy machine. The limits lie further apart than a loaded machine was seen
+    // to make the loop late (up to 0.84 s with one busy loop per core and a build), so that one
+    // ending at a later limit than its own is told from one ended late.
     const milliseconds limit = kind.kind == NetFault::kTimedOut
-                                   ? milliseconds(1200 + 200 * ((i / 4) % 5))
+                                   ? milliseconds(1000 + 1500 * ((i / 4) % 3))
                                    : milliseconds(6000);
     requests.push_back({L"github.com", *ParseIpAddress(address), limit});
     expected.push_back(&kind);
   }
-  const int before = ThreadsOfThisProcess();
-  ASSERT_GT(before, 0);
+  // Counted by a sampler of the test's own while the batch runs, never from the loop's ends:
+  // a count is a snapshot of the system's threads, which on a loaded machine took up to 0.8 s
+  // and held every silent probe past its limit.
+  const int alone = ThreadsOfThisProcess();
+  ASSERT_GT(alone, 0);
+  const int before = alone + 1;  // and the sampler
+  std::atomic<bool> batch_over{false};
   int most = before;
-  int ends = 0;
-  // At the first end and each quarter: a snapshot holds the loop's thread for about 7 ms.
-  const std::vector<Ended> ended = ProbeAll(requests, {}, [&](std::size_t) {
-    if (ends++ % (kRequests / 4) == 0) most = std::max(most, ThreadsOfThisProcess());
+  std::thread sampler([&] {
+    while (!batch_over.load()) {
+      most = std::max(most, ThreadsOfThisProcess());
+      ::Sleep(10);
+    }
   });
+  const std::vector<Ended> ended = ProbeAll(requests);
+  batch_over = true;
+  sampler.join();
   for (int i = 0; i < kRequests; ++i) {
     const ProbeOutcome& outcome = ended[i].outcome;
     if (expected[i]->kind == NetFault::kOther) {
@@ -256,7 +268,7 @@ TEST_F(ProberTest, ABigMixedBatchGivesEachProbeItsOwnOutcomeOnFewThreads) {
     EXPECT_EQ(outcome.number, expected[i]->number) << i;
     if (expected[i]->kind == NetFault::kTimedOut) {
       EXPECT_GE(ended[i].at, requests[i].limit) << i;
-      EXPECT_LT(ended[i].at, requests[i].limit + milliseconds(400)) << i;
+      EXPECT_LT(ended[i].at, requests[i].limit + milliseconds(1200)) << i;
     }
   }
   std::printf("%d probes in one batch: threads %d before, %d at most\n", kRequests, before, most);
