@@ -4,7 +4,6 @@
 // makes and the proof reads through its accessors, so that no one splits or reads it again.
 
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -13,6 +12,8 @@
 
 namespace hostwick {
 
+// The lines of a hosts text in their order, each with its break and, for an address line, its
+// parts.
 class HostsLines {
  public:
   HostsLines() = default;
@@ -20,9 +21,10 @@ class HostsLines {
   // `text` split as ForEachLine splits it, each line read as Windows reads it (ReadAddressLine).
   static HostsLines Read(TextView text);
 
-  // Adds `line` and its `line_break` at the end; `parts` is what ReadAddressLine(line) gives,
-  // read already by whoever appends.
-  void Append(TextView line, TextView line_break, std::optional<AddressLine> parts);
+  // Adds `line` and its `line_break` at the end: a line that is no address line, or one whose
+  // parts, read already by whoever appends, are what ReadAddressLine(line) gives.
+  void Append(TextView line, TextView line_break);
+  void Append(TextView line, TextView line_break, AddressLine&& parts);
 
   // Every line with its break, as they were appended: the text to write.
   const Text& text() const { return text_; }

@@ -140,8 +140,8 @@ std::size_t ListLineBytesAtMost(TextView line) {
 
 namespace {
 
-// ClassifyListLine, with the parts of an address line in `parts`.
-ListLineKind Classify(TextView line, std::optional<AddressLine>& parts) {
+// ClassifyListLine, with the parts of an address line in `*parts` when `parts` is given.
+ListLineKind Classify(TextView line, AddressLine* parts) {
   // Each character takes at least one byte, so a line of more characters needs no counting.
   if (line.size() > kMaxListLineBytes || ListLineBytesAtMost(line) > kMaxListLineBytes) {
     return ListLineKind::kLeftOut;
@@ -155,16 +155,15 @@ ListLineKind Classify(TextView line, std::optional<AddressLine>& parts) {
   const TextView trimmed = TrimBlanks(line);
   if (trimmed.empty()) return ListLineKind::kBlank;
   if (trimmed.front() == L'#') return ListLineKind::kComment;
-  parts = ListAddressLine(line);
-  return parts ? ListLineKind::kAddress : ListLineKind::kLeftOut;
+  std::optional<AddressLine> read = ListAddressLine(line);
+  if (!read) return ListLineKind::kLeftOut;
+  if (parts) *parts = std::move(*read);
+  return ListLineKind::kAddress;
 }
 
 }  // namespace
 
-ListLineKind ClassifyListLine(TextView line) {
-  std::optional<AddressLine> parts;
-  return Classify(line, parts);
-}
+ListLineKind ClassifyListLine(TextView line) { return Classify(line, nullptr); }
 
 bool IsGitHubName(TextView name) {
   if (name.empty() || name.size() > kMaxHostName) return false;
@@ -199,7 +198,7 @@ CleanedList ApplyListGrammar(TextView list) {
     const bool first_of_list = std::exchange(first_line, false);
     if (where != Where::kInside) {
       if (where == Where::kBefore && IsMarkerLine(line, BlockStartMarker, first_of_list)) {
-        result.list.Append(BlockStartMarker, line_break, std::nullopt);
+        result.list.Append(BlockStartMarker, line_break);
         where = Where::kInside;
       } else if (LooksLikeAddressLine(line)) {
         // Outside the markers only a line the hosts file would read as an address counts:
@@ -209,12 +208,12 @@ CleanedList ApplyListGrammar(TextView list) {
       return;
     }
     if (IsMarkerLine(line, BlockEndMarker, false)) {
-      result.list.Append(BlockEndMarker, line_break, std::nullopt);
+      result.list.Append(BlockEndMarker, line_break);
       where = Where::kAfter;
       return;
     }
-    std::optional<AddressLine> parts;
-    const ListLineKind kind = Classify(line, parts);
+    AddressLine parts;
+    const ListLineKind kind = Classify(line, &parts);
     if (kind == ListLineKind::kLeftOut) {
       // A comment or blank line with stray CRs (a CR LF converted once more ends "\r\r\n")
       // is written without them: a user would not call it dropped, and no CR reaches the file.
@@ -222,22 +221,24 @@ CleanedList ApplyListGrammar(TextView list) {
       const ListLineKind bare_kind =
           bare.size() == line.size() ? kind : ClassifyListLine(bare);
       if (bare_kind == ListLineKind::kComment || bare_kind == ListLineKind::kBlank) {
-        result.list.Append(bare, line_break, std::nullopt);
+        result.list.Append(bare, line_break);
       } else {
         ++result.left_out;
       }
       return;
     }
-    if (kind == ListLineKind::kAddress) {
-      ++address_lines;
-      names.insert(parts->names.begin(), parts->names.end());
-      if (names.size() > kMaxListNames) {
-        throw Failure(kListTooManyNames,
-                      "The downloaded hosts list names more hosts than the proof can carry; the "
-                      "hosts file was not changed.");
-      }
+    if (kind != ListLineKind::kAddress) {
+      // A blank line or a comment is no address line to any reader.
+      result.list.Append(line, line_break);
+      return;
     }
-    // Only an address line has parts: a blank line or a comment is none to any reader.
+    ++address_lines;
+    names.insert(parts.names.begin(), parts.names.end());
+    if (names.size() > kMaxListNames) {
+      throw Failure(kListTooManyNames,
+                    "The downloaded hosts list names more hosts than the proof can carry; the "
+                    "hosts file was not changed.");
+    }
     result.list.Append(line, line_break, std::move(parts));
   });
   if (where == Where::kBefore) {
