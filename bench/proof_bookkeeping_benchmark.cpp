@@ -2,9 +2,10 @@
 // pass over the same text (every line read and copied, ForEachLine), timed in the same run:
 // the cleaning and grammar of a list of 100,000 names, which the grammar refuses, and of a list
 // of 256 address lines of 14 names each, padded with comments to 2 MiB, which it takes; then
-// for that one the bookkeeping of the proof without its network: reading the pairs, the
-// candidates with four DNS answers for each of the first 1000 names, the choice, the plan of
-// the pins and the list written. Prints the median of --runs runs of each.
+// for that one the bookkeeping of the proof without its network, on the lines the grammar read:
+// gathering the pairs, the candidates with four DNS answers for each of the first 1000 names,
+// the choice, the plan of the pins and the list written. Prints the median of --runs runs of
+// each.
 //
 //   proof_bookkeeping_benchmark [--runs N]
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/hosts_lines.h"
 #include "hosts/hosts_text.h"
 #include "hosts/list_grammar.h"
 #include "platform/failure.h"
@@ -75,8 +77,8 @@ std::size_t PlainPass(TextView list) {
 }
 
 // The proof's bookkeeping of `list`, every probe verified in 50 ms but DNS's in 30 ms.
-std::size_t Bookkeeping(TextView list) {
-  const NamedAddresses listed = ReadNamedAddresses(list);
+std::size_t Bookkeeping(const HostsLines& list) {
+  const NamedAddresses listed = NamedAddressesOf(list);
   DnsAnswers dns;
   for (std::size_t i = 0; i < std::min<std::size_t>(listed.names.size(), 1000); ++i) {
     std::vector<IpAddress>& answers = dns[listed.names[i]];
@@ -131,19 +133,19 @@ int main(int argc, char** argv) {
   };
   row("cleaning, 2 MiB of one-name lines: refused at name 257", refused, [&] {
     try {
-      sink = sink + CleanDownloadedList(refused).list.size();
+      sink = sink + CleanDownloadedList(refused).list.text().size();
     } catch (const Failure&) {
       sink = sink + 1;
     }
   });
   row("cleaning, 18 lines of 14 names and comments to 2 MiB", taken,
-      [&] { sink = sink + CleanDownloadedList(taken).list.size(); });
-  const Text cleaned = CleanDownloadedList(taken).list;
-  row("bookkeeping of that list, 252 names, 6 candidates each", cleaned,
+      [&] { sink = sink + CleanDownloadedList(taken).list.text().size(); });
+  const HostsLines cleaned = CleanDownloadedList(taken).list;
+  row("bookkeeping of that list, 252 names, 6 candidates each", cleaned.text(),
       [&] { sink = sink + Bookkeeping(cleaned); });
   // The same per name on lists of a quarter and a half as many lines: linear if it stays.
   for (std::size_t lines : {kLines / 4, kLines / 2, kLines}) {
-    const Text list = CleanDownloadedList(List(lines, 14, kListBound)).list;
+    const HostsLines list = CleanDownloadedList(List(lines, 14, kListBound)).list;
     const double ms = MedianMs(runs, [&] { sink = sink + Bookkeeping(list); });
     std::printf("bookkeeping, %3zu lines of 14 names: %.2f ms, %.0f ns a name\n", lines, ms,
                 ms * 1e6 / static_cast<double>(lines * 14));

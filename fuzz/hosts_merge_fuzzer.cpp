@@ -20,6 +20,7 @@
 #include "fuzz/reference_model.h"
 #include "hosts/hosts_block.h"
 #include "hosts/hosts_block_plan.h"
+#include "hosts/hosts_lines.h"
 #include "hosts/list_grammar.h"
 #include "hosts/remove_all.h"
 #include "hosts/remove_block.h"
@@ -326,14 +327,16 @@ void CheckGrammar(const std::string& hosts, const std::wstring& downloaded) {
   }
   FUZZ_CHECK(download_refuses == refused);
   if (refused) return;
-  FUZZ_CHECK(cleaned.list == expected.list);
+  FUZZ_CHECK(cleaned.list.text() == expected.list);
   FUZZ_CHECK(cleaned.left_out == expected.left_out);
+  // The lines the grammar hands the proof are those the proof would read in the text it writes.
+  FUZZ_CHECK(cleaned.list == HostsLines::Read(cleaned.list.text()));
   // A list that already is what the grammar keeps comes back as it was, with nothing counted.
-  const CleanedList again = ApplyListGrammar(cleaned.list);
+  const CleanedList again = ApplyListGrammar(cleaned.list.text());
   FUZZ_CHECK(again.list == cleaned.list && again.left_out == 0);
 
   if (ref::FindFrom(hosts, ref::StartMarker<char>(), 0) != std::string::npos) return;
-  const std::string list = InAsciiCodePage(cleaned.list);
+  const std::string list = InAsciiCodePage(cleaned.list.text());
   const ByteMergePlan append = PlanHostsMerge(hosts, list);
   FUZZ_CHECK(append.mode == WriteMode::kAppend);
   const std::string first = std::string(append.head) + append.middle + "\r\n";

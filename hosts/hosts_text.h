@@ -120,6 +120,8 @@ struct AddressLine {
   IpAddress address;
   std::vector<Text> names;        // in order, ASCII letters in lower case
   std::vector<std::size_t> name_begins;  // where each of them stands in the line, as written
+
+  bool operator==(const AddressLine&) const = default;
 };
 
 // How an address line is read.

@@ -93,13 +93,17 @@ bool IsBelow(std::string_view name, std::string_view domain) {
   return false;
 }
 
-// Whether `line` is an address line that the hosts file may take from a list: read strictly,
-// a public unicast address and only GitHub's names.
-bool IsAddressLine(TextView line) {
-  const std::optional<AddressLine> parts = ReadAddressLine(line, AddressLineReading::kStrict);
-  return parts && IsPublicUnicast(parts->address) &&
-         std::all_of(parts->names.begin(), parts->names.end(),
-                     [](const Text& name) { return IsGitHubName(name); });
+// The parts of `line` when it is an address line that the hosts file may take from a list: read
+// strictly, a public unicast address and only GitHub's names. A line read strictly has the
+// parts Windows reads in it too, so they are the ones the proof reads.
+std::optional<AddressLine> ListAddressLine(TextView line) {
+  std::optional<AddressLine> parts = ReadAddressLine(line, AddressLineReading::kStrict);
+  if (!parts || !IsPublicUnicast(parts->address) ||
+      !std::all_of(parts->names.begin(), parts->names.end(),
+                   [](const Text& name) { return IsGitHubName(name); })) {
+    return std::nullopt;
+  }
+  return parts;
 }
 
 // Whether the line's first field is an address of any kind, public or not: a line the hosts
@@ -134,7 +138,10 @@ std::size_t ListLineBytesAtMost(TextView line) {
   return bytes;
 }
 
-ListLineKind ClassifyListLine(TextView line) {
+namespace {
+
+// ClassifyListLine, with the parts of an address line in `*parts` when `parts` is given.
+ListLineKind Classify(TextView line, AddressLine* parts) {
   // Each character takes at least one byte, so a line of more characters needs no counting.
   if (line.size() > kMaxListLineBytes || ListLineBytesAtMost(line) > kMaxListLineBytes) {
     return ListLineKind::kLeftOut;
@@ -148,8 +155,15 @@ ListLineKind ClassifyListLine(TextView line) {
   const TextView trimmed = TrimBlanks(line);
   if (trimmed.empty()) return ListLineKind::kBlank;
   if (trimmed.front() == L'#') return ListLineKind::kComment;
-  return IsAddressLine(line) ? ListLineKind::kAddress : ListLineKind::kLeftOut;
+  std::optional<AddressLine> read = ListAddressLine(line);
+  if (!read) return ListLineKind::kLeftOut;
+  if (parts) *parts = std::move(*read);
+  return ListLineKind::kAddress;
 }
+
+}  // namespace
+
+ListLineKind ClassifyListLine(TextView line) { return Classify(line, nullptr); }
 
 bool IsGitHubName(TextView name) {
   if (name.empty() || name.size() > kMaxHostName) return false;
@@ -184,7 +198,7 @@ CleanedList ApplyListGrammar(TextView list) {
     const bool first_of_list = std::exchange(first_line, false);
     if (where != Where::kInside) {
       if (where == Where::kBefore && IsMarkerLine(line, BlockStartMarker, first_of_list)) {
-        result.list.append(BlockStartMarker).append(line_break);
+        result.list.Append(BlockStartMarker, line_break);
         where = Where::kInside;
       } else if (LooksLikeAddressLine(line)) {
         // Outside the markers only a line the hosts file would read as an address counts:
@@ -194,11 +208,12 @@ CleanedList ApplyListGrammar(TextView list) {
       return;
     }
     if (IsMarkerLine(line, BlockEndMarker, false)) {
-      result.list.append(BlockEndMarker).append(line_break);
+      result.list.Append(BlockEndMarker, line_break);
       where = Where::kAfter;
       return;
     }
-    const ListLineKind kind = ClassifyListLine(line);
+    AddressLine parts;
+    const ListLineKind kind = Classify(line, &parts);
     if (kind == ListLineKind::kLeftOut) {
       // A comment or blank line with stray CRs (a CR LF converted once more ends "\r\r\n")
       // is written without them: a user would not call it dropped, and no CR reaches the file.
@@ -206,23 +221,25 @@ CleanedList ApplyListGrammar(TextView list) {
       const ListLineKind bare_kind =
           bare.size() == line.size() ? kind : ClassifyListLine(bare);
       if (bare_kind == ListLineKind::kComment || bare_kind == ListLineKind::kBlank) {
-        result.list.append(bare).append(line_break);
+        result.list.Append(bare, line_break);
       } else {
         ++result.left_out;
       }
       return;
     }
-    if (kind == ListLineKind::kAddress) {
-      ++address_lines;
-      const std::optional<AddressLine> parts = ReadAddressLine(line);
-      if (parts) names.insert(parts->names.begin(), parts->names.end());
-      if (names.size() > kMaxListNames) {
-        throw Failure(kListTooManyNames,
-                      "The downloaded hosts list names more hosts than the proof can carry; the "
-                      "hosts file was not changed.");
-      }
+    if (kind != ListLineKind::kAddress) {
+      // A blank line or a comment is no address line to any reader.
+      result.list.Append(line, line_break);
+      return;
     }
-    result.list.append(line).append(line_break);
+    ++address_lines;
+    names.insert(parts.names.begin(), parts.names.end());
+    if (names.size() > kMaxListNames) {
+      throw Failure(kListTooManyNames,
+                    "The downloaded hosts list names more hosts than the proof can carry; the "
+                    "hosts file was not changed.");
+    }
+    result.list.Append(line, line_break, std::move(parts));
   });
   if (where == Where::kBefore) {
     throw Failure(kInvalidArgument, "The downloaded hosts list has no \"# GitHub Host Start\" "

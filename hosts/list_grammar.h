@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "hosts/hosts_lines.h"
 #include "platform/text.h"
 
 namespace hostwick {
@@ -40,9 +41,10 @@ bool IsGitHubName(TextView name);
 // counted: a name's lines beyond what its proof probes are never written.
 inline constexpr std::size_t kMaxListNames = 256;
 
-// The list as the hosts file takes it, and how many of its lines were left out.
+// The list as the hosts file takes it, its lines and address lines read as the grammar kept
+// them (the same as HostsLines::Read of its text gives), and how many of its lines were left out.
 struct CleanedList {
-  Text list;
+  HostsLines list;
   std::size_t left_out = 0;
 };
 

@@ -220,11 +220,13 @@ struct ListCase {
 class ApplyListGrammarTest : public ::testing::TestWithParam<ListCase> {};
 
 // Each list goes through the whole cleaning, the removals and then the grammar; a list without
-// the removals' texts meets the grammar alone.
+// the removals' texts meets the grammar alone. The lines it carries are those the proof would
+// read in its text: every address line with the parts Windows reads, nothing else one.
 TEST_P(ApplyListGrammarTest, KeepsTheMarkersAndTheSoundLinesBetweenThem) {
   const ListCase& c = GetParam();
   const CleanedList cleaned = CleanDownloadedList(c.list);
-  EXPECT_EQ(cleaned.list, c.kept);
+  EXPECT_EQ(cleaned.list.text(), c.kept);
+  EXPECT_TRUE(cleaned.list == HostsLines::Read(c.kept));
   EXPECT_EQ(cleaned.left_out, c.left_out);
 }
 
@@ -377,9 +379,9 @@ TEST(CleanDownloadedListTest, TakesTheRemovalsOutThenAppliesTheGrammar) {
   const Text prompt = Text(StarPrompt) + L" " + Text(ProjectPageUrl);
   const Text sound = kStart + L"\n" + kAddressLine + L"\n" + prompt + L"\n" + kEnd + L"\n";
   const Text expected = kStart + L"\n" + kAddressLine + L"\n \n" + kEnd + L"\n";
-  EXPECT_EQ(CleanDownloadedList(sound).list, expected);
+  EXPECT_EQ(CleanDownloadedList(sound).list.text(), expected);
   const CleanedList cut = CleanDownloadedList(L"6.6.6.6 login.live.com\n" + sound);
-  EXPECT_EQ(cut.list, expected);
+  EXPECT_EQ(cut.list.text(), expected);
   EXPECT_EQ(cut.left_out, 1u);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "hosts/hosts_text.h"
 
 namespace hostwick {
 namespace {
@@ -39,23 +38,21 @@ const std::vector<IpAddress>& NamedAddresses::Of(const Text& name) const {
   return at == index.end() ? kNone : addresses[at->second];
 }
 
-NamedAddresses ReadNamedAddresses(TextView text) {
+NamedAddresses NamedAddressesOf(const HostsLines& lines) {
   NamedAddresses read;
-  ForEachLine(text, [&](TextView line, TextView) {
-    const std::optional<AddressLine> parts = ReadAddressLine(line);
-    if (!parts) return;
-    for (const Text& name : parts->names) {
+  for (const AddressLine& parts : lines.addresses()) {
+    for (const Text& name : parts.names) {
       const auto [at, added] = read.index.emplace(name, read.names.size());
       if (added) {
         read.names.push_back(name);
         read.addresses.emplace_back();
       }
       std::vector<IpAddress>& addresses = read.addresses[at->second];
-      if (std::find(addresses.begin(), addresses.end(), parts->address) == addresses.end()) {
-        addresses.push_back(parts->address);
+      if (std::find(addresses.begin(), addresses.end(), parts.address) == addresses.end()) {
+        addresses.push_back(parts.address);
       }
     }
-  });
+  }
   return read;
 }
 

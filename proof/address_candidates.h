@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hosts/hosts_lines.h"
 #include "net/ip_address.h"
 #include "platform/text.h"
 
@@ -52,7 +53,7 @@ std::size_t CandidatesPerName(std::size_t names);
 // The addresses DNS gave, by name (lower case).
 using DnsAnswers = std::map<Text, std::vector<IpAddress>>;
 
-// The (name, address) pairs of a text's address lines, read in one pass.
+// The (name, address) pairs of a text's address lines, gathered in one pass.
 struct NamedAddresses {
   std::vector<Text> names;  // each once, lower case, in the order they first appear
   // addresses[i]: what the lines give names[i], in their order, no address twice.
@@ -63,8 +64,8 @@ struct NamedAddresses {
   const std::vector<IpAddress>& Of(const Text& name) const;
 };
 
-// The pairs of `text`'s address lines, in time linear in its length.
-NamedAddresses ReadNamedAddresses(TextView text);
+// The pairs of the address lines of `lines`, in time linear in their number.
+NamedAddresses NamedAddressesOf(const HostsLines& lines);
 
 // The candidates known before DNS answers, one entry per name of `list` in its order: the
 // list's first address, the public unicast ones `current_block` gives the name (at most

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/hosts_text.h"
+#include "hosts/hosts_lines.h"
 
 namespace hostwick {
 namespace {
@@ -29,8 +29,9 @@ std::vector<std::string> Addresses(const NameCandidates& entry) {
 // Every candidate of one name, before DNS and after it.
 std::vector<std::string> Scheduled(TextView list, TextView block, const DnsAnswers& dns,
                                    std::size_t per_name = kMaxCandidatesPerName) {
-  const NamedAddresses listed = ReadNamedAddresses(list);
-  std::vector<NameCandidates> all = CandidatesBeforeDns(listed, ReadNamedAddresses(block), per_name);
+  const NamedAddresses listed = NamedAddressesOf(HostsLines::Read(list));
+  std::vector<NameCandidates> all =
+      CandidatesBeforeDns(listed, NamedAddressesOf(HostsLines::Read(block)), per_name);
   const auto answered = dns.find(all[0].name);
   AddCandidatesAfterDns(all[0], listed.addresses[0],
                         answered == dns.end() ? nullptr : &answered->second, per_name);

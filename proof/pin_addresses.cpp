@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "hosts/hosts_text.h"
 
 namespace hostwick {
 namespace {
@@ -84,20 +83,19 @@ Text PinnedLine(TextView line, TextView line_break, const AddressLine& parts,
 
 }  // namespace
 
-Text PinAddresses(TextView list, const Pins& pins) {
+Text PinAddresses(const HostsLines& list, const Pins& pins) {
   Text pinned;
-  pinned.reserve(list.size());
+  pinned.reserve(list.text().size());
   std::size_t address_lines = 0;
-  ForEachLine(list, [&](TextView line, TextView line_break) {
-    const std::optional<AddressLine> parts =
-        address_lines < pins.size() ? ReadAddressLine(line) : std::nullopt;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const AddressLine* parts = address_lines < pins.size() ? list.address(i) : nullptr;
     if (!parts) {
-      pinned += line;
-      pinned += line_break;
-      return;
+      pinned += list.line(i);
+      pinned += list.line_break(i);
+      continue;
     }
-    pinned += PinnedLine(line, line_break, *parts, pins[address_lines++]);
-  });
+    pinned += PinnedLine(list.line(i), list.line_break(i), *parts, pins[address_lines++]);
+  }
   return pinned;
 }
 

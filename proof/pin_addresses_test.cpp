@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "hosts/hosts_text.h"
+#include "hosts/hosts_lines.h"
 
 namespace hostwick {
 namespace {
@@ -15,20 +15,19 @@ IpAddress Ip(const char* text) { return *ParseIpAddress(text); }
 // line's address.
 using ByName = std::map<Text, std::optional<IpAddress>>;
 
-// The pins of `list`'s address lines that give each name what `by_name` says.
-Pins PinsOf(TextView list, const ByName& by_name) {
+// `list` written with pins that give each name what `by_name` says.
+Text Pinned(TextView list, const ByName& by_name) {
+  const HostsLines lines = HostsLines::Read(list);
   Pins pins;
-  ForEachLine(list, [&](TextView line, TextView) {
-    const std::optional<AddressLine> parts = ReadAddressLine(line);
-    if (!parts) return;
+  for (const AddressLine& parts : lines.addresses()) {
     LinePins line_pins;
-    for (const Text& name : parts->names) {
+    for (const Text& name : parts.names) {
       const auto pin = by_name.find(name);
-      line_pins.push_back(pin == by_name.end() ? std::optional(parts->address) : pin->second);
+      line_pins.push_back(pin == by_name.end() ? std::optional(parts.address) : pin->second);
     }
     pins.push_back(std::move(line_pins));
-  });
-  return pins;
+  }
+  return PinAddresses(lines, pins);
 }
 
 struct PinCase {
@@ -73,7 +72,7 @@ TEST(PinAddresses, ChangesOnlyTheAddressTextAndKeepsTheNamesInTheirColumn) {
        L"140.82.112.6    api.github.com\n", L"2606:50c0:8000::154 api.github.com\n"},
   };
   for (const auto& test : cases) {
-    EXPECT_EQ(PinAddresses(test.list, PinsOf(test.list, pins)), test.pinned) << test.what;
+    EXPECT_EQ(Pinned(test.list, pins), test.pinned) << test.what;
   }
 }
 
@@ -100,7 +99,7 @@ TEST(PinAddresses, SplitsOrShortensALineOnlyWhenItsNamesEndUpApart) {
        L"# a\r\n140.82.112.9 api.github.com API.github.com\r\n# b\r\n", L"# a\r\n# b\r\n"},
   };
   for (const auto& test : cases) {
-    EXPECT_EQ(PinAddresses(test.list, PinsOf(test.list, pins)), test.pinned) << test.what;
+    EXPECT_EQ(Pinned(test.list, pins), test.pinned) << test.what;
   }
 }
 

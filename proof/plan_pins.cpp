@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "hosts/hosts_text.h"
 
 namespace hostwick {
 namespace {
@@ -68,7 +67,7 @@ bool KeepCurrentPins(const NameResult& result, std::vector<Occurrence>& where, P
 
 }  // namespace
 
-Pins PlanPins(TextView list, std::span<const NameResult> results) {
+Pins PlanPins(const HostsLines& list, std::span<const NameResult> results) {
   // Keyed as NamedAddresses is, so that the program holds one kind of hash table.
   std::unordered_map<Text, std::size_t> by_name;
   by_name.reserve(results.size());
@@ -76,18 +75,17 @@ Pins PlanPins(TextView list, std::span<const NameResult> results) {
 
   // Every line as it stands, and where each result's name occurs.
   Pins pins;
+  pins.reserve(list.addresses().size());
   std::vector<std::vector<Occurrence>> occurrences(results.size());
-  ForEachLine(list, [&](TextView line, TextView) {
-    const std::optional<AddressLine> parts = ReadAddressLine(line);
-    if (!parts) return;
-    for (std::size_t n = 0; n < parts->names.size(); ++n) {
-      const auto result = by_name.find(parts->names[n]);
+  for (const AddressLine& parts : list.addresses()) {
+    for (std::size_t n = 0; n < parts.names.size(); ++n) {
+      const auto result = by_name.find(parts.names[n]);
       if (result != by_name.end()) {
-        occurrences[result->second].push_back(Occurrence{pins.size(), n, parts->address});
+        occurrences[result->second].push_back(Occurrence{pins.size(), n, parts.address});
       }
     }
-    pins.emplace_back(parts->names.size(), parts->address);
-  });
+    pins.emplace_back(parts.names.size(), parts.address);
+  }
 
   for (std::size_t r = 0; r < results.size(); ++r) {
     const NameResult& result = results[r];

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/text.h"
+#include "hosts/hosts_lines.h"
 #include "proof/address_choice.h"
 #include "proof/pin_addresses.h"
 
@@ -18,7 +18,7 @@ namespace hostwick {
 // certificate here). Otherwise it keeps only the lines whose address was probed and met no
 // foreign certificate (MetForeignCertificate): a server that showed another name's or an
 // untrusted certificate is never pinned, and an address never probed is never written.
-// Linear in the length of `list`.
-Pins PlanPins(TextView list, std::span<const NameResult> results);
+// Linear in the number of lines of `list`.
+Pins PlanPins(const HostsLines& list, std::span<const NameResult> results);
 
 }  // namespace hostwick

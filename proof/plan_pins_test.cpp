@@ -38,9 +38,11 @@ Probe Untried(const wchar_t* name, const char* address) {
 // writes.
 Text Proven(TextView list, const std::vector<Probe>& probes, const DnsAnswers& dns = {},
             TextView block = {}) {
-  const NamedAddresses listed = ReadNamedAddresses(list);
+  const HostsLines lines = HostsLines::Read(list);
+  const NamedAddresses listed = NamedAddressesOf(lines);
   const std::size_t per_name = CandidatesPerName(listed.names.size());
-  std::vector<NameCandidates> all = CandidatesBeforeDns(listed, ReadNamedAddresses(block), per_name);
+  std::vector<NameCandidates> all =
+      CandidatesBeforeDns(listed, NamedAddressesOf(HostsLines::Read(block)), per_name);
   std::vector<NameResult> results;
   for (std::size_t i = 0; i < all.size(); ++i) {
     NameCandidates& entry = all[i];
@@ -61,7 +63,7 @@ Text Proven(TextView list, const std::vector<Probe>& probes, const DnsAnswers& d
     Choose(result);
     results.push_back(std::move(result));
   }
-  return PinAddresses(list, PlanPins(list, results));
+  return PinAddresses(lines, PlanPins(lines, results));
 }
 
 IpAddress Ip(const char* text) { return *ParseIpAddress(text); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "hosts/hosts_text.h"
 #include "proof/address_candidates.h"
 #include "proof/look_up_addresses.h"
 #include "proof/pin_addresses.h"
@@ -30,14 +29,14 @@ std::vector<std::size_t> ProofOrder(const std::vector<Text>& names) {
 
 }  // namespace
 
-std::vector<NameResult> ProbeNames(ProofServices services, TextView first, TextView also,
-                                   const ProofPolicy& policy, StopToken stop,
-                                   const ProbeProgress& progress) {
+std::vector<NameResult> ProbeNames(ProofServices services, const HostsLines& first,
+                                   const HostsLines& also, const ProofPolicy& policy,
+                                   StopToken stop, const ProbeProgress& progress) {
   // The work goes on after a proof that gives up on it, so none starts once the proof is given
   // up already: whoever asked may be about to end the services' life.
   if (stop.StopRequested()) throw Failure(kCancelled, "The check of the addresses was cancelled.");
-  const NamedAddresses listed = ReadNamedAddresses(first);
-  const NamedAddresses current = ReadNamedAddresses(also);
+  const NamedAddresses listed = NamedAddressesOf(first);
+  const NamedAddresses current = NamedAddressesOf(also);
   const std::vector<std::size_t> order = ProofOrder(listed.names);
   const std::size_t per_name = CandidatesPerName(listed.names.size());
   std::vector<NameCandidates> all = CandidatesBeforeDns(listed, current, per_name);
@@ -98,8 +97,9 @@ std::vector<NameResult> ProbeNames(ProofServices services, TextView first, TextV
   return results;
 }
 
-ProvenList ProveList(ProofServices services, TextView list, TextView current_block,
-                     const ProofPolicy& policy, StopToken stop, const ProbeProgress& progress) {
+ProvenList ProveList(ProofServices services, const HostsLines& list,
+                     const HostsLines& current_block, const ProofPolicy& policy, StopToken stop,
+                     const ProbeProgress& progress) {
   ProvenList proven;
   proven.names = ProbeNames(services, list, current_block, policy, std::move(stop), progress);
   proven.list = PinAddresses(list, PlanPins(list, proven.names));

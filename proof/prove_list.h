@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "hosts/hosts_lines.h"
 #include "platform/stop.h"
 #include "proof/address_choice.h"
 #include "proof/probe_addresses.h"
@@ -35,16 +36,17 @@ struct ProvenList {
 // names first, so no number of lines for one name holds up another's. A candidate the step
 // never came to is marked as never probed. One result per name of `first`, in its order.
 // Throws Failure(kCancelled) soon after `stop` is requested.
-std::vector<NameResult> ProbeNames(ProofServices services, TextView first, TextView also,
-                                   const ProofPolicy& policy, StopToken stop,
-                                   const ProbeProgress& progress = {});
+std::vector<NameResult> ProbeNames(ProofServices services, const HostsLines& first,
+                                   const HostsLines& also, const ProofPolicy& policy,
+                                   StopToken stop, const ProbeProgress& progress = {});
 
 // The update's proof of the cleaned `list`, with the current block's addresses as candidates
 // too: ProbeNames, then the list written as PlanPins says. So every name with a verified
 // candidate stays only on verified addresses, and a server that showed a foreign certificate
 // is never written; when nothing verified and no such certificate came, the list comes back
 // unchanged.
-ProvenList ProveList(ProofServices services, TextView list, TextView current_block,
-                     const ProofPolicy& policy, StopToken stop, const ProbeProgress& progress = {});
+ProvenList ProveList(ProofServices services, const HostsLines& list,
+                     const HostsLines& current_block, const ProofPolicy& policy, StopToken stop,
+                     const ProbeProgress& progress = {});
 
 }  // namespace hostwick

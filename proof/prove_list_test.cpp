@@ -33,7 +33,8 @@ class ProveListTest : public ::testing::Test {
   }
 
   ProvenList Prove(TextView current_block = {}) {
-    return ProveList(services, kList, current_block, ProofPolicy{}, stop.Token());
+    return ProveList(services, HostsLines::Read(kList), HostsLines::Read(current_block),
+                     ProofPolicy{}, stop.Token());
   }
 
   FakeAddressProber prober;
@@ -141,7 +142,8 @@ TEST_F(ProveListTest, ProvesEveryPairAndWritesANameOnlyOnVerifiedAddresses) {
              FakeAddressProber::Failed(NetFault::kWrongName, 0x800B010F));
   prober.Set(L"api.github.com", L"20.205.243.168", FakeAddressProber::Verified(30));
 
-  const ProvenList proven = ProveList(services, list, {}, ProofPolicy{}, stop.Token());
+  const ProvenList proven =
+      ProveList(services, HostsLines::Read(list), {}, ProofPolicy{}, stop.Token());
 
   EXPECT_EQ(proven.list,
             L"# GitHub Host Start\r\n"
@@ -169,7 +171,8 @@ TEST_F(ProveListTest, AsksAndProbesThePageNamesFirstThenTheRestInListOrder) {
       L"140.82.112.4 gist.github.com\r\n"
       L"140.82.112.3 github.com\r\n"
       L"# GitHub Host End\r\n";
-  const ProvenList proven = ProveList(services, list, {}, ProofPolicy{}, stop.Token());
+  const ProvenList proven =
+      ProveList(services, HostsLines::Read(list), {}, ProofPolicy{}, stop.Token());
 
   // DNS is asked about the page names first, each for A and AAAA, at every server.
   const std::vector<std::vector<std::string>> questions = dns.questions();
@@ -195,7 +198,7 @@ TEST_F(ProveListTest, AsksDnsAboutThePageNamesAloneWhenToldTo) {
   const Text block = L"\r\n140.82.114.4 collector.github.com\r\n140.82.112.3 github.com\r\n";
   ProofPolicy policy;
   policy.dns_for_page_names_only = true;
-  ProbeNames(services, block, {}, policy, stop.Token());
+  ProbeNames(services, HostsLines::Read(block), {}, policy, stop.Token());
   const std::vector<std::vector<std::string>> questions = dns.questions();
   ASSERT_FALSE(questions.empty());
   for (const std::vector<std::string>& asked : questions) {
@@ -265,8 +268,9 @@ TEST_F(ProveListTest, AListCannotStarveAnyCandidateOfItsProbe) {
     }
     BackgroundWork own_work;
     const ProvenList proven =
-        ProveList(ProofServices{network, honest, clock, random, own_work}, test.list, test.block,
-                  ProofPolicy{}, stop.Token());
+        ProveList(ProofServices{network, honest, clock, random, own_work},
+                  HostsLines::Read(test.list), HostsLines::Read(test.block), ProofPolicy{},
+                  stop.Token());
     EXPECT_EQ(proven.list, test.written);
     // Nothing but the candidates worth probing was probed: a handful per name.
     EXPECT_LE(network.probes(), 4 * static_cast<int>(kMaxCandidatesPerName));
@@ -280,7 +284,8 @@ TEST_F(ProveListTest, WhatWasNeverProbedIsNeverWrittenNorCalledUnreachable) {
   ProofPolicy policy;
   policy.probes.probe_limit = policy.probes.step_limit;  // the warm-up may take the whole step
   auto proof = std::async(std::launch::async, [&] {
-    return ProveList(services, kList, L"\r\n20.205.243.166 github.com\r\n", policy, stop.Token());
+    return ProveList(services, HostsLines::Read(kList),
+                     HostsLines::Read(L"\r\n20.205.243.166 github.com\r\n"), policy, stop.Token());
   });
   ASSERT_TRUE(prober.WaitForWarmUps(1));
   clock.Advance(policy.probes.step_limit);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -75,6 +76,95 @@ TEST(PublishedListUpdateTest, APreambleAndTrailingCommentsLeaveNothingOut) {
   EXPECT_EQ(*fake.hosts.content, "127.0.0.1 localhost\r\n\r\n" + block + "\r\n");
   ASSERT_TRUE(view.outcome);
   EXPECT_EQ(view.outcome->left_out, 0u);
+}
+
+// Lists shaped as the published ones are, through the whole update with its proof: the bytes
+// of the hosts file after it, line breaks, columns and comments as the list wrote them; the
+// merge ends the block with a CR LF of its own.
+TEST(PublishedListUpdateTest, TheBlockKeepsTheListsBytesButWhatTheProofRepins) {
+  using testing::FakeAddressProber;
+  const auto verified = [](FakePlatform& f, const wchar_t* name, const wchar_t* address, long ms) {
+    f.prober.Set(name, address, FakeAddressProber::Verified(ms));
+  };
+  const struct {
+    const char* what;
+    std::string list;
+    std::function<void(FakePlatform&)> set_up;
+    std::string block;  // what the file holds after "127.0.0.1 localhost\r\n"
+    std::size_t left_out;
+  } cases[] = {
+      {"CRLF, notes before the start, IPv4 and IPv6 lines of one name, all verified",
+       "# Source: https://example.org/hosts\r\n"
+       "# Update daily.\r\n"
+       "# GitHub Host Start\r\n"
+       "\r\n"
+       "140.82.112.3                  github.com # web\r\n"
+       "2606:50c0:8000::154           github.com\r\n"
+       "185.199.108.133               raw.githubusercontent.com\t# raw\r\n"
+       "\r\n"
+       "# Update time: 2026-12-30T08:00:00+08:00\r\n"
+       "# GitHub Host End\r\n"
+       "6.6.6.6 login.live.com\r\n",
+       [&](FakePlatform& f) {
+         verified(f, L"github.com", L"140.82.112.3", 50);
+         verified(f, L"github.com", L"2606:50c0:8000::154", 60);
+         verified(f, L"raw.githubusercontent.com", L"185.199.108.133", 40);
+       },
+       "\r\n# GitHub Host Start\r\n"
+       "\r\n"
+       "140.82.112.3                  github.com # web\r\n"
+       "2606:50c0:8000::154           github.com\r\n"
+       "185.199.108.133               raw.githubusercontent.com\t# raw\r\n"
+       "\r\n"
+       "# Update time: 2026-12-30T08:00:00+08:00\r\n"
+       "# GitHub Host End\r\n\r\n",
+       1},
+      {"LF, a dead IPv6 line takes DNS's shorter address, its names and comment in their column",
+       "# A note before the start\n"
+       "# GitHub Host Start\n"
+       "140.82.112.3 github.com # v4\n"
+       "2606:50c0:8000::154 github.com # v6\n"
+       "# GitHub Host End\n",
+       [&](FakePlatform& f) {
+         verified(f, L"github.com", L"140.82.112.3", 50);
+         f.dns.servers[L"223.5.5.5"].records["github.com"] = {"2606:50c0:8000::9"};
+         verified(f, L"github.com", L"2606:50c0:8000::9", 55);
+       },
+       "\r\n# GitHub Host Start\n"
+       "140.82.112.3 github.com # v4\n"
+       "2606:50c0:8000::9   github.com # v6\n"
+       "# GitHub Host End\n\r\n",
+       0},
+      {"mixed breaks, a shared line split apart, the end marker without a break",
+       "# GitHub Host Start\r\n"
+       "140.82.112.3 github.com gist.github.com # both\r\n"
+       "2606:50c0:8000::154\tgist.github.com\n"
+       "# GitHub Host End",
+       [&](FakePlatform& f) {
+         f.dns.servers[L"223.5.5.5"].records["github.com"] = {"20.205.243.166"};
+         verified(f, L"github.com", L"20.205.243.166", 30);
+         verified(f, L"gist.github.com", L"140.82.112.3", 40);
+       },
+       "\r\n# GitHub Host Start\r\n"
+       "20.205.243.166 github.com # both\r\n"
+       "140.82.112.3 gist.github.com\r\n"
+       "# GitHub Host End\r\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlatform fake;
+    FakeUpdateView view{fake.journal};
+    fake.hosts.content = "127.0.0.1 localhost\r\n";
+    fake.http.response = {200, c.list};
+    c.set_up(fake);
+
+    UpdateHosts(testing::ServicesOf(fake), view);
+
+    EXPECT_EQ(*fake.hosts.content, "127.0.0.1 localhost\r\n" + c.block);
+    ASSERT_TRUE(view.outcome);
+    EXPECT_EQ(view.outcome->left_out, c.left_out);
+  }
 }
 
 TEST(HostileListUpdateTest, AListWithNoAddressLineLeftIsNotTakenAndNothingIsWritten) {

@@ -12,6 +12,7 @@
 #include "hosts/constants.h"
 #include "hosts/hosts_block.h"
 #include "hosts/hosts_file.h"
+#include "hosts/hosts_lines.h"
 #include "hosts/hosts_text.h"
 #include "hosts/list_grammar.h"
 #include "platform/background_work.h"
@@ -128,20 +129,20 @@ ProbeProgress ShowProofStep(UpdateView& view) {
   };
 }
 
-// The hosts file's current block, without creating the file where there is none.
-Text CurrentBlock(HostsFileStore& hosts) {
-  return CurrentBlockText(hosts.ReadExisting().value_or(Bytes()));
+// The hosts file's current block, read once, without creating the file where there is none.
+HostsLines CurrentBlock(HostsFileStore& hosts) {
+  return HostsLines::Read(CurrentBlockText(hosts.ReadExisting().value_or(Bytes())));
 }
 
 // Pins each name of `cleaned` to its fastest verified address. The proof only ever improves
 // what is written: when it fails for any reason but a cancel, the list goes on as it is and the
 // outcome says why.
 Text Prove(const CommandServices& services, UpdateView& view, const StopToken& stop,
-           const Text& cleaned, CommandOutcome& report) {
+           const HostsLines& cleaned, CommandOutcome& report) {
   const ProbeProgress progress = ShowProofStep(view);
   try {
     // The current block's addresses are candidates too: what worked yesterday may work today.
-    const Text current = CurrentBlock(services.hosts.hosts);
+    const HostsLines current = CurrentBlock(services.hosts.hosts);
     ProvenList proven =
         ProveList(services.proof, cleaned, current, ProofPolicy{}, stop, progress);
     report.proof = std::move(proven.summary);
@@ -157,7 +158,7 @@ Text Prove(const CommandServices& services, UpdateView& view, const StopToken& s
     report.proof.reset();
     report.proof_failure_number = CurrentFailure().number();
   }
-  return cleaned;
+  return cleaned.text();
 }
 
 void Write(const HostsServices& services, UpdateView& view, const StopToken& stop,
@@ -206,7 +207,7 @@ void UpdateHosts(const CommandServices& services, UpdateView& view, StopToken st
 void CheckHostsFile(const CommandServices& services, UpdateView& view, const StopToken& stop) {
   const ProxyQuestion proxy(services.proxy, services.proof.work);
   const ProbeProgress progress = ShowProofStep(view);
-  const Text block = CurrentBlock(services.hosts.hosts);
+  const HostsLines block = CurrentBlock(services.hosts.hosts);
   // The file's addresses are the incumbents; DNS's answers are their challengers.
   const std::vector<NameResult> results =
       ProbeNames(services.proof, block, {}, ProofPolicy{}, stop, progress);
@@ -217,7 +218,7 @@ namespace {
 
 // Probes the block's pins and decides; the results come back through `results` for the outcome.
 RefreshDecision ReProve(const CommandServices& services, UpdateView& view, const StopToken& stop,
-                        const Text& block, std::vector<NameResult>& results) {
+                        const HostsLines& block, std::vector<NameResult>& results) {
   if (block.empty()) return {RefreshVerdict::kWithoutBlock};
   const ProbeProgress progress = ShowProofStep(view);
   try {
