@@ -69,10 +69,11 @@ bytes that are the same on every run.
 
 The log of connections (also WORK/world-connections.jsonl) says at which address and port,
 which name each client sent ("sni") and whether the handshake ended ("done", "failed: ...", or
-"none" when the behaviour never starts one). A connection's socket is closed once it has been served, so a world serves
-any number of connections one after another. When a listener cannot accept (the process is out
-of file descriptors, say), the world says so on stderr and in accept_failures() (also
-WORK/world-accept-failures.jsonl), once for each run of the same failure, and goes on trying.
+"none" when the behaviour never starts one). A connection's socket is closed once it has been
+served, so a world serves any number of connections one after another. When a listener cannot
+accept (the process is out of file descriptors, say), the world says so on stderr and in
+accept_failures() (also WORK/world-accept-failures.jsonl), once for each run of the same
+failure, and goes on trying.
 
 DNS. `names` maps a name (any letter case) to the addresses the resolvers answer for it: the
 IPv4 ones for type A, the IPv6 ones for AAAA, in the given order, TTL 60. A name not in it gets
@@ -798,6 +799,7 @@ def environment(args):
 
 def self_test(args):
     """Checks each behaviour with Python's own clients; run inside enter.sh --net."""
+    import http.client
     import unittest
 
     class WorldTest(unittest.TestCase):
@@ -816,9 +818,19 @@ def self_test(args):
                 "140.82.114.3": "reset",
                 "140.82.115.3": "drop",
                 "2606:50c0:8000::154": "serve",
+                "127.0.0.1:8443": {"certificate": "server", "http": True, "log": "https.jsonl",
+                                   "log_server_names": True},
+                "127.0.0.1:8080": {"behaviour": "http", "log": "http.jsonl"},
+                "127.0.0.1:8444": {"certificate": "server", "old_tls_only": True},
+                "127.0.0.1:8445": {"behaviour": "silent", "underway": "silent.underway"},
+                "127.0.0.1:8446": {"behaviour": "drop", "underway": "drop.underway"},
             }, names={"GitHub.com": ["140.82.112.3", "2606:50c0:8000::154", "20.205.243.166"]},
                 resolvers={"1.1.1.1": "silent", "119.29.29.29": "decoys",
-                           "223.5.5.5": {"names": {"github.com": ["20.205.243.168"]}}})
+                           "223.5.5.5": {"names": {"github.com": ["20.205.243.168"]}}},
+                routes={"/list": {"status": 200, "body": "# GitHub Host Start"},
+                        "/big": {"status": 200, "body_file": "big.bin", "chunked": True,
+                                 "chunk_size": 7000}},
+                files={"big.bin": {"random_bytes": 100000}})
             cls.world.start()
 
         @classmethod
@@ -972,6 +984,98 @@ def self_test(args):
             failure = self.world.accept_failures()[failures]
             self.assertEqual(failure["address"], "140.82.112.3")
             self.assertIn("Too many open files", failure["error"])
+
+        def http_connection(self, port, tls):
+            """A connection to the world's 127.0.0.1:`port`, over TLS for "localhost"."""
+            connection = http.client.HTTPConnection("localhost", port, timeout=3)
+            connection.sock = socket.create_connection(("127.0.0.1", port), timeout=3)
+            if tls:
+                context = ssl.create_default_context(cafile=str(self.certs / "ca.pem"))
+                connection.sock = context.wrap_socket(connection.sock,
+                                                      server_hostname="localhost")
+            return connection
+
+        def test_routes_are_answered_with_and_without_tls_and_each_request_logged(self):
+            big = (self.world.work / "big.bin").read_bytes()
+            self.assertEqual(len(big), 100000)
+            for port, tls, log in ((8443, True, "https.jsonl"), (8080, False, "http.jsonl")):
+                with self.subTest(port=port):
+                    connection = self.http_connection(port, tls)
+                    for path, status, body in (("/list?rNum=%d" % port, 200,
+                                                b"# GitHub Host Start"),
+                                               ("/big", 200, big), ("/nowhere", 404, None)):
+                        connection.request("GET", path)
+                        answer = connection.getresponse()
+                        got = answer.read()
+                        self.assertEqual(answer.status, status, path)
+                        if body is not None:
+                            self.assertEqual(got, body, path)
+                    connection.close()
+                    requests = [json.loads(line) for line in
+                                (self.world.work / log).read_text().splitlines()]
+                    self.assertIn("/list?rNum=%d" % port,
+                                  [r.get("path") for r in requests])
+                    self.assertEqual({"server_name": "localhost"} in requests, tls)
+            def served():
+                return {(c["port"], c["sni"]) for c in self.world.connections("127.0.0.1")
+                        if c["port"] in (8443, 8080)}
+            self.assertTrue(self.wait_until(lambda: len(served()) == 2))
+            self.assertEqual(served(), {(8443, "localhost"), (8080, None)})
+
+        def test_old_tls_only_refuses_tls_1_2_and_speaks_1_1(self):
+            with self.assertRaises(ssl.SSLError):
+                with socket.create_connection(("127.0.0.1", 8444), timeout=3) as raw:
+                    ssl.create_default_context(cafile=str(self.certs / "ca.pem")).wrap_socket(
+                        raw, server_hostname="localhost")
+            context = ssl.create_default_context(cafile=str(self.certs / "ca.pem"))
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", DeprecationWarning)
+                context.minimum_version = ssl.TLSVersion.TLSv1
+            with socket.create_connection(("127.0.0.1", 8444), timeout=3) as raw:
+                with context.wrap_socket(raw, server_hostname="localhost") as tls:
+                    self.assertEqual(tls.version(), "TLSv1.1")
+
+        def test_holding_hosts_say_once_they_hold_a_client(self):
+            for port, underway in ((8445, "silent.underway"), (8446, "drop.underway")):
+                with self.subTest(port=port):
+                    marked = self.world.work / underway
+                    # Not for the dropping host's own connections that fill its queue.
+                    time.sleep(0.3)
+                    self.assertFalse(marked.exists())
+                    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as client:
+                        client.setblocking(False)
+                        client.connect_ex(("127.0.0.1", port))
+                        self.assertTrue(self.wait_until(marked.exists, 3))
+                        self.assertEqual(self.world.underway_file("127.0.0.1:%d" % port), marked)
+
+        def test_descriptions_that_mean_nothing_are_refused(self):
+            for description in ({"addresses": {"127.0.0.1:70000": "serve"}},
+                                {"addresses": {"127.0.0.1:https": "serve"}},
+                                {"addresses": {"[::1]": "serve"}},
+                                {"addresses": {"140.82.112.3": {"certficate": "api"}}},
+                                {"addresses": {"140.82.112.3": {"behaviour": "silent",
+                                                                "http": True}}},
+                                {"addresses": {"140.82.112.3": {"behaviour": "http",
+                                                                "underway": "x"}}},
+                                {"files": {"../big.bin": {"random_bytes": 1}}},
+                                {"files": {"big.bin": {"bytes": 1}}}):
+                with self.subTest(description=description):
+                    with self.assertRaises(WorldError):
+                        World(self.world.work, self.certs, **description)
+
+        def test_the_environment_reaches_the_shell_with_the_test_programs_paths(self):
+            description = self.world.work / "environment.json"
+            description.write_text(json.dumps({"environment": {
+                "HOSTWICK_TEST_LOG": "{world}/good.jsonl", "HOSTWICK_TEST_CA": "{certs}/ca.pem",
+                "HOSTWICK_TEST_PORTS": "good=9443 bad=9444"}}))
+            printed = subprocess.run(
+                [sys.executable, str(Path(__file__).resolve()), "environment", str(description),
+                 "--world", "Z:/w", "--certs", "Z:/c"],
+                capture_output=True, text=True, check=True).stdout
+            self.assertEqual(printed.split("\0"), [
+                "HOSTWICK_TEST_LOG=Z:/w/good.jsonl", "HOSTWICK_TEST_CA=Z:/c/ca.pem",
+                "HOSTWICK_TEST_PORTS=good=9443 bad=9444", ""])
 
         def test_resolv_conf_names_the_system_resolver(self):
             with open("/etc/resolv.conf") as f:
