@@ -622,9 +622,8 @@ class World:
             pass
 
     def _handle(self, connection, peer, key, entry, context):
-        record = {"address": entry["address"], "port": entry["port"], "client": peer[0],
-                  "behaviour": entry["behaviour"], "sni": None, "handshake": "none",
-                  "at": time.time()}
+        record = {"address": entry["address"], "client": peer[0], "behaviour": entry["behaviour"],
+                  "sni": None, "handshake": "none", "at": time.time(), "port": entry["port"]}
         # What holds the connection's descriptor: the TLS socket once the handshake takes it.
         holder = connection
         try:
