@@ -291,7 +291,7 @@ class World:
         self.certs = Path(certs)
         self.addresses = {key: self._tls_entry(key, value)
                           for key, value in (addresses or {}).items()}
-        self.routes = {path: self._route(path, answer) for path, answer in (routes or {}).items()}
+        self.routes = {path: self._route(answer) for path, answer in (routes or {}).items()}
         self.files = {name: self._file(name, value) for name, value in (files or {}).items()}
         self.names = {name.lower().rstrip("."): list(values)
                       for name, values in (names or {}).items()}
@@ -341,7 +341,7 @@ class World:
                     key, field, entry["behaviour"]))
         return entry
 
-    def _route(self, path, answer):
+    def _route(self, answer):
         answer = dict(answer)
         if "body_file" in answer:
             answer["body_file"] = str(self.work / answer["body_file"])
@@ -374,7 +374,6 @@ class World:
     def underway_file(self, key):
         """The file that the host of `key` makes once it holds a client."""
         return self.work / self.addresses[key]["underway"]
-
 
     def queries(self, server=None):
         """The DNS queries so far, to `server` or to any."""
@@ -618,7 +617,7 @@ class World:
         """Answers the HTTP requests on `stream` from the routes, until the client goes."""
         try:
             https_server.Handler(stream, peer, self._route_servers[key])
-        except OSError:
+        except (OSError, ValueError):  # the client went, or the world stopped and its log closed
             pass
 
     def _handle(self, connection, peer, key, entry, context):
