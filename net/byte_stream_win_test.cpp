@@ -1,6 +1,7 @@
-// Runs against the loopback TLS servers that byte_stream_win_test.sh starts in a private
-// network namespace; the script passes their ports in the environment. Every server is reached
-// by address, with cdn.jsdelivr.net as the name the certificate must be issued for.
+// Runs against the loopback TLS servers of byte_stream_win_test.world.json, in a private network
+// namespace (world_win_test.sh); the description passes their ports in the environment. Every
+// server is reached by address, with cdn.jsdelivr.net as the name the certificate must be
+// issued for.
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// The port of the server the script named `name`, or 0 outside the script.
+// The port of the server the world's description named `name`, or 0 outside the world.
 unsigned short Port(const std::string& name) {
   std::istringstream words(Environment("HOSTWICK_TEST_TLS_PORTS"));
   for (std::string word; words >> word;) {
@@ -69,7 +70,7 @@ std::optional<NetFault> ConnectFault(const std::string& server, const Text& host
 class TlsConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Port("good") == 0) GTEST_SKIP() << "run by byte_stream_win_test.sh";
+    if (Port("good") == 0) GTEST_SKIP() << "run by world_win_test.sh";
   }
 };
 

@@ -29,18 +29,6 @@ if(NOT HOSTWICK_BUILD_TESTS)
   return()
 endif()
 
-hostwick_add_sandboxed_test_program(winsock_http_client_win_test hostwick_net_win)
-hostwick_add_sandboxed_test(winsock_http_client_win_test_loopback
-  winsock_http_client_win_test.sh 300
-  $<TARGET_FILE:winsock_http_client_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/winsock_http_client_win_test.work)
-
-hostwick_add_sandboxed_test_program(byte_stream_win_test hostwick_net_win)
-hostwick_add_sandboxed_test(byte_stream_win_test_loopback
-  byte_stream_win_test.sh 240
-  $<TARGET_FILE:byte_stream_win_test> ${HOSTWICK_SANDBOX_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR}/byte_stream_win_test.work)
-
 # hostwick_add_world_test(<name>): the test program <name>.cpp run by world_win_test.sh in
 # the small internet of testing/sandbox/world.py that <name>.world.json describes.
 function(hostwick_add_world_test name)
@@ -56,4 +44,8 @@ hostwick_add_world_test(win32_dns_client_win_test)
 # The program's own certificate checks on the sandbox's certificates, without a server.
 hostwick_add_world_test(certificate_checks_win_test)
 hostwick_add_world_test(schannel_address_prober_win_test)
+# TCP and TLS against a server of each kind of certificate, and the HTTP client against HTTP and
+# HTTPS servers and hosts that hold their clients, on ports of the loopback address.
+hostwick_add_world_test(byte_stream_win_test)
+hostwick_add_world_test(winsock_http_client_win_test)
 

@@ -1,5 +1,7 @@
-// Runs against the loopback servers that winsock_http_client_win_test.sh starts in a private
-// network namespace; the script passes their addresses and request logs in the environment.
+// Runs against the loopback servers of winsock_http_client_win_test.world.json, in a private
+// network namespace (world_win_test.sh) whose DNS points cdn.jsdelivr.net, a name of the
+// certificate, at the loopback: Wine checks a certificate's DNS names only. The description
+// passes the servers' addresses and request logs in the environment.
 
 #include <windows.h>
 
@@ -80,7 +82,7 @@ class HttpClientTest : public ::testing::TestWithParam<Server> {
   void SetUp() override {
     base_ = Environment(GetParam().url_variable);
     log_ = Environment(GetParam().log_variable);
-    if (base_.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
+    if (base_.empty()) GTEST_SKIP() << "run by world_win_test.sh";
   }
 
   HttpResponse Get(const std::string& path) {
@@ -232,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Runs `url` and expects a Failure whose number is one of `numbers`.
 void ExpectFailure(const std::string& url, std::initializer_list<long> numbers) {
-  if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
+  if (url.empty()) GTEST_SKIP() << "run by world_win_test.sh";
   try {
     const HttpResponse response = MakeWinsockHttpClient(LookupWork())->Get(Widen(url), {});
     ADD_FAILURE() << url << " answered " << response.status;
@@ -252,7 +254,7 @@ TEST(HttpClientFailureTest, HttpsRedirectToHttpIsRefusedNotFollowed) {
 // The refused address is named in the message without the control characters it came with.
 TEST(HttpClientFailureTest, ARedirectsControlCharactersDoNotReachTheMessage) {
   const std::string https = Environment("HOSTWICK_TEST_HTTPS_URL");
-  if (https.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
+  if (https.empty()) GTEST_SKIP() << "run by world_win_test.sh";
   try {
     MakeWinsockHttpClient(LookupWork())->Get(Widen(https + "/to-http-escaped?rNum=8"), {});
     ADD_FAILURE() << "the redirect to http was followed";
@@ -306,7 +308,7 @@ class StoppedRequestTest : public ::testing::TestWithParam<HeldHost> {};
 TEST_P(StoppedRequestTest, AStopEndsTheRequestWithinTwoSeconds) {
   const HeldHost& host = GetParam();
   const std::string url = HeldUrl(host, "17");
-  if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
+  if (url.empty()) GTEST_SKIP() << "run by world_win_test.sh";
   struct Outcome {
     std::atomic<bool> ended{false};
     std::atomic<long> number{0};
@@ -345,7 +347,7 @@ TEST_P(StoppedRequestTest, AStopEndsTheRequestWithinTwoSeconds) {
 // With a time limit and no stop, each such request ends at its limit.
 TEST_P(StoppedRequestTest, TheTimeLimitEndsTheRequest) {
   const std::string url = HeldUrl(GetParam(), "18");
-  if (url.empty()) GTEST_SKIP() << "run by winsock_http_client_win_test.sh";
+  if (url.empty()) GTEST_SKIP() << "run by world_win_test.sh";
   const auto begun = std::chrono::steady_clock::now();
   try {
     MakeWinsockHttpClient(LookupWork())->Get(Widen(url), HttpRequestLimits{{}, 2u << 20, 1000});

@@ -3,7 +3,8 @@
 # testing/sandbox/world.py: the addresses, TLS servers and DNS resolvers that WORLD.json
 # describes, certificates from testing/sandbox/make_ca.sh made for this run, and a CA bundle that
 # trusts the test CA (not the "stranger" CA). The test program finds the certificates'
-# folder in HOSTWICK_TEST_CERTS and the world's logs in HOSTWICK_TEST_WORLD (Windows paths).
+# folder in HOSTWICK_TEST_CERTS and the world's logs in HOSTWICK_TEST_WORLD (Windows paths), and
+# the variables of the description's "environment" (world.py environment) set.
 #
 # Usage: world_win_test.sh TEST_EXE SANDBOX_DIR WORK_DIR WORLD.json
 # Exits with the test's status, or 77 where private namespaces are not allowed.
@@ -16,9 +17,16 @@ if [ "${1:-}" = "--inside" ]; then
     --ready-file "$work/world.ready" --lifetime 200 >/dev/null &
   world=$!
   trap 'kill "$world" 2>/dev/null || true; wait "$world" 2>/dev/null || true' EXIT
-  for _ in $(seq 100); do [ -e "$work/world.ready" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do
+    [ -e "$work/world.ready" ] && break
+    kill -0 "$world" 2>/dev/null || break
+    sleep 0.1
+  done
   [ -e "$work/world.ready" ] || { echo "the world did not start" >&2; exit 1; }
   export HOSTWICK_TEST_CERTS="Z:$work/certs" HOSTWICK_TEST_WORLD="Z:$work/world"
+  python3 "$sandbox/world.py" environment "$description" --world "$HOSTWICK_TEST_WORLD" \
+    --certs "$HOSTWICK_TEST_CERTS" >"$work/environment"
+  while IFS= read -r -d '' setting; do export "$setting"; done <"$work/environment"
   status=0
   wine "$exe" || status=$?
   exit "$status"

@@ -1,15 +1,14 @@
 #!/usr/bin/env python3
-"""A loopback HTTP or HTTPS server for tests, with canned answers and a log of every request.
+"""A loopback HTTP or HTTPS server for tests, with canned answers and a log of every request;
+its Handler also answers the HTTP routes of testing/sandbox/world.py.
 
 Usage:
   https_server.py --routes ROUTES.json --log REQUESTS.jsonl [--port N] [--bind ADDR]
                   [--cert CERT.pem --key KEY.pem] [--ready-file FILE] [--lifetime SECONDS]
-                  [--mode serve|stall|full-backlog] [--log-server-names] [--underway-file FILE]
-                  [--release-file FILE] [--old-tls-only]
+                  [--mode serve|stall|full-backlog]
 
---port 0 (the default) picks a free port. With --cert and --key the server speaks TLS; with
---old-tls-only as well, only TLS 1.0 and 1.1 (the protocols a client must no longer accept).
-Once it listens, it prints one line "READY <port>" to stdout and, with --ready-file, writes the
+--port 0 (the default) picks a free port. With --cert and --key the server speaks TLS. Once it
+listens, it prints one line "READY <port>" to stdout and, with --ready-file, writes the
 port number to FILE (written whole, then renamed into place, so a reader never sees half).
 It exits by itself after --lifetime seconds (default 120), or on SIGTERM/SIGINT.
 
@@ -38,11 +37,7 @@ goes: an answer without end.
 --mode stall accepts connections and never reads or writes on them: a host that takes the
 connection and never answers (over TLS, a handshake that never completes). --mode full-backlog
 listens with a full queue and never accepts, so the kernel drops new SYNs: a host whose
-connection attempts vanish. Neither mode logs requests, as none arrive. In either mode,
---underway-file FILE is made once a client's connection is held (taken and left unanswered, or
-its SYN dropped: a socket of this namespace in SYN-SENT to the port that is not the server's
-own), and once --release-file FILE exists the server closes every connection and its listener,
-so that a client blocked on it sees the connection fail (a dropped SYN at its next retry).
+connection attempts vanish. Neither mode logs requests, as none arrive.
 
 Wine facts measured against these (Wine 8.0): WinINet's connect, send and receive timeouts,
 set to 1 s, end neither a TLS handshake with a stalling host nor a connection whose SYNs are
@@ -54,9 +49,6 @@ REQUESTS.jsonl gets one JSON object per request, appended and flushed as it arri
   {"method": "GET", "path": "/list?rNum=42", "headers": [["Host", "..."], ...],
    "body_length": 0}
 body_length counts the request body's bytes (from Content-Length, or the chunked body).
-With --log-server-names, each TLS handshake also logs the name the client sent (SNI; null
-when none):
-  {"server_name": "cdn.jsdelivr.net"}
 """
 
 import argparse
@@ -68,7 +60,6 @@ import ssl
 import sys
 import threading
 import time
-import warnings
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
@@ -188,31 +179,6 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = do_OPTIONS = answer
 
 
-def connecting_ports(port):
-    """The local ports of this namespace's sockets in SYN-SENT to `port` on any address."""
-    found = set()
-    try:
-        with open("/proc/net/tcp", encoding="ascii") as f:
-            next(f)
-            for line in f:
-                fields = line.split()
-                local, remote, state = fields[1], fields[2], fields[3]
-                if state == "02" and int(remote.split(":")[1], 16) == port:
-                    found.add(int(local.split(":")[1], 16))
-    except OSError:
-        pass
-    return found
-
-
-def mark(path):
-    """Makes the file `path` whole in one step, once."""
-    if path and not os.path.exists(path):
-        partial = path + ".partial"
-        with open(partial, "w") as f:
-            f.write("1\n")
-        os.replace(partial, path)
-
-
 def hold_connections(args):
     """--mode stall and full-backlog: a listener that never answers."""
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -233,26 +199,19 @@ def hold_connections(args):
             held.append(filler)
     else:
         listener.listen(64)
-    port = listener.getsockname()[1]
-    fillers = {filler.getsockname()[1] for filler in held}
-    announce(args, port)
+    announce(args, listener.getsockname()[1])
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     deadline = time.monotonic() + args.lifetime
     listener.settimeout(0.05)
     while not stop.is_set() and time.monotonic() < deadline:
-        if args.release_file and os.path.exists(args.release_file):
-            break
         if args.mode == "full-backlog":
-            if args.underway_file and connecting_ports(port) - fillers:
-                mark(args.underway_file)
             stop.wait(0.05)
             continue
         try:
             connection, _ = listener.accept()
             held.append(connection)
-            mark(args.underway_file)
         except socket.timeout:
             pass
     for connection in held:
@@ -279,12 +238,8 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--ready-file")
-    parser.add_argument("--log-server-names", action="store_true")
     parser.add_argument("--lifetime", type=float, default=120)
     parser.add_argument("--mode", choices=["serve", "stall", "full-backlog"], default="serve")
-    parser.add_argument("--underway-file")
-    parser.add_argument("--release-file")
-    parser.add_argument("--old-tls-only", action="store_true")
     args = parser.parse_args()
     if args.mode != "serve":
         return hold_connections(args)
@@ -296,21 +251,6 @@ def main():
     if args.cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.cert, args.key)
-        if args.old_tls_only:
-            # OpenSSL 3 allows them only at security level 0.
-            context.set_ciphers("DEFAULT:@SECLEVEL=0")
-            with warnings.catch_warnings():
-                warnings.simplefilter("ignore", DeprecationWarning)  # as they should be
-                context.minimum_version = ssl.TLSVersion.TLSv1
-                context.maximum_version = ssl.TLSVersion.TLSv1_1
-
-        def log_server_name(connection, name, _context):
-            with server.log_lock:
-                server.log.write(json.dumps({"server_name": name}) + "\n")
-                server.log.flush()
-
-        if args.log_server_names:
-            context.sni_callback = log_server_name
         # The handshake happens on the first read, in the request's own thread, so a client
         # that stalls or rejects the certificate never holds up the others.
         server.socket = context.wrap_socket(server.socket, server_side=True,

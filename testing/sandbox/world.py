@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A small internet inside a private network namespace: public addresses on its loopback
-device, each with a TLS server of its own on port 443 that behaves as a case says, and DNS
-resolvers that answer each name as the case says.
+device, each with a TLS server of its own on port 443 (or on ports of a case's choosing) that
+behaves as a case says, HTTP answers behind them, and DNS resolvers that answer each name as
+the case says.
 
 Only ever run inside a namespace that enter.sh --net made (start() refuses to run anywhere
 else): it puts addresses on the loopback device and mounts over /etc/resolv.conf.
@@ -21,34 +22,58 @@ As a module (the end-to-end runner, or a test's own Python):
                   resolvers={"1.1.1.1": "silent"})
     with world:            # start() ... stop()
         ...run the program...
-        world.connections("140.82.112.3")   # [{"address", "sni", "handshake", "at"}, ...]
+        world.connections("140.82.112.3")   # [{"address", "port", "sni", "handshake", ...}]
         world.queries()                     # [{"server", "name", "type", ...}, ...]
 
 As a program, for shell scripts: world.py serve DESCRIPTION.json --certs DIR --work DIR
 [--ready-file FILE] starts the world of DESCRIPTION.json ({"addresses": ..., "names": ...,
-"resolvers": ..., "system_resolver": ...}, the keyword arguments above), writes FILE once
-everything listens, and runs until SIGTERM/SIGINT. world.py self-test runs the self-test in a
-namespace of its own (exits 77 where namespaces are not allowed).
+"resolvers": ..., "system_resolver": ..., "routes": ..., "files": ..., "environment": ...}, the
+keyword arguments above), writes FILE once everything listens, and runs until SIGTERM/SIGINT.
+world.py environment DESCRIPTION.json --world PATH --certs PATH prints the description's
+"environment" for the test program, each NAME=VALUE ended by a NUL, with "{world}" and
+"{certs}" in a value replaced by the given paths (the test program's names for WORK and
+CERT_DIR). world.py self-test runs the self-test in a namespace of its own (exits 77 where
+namespaces are not allowed).
 
-Addresses. Each key is an IPv4 or IPv6 address, which start() puts on the loopback device; each
-value is a behaviour name or an object {"behaviour", "certificate", "delay_ms"}:
+Addresses. Each key is an IPv4 or IPv6 address, which start() puts on the loopback device, for
+its port 443; or ADDRESS:PORT ([ADDRESS]:PORT for IPv6) for another port, so that one address
+(127.0.0.1, say) can have several servers. Each value is a behaviour name or an object
+{"behaviour", "certificate", "delay_ms", "old_tls_only", "http", "log", "log_server_names",
+"underway"}:
   serve    accepts, waits delay_ms, then completes a TLS handshake (TLS 1.2 and 1.3 offered:
-           Wine's Schannel speaks 1.2 only) with certificate CERTIFICATE.pem of CERT_DIR, sent
-           without its issuer: "github" (default, the test CA, the GitHub names), "wrongname"
-           (other.example only), "expired" (2020 only), "stranger" (an untrusted CA's),
-           "untrusted" (self-signed), "server" (the download's names, 127.0.0.1), "api"
-           (api.github.com only); see make_ca.sh; then reads until the client goes
+           Wine's Schannel speaks 1.2 only; with "old_tls_only", TLS 1.0 and 1.1 alone, the
+           protocols a client must no longer accept) with certificate CERTIFICATE.pem of
+           CERT_DIR, sent with what else that file holds (the leaf alone, mostly): "github"
+           (default, the test CA, the GitHub names), "wrongname" (other.example only),
+           "expired" (2020 only), "stranger" (an untrusted CA's), "untrusted" (self-signed),
+           "server" (the download's names, 127.0.0.1), "api" (api.github.com only), the chains
+           and wildcards; see make_ca.sh; then, with "http", answers HTTP requests from the
+           world's routes, else reads until the client goes
+  http     accepts and answers HTTP requests from the world's routes, without TLS
   closed   nothing listens: a connection is refused
-  silent   accepts and never reads or writes, until the client goes or the world stops
+  silent   accepts and never answers, until the client goes or the world stops
   reset    accepts, reads the ClientHello, then resets the connection (what a network that
            filters by the name sent does)
   drop     a listener whose queue is full: the kernel drops each SYN, so connecting times out
-The log of connections (also WORK/world-connections.jsonl) says which name each client sent
-("sni") and whether the handshake ended ("done", "failed: ...", or "none" when the behaviour
-never starts one). A connection's socket is closed once it has been served, so a world serves
-any number of connections one after another. When a listener cannot accept (the process is out
-of file descriptors, say), the world says so on stderr and in accept_failures() (also
-WORK/world-accept-failures.jsonl), once for each run of the same failure, and goes on trying.
+"log": FILE appends each HTTP request to WORK/FILE, one JSON object a line (https_server.py
+says how), and with "log_server_names" the name each TLS client sent, as {"server_name": ...},
+once its ClientHello has come and before the handshake answers it. With "underway": FILE, a
+host that holds its clients makes WORK/FILE once it holds one: a silent host once it accepted a
+connection, a dropping one once a socket of this namespace other than its own is connecting to
+it; a test learns so that its client is under way.
+
+Routes. "routes" maps a path to an answer, as ROUTES.json of https_server.py does; a
+"body_file" not absolute is one of WORK. "files" names files the world writes into WORK before
+it starts, for routes to send and tests to compare with: {"big.bin": {"random_bytes": N}} is N
+bytes that are the same on every run.
+
+The log of connections (also WORK/world-connections.jsonl) says at which address and port,
+which name each client sent ("sni") and whether the handshake ended ("done", "failed: ...", or
+"none" when the behaviour never starts one). A connection's socket is closed once it has been
+served, so a world serves any number of connections one after another. When a listener cannot
+accept (the process is out of file descriptors, say), the world says so on stderr and in
+accept_failures() (also WORK/world-accept-failures.jsonl), once for each run of the same
+failure, and goes on trying.
 
 DNS. `names` maps a name (any letter case) to the addresses the resolvers answer for it: the
 IPv4 ones for type A, the IPv6 ones for AAAA, in the given order, TTL 60. A name not in it gets
@@ -71,6 +96,7 @@ import errno
 import ipaddress
 import json
 import os
+import random
 import signal
 import socket
 import ssl
@@ -80,16 +106,23 @@ import sys
 import tempfile
 import threading
 import time
+import warnings
 from pathlib import Path
 
 RESOLVERS = ("223.5.5.5", "119.29.29.29", "1.1.1.1")
 SYSTEM_RESOLVER = "192.168.53.1"
 DECOY_A = "6.6.6.6"
 DECOY_AAAA = "2001:db8:dead::6"
-TLS_BEHAVIOURS = ("serve", "closed", "silent", "reset", "drop")
+TLS_BEHAVIOURS = ("serve", "http", "closed", "silent", "reset", "drop")
 DNS_BEHAVIOURS = ("answer", "silent", "decoys")
 TYPE_A, TYPE_AAAA = 1, 28
 HERE = Path(__file__).resolve().parent
+TLS_FIELDS = ("behaviour", "certificate", "delay_ms", "old_tls_only", "http", "log",
+              "log_server_names", "underway")
+
+if str(HERE) not in sys.path:
+    sys.path.insert(0, str(HERE))
+import https_server  # noqa: E402  (its routes' answers)
 
 
 class WorldError(Exception):
@@ -127,6 +160,78 @@ def _family(address):
 
 def _next_address(address):
     return str(ipaddress.ip_address(address) + 1)
+
+
+def _address_and_port(key):
+    """(address, port) of an addresses' key: ADDRESS, ADDRESS:PORT or [ADDRESS]:PORT."""
+    address, port = key, "443"
+    if key.startswith("["):
+        address, _, port = key[1:].partition("]:")
+    elif key.count(":") == 1:
+        address, port = key.split(":")
+    try:
+        ipaddress.ip_address(address)
+        number = int(port)
+    except ValueError:
+        raise WorldError("%s: neither ADDRESS, ADDRESS:PORT nor [ADDRESS]:PORT" % key) from None
+    if not 0 < number < 65536:
+        raise WorldError("%s: no port %s" % (key, port))
+    return address, number
+
+
+def _connecting_ports(address, port):
+    """The local ports of this namespace's sockets in SYN-SENT to `address`, `port`."""
+    family = _family(address)
+    found = set()
+    try:
+        with open("/proc/net/tcp" if family == socket.AF_INET else "/proc/net/tcp6",
+                  encoding="ascii") as f:
+            next(f)
+            for line in f:
+                fields = line.split()
+                local, remote, state = fields[1], fields[2], fields[3]
+                remote_address, remote_port = remote.split(":")
+                # The kernel writes each 32-bit word of the address in the host's byte order.
+                words = [int(remote_address[i:i + 8], 16)
+                         for i in range(0, len(remote_address), 8)]
+                if state == "02" and int(remote_port, 16) == port and socket.inet_ntop(
+                        family, struct.pack("=%dI" % len(words), *words)) == address:
+                    found.add(int(local.split(":")[1], 16))
+    except OSError:
+        pass
+    return found
+
+
+def _mark(path):
+    """Makes the file `path` whole in one step, once."""
+    if not path.exists():
+        partial = path.with_name(path.name + ".partial")
+        partial.write_text("1\n")
+        os.replace(partial, path)
+
+
+def test_environment(environment, world, certs):
+    """The test program's environment of a description's "environment", with "{world}" and
+    "{certs}" in its values replaced by `world` and `certs`."""
+    return {name: str(value).replace("{world}", world).replace("{certs}", certs)
+            for name, value in (environment or {}).items()}
+
+
+class _RouteServer:
+    """What https_server's Handler asks of its server: the routes and the log of requests."""
+
+    def __init__(self, routes, log):
+        self.routes = routes
+        self.log = log
+        self.log_lock = threading.Lock()
+
+
+class _NoLog:
+    def write(self, _text):
+        pass
+
+    def flush(self):
+        pass
 
 
 # ------------------------------------------------------------------------------------------
@@ -180,11 +285,14 @@ def build_answer(query_id, question, query_type, addresses, known):
 
 class World:
     def __init__(self, work, certs, addresses=None, names=None, resolvers=None,
-                 system_resolver=SYSTEM_RESOLVER):
+                 system_resolver=SYSTEM_RESOLVER, routes=None, files=None, environment=None):
+        """`environment` is the test program's (see test_environment), not the world's."""
         self.work = Path(work)
         self.certs = Path(certs)
-        self.addresses = {address: self._tls_entry(address, value)
-                          for address, value in (addresses or {}).items()}
+        self.addresses = {key: self._tls_entry(key, value)
+                          for key, value in (addresses or {}).items()}
+        self.routes = {path: self._route(answer) for path, answer in (routes or {}).items()}
+        self.files = {name: self._file(name, value) for name, value in (files or {}).items()}
         self.names = {name.lower().rstrip("."): list(values)
                       for name, values in (names or {}).items()}
         self.system_resolver = system_resolver
@@ -207,17 +315,43 @@ class World:
         self._added = []
         self._mounted = None
         self._contexts = {}
+        self._route_servers = {}
+        self._logs = []
 
     @staticmethod
-    def _tls_entry(address, value):
+    def _tls_entry(key, value):
         entry = {"behaviour": value} if isinstance(value, str) else dict(value or {})
+        unknown = set(entry) - set(TLS_FIELDS)
+        if unknown:
+            raise WorldError("%s: no field %s" % (key, ", ".join(sorted(unknown))))
         entry.setdefault("behaviour", "serve")
         entry.setdefault("certificate", "github")
         entry.setdefault("delay_ms", 0)
         if entry["behaviour"] not in TLS_BEHAVIOURS:
-            raise WorldError("%s: no behaviour %r" % (address, entry["behaviour"]))
-        ipaddress.ip_address(address)
+            raise WorldError("%s: no behaviour %r" % (key, entry["behaviour"]))
+        entry["address"], entry["port"] = _address_and_port(key)
+        holds = entry["behaviour"] in ("silent", "drop")
+        for field, allowed in (("http", entry["behaviour"] == "serve"),
+                               ("old_tls_only", entry["behaviour"] == "serve"),
+                               ("log_server_names", entry["behaviour"] == "serve"),
+                               ("log", entry["behaviour"] in ("serve", "http")),
+                               ("underway", holds)):
+            if field in entry and not allowed:
+                raise WorldError("%s: %s means nothing to a host that is %s" % (
+                    key, field, entry["behaviour"]))
         return entry
+
+    def _route(self, answer):
+        answer = dict(answer)
+        if "body_file" in answer:
+            answer["body_file"] = str(self.work / answer["body_file"])
+        return answer
+
+    @staticmethod
+    def _file(name, value):
+        if Path(name).name != name or set(value) != {"random_bytes"}:
+            raise WorldError("files: %s is not a name in WORK with {\"random_bytes\": N}" % name)
+        return value
 
     @staticmethod
     def _dns_entry(server, value):
@@ -236,6 +370,10 @@ class World:
         """The TLS connections so far, of `address` or of all."""
         with self._lock:
             return [dict(c) for c in self._connections if address in (None, c["address"])]
+
+    def underway_file(self, key):
+        """The file that the host of `key` makes once it holds a client."""
+        return self.work / self.addresses[key]["underway"]
 
     def queries(self, server=None):
         """The DNS queries so far, to `server` or to any."""
@@ -277,15 +415,20 @@ class World:
         self.work.mkdir(parents=True, exist_ok=True)
         try:
             subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-            needed = list(self.addresses) + list(self.resolvers)
+            for name, value in self.files.items():
+                # The same bytes on every run, so that a failure can be looked at again.
+                (self.work / name).write_bytes(random.Random(name).randbytes(
+                    value["random_bytes"]))
+            needed = [entry["address"] for entry in self.addresses.values()]
+            needed += list(self.resolvers)
             needed += [_next_address(s) for s, e in self.resolvers.items()
                        if e["behaviour"] == "decoys"]
             for address in dict.fromkeys(needed):
                 self._add_address(address)
             if self.system_resolver:
                 self._mount_resolv_conf()
-            for address, entry in self.addresses.items():
-                self._start_tls(address, entry)
+            for key, entry in self.addresses.items():
+                self._start_tls(key, entry)
             for server, entry in self.resolvers.items():
                 self._start_dns(server, entry)
         except BaseException:
@@ -320,6 +463,9 @@ class World:
             subprocess.run(["ip", "addr", "del", self._with_prefix(address), "dev", "lo"],
                            check=False, stderr=subprocess.DEVNULL)
         self._added.clear()
+        for log in self._logs:
+            log.close()
+        self._logs.clear()
 
     @staticmethod
     def _with_prefix(address):
@@ -355,45 +501,80 @@ class World:
 
     # -- TLS
 
-    def _context(self, certificate):
-        if certificate not in self._contexts:
+    def _context(self, certificate, old_tls_only=False):
+        if (certificate, old_tls_only) not in self._contexts:
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-            context.minimum_version = ssl.TLSVersion.TLSv1_2
+            if old_tls_only:
+                # OpenSSL 3 allows them only at security level 0.
+                context.set_ciphers("DEFAULT:@SECLEVEL=0")
+                with warnings.catch_warnings():
+                    warnings.simplefilter("ignore", DeprecationWarning)  # as they should be
+                    context.minimum_version = ssl.TLSVersion.TLSv1
+                    context.maximum_version = ssl.TLSVersion.TLSv1_1
+            else:
+                context.minimum_version = ssl.TLSVersion.TLSv1_2
             context.load_cert_chain(self.certs / (certificate + ".pem"),
                                     self.certs / (certificate + ".key"))
-            self._contexts[certificate] = context
-        return self._contexts[certificate]
+            self._contexts[certificate, old_tls_only] = context
+        return self._contexts[certificate, old_tls_only]
 
-    def _start_tls(self, address, entry):
-        behaviour = entry["behaviour"]
+    def _route_server(self, key, entry):
+        if key not in self._route_servers:
+            log = _NoLog()
+            if "log" in entry:
+                log = open(self.work / entry["log"], "a", encoding="utf-8")
+                self._logs.append(log)
+            self._route_servers[key] = _RouteServer(self.routes, log)
+        return self._route_servers[key]
+
+    def _start_tls(self, key, entry):
+        behaviour, address, port = entry["behaviour"], entry["address"], entry["port"]
         if behaviour == "closed":
             return
+        if behaviour in ("serve", "http"):
+            self._route_server(key, entry)
         listener = socket.socket(_family(address), socket.SOCK_STREAM)
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind((address, 443))
+        listener.bind((address, port))
         self._sockets.append(listener)
         if behaviour == "drop":
             listener.listen(0)
+            fillers = []
             # Two connections of its own fill the queue of a listener that never accepts.
             for _ in range(2):
                 filler = socket.socket(_family(address), socket.SOCK_STREAM)
                 filler.setblocking(False)
                 try:
-                    filler.connect((address, 443))
+                    filler.connect((address, port))
                 except BlockingIOError:
                     pass
                 self._sockets.append(filler)
+                fillers.append(filler)
+            if "underway" in entry:
+                self._thread(self._watch_connecting, key, entry,
+                             {filler.getsockname()[1] for filler in fillers})
             return
         listener.listen(64)
-        context = self._context(entry["certificate"]) if behaviour == "serve" else None
-        self._thread(self._accept, listener, address, entry, context)
+        context = None
+        if behaviour == "serve":
+            context = self._context(entry["certificate"], bool(entry.get("old_tls_only")))
+        self._thread(self._accept, listener, key, entry, context)
+
+    def _watch_connecting(self, key, entry, fillers):
+        """Makes the underway file of the dropping host of `key` once a client other than its
+        own `fillers` (their ports) is connecting to it."""
+        while not self._stop.wait(0.05):
+            if _connecting_ports(entry["address"], entry["port"]) - fillers:
+                _mark(self.underway_file(key))
+                return
 
     # The failures of accept that pass: the process or the system is out of descriptors or
     # memory for now, or the connection went before it was accepted.
     PASSING_ACCEPT_FAILURES = (errno.EMFILE, errno.ENFILE, errno.ENOBUFS, errno.ENOMEM,
                                errno.ECONNABORTED)
 
-    def _accept(self, listener, address, entry, context):
+    def _accept(self, listener, key, entry, context):
+        address = entry["address"]
         failing = None
         while not self._stop.is_set():
             try:
@@ -411,7 +592,7 @@ class World:
                 continue
             failing = None
             thread = threading.Thread(target=self._handle, daemon=True,
-                                      args=(connection, peer, address, entry, context))
+                                      args=(connection, peer, key, entry, context))
             with self._lock:
                 self._served.add(connection)
                 self._serving.add(thread)
@@ -432,13 +613,22 @@ class World:
             except OSError:
                 pass
 
-    def _handle(self, connection, peer, address, entry, context):
-        record = {"address": address, "client": peer[0], "behaviour": entry["behaviour"],
-                  "sni": None, "handshake": "none", "at": time.time()}
+    def _answer_http(self, stream, peer, key):
+        """Answers the HTTP requests on `stream` from the routes, until the client goes."""
+        try:
+            https_server.Handler(stream, peer, self._route_servers[key])
+        except (OSError, ValueError):  # the client went, or the world stopped and its log closed
+            pass
+
+    def _handle(self, connection, peer, key, entry, context):
+        record = {"address": entry["address"], "client": peer[0], "behaviour": entry["behaviour"],
+                  "sni": None, "handshake": "none", "at": time.time(), "port": entry["port"]}
         # What holds the connection's descriptor: the TLS socket once the handshake takes it.
         holder = connection
         try:
             if entry["behaviour"] == "silent":
+                if "underway" in entry:
+                    _mark(self.underway_file(key))
                 # What arrives is taken and never answered, until the client goes.
                 connection.settimeout(0.2)
                 while not self._stop.is_set():
@@ -447,6 +637,9 @@ class World:
                             break
                     except socket.timeout:
                         pass
+            elif entry["behaviour"] == "http":
+                connection.settimeout(10)
+                self._answer_http(connection, peer, key)
             elif entry["behaviour"] == "reset":
                 connection.settimeout(5)
                 hello = connection.recv(1 << 16)
@@ -461,6 +654,11 @@ class World:
                 # takes it: a context's SNI callback would not say which connection it served.
                 hello = connection.recv(1 << 16, socket.MSG_PEEK)
                 record["sni"] = _sni_of_client_hello(hello)
+                if entry.get("log_server_names"):
+                    server = self._route_servers[key]
+                    with server.log_lock:
+                        server.log.write(json.dumps({"server_name": record["sni"]}) + "\n")
+                        server.log.flush()
                 tls = context.wrap_socket(connection, server_side=True,
                                           do_handshake_on_connect=False)
                 holder = tls
@@ -472,8 +670,11 @@ class World:
                 try:
                     tls.do_handshake()
                     record["handshake"] = "done"
-                    while not self._stop.is_set() and tls.recv(1 << 16):
-                        pass
+                    if entry.get("http"):
+                        self._answer_http(tls, peer, key)
+                    else:
+                        while not self._stop.is_set() and tls.recv(1 << 16):
+                            pass
                 except (ssl.SSLError, OSError) as error:
                     if record["handshake"] != "done":
                         record["handshake"] = "failed: %s" % error
@@ -585,8 +786,18 @@ def serve(args):
     return 0
 
 
+def environment(args):
+    with open(args.description, encoding="utf-8") as f:
+        description = json.load(f)
+    for name, value in test_environment(description.get("environment"), args.world,
+                                        args.certs).items():
+        sys.stdout.write("%s=%s\0" % (name, value))
+    return 0
+
+
 def self_test(args):
     """Checks each behaviour with Python's own clients; run inside enter.sh --net."""
+    import http.client
     import unittest
 
     class WorldTest(unittest.TestCase):
@@ -605,9 +816,19 @@ def self_test(args):
                 "140.82.114.3": "reset",
                 "140.82.115.3": "drop",
                 "2606:50c0:8000::154": "serve",
+                "127.0.0.1:8443": {"certificate": "server", "http": True, "log": "https.jsonl",
+                                   "log_server_names": True},
+                "127.0.0.1:8080": {"behaviour": "http", "log": "http.jsonl"},
+                "127.0.0.1:8444": {"certificate": "server", "old_tls_only": True},
+                "127.0.0.1:8445": {"behaviour": "silent", "underway": "silent.underway"},
+                "127.0.0.1:8446": {"behaviour": "drop", "underway": "drop.underway"},
             }, names={"GitHub.com": ["140.82.112.3", "2606:50c0:8000::154", "20.205.243.166"]},
                 resolvers={"1.1.1.1": "silent", "119.29.29.29": "decoys",
-                           "223.5.5.5": {"names": {"github.com": ["20.205.243.168"]}}})
+                           "223.5.5.5": {"names": {"github.com": ["20.205.243.168"]}}},
+                routes={"/list": {"status": 200, "body": "# GitHub Host Start"},
+                        "/big": {"status": 200, "body_file": "big.bin", "chunked": True,
+                                 "chunk_size": 7000}},
+                files={"big.bin": {"random_bytes": 100000}})
             cls.world.start()
 
         @classmethod
@@ -762,6 +983,98 @@ def self_test(args):
             self.assertEqual(failure["address"], "140.82.112.3")
             self.assertIn("Too many open files", failure["error"])
 
+        def http_connection(self, port, tls):
+            """A connection to the world's 127.0.0.1:`port`, over TLS for "localhost"."""
+            connection = http.client.HTTPConnection("localhost", port, timeout=3)
+            connection.sock = socket.create_connection(("127.0.0.1", port), timeout=3)
+            if tls:
+                context = ssl.create_default_context(cafile=str(self.certs / "ca.pem"))
+                connection.sock = context.wrap_socket(connection.sock,
+                                                      server_hostname="localhost")
+            return connection
+
+        def test_routes_are_answered_with_and_without_tls_and_each_request_logged(self):
+            big = (self.world.work / "big.bin").read_bytes()
+            self.assertEqual(len(big), 100000)
+            for port, tls, log in ((8443, True, "https.jsonl"), (8080, False, "http.jsonl")):
+                with self.subTest(port=port):
+                    connection = self.http_connection(port, tls)
+                    for path, status, body in (("/list?rNum=%d" % port, 200,
+                                                b"# GitHub Host Start"),
+                                               ("/big", 200, big), ("/nowhere", 404, None)):
+                        connection.request("GET", path)
+                        answer = connection.getresponse()
+                        got = answer.read()
+                        self.assertEqual(answer.status, status, path)
+                        if body is not None:
+                            self.assertEqual(got, body, path)
+                    connection.close()
+                    requests = [json.loads(line) for line in
+                                (self.world.work / log).read_text().splitlines()]
+                    self.assertIn("/list?rNum=%d" % port,
+                                  [r.get("path") for r in requests])
+                    self.assertEqual({"server_name": "localhost"} in requests, tls)
+            def served():
+                return {(c["port"], c["sni"]) for c in self.world.connections("127.0.0.1")
+                        if c["port"] in (8443, 8080)}
+            self.assertTrue(self.wait_until(lambda: len(served()) == 2))
+            self.assertEqual(served(), {(8443, "localhost"), (8080, None)})
+
+        def test_old_tls_only_refuses_tls_1_2_and_speaks_1_1(self):
+            with self.assertRaises(ssl.SSLError):
+                with socket.create_connection(("127.0.0.1", 8444), timeout=3) as raw:
+                    ssl.create_default_context(cafile=str(self.certs / "ca.pem")).wrap_socket(
+                        raw, server_hostname="localhost")
+            context = ssl.create_default_context(cafile=str(self.certs / "ca.pem"))
+            context.set_ciphers("DEFAULT:@SECLEVEL=0")
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", DeprecationWarning)
+                context.minimum_version = ssl.TLSVersion.TLSv1
+            with socket.create_connection(("127.0.0.1", 8444), timeout=3) as raw:
+                with context.wrap_socket(raw, server_hostname="localhost") as tls:
+                    self.assertEqual(tls.version(), "TLSv1.1")
+
+        def test_holding_hosts_say_once_they_hold_a_client(self):
+            for port, underway in ((8445, "silent.underway"), (8446, "drop.underway")):
+                with self.subTest(port=port):
+                    marked = self.world.work / underway
+                    # Not for the dropping host's own connections that fill its queue.
+                    time.sleep(0.3)
+                    self.assertFalse(marked.exists())
+                    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as client:
+                        client.setblocking(False)
+                        client.connect_ex(("127.0.0.1", port))
+                        self.assertTrue(self.wait_until(marked.exists, 3))
+                        self.assertEqual(self.world.underway_file("127.0.0.1:%d" % port), marked)
+
+        def test_descriptions_that_mean_nothing_are_refused(self):
+            for description in ({"addresses": {"127.0.0.1:70000": "serve"}},
+                                {"addresses": {"127.0.0.1:https": "serve"}},
+                                {"addresses": {"[::1]": "serve"}},
+                                {"addresses": {"140.82.112.3": {"certficate": "api"}}},
+                                {"addresses": {"140.82.112.3": {"behaviour": "silent",
+                                                                "http": True}}},
+                                {"addresses": {"140.82.112.3": {"behaviour": "http",
+                                                                "underway": "x"}}},
+                                {"files": {"../big.bin": {"random_bytes": 1}}},
+                                {"files": {"big.bin": {"bytes": 1}}}):
+                with self.subTest(description=description):
+                    with self.assertRaises(WorldError):
+                        World(self.world.work, self.certs, **description)
+
+        def test_the_environment_reaches_the_shell_with_the_test_programs_paths(self):
+            description = self.world.work / "environment.json"
+            description.write_text(json.dumps({"environment": {
+                "HOSTWICK_TEST_LOG": "{world}/good.jsonl", "HOSTWICK_TEST_CA": "{certs}/ca.pem",
+                "HOSTWICK_TEST_PORTS": "good=9443 bad=9444"}}))
+            printed = subprocess.run(
+                [sys.executable, str(Path(__file__).resolve()), "environment", str(description),
+                 "--world", "Z:/w", "--certs", "Z:/c"],
+                capture_output=True, text=True, check=True).stdout
+            self.assertEqual(printed.split("\0"), [
+                "HOSTWICK_TEST_LOG=Z:/w/good.jsonl", "HOSTWICK_TEST_CA=Z:/c/ca.pem",
+                "HOSTWICK_TEST_PORTS=good=9443 bad=9444", ""])
+
         def test_resolv_conf_names_the_system_resolver(self):
             with open("/etc/resolv.conf") as f:
                 self.assertEqual(f.read(), "nameserver %s\n" % SYSTEM_RESOLVER)
@@ -798,11 +1111,17 @@ def main():
     serving.add_argument("--work", required=True)
     serving.add_argument("--ready-file")
     serving.add_argument("--lifetime", type=float, default=300)
+    telling = commands.add_parser("environment")
+    telling.add_argument("description")
+    telling.add_argument("--world", required=True)
+    telling.add_argument("--certs", required=True)
     testing = commands.add_parser("self-test")
     testing.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.command == "serve":
         return serve(args)
+    if args.command == "environment":
+        return environment(args)
     if not args.inside:
         return subprocess.run(["bash", str(HERE / "enter.sh"), "--net", "--",
                                sys.executable, str(Path(__file__).resolve()), "self-test",
