@@ -18,15 +18,17 @@ As a module (the end-to-end runner, or a test's own Python):
                       "140.82.114.3": "reset",                            # resets the ClientHello
                   },
                   names={"github.com": ["20.205.243.166", "2606:50c0:8000::154"]},
+                  aliases={"www.github.com": "github.com"},  # a CNAME chain to a name
                   resolvers={"1.1.1.1": "silent"})
     with world:            # start() ... stop()
         ...run the program...
         world.connections("140.82.112.3")   # [{"address", "sni", "handshake", "at"}, ...]
         world.queries()                     # [{"server", "name", "type", ...}, ...]
+        world.query_counts()                # {(server, name, type): how many times}
 
 As a program, for shell scripts: world.py serve DESCRIPTION.json --certs DIR --work DIR
 [--ready-file FILE] starts the world of DESCRIPTION.json ({"addresses": ..., "names": ...,
-"resolvers": ..., "system_resolver": ...}, the keyword arguments above), writes FILE once
+"aliases": ..., "resolvers": ..., "system_resolver": ...}, the keyword arguments above), writes FILE once
 everything listens, and runs until SIGTERM/SIGINT. world.py self-test runs the self-test in a
 namespace of its own (exits 77 where namespaces are not allowed).
 
@@ -52,7 +54,10 @@ WORK/world-accept-failures.jsonl), once for each run of the same failure, and go
 
 DNS. `names` maps a name (any letter case) to the addresses the resolvers answer for it: the
 IPv4 ones for type A, the IPv6 ones for AAAA, in the given order, TTL 60. A name not in it gets
-NXDOMAIN; a type other than A and AAAA gets an empty answer. The resolvers listen on UDP port 53
+NXDOMAIN; a type other than A and AAAA gets an empty answer. `aliases` maps a name to the name
+its CNAME record gives, as a recursive resolver answers: a name asked that is an alias gets the
+whole chain, one CNAME record a link (the first owned by the asked name, the others by each
+target in turn), then the addresses of the chain's last name, or NXDOMAIN when it has none. The resolvers listen on UDP port 53
 of 223.5.5.5, 119.29.29.29, 1.1.1.1 and of SYSTEM_RESOLVER (default 192.168.53.1), which
 /etc/resolv.conf, as Wine reads it, names as the only nameserver. `resolvers` maps any of those
 addresses to a behaviour name or an object {"behaviour", "delay_ms", "names"}:
@@ -63,7 +68,9 @@ addresses to a behaviour name or an object {"behaviour", "delay_ms", "names"}:
            (AAAA), from the right address but the wrong id, from another address (its last
            number plus one, also on the loopback device) and from the right address but port
            5353; then, 50 ms later, the real answer
-Each query is logged (WORK/world-queries.jsonl): server, client, id, name, type.
+Each query is logged (WORK/world-queries.jsonl): server, client, id, name, type; query_counts()
+counts them by server, name (lower case) and type, which is what a bound on queries is held
+against.
 """
 
 import argparse
@@ -88,7 +95,9 @@ DECOY_A = "6.6.6.6"
 DECOY_AAAA = "2001:db8:dead::6"
 TLS_BEHAVIOURS = ("serve", "closed", "silent", "reset", "drop")
 DNS_BEHAVIOURS = ("answer", "silent", "decoys")
-TYPE_A, TYPE_AAAA = 1, 28
+TYPE_A, TYPE_CNAME, TYPE_AAAA = 1, 5, 28
+# The longest CNAME chain an answer gives: a loop of aliases ends there.
+MAX_CHAIN = 8
 HERE = Path(__file__).resolve().parent
 
 
@@ -158,18 +167,30 @@ def parse_query(message):
     return query_id, name, query_type, message[12:end + 4]
 
 
-def build_answer(query_id, question, query_type, addresses, known):
-    """A response to the question: its records of `addresses` of the asked type, or NXDOMAIN
-    when the name is not `known`."""
+def _wire_name(name):
+    return b"".join(bytes([len(label)]) + label.encode("ascii")
+                    for label in name.rstrip(".").split(".") if label) + b"\0"
+
+
+def build_answer(query_id, question, query_type, addresses, known, chain=()):
+    """A response to the question: a CNAME record for each name of `chain` (the names the asked
+    one leads to, in turn), then the records of `addresses` of the asked type owned by the last
+    name, or NXDOMAIN when that name is not `known`."""
     family = {TYPE_A: socket.AF_INET, TYPE_AAAA: socket.AF_INET6}.get(query_type)
+    # The asked name as a pointer to the question's, at offset 12.
+    owner = struct.pack("!H", 0xC00C)
     records = b""
     count = 0
+    for target in chain:
+        data = _wire_name(target)
+        records += owner + struct.pack("!HHIH", TYPE_CNAME, 1, 60, len(data)) + data
+        owner = data
+        count += 1
     for address in addresses if known and family else ():
         if _family(address) != family:
             continue
         data = socket.inet_pton(family, address)
-        # The name as a pointer to the question's, at offset 12.
-        records += struct.pack("!HHHIH", 0xC00C, query_type, 1, 60, len(data)) + data
+        records += owner + struct.pack("!HHIH", query_type, 1, 60, len(data)) + data
         count += 1
     flags = 0x8180 | (0 if known else 3)  # response, recursion desired and available
     return struct.pack("!HHHHHH", query_id, flags, 1, count, 0, 0) + question + records
@@ -180,13 +201,15 @@ def build_answer(query_id, question, query_type, addresses, known):
 
 class World:
     def __init__(self, work, certs, addresses=None, names=None, resolvers=None,
-                 system_resolver=SYSTEM_RESOLVER):
+                 system_resolver=SYSTEM_RESOLVER, aliases=None):
         self.work = Path(work)
         self.certs = Path(certs)
         self.addresses = {address: self._tls_entry(address, value)
                           for address, value in (addresses or {}).items()}
         self.names = {name.lower().rstrip("."): list(values)
                       for name, values in (names or {}).items()}
+        self.aliases = {name.lower().rstrip("."): target.lower().rstrip(".")
+                        for name, target in (aliases or {}).items()}
         self.system_resolver = system_resolver
         servers = list(RESOLVERS) + ([system_resolver] if system_resolver else [])
         self.resolvers = {server: self._dns_entry(server, (resolvers or {}).get(server))
@@ -241,6 +264,16 @@ class World:
         """The DNS queries so far, to `server` or to any."""
         with self._lock:
             return [dict(q) for q in self._queries if server in (None, q["server"])]
+
+    def query_counts(self):
+        """How many queries each server got for each name (lower case, no final dot) and type:
+        {(server, name, type): count}."""
+        counts = {}
+        with self._lock:
+            for q in self._queries:
+                key = (q["server"], q["name"].lower().rstrip("."), q["type"])
+                counts[key] = counts.get(key, 0) + 1
+        return counts
 
     def accept_failures(self):
         """Each time a listener could not accept, once for each run of the same failure:
@@ -516,13 +549,17 @@ class World:
             except (ValueError, IndexError, struct.error):
                 continue
             key = name.lower().rstrip(".")
+            chain = []
+            while key in self.aliases and len(chain) < MAX_CHAIN:
+                key = self.aliases[key]
+                chain.append(key)
             self._log("queries", {"server": server, "client": list(client), "id": query_id,
                                   "name": name, "type": query_type, "at": time.time()})
             behaviour = entry["behaviour"]
             if behaviour == "silent":
                 continue
             answer = build_answer(query_id, question, query_type, names.get(key, []),
-                                  key in names)
+                                  key in names, chain)
             if behaviour == "decoys":
                 fake = build_answer(query_id, question, query_type, [DECOY_A, DECOY_AAAA], True)
                 wrong_id = struct.pack("!H", query_id ^ 0x5A5A) + fake[2:]
@@ -606,6 +643,8 @@ def self_test(args):
                 "140.82.115.3": "drop",
                 "2606:50c0:8000::154": "serve",
             }, names={"GitHub.com": ["140.82.112.3", "2606:50c0:8000::154", "20.205.243.166"]},
+                aliases={"www.github.com": "edge.example", "Edge.Example": "github.com",
+                         "loop.example": "loop.example", "dangling.example": "nowhere.example"},
                 resolvers={"1.1.1.1": "silent", "119.29.29.29": "decoys",
                            "223.5.5.5": {"names": {"github.com": ["20.205.243.168"]}}})
             cls.world.start()
@@ -665,8 +704,8 @@ def self_test(args):
             with self.assertRaises(ConnectionResetError):
                 self.handshake("140.82.114.3")
 
-        def ask(self, server, name, query_type, query_id=0x1234, timeout=1):
-            question = b"".join(bytes([len(p)]) + p.encode() for p in name.split(".")) + b"\0"
+        def ask(self, server, name, query_type, query_id=0x1234, timeout=1, parse=None):
+            question = _wire_name(name)
             query = struct.pack("!HHHHHH", query_id, 0x0100, 1, 0, 0, 0) + question + \
                 struct.pack("!HH", query_type, 1)
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
@@ -678,7 +717,7 @@ def self_test(args):
                         data, source = sock.recvfrom(4096)
                     except socket.timeout:
                         return answers
-                    answers.append((source, _parse_answer(data)))
+                    answers.append((source, (parse or _parse_answer)(data)))
                     if source == (server, 53) and data[:2] == query[:2]:
                         return answers
 
@@ -697,6 +736,38 @@ def self_test(args):
             self.assertIn({"server": "1.1.1.1", "name": "github.com", "type": TYPE_A},
                           [{k: q[k] for k in ("server", "name", "type")}
                            for q in self.world.queries()])
+
+        def test_aliases_answer_with_their_whole_cname_chain(self):
+            www = [("www.github.com", TYPE_CNAME, "edge.example"),
+                   ("edge.example", TYPE_CNAME, "github.com")]
+            cases = [
+                ("a chain of two, then the last name's A records", "www.github.com", TYPE_A, 0,
+                 www + [("github.com", TYPE_A, "140.82.112.3"),
+                        ("github.com", TYPE_A, "20.205.243.166")]),
+                ("the same chain for AAAA, asked in other letter case", "WWW.GitHub.com",
+                 TYPE_AAAA, 0, [("WWW.GitHub.com",) + www[0][1:], www[1],
+                                ("github.com", TYPE_AAAA, "2606:50c0:8000::154")]),
+                ("a chain to a name with no addresses ends in NXDOMAIN", "dangling.example",
+                 TYPE_A, 3, [("dangling.example", TYPE_CNAME, "nowhere.example")]),
+                ("a loop ends after the longest chain", "loop.example", TYPE_A, 3,
+                 [("loop.example", TYPE_CNAME, "loop.example")] * MAX_CHAIN),
+            ]
+            for label, name, query_type, rcode, records in cases:
+                with self.subTest(label):
+                    [(_, answer)] = self.ask(SYSTEM_RESOLVER, name, query_type,
+                                             parse=_answer_records)
+                    self.assertEqual(answer, (0x1234, rcode, records))
+
+        def test_query_counts_are_by_server_name_and_type(self):
+            for name, query_type in (("Counted.Example", TYPE_A), ("COUNTED.example", TYPE_A),
+                                     ("counted.example", TYPE_AAAA)):
+                self.ask(SYSTEM_RESOLVER, name, query_type)
+            self.ask("1.1.1.1", "counted.example", TYPE_A, timeout=0.3)  # logged, not answered
+            counted = {key: n for key, n in self.world.query_counts().items()
+                       if key[1] == "counted.example"}
+            self.assertEqual(counted, {(SYSTEM_RESOLVER, "counted.example", TYPE_A): 2,
+                                       (SYSTEM_RESOLVER, "counted.example", TYPE_AAAA): 1,
+                                       ("1.1.1.1", "counted.example", TYPE_A): 1})
 
         def test_decoys_come_first_from_wrong_ids_addresses_and_ports(self):
             answers = self.ask("119.29.29.29", "github.com", TYPE_A)
@@ -771,22 +842,50 @@ def self_test(args):
     return 0 if result.wasSuccessful() else 1
 
 
-def _parse_answer(data):
-    """(id, rcode, addresses) of a response; for the self-test."""
+def _read_any_name(message, offset):
+    """A name of a response, compression pointers followed, and the offset after it; for the
+    self-test."""
+    labels, end = [], None
+    for _ in range(64):
+        length = message[offset]
+        if length & 0xC0 == 0xC0:
+            end = offset + 2 if end is None else end
+            offset = struct.unpack("!H", message[offset:offset + 2])[0] & 0x3FFF
+            continue
+        offset += 1
+        if length == 0:
+            return ".".join(labels), offset if end is None else end
+        labels.append(message[offset:offset + length].decode("ascii", "replace"))
+        offset += length
+    raise ValueError("a compression loop")
+
+
+def _answer_records(data):
+    """(id, rcode, [(owner, type, address or CNAME target)]) of a response; for the self-test."""
     query_id, flags, questions, count = struct.unpack("!HHHH", data[:8])
     offset = 12
     for _ in range(questions):
         _, offset = _read_name(data, offset)
         offset += 4
-    addresses = []
+    records = []
     for _ in range(count):
-        offset += 2  # a pointer to the question's name
+        owner, offset = _read_any_name(data, offset)
         kind, _, _, length = struct.unpack("!HHIH", data[offset:offset + 10])
         offset += 10
-        family = socket.AF_INET if kind == TYPE_A else socket.AF_INET6
-        addresses.append(socket.inet_ntop(family, data[offset:offset + length]))
+        if kind == TYPE_CNAME:
+            value = _read_any_name(data, offset)[0]
+        else:
+            family = socket.AF_INET if kind == TYPE_A else socket.AF_INET6
+            value = socket.inet_ntop(family, data[offset:offset + length])
+        records.append((owner, kind, value))
         offset += length
-    return query_id, flags & 0xF, addresses
+    return query_id, flags & 0xF, records
+
+
+def _parse_answer(data):
+    """(id, rcode, addresses) of a response; for the self-test."""
+    query_id, rcode, records = _answer_records(data)
+    return query_id, rcode, [value for _, kind, value in records if kind != TYPE_CNAME]
 
 
 def main():
