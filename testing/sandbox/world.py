@@ -96,6 +96,8 @@ DECOY_AAAA = "2001:db8:dead::6"
 TLS_BEHAVIOURS = ("serve", "closed", "silent", "reset", "drop")
 DNS_BEHAVIOURS = ("answer", "silent", "decoys")
 TYPE_A, TYPE_CNAME, TYPE_AAAA = 1, 5, 28
+# Linux's, which Python's socket module does not name.
+SO_RCVBUFFORCE = 33
 # The longest CNAME chain an answer gives: a loop of aliases ends there.
 MAX_CHAIN = 8
 HERE = Path(__file__).resolve().parent
@@ -524,8 +526,18 @@ class World:
 
     # -- DNS
 
+    # What a resolver's socket holds before the kernel drops queries: a list of 256 names asks
+    # each server 512 at once, which the default (about 200 KB, some 300 datagrams) would not
+    # hold while the world's threads are busy with the handshakes.
+    DNS_RECEIVE_BUFFER = 8 << 20
+
     def _start_dns(self, server, entry):
         sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            # Past net.core.rmem_max, which the namespace's root may do.
+            sock.setsockopt(socket.SOL_SOCKET, SO_RCVBUFFORCE, self.DNS_RECEIVE_BUFFER)
+        except OSError:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, self.DNS_RECEIVE_BUFFER)
         sock.bind((server, 53))
         self._sockets.append(sock)
         decoys = []
@@ -768,6 +780,18 @@ def self_test(args):
             self.assertEqual(counted, {(SYSTEM_RESOLVER, "counted.example", TYPE_A): 2,
                                        (SYSTEM_RESOLVER, "counted.example", TYPE_AAAA): 1,
                                        ("1.1.1.1", "counted.example", TYPE_A): 1})
+
+        def test_a_burst_of_queries_is_logged_whole(self):
+            # Sent at once and read only after, as a program asking about 256 names at each
+            # server does while the world is busy: none is dropped unseen.
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+                for i in range(2048):
+                    sock.sendto(struct.pack("!HHHHHH", i, 0x0100, 1, 0, 0, 0) +
+                                _wire_name("burst%d.example" % i) + struct.pack("!HH", TYPE_A, 1),
+                                (SYSTEM_RESOLVER, 53))
+            self.assertTrue(self.wait_until(lambda: sum(
+                n for key, n in self.world.query_counts().items()
+                if key[1].startswith("burst")) == 2048))
 
         def test_decoys_come_first_from_wrong_ids_addresses_and_ports(self):
             answers = self.ask("119.29.29.29", "github.com", TYPE_A)
