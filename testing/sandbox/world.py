@@ -68,6 +68,11 @@ addresses to a behaviour name or an object {"behaviour", "delay_ms", "names"}:
            (AAAA), from the right address but the wrong id, from another address (its last
            number plus one, also on the loopback device) and from the right address but port
            5353; then, 50 ms later, the real answer
+Processes. With `processes` N, the servers run in processes of their own, the addresses spread
+over N and the resolvers in one more, each logging to files of its own (WORK/world-*-K.jsonl),
+which connections(), queries() and accept_failures() read: for a thousand handshakes at once,
+which hold one interpreter for seconds.
+
 Each query is logged (WORK/world-queries.jsonl): server, client, id, name, type; query_counts()
 counts them by server, name (lower case) and type, which is what a bound on queries is held
 against.
@@ -203,7 +208,7 @@ def build_answer(query_id, question, query_type, addresses, known, chain=()):
 
 class World:
     def __init__(self, work, certs, addresses=None, names=None, resolvers=None,
-                 system_resolver=SYSTEM_RESOLVER, aliases=None):
+                 system_resolver=SYSTEM_RESOLVER, aliases=None, processes=0, part=""):
         self.work = Path(work)
         self.certs = Path(certs)
         self.addresses = {address: self._tls_entry(address, value)
@@ -232,6 +237,9 @@ class World:
         self._added = []
         self._mounted = None
         self._contexts = {}
+        self.processes = processes
+        self.part = part  # a part's own, in the names of its logs
+        self._parts = []
 
     @staticmethod
     def _tls_entry(address, value):
@@ -257,31 +265,45 @@ class World:
 
     # -- the logs
 
+    def _logged(self, kind, held):
+        """The entries of log `kind`: those this process holds, or with `processes`, what the
+        parts' processes wrote, a line an entry; a line a part is writing now is the last of
+        its file and not yet whole."""
+        if not self.processes:
+            with self._lock:
+                return [dict(entry) for entry in held]
+        entries = []
+        for path in sorted(self.work.glob("world-%s-*.jsonl" % kind)):
+            for line in path.read_text(encoding="utf-8").splitlines():
+                try:
+                    entries.append(json.loads(line))
+                except ValueError:
+                    pass
+        return entries
+
     def connections(self, address=None):
         """The TLS connections so far, of `address` or of all."""
-        with self._lock:
-            return [dict(c) for c in self._connections if address in (None, c["address"])]
+        return [c for c in self._logged("connections", self._connections)
+                if address in (None, c["address"])]
 
     def queries(self, server=None):
         """The DNS queries so far, to `server` or to any."""
-        with self._lock:
-            return [dict(q) for q in self._queries if server in (None, q["server"])]
+        return [q for q in self._logged("queries", self._queries)
+                if server in (None, q["server"])]
 
     def query_counts(self):
         """How many queries each server got for each name (lower case, no final dot) and type:
         {(server, name, type): count}."""
         counts = {}
-        with self._lock:
-            for q in self._queries:
-                key = (q["server"], q["name"].lower().rstrip("."), q["type"])
-                counts[key] = counts.get(key, 0) + 1
+        for q in self.queries():
+            key = (q["server"], q["name"].lower().rstrip("."), q["type"])
+            counts[key] = counts.get(key, 0) + 1
         return counts
 
     def accept_failures(self):
         """Each time a listener could not accept, once for each run of the same failure:
         {"address", "error", "at"}."""
-        with self._lock:
-            return [dict(f) for f in self._accept_failures]
+        return self._logged("accept-failures", self._accept_failures)
 
     def open_connections(self):
         """How many accepted connections are not yet served and closed."""
@@ -291,7 +313,8 @@ class World:
     def _log(self, kind, entry):
         with self._lock:
             (self._connections if kind == "connections" else self._queries).append(entry)
-            with open(self.work / ("world-%s.jsonl" % kind), "a", encoding="utf-8") as f:
+            with open(self.work / ("world-%s%s.jsonl" % (kind, self.part)), "a",
+                      encoding="utf-8") as f:
                 f.write(json.dumps(entry) + "\n")
 
     # -- start and stop
@@ -319,13 +342,48 @@ class World:
                 self._add_address(address)
             if self.system_resolver:
                 self._mount_resolv_conf()
-            for address, entry in self.addresses.items():
-                self._start_tls(address, entry)
-            for server, entry in self.resolvers.items():
-                self._start_dns(server, entry)
+            if self.processes:
+                self._start_parts()
+            else:
+                self.serve_part()
         except BaseException:
             self.stop()
             raise
+
+    def serve_part(self):
+        """Starts the servers of this world's addresses and its resolvers, in this process."""
+        for address, entry in self.addresses.items():
+            self._start_tls(address, entry)
+        for server, entry in self.resolvers.items():
+            self._start_dns(server, entry)
+
+    def _start_parts(self):
+        """The servers in processes of their own (what `processes` asks for): the addresses
+        spread over that many, the resolvers in one more. A thousand handshakes at once hold one
+        interpreter for seconds, which would keep queries waiting past a program's limit for
+        DNS and connections waiting past its limit for a probe."""
+        spread = list(self.addresses.items())
+        parts = [{"addresses": dict(spread[k::self.processes]), "resolvers": {}}
+                 for k in range(self.processes)]
+        parts.append({"addresses": {}, "resolvers": self.resolvers, "names": self.names,
+                      "aliases": self.aliases})
+        readies = []
+        for k, part in enumerate(parts):
+            description = self.work / ("world-part-%d.json" % k)
+            description.write_text(json.dumps(part))
+            ready = self.work / ("world-part-%d.ready" % k)
+            ready.unlink(missing_ok=True)
+            readies.append(ready)
+            self._parts.append(subprocess.Popen(
+                [sys.executable, str(Path(__file__).resolve()), "part", str(description),
+                 "--certs", str(self.certs), "--work", str(self.work), "--ready-file",
+                 str(ready), "--part", "-%d" % k]))
+        deadline = time.monotonic() + 30
+        while not all(ready.exists() for ready in readies):
+            if any(part.poll() is not None for part in self._parts) or \
+                    time.monotonic() > deadline:
+                raise WorldError("a part of the world did not start")
+            time.sleep(0.02)
 
     def stop(self):
         """Stops every server and takes back what start() changed."""
@@ -348,6 +406,15 @@ class World:
             thread.join(timeout=5)
         self._threads.clear()
         self._sockets.clear()
+        for part in self._parts:
+            part.terminate()
+        for part in self._parts:
+            try:
+                part.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                part.kill()
+                part.wait()
+        self._parts.clear()
         if self._mounted:
             subprocess.run(["umount", self._mounted], check=False)
             self._mounted = None
@@ -462,7 +529,8 @@ class World:
             self._accept_failures.append(entry)
             # Out of descriptors, the log file may not open either: stderr and the list say it.
             try:
-                with open(self.work / "world-accept-failures.jsonl", "a", encoding="utf-8") as f:
+                with open(self.work / ("world-accept-failures%s.jsonl" % self.part), "a",
+                          encoding="utf-8") as f:
                     f.write(json.dumps(entry) + "\n")
             except OSError:
                 pass
@@ -634,11 +702,36 @@ def serve(args):
     return 0
 
 
+def serve_part(args):
+    """One part of a world of `processes`, on the addresses and in the namespaces its caller
+    set up, until SIGTERM."""
+    with open(args.description, encoding="utf-8") as f:
+        description = json.load(f)
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    # Its resolvers are the caller's, the system resolver among them, or none.
+    resolvers = description.pop("resolvers")
+    world = World(args.work, args.certs, system_resolver=None, part=args.part, **description)
+    world.resolvers = resolvers
+    try:
+        world.serve_part()
+        partial = args.ready_file + ".partial"
+        Path(partial).write_text("ready\n")
+        os.replace(partial, args.ready_file)
+        stop.wait()
+    finally:
+        world.stop()
+    return 0
+
+
 def self_test(args):
     """Checks each behaviour with Python's own clients; run inside enter.sh --net."""
     import unittest
 
     class WorldTest(unittest.TestCase):
+        PROCESSES = 0
+
         @classmethod
         def setUpClass(cls):
             cls.temp = tempfile.TemporaryDirectory()
@@ -658,7 +751,8 @@ def self_test(args):
                 aliases={"www.github.com": "edge.example", "Edge.Example": "github.com",
                          "loop.example": "loop.example", "dangling.example": "nowhere.example"},
                 resolvers={"1.1.1.1": "silent", "119.29.29.29": "decoys",
-                           "223.5.5.5": {"names": {"github.com": ["20.205.243.168"]}}})
+                           "223.5.5.5": {"names": {"github.com": ["20.205.243.168"]}}},
+                processes=cls.PROCESSES)
             cls.world.start()
 
         @classmethod
@@ -814,6 +908,8 @@ def self_test(args):
             return True
 
         def test_a_served_connection_is_closed_so_any_number_can_follow(self):
+            if self.PROCESSES:
+                self.skipTest("the connections are served in the parts' processes")
             self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0))
             before = len(os.listdir("/proc/self/fd"))
             failures = len(self.world.accept_failures())
@@ -825,6 +921,8 @@ def self_test(args):
             self.assertEqual(len(self.world.accept_failures()), failures)
 
         def test_a_listener_out_of_descriptors_says_so_and_accepts_once_one_is_free(self):
+            if self.PROCESSES:
+                self.skipTest("this process's descriptors are not the listeners'")
             import resource
             context = ssl.create_default_context(cafile=str(self.certs / "ca.pem"))
             self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0))
@@ -861,7 +959,12 @@ def self_test(args):
             with open("/etc/resolv.conf") as f:
                 self.assertEqual(f.read(), "nameserver %s\n" % SYSTEM_RESOLVER)
 
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(WorldTest)
+    class WorldInPartsTest(WorldTest):
+        """The same world, its addresses in three processes and its resolvers in a fourth."""
+        PROCESSES = 3
+
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                               for case in (WorldTest, WorldInPartsTest))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 
@@ -921,11 +1024,19 @@ def main():
     serving.add_argument("--work", required=True)
     serving.add_argument("--ready-file")
     serving.add_argument("--lifetime", type=float, default=300)
+    parting = commands.add_parser("part")  # a process of a world of `processes`
+    parting.add_argument("description")
+    parting.add_argument("--certs", required=True)
+    parting.add_argument("--work", required=True)
+    parting.add_argument("--ready-file", required=True)
+    parting.add_argument("--part", required=True)
     testing = commands.add_parser("self-test")
     testing.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.command == "serve":
         return serve(args)
+    if args.command == "part":
+        return serve_part(args)
     if not args.inside:
         return subprocess.run(["bash", str(HERE / "enter.sh"), "--net", "--",
                                sys.executable, str(Path(__file__).resolve()), "self-test",
