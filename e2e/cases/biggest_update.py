@@ -191,7 +191,7 @@ def case_biggest_update(sandbox):
                           # seconds, and the queries and connections waiting behind them would
                           # time out in the program for the world's slowness, not its own.
                           processes=4)
-    with ProcessSampler("hostwick.exe") as sampler:
+    with ProcessSampler(sandbox.hostwick_exe.name) as sampler:
         started = time.monotonic()
         try:
             # Into a pipe, not the console: a table of 256 moved names would scroll the first
