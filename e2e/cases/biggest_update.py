@@ -27,7 +27,7 @@ MAX_PEAK_WORKING_SET_MB = 64
 MAX_QUERIES_PER_NAME_PER_SERVER = 2
 MAX_DNS_SERVERS = 3
 # Generous: the probing step alone may take 3 s, and Wine's start of the program about half a
-# second, on a machine that runs other cases beside this one.
+# second, on a machine shared with other work.
 MAX_UPDATE_SECONDS = 30
 SAMPLE_SECONDS = 0.002
 
@@ -52,9 +52,9 @@ def addresses_of(i):
     return four[3:] + four[:3] if i % 5 == 0 else four
 
 
-# DNS: most names get their own list's first IPv4 and IPv6 addresses; every eighth name is an alias whose
-# chain (of two links for every other one of them, else one) ends in an edge name whose addresses the
-# list does not give.
+# DNS: most names get their own list's first IPv4 and IPv6 addresses; every eighth name is an
+# alias whose chain (of two links for every other one of them, else one) ends in an edge name
+# whose addresses the list does not give.
 EDGE_IPV4 = ["151.101.%d.%d" % (i // 16, 1 + i % 16) for i in range(32)]
 EDGE_IPV6 = ["2a04:4e42:%x::%x" % (i // 16, 0x200 + i % 16) for i in range(32)]
 ALIASED = range(4, len(NAMES), 8)
@@ -85,8 +85,8 @@ def biggest_list():
     """The list as a publisher serves it: comments before its start marker, 1024 address lines
     aligned as the published ones are, a few with a comment of their own, then its trailing
     comments and one after its end marker."""
-    lines = ["# The hosts of GitHub's names, updated every hour", "# Mirror: served by its publisher",
-             "", "# GitHub Host Start", ""]
+    lines = ["# The hosts of GitHub's names, updated every hour",
+             "# Mirror: served by its publisher", "", "# GitHub Host Start", ""]
     for i, name in enumerate(NAMES):
         for k, address in enumerate(addresses_of(i)):
             lines.append("%-30s%s%s" % (address, name, " # backup" if k == 3 and i % 32 == 1
@@ -176,11 +176,26 @@ class ProcessSampler:
             self._stop.wait(SAMPLE_SECONDS)
 
 
+def settled_query_counts(world, seconds=5):
+    """The world's query counts once its resolvers have logged all they were sent: the same in
+    two looks 200 ms apart."""
+    deadline = time.monotonic() + seconds
+    counts = world.query_counts()
+    while time.monotonic() < deadline:
+        time.sleep(0.2)
+        again = world.query_counts()
+        if again == counts:
+            break
+        counts = again
+    return counts
+
+
 def case_biggest_update(sandbox):
     """/update of a list of 256 names, 1024 address lines: exit 0, every name written, the
-    aliased names' DNS addresses followed through their chains and probed; the program's process at most 16 threads and 64 MB of peak working set; at most
-    one A and one AAAA query per list name at each server, and none for any other name; the
-    whole update within a generous bound."""
+    aliased names' DNS addresses followed through their chains and probed; the program's
+    process at most 16 threads and 64 MB of peak working set; one A and one AAAA query per list
+    name at each of at most 3 servers, and none about any other name; the whole update within
+    a generous bound."""
     sandbox.serve({"status": 200, "body": biggest_list()})
     servers = IPV4 + IPV6 + EDGE_IPV4 + EDGE_IPV6
     names, aliases = dns_world()
@@ -201,7 +216,7 @@ def case_biggest_update(sandbox):
         finally:
             took = time.monotonic() - started
             sampler.stop()
-            queries = world.query_counts()
+            queries = settled_query_counts(world)
             log("  the update: %.2f s from the driver's start to its end, the process seen for "
                 "%s s (%d samples); threads %d at first, %d at most; VmHWM %.1f MB; %d DNS "
                 "queries" % (took, "%.2f" % (sampler.last_seen - sampler.first_seen)

@@ -28,9 +28,10 @@ As a module (the end-to-end runner, or a test's own Python):
 
 As a program, for shell scripts: world.py serve DESCRIPTION.json --certs DIR --work DIR
 [--ready-file FILE] starts the world of DESCRIPTION.json ({"addresses": ..., "names": ...,
-"aliases": ..., "resolvers": ..., "system_resolver": ...}, the keyword arguments above), writes FILE once
-everything listens, and runs until SIGTERM/SIGINT. world.py self-test runs the self-test in a
-namespace of its own (exits 77 where namespaces are not allowed).
+"aliases": ..., "resolvers": ..., "system_resolver": ..., "processes": ...}, the keyword
+arguments above), writes FILE once everything listens, and runs until SIGTERM/SIGINT.
+world.py self-test runs the self-test in a namespace of its own (exits 77 where namespaces are
+not allowed).
 
 Addresses. Each key is an IPv4 or IPv6 address, which start() puts on the loopback device; each
 value is a behaviour name or an object {"behaviour", "certificate", "delay_ms"}:
@@ -57,10 +58,11 @@ IPv4 ones for type A, the IPv6 ones for AAAA, in the given order, TTL 60. A name
 NXDOMAIN; a type other than A and AAAA gets an empty answer. `aliases` maps a name to the name
 its CNAME record gives, as a recursive resolver answers: a name asked that is an alias gets the
 whole chain, one CNAME record a link (the first owned by the asked name, the others by each
-target in turn), then the addresses of the chain's last name, or NXDOMAIN when it has none. The resolvers listen on UDP port 53
-of 223.5.5.5, 119.29.29.29, 1.1.1.1 and of SYSTEM_RESOLVER (default 192.168.53.1), which
-/etc/resolv.conf, as Wine reads it, names as the only nameserver. `resolvers` maps any of those
-addresses to a behaviour name or an object {"behaviour", "delay_ms", "names"}:
+target in turn), then the addresses of the chain's last name, or NXDOMAIN when it has none.
+The resolvers listen on UDP port 53 of 223.5.5.5, 119.29.29.29, 1.1.1.1 and of SYSTEM_RESOLVER
+(default 192.168.53.1), which /etc/resolv.conf, as Wine reads it, names as the only nameserver.
+`resolvers` maps any of those addresses to a behaviour name or an object {"behaviour",
+"delay_ms", "names"}:
   answer   (default) answers after delay_ms, from its own address and port, with its own
            "names" when given, else the world's
   silent   never answers
