@@ -210,7 +210,7 @@ def build_answer(query_id, question, query_type, addresses, known, chain=()):
 
 class World:
     def __init__(self, work, certs, addresses=None, names=None, resolvers=None,
-                 system_resolver=SYSTEM_RESOLVER, aliases=None, processes=0, part=""):
+                 system_resolver=SYSTEM_RESOLVER, aliases=None, processes=0, shard=""):
         self.work = Path(work)
         self.certs = Path(certs)
         self.addresses = {address: self._tls_entry(address, value)
@@ -240,8 +240,8 @@ class World:
         self._mounted = None
         self._contexts = {}
         self.processes = processes
-        self.part = part  # a part's own, in the names of its logs
-        self._parts = []
+        self.shard = shard  # a shard's own, in the names of its logs
+        self._shards = []
 
     @staticmethod
     def _tls_entry(address, value):
@@ -269,7 +269,7 @@ class World:
 
     def _logged(self, kind, held):
         """The entries of log `kind`: those this process holds, or with `processes`, what the
-        parts' processes wrote, a line an entry; a line a part is writing now is the last of
+        shards' processes wrote, a line an entry; a line a shard is writing now is the last of
         its file and not yet whole."""
         if not self.processes:
             with self._lock:
@@ -315,7 +315,7 @@ class World:
     def _log(self, kind, entry):
         with self._lock:
             (self._connections if kind == "connections" else self._queries).append(entry)
-            with open(self.work / ("world-%s%s.jsonl" % (kind, self.part)), "a",
+            with open(self.work / ("world-%s%s.jsonl" % (kind, self.shard)), "a",
                       encoding="utf-8") as f:
                 f.write(json.dumps(entry) + "\n")
 
@@ -345,46 +345,46 @@ class World:
             if self.system_resolver:
                 self._mount_resolv_conf()
             if self.processes:
-                self._start_parts()
+                self._start_shards()
             else:
-                self.serve_part()
+                self.serve_shard()
         except BaseException:
             self.stop()
             raise
 
-    def serve_part(self):
+    def serve_shard(self):
         """Starts the servers of this world's addresses and its resolvers, in this process."""
         for address, entry in self.addresses.items():
             self._start_tls(address, entry)
         for server, entry in self.resolvers.items():
             self._start_dns(server, entry)
 
-    def _start_parts(self):
+    def _start_shards(self):
         """The servers in processes of their own (what `processes` asks for): the addresses
         spread over that many, the resolvers in one more. A thousand handshakes at once hold one
         interpreter for seconds, which would keep queries waiting past a program's limit for
         DNS and connections waiting past its limit for a probe."""
         spread = list(self.addresses.items())
-        parts = [{"addresses": dict(spread[k::self.processes]), "resolvers": {}}
+        shards = [{"addresses": dict(spread[k::self.processes]), "resolvers": {}}
                  for k in range(self.processes)]
-        parts.append({"addresses": {}, "resolvers": self.resolvers, "names": self.names,
+        shards.append({"addresses": {}, "resolvers": self.resolvers, "names": self.names,
                       "aliases": self.aliases})
         readies = []
-        for k, part in enumerate(parts):
-            description = self.work / ("world-part-%d.json" % k)
-            description.write_text(json.dumps(part))
-            ready = self.work / ("world-part-%d.ready" % k)
+        for k, shard in enumerate(shards):
+            description = self.work / ("world-shard-%d.json" % k)
+            description.write_text(json.dumps(shard))
+            ready = self.work / ("world-shard-%d.ready" % k)
             ready.unlink(missing_ok=True)
             readies.append(ready)
-            self._parts.append(subprocess.Popen(
-                [sys.executable, str(Path(__file__).resolve()), "part", str(description),
+            self._shards.append(subprocess.Popen(
+                [sys.executable, str(Path(__file__).resolve()), "shard", str(description),
                  "--certs", str(self.certs), "--work", str(self.work), "--ready-file",
-                 str(ready), "--part", "-%d" % k]))
+                 str(ready), "--shard", "-%d" % k]))
         deadline = time.monotonic() + 30
         while not all(ready.exists() for ready in readies):
-            if any(part.poll() is not None for part in self._parts) or \
+            if any(shard.poll() is not None for shard in self._shards) or \
                     time.monotonic() > deadline:
-                raise WorldError("a part of the world did not start")
+                raise WorldError("a shard of the world did not start")
             time.sleep(0.02)
 
     def stop(self):
@@ -408,15 +408,15 @@ class World:
             thread.join(timeout=5)
         self._threads.clear()
         self._sockets.clear()
-        for part in self._parts:
-            part.terminate()
-        for part in self._parts:
+        for shard in self._shards:
+            shard.terminate()
+        for shard in self._shards:
             try:
-                part.wait(timeout=10)
+                shard.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                part.kill()
-                part.wait()
-        self._parts.clear()
+                shard.kill()
+                shard.wait()
+        self._shards.clear()
         if self._mounted:
             subprocess.run(["umount", self._mounted], check=False)
             self._mounted = None
@@ -531,7 +531,7 @@ class World:
             self._accept_failures.append(entry)
             # Out of descriptors, the log file may not open either: stderr and the list say it.
             try:
-                with open(self.work / ("world-accept-failures%s.jsonl" % self.part), "a",
+                with open(self.work / ("world-accept-failures%s.jsonl" % self.shard), "a",
                           encoding="utf-8") as f:
                     f.write(json.dumps(entry) + "\n")
             except OSError:
@@ -704,8 +704,8 @@ def serve(args):
     return 0
 
 
-def serve_part(args):
-    """One part of a world of `processes`, on the addresses and in the namespaces its caller
+def serve_shard(args):
+    """One shard of a world of `processes`, on the addresses and in the namespaces its caller
     set up, until SIGTERM."""
     with open(args.description, encoding="utf-8") as f:
         description = json.load(f)
@@ -714,10 +714,10 @@ def serve_part(args):
     signal.signal(signal.SIGINT, lambda *_: stop.set())
     # Its resolvers are the caller's, the system resolver among them, or none.
     resolvers = description.pop("resolvers")
-    world = World(args.work, args.certs, system_resolver=None, part=args.part, **description)
+    world = World(args.work, args.certs, system_resolver=None, shard=args.shard, **description)
     world.resolvers = resolvers
     try:
-        world.serve_part()
+        world.serve_shard()
         partial = args.ready_file + ".partial"
         Path(partial).write_text("ready\n")
         os.replace(partial, args.ready_file)
@@ -911,7 +911,7 @@ def self_test(args):
 
         def test_a_served_connection_is_closed_so_any_number_can_follow(self):
             if self.PROCESSES:
-                self.skipTest("the connections are served in the parts' processes")
+                self.skipTest("the connections are served in the shards' processes")
             self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0))
             before = len(os.listdir("/proc/self/fd"))
             failures = len(self.world.accept_failures())
@@ -961,12 +961,12 @@ def self_test(args):
             with open("/etc/resolv.conf") as f:
                 self.assertEqual(f.read(), "nameserver %s\n" % SYSTEM_RESOLVER)
 
-    class WorldInPartsTest(WorldTest):
+    class WorldInShardsTest(WorldTest):
         """The same world, its addresses in three processes and its resolvers in a fourth."""
         PROCESSES = 3
 
     suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
-                               for case in (WorldTest, WorldInPartsTest))
+                               for case in (WorldTest, WorldInShardsTest))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 
@@ -1026,19 +1026,19 @@ def main():
     serving.add_argument("--work", required=True)
     serving.add_argument("--ready-file")
     serving.add_argument("--lifetime", type=float, default=300)
-    parting = commands.add_parser("part")  # a process of a world of `processes`
-    parting.add_argument("description")
-    parting.add_argument("--certs", required=True)
-    parting.add_argument("--work", required=True)
-    parting.add_argument("--ready-file", required=True)
-    parting.add_argument("--part", required=True)
+    sharding = commands.add_parser("shard")  # a process of a world of `processes`
+    sharding.add_argument("description")
+    sharding.add_argument("--certs", required=True)
+    sharding.add_argument("--work", required=True)
+    sharding.add_argument("--ready-file", required=True)
+    sharding.add_argument("--shard", required=True)
     testing = commands.add_parser("self-test")
     testing.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.command == "serve":
         return serve(args)
-    if args.command == "part":
-        return serve_part(args)
+    if args.command == "shard":
+        return serve_shard(args)
     if not args.inside:
         return subprocess.run(["bash", str(HERE / "enter.sh"), "--net", "--",
                                sys.executable, str(Path(__file__).resolve()), "self-test",
