@@ -293,7 +293,8 @@ class World:
 
     def world(self, **description):
         """Starts the addresses' TLS servers and the DNS resolvers of testing/sandbox/world.py
-        (see there for the description: addresses=, names=, resolvers=, system_resolver=), with
+        (see there for the description: addresses=, names=, aliases=, resolvers=,
+        system_resolver=, processes=), with
         the test certificates; returns the world, whose connections() and queries() tell what
         the program did. It stops with the case, or when the next one starts: one world at a
         time, so a case's own takes the place of the list's sound one it started in."""

@@ -2,16 +2,16 @@
 table driven by one function. CTest registers e2e_<name> for each name `run_case.py list`
 prints, so names stay as they are."""
 
-from cases import (command_line, daily, failures, hardening, network, proof, refresh,
-                   starvation, system_menu, update)
+from cases import (biggest_update, command_line, daily, failures, hardening, network, proof,
+                   refresh, starvation, system_menu, update)
 
 GROUPS = (update, failures, hardening, daily, network, command_line, system_menu, proof,
-          starvation, refresh)
+          starvation, refresh, biggest_update)
 
 # The order CTest registers and starts them in: the long proof cases first, so that under
 # `ctest -j` they do not end the run alone.
 ORDER = """
-    proof-longest-real-shape proof-silent-lines-for-github proof-pin-survives-silent-lines
+    proof-biggest-update proof-longest-real-shape proof-silent-lines-for-github proof-pin-survives-silent-lines
     proof-silent-names-then-refusing-line proof-dns-address proof-faster-address proof-wrong-certificate proof-page-names-dead
     proof-no-direct-connection check-command-line check-menu proof-every-pair
     proof-padded-list proof-huge-list window-answers-big-list first-update

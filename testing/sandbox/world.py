@@ -19,21 +19,23 @@ As a module (the end-to-end runner, or a test's own Python):
                       "140.82.114.3": "reset",                            # resets the ClientHello
                   },
                   names={"github.com": ["20.205.243.166", "2606:50c0:8000::154"]},
+                  aliases={"www.github.com": "github.com"},  # a CNAME chain to a name
                   resolvers={"1.1.1.1": "silent"})
     with world:            # start() ... stop()
         ...run the program...
         world.connections("140.82.112.3")   # [{"address", "port", "sni", "handshake", ...}]
         world.queries()                     # [{"server", "name", "type", ...}, ...]
+        world.query_counts()                # {(server, name, type): how many times}
 
 As a program, for shell scripts: world.py serve DESCRIPTION.json --certs DIR --work DIR
 [--ready-file FILE] starts the world of DESCRIPTION.json ({"addresses": ..., "names": ...,
-"resolvers": ..., "system_resolver": ..., "routes": ..., "files": ..., "environment": ...}, the
-keyword arguments above), writes FILE once everything listens, and runs until SIGTERM/SIGINT.
-world.py environment DESCRIPTION.json --world PATH --certs PATH prints the description's
-"environment" for the test program, each NAME=VALUE ended by a NUL, with "{world}" and
-"{certs}" in a value replaced by the given paths (the test program's names for WORK and
-CERT_DIR). world.py self-test runs the self-test in a namespace of its own (exits 77 where
-namespaces are not allowed).
+"aliases": ..., "resolvers": ..., "system_resolver": ..., "routes": ..., "files": ...,
+"environment": ..., "processes": ...}, the keyword arguments above), writes FILE once
+everything listens, and runs until SIGTERM/SIGINT. world.py environment DESCRIPTION.json
+--world PATH --certs PATH prints the description's "environment" for the test program, each
+NAME=VALUE ended by a NUL, with "{world}" and "{certs}" in a value replaced by the given paths
+(the test program's names for WORK and CERT_DIR). world.py self-test runs the self-test in a
+namespace of its own (exits 77 where namespaces are not allowed).
 
 Addresses. Each key is an IPv4 or IPv6 address, which start() puts on the loopback device, for
 its port 443; or ADDRESS:PORT ([ADDRESS]:PORT for IPv6) for another port, so that one address
@@ -77,10 +79,14 @@ failure, and goes on trying.
 
 DNS. `names` maps a name (any letter case) to the addresses the resolvers answer for it: the
 IPv4 ones for type A, the IPv6 ones for AAAA, in the given order, TTL 60. A name not in it gets
-NXDOMAIN; a type other than A and AAAA gets an empty answer. The resolvers listen on UDP port 53
-of 223.5.5.5, 119.29.29.29, 1.1.1.1 and of SYSTEM_RESOLVER (default 192.168.53.1), which
-/etc/resolv.conf, as Wine reads it, names as the only nameserver. `resolvers` maps any of those
-addresses to a behaviour name or an object {"behaviour", "delay_ms", "names"}:
+NXDOMAIN; a type other than A and AAAA gets an empty answer. `aliases` maps a name to the name
+its CNAME record gives, as a recursive resolver answers: a name asked that is an alias gets the
+whole chain, one CNAME record a link (the first owned by the asked name, the others by each
+target in turn), then the addresses of the chain's last name, or NXDOMAIN when it has none.
+The resolvers listen on UDP port 53 of 223.5.5.5, 119.29.29.29, 1.1.1.1 and of SYSTEM_RESOLVER
+(default 192.168.53.1), which /etc/resolv.conf, as Wine reads it, names as the only nameserver.
+`resolvers` maps any of those addresses to a behaviour name or an object {"behaviour",
+"delay_ms", "names"}:
   answer   (default) answers after delay_ms, from its own address and port, with its own
            "names" when given, else the world's
   silent   never answers
@@ -88,7 +94,14 @@ addresses to a behaviour name or an object {"behaviour", "delay_ms", "names"}:
            (AAAA), from the right address but the wrong id, from another address (its last
            number plus one, also on the loopback device) and from the right address but port
            5353; then, 50 ms later, the real answer
-Each query is logged (WORK/world-queries.jsonl): server, client, id, name, type.
+Processes. With `processes` N, the servers run in processes of their own, the addresses spread
+over N and the resolvers in one more, each logging to files of its own (WORK/world-*-K.jsonl),
+which connections(), queries() and accept_failures() read: for a thousand handshakes at once,
+which hold one interpreter for seconds.
+
+Each query is logged (WORK/world-queries.jsonl): server, client, id, name, type; query_counts()
+counts them by server, name (lower case) and type, which is what a bound on queries is held
+against.
 """
 
 import argparse
@@ -115,7 +128,11 @@ DECOY_A = "6.6.6.6"
 DECOY_AAAA = "2001:db8:dead::6"
 TLS_BEHAVIOURS = ("serve", "http", "closed", "silent", "reset", "drop")
 DNS_BEHAVIOURS = ("answer", "silent", "decoys")
-TYPE_A, TYPE_AAAA = 1, 28
+TYPE_A, TYPE_CNAME, TYPE_AAAA = 1, 5, 28
+# Linux's, which Python's socket module does not name.
+SO_RCVBUFFORCE = 33
+# The longest CNAME chain an answer gives: a loop of aliases ends there.
+MAX_CHAIN = 8
 HERE = Path(__file__).resolve().parent
 TLS_FIELDS = ("behaviour", "certificate", "delay_ms", "old_tls_only", "http", "log",
               "log_server_names", "underway")
@@ -263,18 +280,30 @@ def parse_query(message):
     return query_id, name, query_type, message[12:end + 4]
 
 
-def build_answer(query_id, question, query_type, addresses, known):
-    """A response to the question: its records of `addresses` of the asked type, or NXDOMAIN
-    when the name is not `known`."""
+def _wire_name(name):
+    return b"".join(bytes([len(label)]) + label.encode("ascii")
+                    for label in name.rstrip(".").split(".") if label) + b"\0"
+
+
+def build_answer(query_id, question, query_type, addresses, known, chain=()):
+    """A response to the question: a CNAME record for each name of `chain` (the names the asked
+    one leads to, in turn), then the records of `addresses` of the asked type owned by the last
+    name, or NXDOMAIN when that name is not `known`."""
     family = {TYPE_A: socket.AF_INET, TYPE_AAAA: socket.AF_INET6}.get(query_type)
+    # The asked name as a pointer to the question's, at offset 12.
+    owner = struct.pack("!H", 0xC00C)
     records = b""
     count = 0
+    for target in chain:
+        data = _wire_name(target)
+        records += owner + struct.pack("!HHIH", TYPE_CNAME, 1, 60, len(data)) + data
+        owner = data
+        count += 1
     for address in addresses if known and family else ():
         if _family(address) != family:
             continue
         data = socket.inet_pton(family, address)
-        # The name as a pointer to the question's, at offset 12.
-        records += struct.pack("!HHHIH", 0xC00C, query_type, 1, 60, len(data)) + data
+        records += owner + struct.pack("!HHIH", query_type, 1, 60, len(data)) + data
         count += 1
     flags = 0x8180 | (0 if known else 3)  # response, recursion desired and available
     return struct.pack("!HHHHHH", query_id, flags, 1, count, 0, 0) + question + records
@@ -285,7 +314,8 @@ def build_answer(query_id, question, query_type, addresses, known):
 
 class World:
     def __init__(self, work, certs, addresses=None, names=None, resolvers=None,
-                 system_resolver=SYSTEM_RESOLVER, routes=None, files=None, environment=None):
+                 system_resolver=SYSTEM_RESOLVER, routes=None, files=None, environment=None,
+                 aliases=None, processes=0, shard=""):
         """`environment` is the test program's (see test_environment), not the world's."""
         self.work = Path(work)
         self.certs = Path(certs)
@@ -295,6 +325,8 @@ class World:
         self.files = {name: self._file(name, value) for name, value in (files or {}).items()}
         self.names = {name.lower().rstrip("."): list(values)
                       for name, values in (names or {}).items()}
+        self.aliases = {name.lower().rstrip("."): target.lower().rstrip(".")
+                        for name, target in (aliases or {}).items()}
         self.system_resolver = system_resolver
         servers = list(RESOLVERS) + ([system_resolver] if system_resolver else [])
         self.resolvers = {server: self._dns_entry(server, (resolvers or {}).get(server))
@@ -317,6 +349,11 @@ class World:
         self._contexts = {}
         self._route_servers = {}
         self._logs = []
+        self.processes = processes
+        self.shard = shard  # a shard's own, in the names of its logs
+        self._shards = []
+        if processes and (self.routes or self.files):
+            raise WorldError("a world of processes serves no routes or files")
 
     @staticmethod
     def _tls_entry(key, value):
@@ -366,10 +403,26 @@ class World:
 
     # -- the logs
 
+    def _logged(self, kind, held):
+        """The entries of log `kind`: those this process holds, or with `processes`, what the
+        shards' processes wrote, a line an entry; a line a shard is writing now is the last of
+        its file and not yet whole."""
+        if not self.processes:
+            with self._lock:
+                return [dict(entry) for entry in held]
+        entries = []
+        for path in sorted(self.work.glob("world-%s-*.jsonl" % kind)):
+            for line in path.read_text(encoding="utf-8").splitlines():
+                try:
+                    entries.append(json.loads(line))
+                except ValueError:
+                    pass
+        return entries
+
     def connections(self, address=None):
         """The TLS connections so far, of `address` or of all."""
-        with self._lock:
-            return [dict(c) for c in self._connections if address in (None, c["address"])]
+        return [c for c in self._logged("connections", self._connections)
+                if address in (None, c["address"])]
 
     def underway_file(self, key):
         """The file that the host of `key` makes once it holds a client."""
@@ -377,14 +430,22 @@ class World:
 
     def queries(self, server=None):
         """The DNS queries so far, to `server` or to any."""
-        with self._lock:
-            return [dict(q) for q in self._queries if server in (None, q["server"])]
+        return [q for q in self._logged("queries", self._queries)
+                if server in (None, q["server"])]
+
+    def query_counts(self):
+        """How many queries each server got for each name (lower case, no final dot) and type:
+        {(server, name, type): count}."""
+        counts = {}
+        for q in self.queries():
+            key = (q["server"], q["name"].lower().rstrip("."), q["type"])
+            counts[key] = counts.get(key, 0) + 1
+        return counts
 
     def accept_failures(self):
         """Each time a listener could not accept, once for each run of the same failure:
         {"address", "error", "at"}."""
-        with self._lock:
-            return [dict(f) for f in self._accept_failures]
+        return self._logged("accept-failures", self._accept_failures)
 
     def open_connections(self):
         """How many accepted connections are not yet served and closed."""
@@ -394,7 +455,8 @@ class World:
     def _log(self, kind, entry):
         with self._lock:
             (self._connections if kind == "connections" else self._queries).append(entry)
-            with open(self.work / ("world-%s.jsonl" % kind), "a", encoding="utf-8") as f:
+            with open(self.work / ("world-%s%s.jsonl" % (kind, self.shard)), "a",
+                      encoding="utf-8") as f:
                 f.write(json.dumps(entry) + "\n")
 
     # -- start and stop
@@ -427,13 +489,51 @@ class World:
                 self._add_address(address)
             if self.system_resolver:
                 self._mount_resolv_conf()
-            for key, entry in self.addresses.items():
-                self._start_tls(key, entry)
-            for server, entry in self.resolvers.items():
-                self._start_dns(server, entry)
+            if self.processes:
+                self._start_shards()
+            else:
+                self.serve_shard()
         except BaseException:
             self.stop()
             raise
+
+    def serve_shard(self):
+        """Starts the servers of this world's addresses and its resolvers, in this process."""
+        for address, entry in self.addresses.items():
+            self._start_tls(address, entry)
+        for server, entry in self.resolvers.items():
+            self._start_dns(server, entry)
+
+    def _start_shards(self):
+        """The servers in processes of their own (what `processes` asks for): the addresses
+        spread over that many, the resolvers in one more. A thousand handshakes at once hold one
+        interpreter for seconds, which would keep queries waiting past a program's limit for
+        DNS and connections waiting past its limit for a probe."""
+        spread = list(self.addresses.items())
+        # An entry as given: without the address and port its key says.
+        spread = [(key, {field: value for field, value in entry.items()
+                         if field not in ("address", "port")}) for key, entry in spread]
+        shards = [{"addresses": dict(spread[k::self.processes]), "resolvers": {}}
+                 for k in range(self.processes)]
+        shards.append({"addresses": {}, "resolvers": self.resolvers, "names": self.names,
+                      "aliases": self.aliases})
+        readies = []
+        for k, shard in enumerate(shards):
+            description = self.work / ("world-shard-%d.json" % k)
+            description.write_text(json.dumps(shard))
+            ready = self.work / ("world-shard-%d.ready" % k)
+            ready.unlink(missing_ok=True)
+            readies.append(ready)
+            self._shards.append(subprocess.Popen(
+                [sys.executable, str(Path(__file__).resolve()), "shard", str(description),
+                 "--certs", str(self.certs), "--work", str(self.work), "--ready-file",
+                 str(ready), "--shard", "-%d" % k]))
+        deadline = time.monotonic() + 30
+        while not all(ready.exists() for ready in readies):
+            if any(shard.poll() is not None for shard in self._shards) or \
+                    time.monotonic() > deadline:
+                raise WorldError("a shard of the world did not start")
+            time.sleep(0.02)
 
     def stop(self):
         """Stops every server and takes back what start() changed."""
@@ -456,6 +556,15 @@ class World:
             thread.join(timeout=5)
         self._threads.clear()
         self._sockets.clear()
+        for shard in self._shards:
+            shard.terminate()
+        for shard in self._shards:
+            try:
+                shard.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                shard.kill()
+                shard.wait()
+        self._shards.clear()
         if self._mounted:
             subprocess.run(["umount", self._mounted], check=False)
             self._mounted = None
@@ -608,7 +717,8 @@ class World:
             self._accept_failures.append(entry)
             # Out of descriptors, the log file may not open either: stderr and the list say it.
             try:
-                with open(self.work / "world-accept-failures.jsonl", "a", encoding="utf-8") as f:
+                with open(self.work / ("world-accept-failures%s.jsonl" % self.shard), "a",
+                          encoding="utf-8") as f:
                     f.write(json.dumps(entry) + "\n")
             except OSError:
                 pass
@@ -692,8 +802,18 @@ class World:
 
     # -- DNS
 
+    # What a resolver's socket holds before the kernel drops queries: a list of 256 names asks
+    # each server 512 at once, which the default (about 200 KB, some 300 datagrams) would not
+    # hold while the world's threads are busy with the handshakes.
+    DNS_RECEIVE_BUFFER = 8 << 20
+
     def _start_dns(self, server, entry):
         sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        try:
+            # Past net.core.rmem_max, which the namespace's root may do.
+            sock.setsockopt(socket.SOL_SOCKET, SO_RCVBUFFORCE, self.DNS_RECEIVE_BUFFER)
+        except OSError:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, self.DNS_RECEIVE_BUFFER)
         sock.bind((server, 53))
         self._sockets.append(sock)
         decoys = []
@@ -717,13 +837,17 @@ class World:
             except (ValueError, IndexError, struct.error):
                 continue
             key = name.lower().rstrip(".")
+            chain = []
+            while key in self.aliases and len(chain) < MAX_CHAIN:
+                key = self.aliases[key]
+                chain.append(key)
             self._log("queries", {"server": server, "client": list(client), "id": query_id,
                                   "name": name, "type": query_type, "at": time.time()})
             behaviour = entry["behaviour"]
             if behaviour == "silent":
                 continue
             answer = build_answer(query_id, question, query_type, names.get(key, []),
-                                  key in names)
+                                  key in names, chain)
             if behaviour == "decoys":
                 fake = build_answer(query_id, question, query_type, [DECOY_A, DECOY_AAAA], True)
                 wrong_id = struct.pack("!H", query_id ^ 0x5A5A) + fake[2:]
@@ -795,12 +919,37 @@ def environment(args):
     return 0
 
 
+def serve_shard(args):
+    """One shard of a world of `processes`, on the addresses and in the namespaces its caller
+    set up, until SIGTERM."""
+    with open(args.description, encoding="utf-8") as f:
+        description = json.load(f)
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    # Its resolvers are the caller's, the system resolver among them, or none.
+    resolvers = description.pop("resolvers")
+    world = World(args.work, args.certs, system_resolver=None, shard=args.shard, **description)
+    world.resolvers = resolvers
+    try:
+        world.serve_shard()
+        partial = args.ready_file + ".partial"
+        Path(partial).write_text("ready\n")
+        os.replace(partial, args.ready_file)
+        stop.wait()
+    finally:
+        world.stop()
+    return 0
+
+
 def self_test(args):
     """Checks each behaviour with Python's own clients; run inside enter.sh --net."""
     import http.client
     import unittest
 
     class WorldTest(unittest.TestCase):
+        PROCESSES = 0
+
         @classmethod
         def setUpClass(cls):
             cls.temp = tempfile.TemporaryDirectory()
@@ -823,12 +972,15 @@ def self_test(args):
                 "127.0.0.1:8445": {"behaviour": "silent", "underway": "silent.underway"},
                 "127.0.0.1:8446": {"behaviour": "drop", "underway": "drop.underway"},
             }, names={"GitHub.com": ["140.82.112.3", "2606:50c0:8000::154", "20.205.243.166"]},
+                aliases={"www.github.com": "edge.example", "Edge.Example": "github.com",
+                         "loop.example": "loop.example", "dangling.example": "nowhere.example"},
                 resolvers={"1.1.1.1": "silent", "119.29.29.29": "decoys",
                            "223.5.5.5": {"names": {"github.com": ["20.205.243.168"]}}},
                 routes={"/list": {"status": 200, "body": "# GitHub Host Start"},
                         "/big": {"status": 200, "body_file": "big.bin", "chunked": True,
-                                 "chunk_size": 7000}},
-                files={"big.bin": {"random_bytes": 100000}})
+                                 "chunk_size": 7000}} if not cls.PROCESSES else None,
+                files={"big.bin": {"random_bytes": 100000}} if not cls.PROCESSES else None,
+                processes=cls.PROCESSES)
             cls.world.start()
 
         @classmethod
@@ -886,8 +1038,8 @@ def self_test(args):
             with self.assertRaises(ConnectionResetError):
                 self.handshake("140.82.114.3")
 
-        def ask(self, server, name, query_type, query_id=0x1234, timeout=1):
-            question = b"".join(bytes([len(p)]) + p.encode() for p in name.split(".")) + b"\0"
+        def ask(self, server, name, query_type, query_id=0x1234, timeout=1, parse=None):
+            question = _wire_name(name)
             query = struct.pack("!HHHHHH", query_id, 0x0100, 1, 0, 0, 0) + question + \
                 struct.pack("!HH", query_type, 1)
             with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
@@ -899,7 +1051,7 @@ def self_test(args):
                         data, source = sock.recvfrom(4096)
                     except socket.timeout:
                         return answers
-                    answers.append((source, _parse_answer(data)))
+                    answers.append((source, (parse or _parse_answer)(data)))
                     if source == (server, 53) and data[:2] == query[:2]:
                         return answers
 
@@ -918,6 +1070,50 @@ def self_test(args):
             self.assertIn({"server": "1.1.1.1", "name": "github.com", "type": TYPE_A},
                           [{k: q[k] for k in ("server", "name", "type")}
                            for q in self.world.queries()])
+
+        def test_aliases_answer_with_their_whole_cname_chain(self):
+            www = [("www.github.com", TYPE_CNAME, "edge.example"),
+                   ("edge.example", TYPE_CNAME, "github.com")]
+            cases = [
+                ("a chain of two, then the last name's A records", "www.github.com", TYPE_A, 0,
+                 www + [("github.com", TYPE_A, "140.82.112.3"),
+                        ("github.com", TYPE_A, "20.205.243.166")]),
+                ("the same chain for AAAA, asked in other letter case", "WWW.GitHub.com",
+                 TYPE_AAAA, 0, [("WWW.GitHub.com",) + www[0][1:], www[1],
+                                ("github.com", TYPE_AAAA, "2606:50c0:8000::154")]),
+                ("a chain to a name with no addresses ends in NXDOMAIN", "dangling.example",
+                 TYPE_A, 3, [("dangling.example", TYPE_CNAME, "nowhere.example")]),
+                ("a loop ends after the longest chain", "loop.example", TYPE_A, 3,
+                 [("loop.example", TYPE_CNAME, "loop.example")] * MAX_CHAIN),
+            ]
+            for label, name, query_type, rcode, records in cases:
+                with self.subTest(label):
+                    [(_, answer)] = self.ask(SYSTEM_RESOLVER, name, query_type,
+                                             parse=_answer_records)
+                    self.assertEqual(answer, (0x1234, rcode, records))
+
+        def test_query_counts_are_by_server_name_and_type(self):
+            for name, query_type in (("Counted.Example", TYPE_A), ("COUNTED.example", TYPE_A),
+                                     ("counted.example", TYPE_AAAA)):
+                self.ask(SYSTEM_RESOLVER, name, query_type)
+            self.ask("1.1.1.1", "counted.example", TYPE_A, timeout=0.3)  # logged, not answered
+            counted = {key: n for key, n in self.world.query_counts().items()
+                       if key[1] == "counted.example"}
+            self.assertEqual(counted, {(SYSTEM_RESOLVER, "counted.example", TYPE_A): 2,
+                                       (SYSTEM_RESOLVER, "counted.example", TYPE_AAAA): 1,
+                                       ("1.1.1.1", "counted.example", TYPE_A): 1})
+
+        def test_a_burst_of_queries_is_logged_whole(self):
+            # Sent at once and read only after, as a program asking about 256 names at each
+            # server does while the world is busy: none is dropped unseen.
+            with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as sock:
+                for i in range(2048):
+                    sock.sendto(struct.pack("!HHHHHH", i, 0x0100, 1, 0, 0, 0) +
+                                _wire_name("burst%d.example" % i) + struct.pack("!HH", TYPE_A, 1),
+                                (SYSTEM_RESOLVER, 53))
+            self.assertTrue(self.wait_until(lambda: sum(
+                n for key, n in self.world.query_counts().items()
+                if key[1].startswith("burst")) == 2048))
 
         def test_decoys_come_first_from_wrong_ids_addresses_and_ports(self):
             answers = self.ask("119.29.29.29", "github.com", TYPE_A)
@@ -940,6 +1136,8 @@ def self_test(args):
             return True
 
         def test_a_served_connection_is_closed_so_any_number_can_follow(self):
+            if self.PROCESSES:
+                self.skipTest("the connections are served in the shards' processes")
             self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0))
             before = len(os.listdir("/proc/self/fd"))
             failures = len(self.world.accept_failures())
@@ -951,6 +1149,8 @@ def self_test(args):
             self.assertEqual(len(self.world.accept_failures()), failures)
 
         def test_a_listener_out_of_descriptors_says_so_and_accepts_once_one_is_free(self):
+            if self.PROCESSES:
+                self.skipTest("this process's descriptors are not the listeners'")
             import resource
             context = ssl.create_default_context(cafile=str(self.certs / "ca.pem"))
             self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0))
@@ -994,6 +1194,8 @@ def self_test(args):
             return connection
 
         def test_routes_are_answered_with_and_without_tls_and_each_request_logged(self):
+            if self.PROCESSES:
+                self.skipTest("a world of processes serves no routes")
             big = (self.world.work / "big.bin").read_bytes()
             self.assertEqual(len(big), 100000)
             for port, tls, log in ((8443, True, "https.jsonl"), (8080, False, "http.jsonl")):
@@ -1079,27 +1281,60 @@ def self_test(args):
             with open("/etc/resolv.conf") as f:
                 self.assertEqual(f.read(), "nameserver %s\n" % SYSTEM_RESOLVER)
 
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(WorldTest)
+    class WorldInShardsTest(WorldTest):
+        """The same world, its addresses in three processes and its resolvers in a fourth."""
+        PROCESSES = 3
+
+    suite = unittest.TestSuite(unittest.defaultTestLoader.loadTestsFromTestCase(case)
+                               for case in (WorldTest, WorldInShardsTest))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 
 
-def _parse_answer(data):
-    """(id, rcode, addresses) of a response; for the self-test."""
+def _read_any_name(message, offset):
+    """A name of a response, compression pointers followed, and the offset after it; for the
+    self-test."""
+    labels, end = [], None
+    for _ in range(64):
+        length = message[offset]
+        if length & 0xC0 == 0xC0:
+            end = offset + 2 if end is None else end
+            offset = struct.unpack("!H", message[offset:offset + 2])[0] & 0x3FFF
+            continue
+        offset += 1
+        if length == 0:
+            return ".".join(labels), offset if end is None else end
+        labels.append(message[offset:offset + length].decode("ascii", "replace"))
+        offset += length
+    raise ValueError("a compression loop")
+
+
+def _answer_records(data):
+    """(id, rcode, [(owner, type, address or CNAME target)]) of a response; for the self-test."""
     query_id, flags, questions, count = struct.unpack("!HHHH", data[:8])
     offset = 12
     for _ in range(questions):
         _, offset = _read_name(data, offset)
         offset += 4
-    addresses = []
+    records = []
     for _ in range(count):
-        offset += 2  # a pointer to the question's name
+        owner, offset = _read_any_name(data, offset)
         kind, _, _, length = struct.unpack("!HHIH", data[offset:offset + 10])
         offset += 10
-        family = socket.AF_INET if kind == TYPE_A else socket.AF_INET6
-        addresses.append(socket.inet_ntop(family, data[offset:offset + length]))
+        if kind == TYPE_CNAME:
+            value = _read_any_name(data, offset)[0]
+        else:
+            family = socket.AF_INET if kind == TYPE_A else socket.AF_INET6
+            value = socket.inet_ntop(family, data[offset:offset + length])
+        records.append((owner, kind, value))
         offset += length
-    return query_id, flags & 0xF, addresses
+    return query_id, flags & 0xF, records
+
+
+def _parse_answer(data):
+    """(id, rcode, addresses) of a response; for the self-test."""
+    query_id, rcode, records = _answer_records(data)
+    return query_id, rcode, [value for _, kind, value in records if kind != TYPE_CNAME]
 
 
 def main():
@@ -1115,6 +1350,12 @@ def main():
     telling.add_argument("description")
     telling.add_argument("--world", required=True)
     telling.add_argument("--certs", required=True)
+    sharding = commands.add_parser("shard")  # a process of a world of `processes`
+    sharding.add_argument("description")
+    sharding.add_argument("--certs", required=True)
+    sharding.add_argument("--work", required=True)
+    sharding.add_argument("--ready-file", required=True)
+    sharding.add_argument("--shard", required=True)
     testing = commands.add_parser("self-test")
     testing.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
@@ -1122,6 +1363,8 @@ def main():
         return serve(args)
     if args.command == "environment":
         return environment(args)
+    if args.command == "shard":
+        return serve_shard(args)
     if not args.inside:
         return subprocess.run(["bash", str(HERE / "enter.sh"), "--net", "--",
                                sys.executable, str(Path(__file__).resolve()), "self-test",
