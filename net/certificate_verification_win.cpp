@@ -55,13 +55,23 @@ DWORD SslPolicyError(PCCERT_CHAIN_CONTEXT chain, const Text& host) {
 // otherwise sound is accepted; fetching revocation lists would put a download of unbounded time
 // into every probe.
 void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host) {
+  const ScopedChain chain = BuildVerificationChain(certificate);
+  CheckVerificationChain(chain.Get(), certificate, host);
+}
+
+ScopedChain BuildVerificationChain(PCCERT_CONTEXT certificate) {
   const std::lock_guard lock(VerificationMutex());
   ScopedChain chain;
   if (!BuildServerChain(certificate, certificate->hCertStore, chain)) {
     throw ConnectionFailure(NetFault::kUntrusted,
                             "The server's certificate could not be checked.");
   }
-  switch (static_cast<HRESULT>(SslPolicyError(chain.Get(), host))) {
+  return chain;
+}
+
+void CheckVerificationChain(PCCERT_CHAIN_CONTEXT chain, PCCERT_CONTEXT certificate,
+                            const Text& host) {
+  switch (static_cast<HRESULT>(SslPolicyError(chain, host))) {
     case S_OK:
       break;
     case CERT_E_CN_NO_MATCH:
@@ -74,14 +84,14 @@ void VerifyServerCertificate(PCCERT_CONTEXT certificate, const Text& host) {
       throw ConnectionFailure(NetFault::kUntrusted,
                               "The server's certificate is not trusted by the system's policy.");
   }
-  const DWORD trust = chain.Get()->TrustStatus.dwErrorStatus;
+  const DWORD trust = chain->TrustStatus.dwErrorStatus;
   if (trust != CERT_TRUST_NO_ERROR) {
     const bool expired = (trust & CERT_TRUST_IS_NOT_TIME_VALID) &&
                          !(trust & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT));
     throw ConnectionFailure(expired ? NetFault::kExpired : NetFault::kUntrusted,
                             "The server's certificate is not trusted.");
   }
-  CheckChainUsages(chain.Get());
+  CheckChainUsages(chain);
   CheckCertificateNames(certificate, host);
 }
 

@@ -175,33 +175,39 @@ class Workers {
   }
 
   // VerifyServerCertificate's verdict on `certificate` for `host`: none when it passed, else
-  // the fault it threw. Within a batch the same chain for the same name gets the same verdict,
-  // so it is verified once and remembered (as Chromium's caching verifier does): a list's
-  // names are served by a few certificates at many addresses. Throws what the verification
-  // throws that is not a ConnectionFailure.
+  // the fault it threw. Within a batch the chain of the same certificates is built once and
+  // kept (as Chromium's caching verifier keeps its results): a list's names are served by a
+  // few certificates at many addresses, and the build is what costs (about 0.9 ms under Wine,
+  // one at a time in the process), while the checks for a name take microseconds. Throws what
+  // the verification throws that is not a ConnectionFailure.
   std::optional<NetFault> Verify(PCCERT_CONTEXT certificate, const Text& host) {
-    std::string key = ChainAndName(certificate, host);
-    {
-      const std::lock_guard lock(mutex_);
-      for (const auto& [known, verdict] : verdicts_) {
-        if (known == key) return verdict;
-      }
-    }
-    std::optional<NetFault> verdict;
     try {
-      VerifyServerCertificate(certificate, host);
+      const std::shared_ptr<const ScopedChain> chain = ChainOf(certificate);
+      CheckVerificationChain(chain->Get(), certificate, host);
+      return std::nullopt;
     } catch (const ConnectionFailure& failure) {
-      verdict = failure.fault();
+      return failure.fault();
     }
-    const std::lock_guard lock(mutex_);
-    if (verdicts_.size() < kVerdictsKept) verdicts_.emplace_back(std::move(key), verdict);
-    return verdict;
   }
 
-  // What a verdict depends on: the name, the server's certificate and every certificate it
-  // sent beside it (the store the chain is built from), each with its length.
-  static std::string ChainAndName(PCCERT_CONTEXT certificate, const Text& host) {
-    std::string key(reinterpret_cast<const char*>(host.data()), host.size() * sizeof(wchar_t));
+  // The chain of `certificate` and the certificates sent beside it, built at its first use in
+  // the batch; throws ConnectionFailure, each time it is asked, when none can be built. A
+  // worker that needs a chain another is building waits for it rather than build it again.
+  std::shared_ptr<const ScopedChain> ChainOf(PCCERT_CONTEXT certificate) {
+    std::string key = SentCertificates(certificate);
+    const std::lock_guard lock(chains_mutex_);
+    for (const auto& [known, chain] : chains_) {
+      if (known == key) return chain;
+    }
+    auto chain = std::make_shared<const ScopedChain>(BuildVerificationChain(certificate));
+    if (chains_.size() < kChainsKept) chains_.emplace_back(std::move(key), chain);
+    return chain;
+  }
+
+  // What a chain depends on: the server's certificate and every certificate it sent beside it
+  // (the store the chain is built from), each with its length.
+  static std::string SentCertificates(PCCERT_CONTEXT certificate) {
+    std::string key;
     const auto add = [&](PCCERT_CONTEXT one) {
       const DWORD length = one->cbCertEncoded;
       key.append(reinterpret_cast<const char*>(&length), sizeof(length));
@@ -247,8 +253,9 @@ class Workers {
   std::vector<Job> jobs_;    // in the order given; those before next_job_ are taken
   std::size_t next_job_ = 0;
   std::vector<Done> done_jobs_;
-  static constexpr std::size_t kVerdictsKept = 256;  // distinct chains and names of one batch
-  std::vector<std::pair<std::string, std::optional<NetFault>>> verdicts_;
+  static constexpr std::size_t kChainsKept = 64;  // distinct chains of one batch
+  std::mutex chains_mutex_;  // held while a chain is built
+  std::vector<std::pair<std::string, std::shared_ptr<const ScopedChain>>> chains_;
   bool closing_ = false;
   std::vector<std::thread> threads_;  // last: they start once the rest is made
 };
