@@ -137,6 +137,7 @@ class World:
         self.server_of = {}
         self.worlds = []
         self.worlds_made = 0
+        self.world_processes = []
         self.hostwick = None
 
     # -- setup
@@ -309,6 +310,50 @@ class World:
             raise CaseFailed(str(error))
         self.worlds.append(started)
         return started
+
+    def world_in_processes(self, addresses, processes):
+        """Serves `addresses` (as world() takes them) from `processes` processes of world.py
+        serve of their own, without DNS, address i from process i mod `processes`: the TLS
+        servers alone, out of this process, which also runs the benchmarks' own programs and
+        waits on them; one Python process handshakes on one core. Stops the worlds before; the
+        processes stop with the case, or by stop_worlds_in_processes()."""
+        for earlier in self.worlds:
+            earlier.stop()
+        self.worlds = []
+        self.stop_worlds_in_processes()
+        items = list(addresses.items())
+        started = []
+        for share in range(processes):
+            folder = self.work / ("world-%d-%d" % (self.worlds_made, share))
+            folder.mkdir(parents=True, exist_ok=True)
+            description = folder / "description.json"
+            description.write_text(json.dumps(
+                {"addresses": dict(items[share::processes]), "dns": False}))
+            ready = folder / "ready"
+            process = subprocess.Popen(
+                [sys.executable, str(TOOLKIT / "world.py"), "serve", str(description),
+                 "--certs", str(self.base / "certs"), "--work", str(folder),
+                 "--ready-file", str(ready), "--lifetime", "600"],
+                stdout=subprocess.DEVNULL)
+            self.servers.append(process)
+            started.append((process, ready))
+        self.worlds_made += 1
+        self.world_processes = [process for process, _ in started]
+        deadline = time.monotonic() + 60
+        for process, ready in started:
+            while not ready.exists():
+                check(process.poll() is None, "a world's process did not start")
+                check(time.monotonic() < deadline, "a world's process did not get ready")
+                time.sleep(0.05)
+        return self.world_processes
+
+    def stop_worlds_in_processes(self):
+        """Stops the processes world_in_processes() started, each by its own id."""
+        for process in self.world_processes:
+            if process.poll() is None:
+                process.terminate()
+                process.wait(timeout=30)
+        self.world_processes = []
 
     # -- what the program did
 

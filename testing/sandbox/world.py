@@ -27,7 +27,10 @@ As a module (the end-to-end runner, or a test's own Python):
 As a program, for shell scripts: world.py serve DESCRIPTION.json --certs DIR --work DIR
 [--ready-file FILE] starts the world of DESCRIPTION.json ({"addresses": ..., "names": ...,
 "resolvers": ..., "system_resolver": ...}, the keyword arguments above), writes FILE once
-everything listens, and runs until SIGTERM/SIGINT. world.py self-test runs the self-test in a
+everything listens, and runs until SIGTERM/SIGINT. With "dns": false the world serves its
+addresses' TLS alone (no resolver, no resolv.conf mounted), so that several such processes can
+share one namespace, each with its own share of the addresses (one Python process handshakes
+on one core). world.py self-test runs the self-test in a
 namespace of its own (exits 77 where namespaces are not allowed).
 
 Addresses. Each key is an IPv4 or IPv6 address, which start() puts on the loopback device; each
@@ -180,15 +183,18 @@ def build_answer(query_id, question, query_type, addresses, known):
 
 class World:
     def __init__(self, work, certs, addresses=None, names=None, resolvers=None,
-                 system_resolver=SYSTEM_RESOLVER):
+                 system_resolver=SYSTEM_RESOLVER, dns=True):
         self.work = Path(work)
         self.certs = Path(certs)
         self.addresses = {address: self._tls_entry(address, value)
                           for address, value in (addresses or {}).items()}
         self.names = {name.lower().rstrip("."): list(values)
                       for name, values in (names or {}).items()}
-        self.system_resolver = system_resolver
-        servers = list(RESOLVERS) + ([system_resolver] if system_resolver else [])
+        if not dns and (names or resolvers):
+            raise WorldError("a world without DNS has no names or resolvers")
+        self.system_resolver = system_resolver if dns else None
+        servers = list(RESOLVERS) + [system_resolver] if dns and system_resolver else \
+            list(RESOLVERS) if dns else []
         self.resolvers = {server: self._dns_entry(server, (resolvers or {}).get(server))
                           for server in servers}
         unknown = set(resolvers or {}) - set(servers)
@@ -761,6 +767,25 @@ def self_test(args):
             failure = self.world.accept_failures()[failures]
             self.assertEqual(failure["address"], "140.82.112.3")
             self.assertIn("Too many open files", failure["error"])
+
+        def test_worlds_without_dns_serve_beside_the_one_with_it(self):
+            # Two more worlds of one address each in this namespace, whose resolvers' ports the
+            # running world holds: a world with DNS could not start here.
+            shares = [World(Path(self.temp.name) / ("share-%d" % i), self.certs,
+                            addresses={address: "serve"}, dns=False)
+                      for i, address in enumerate(("140.82.116.3", "140.82.116.4"))]
+            for share in shares:
+                share.start()
+            try:
+                for address in ("140.82.116.3", "140.82.116.4"):
+                    version, _ = self.handshake(address)
+                    self.assertIn(version, ("TLSv1.2", "TLSv1.3"))
+            finally:
+                for share in shares:
+                    share.stop()
+            self.test_resolv_conf_names_the_system_resolver()
+            with self.assertRaises(WorldError):
+                World(self.temp.name, self.certs, names={"github.com": []}, dns=False)
 
         def test_resolv_conf_names_the_system_resolver(self):
             with open("/etc/resolv.conf") as f:
