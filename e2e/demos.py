@@ -179,8 +179,8 @@ def _runs_of(text):
             if line.startswith("run ")]
 
 
-# The processes that serve the probing benchmark's world: its handshakes are Python's, one
-# core a process, and at 256 at once one process was measured busy for most of the batch.
+# The processes that serve the probing benchmark's world: at 256 handshakes at once one
+# process was measured at 0.7 to 2.4 cores, four at 10 % to 53 % each (100 % at 1024).
 WORLD_PROCESSES = 4
 
 
