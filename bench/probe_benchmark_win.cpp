@@ -3,7 +3,9 @@
 // (e2e/run_case.py bench-proof starts one): each argument is HOST=ADDRESS, one target, or
 // --targets FILE with one such target a line (a command line holds 32767 characters). Prints,
 // for each of --runs batches, the batch's time beside the slowest handshake it measured, how
-// many verified, the most threads the process had while it ran and its peak working set.
+// many verified and how many of them ended within the probing step's time (--step, 3000 ms
+// unless told; the batch's time begins with the warm-up, as the step's does), the most threads
+// the process had while it ran and its peak working set.
 //
 //   probe_benchmark.exe --runs 5 github.com=140.82.120.1 api.github.com=140.82.120.2 ...
 //   probe_benchmark.exe --runs 5 --limit 3000 --targets targets.txt
@@ -46,6 +48,7 @@ int wmain(int argc, wchar_t** argv) {
   using namespace hostwick;
   int runs = 3;
   std::chrono::milliseconds limit{2000};  // the probing step's for each probe, unless told
+  double step_ms = 3000;                  // the probing step's own, unless told
   std::vector<std::wstring> arguments;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
@@ -53,6 +56,8 @@ int wmain(int argc, wchar_t** argv) {
       runs = std::max(1, static_cast<int>(std::wcstol(argv[++i], nullptr, 10)));
     } else if (argument == L"--limit" && i + 1 < argc) {
       limit = std::chrono::milliseconds(std::max(1L, std::wcstol(argv[++i], nullptr, 10)));
+    } else if (argument == L"--step" && i + 1 < argc) {
+      step_ms = static_cast<double>(std::max(1L, std::wcstol(argv[++i], nullptr, 10)));
     } else if (argument == L"--targets" && i + 1 < argc) {
       std::wifstream file(argv[++i]);
       for (std::wstring line; std::getline(file, line);) {
@@ -69,7 +74,7 @@ int wmain(int argc, wchar_t** argv) {
         equals == std::wstring::npos ? std::nullopt : ParseIpAddress(argument.substr(equals + 1));
     if (!address) {
       std::fprintf(stderr,
-                   "usage: probe_benchmark [--runs N] [--limit MS] [--targets FILE] "
+                   "usage: probe_benchmark [--runs N] [--limit MS] [--step MS] [--targets FILE] "
                    "HOST=ADDRESS...\n");
       return 2;
     }
@@ -83,6 +88,7 @@ int wmain(int argc, wchar_t** argv) {
     int most_threads = threads_before;
     long long slowest = 0;
     std::size_t verified = 0;
+    std::size_t in_step = 0;  // verified within the step's time
     std::size_t told = 0;
     std::map<int, std::size_t> failures;  // by NetFault
     double counting_ms = 0;               // spent counting threads, inside the batch's time
@@ -102,14 +108,17 @@ int wmain(int argc, wchar_t** argv) {
         return;
       }
       ++verified;
+      if ((bench::Seconds() - begun) * 1000 <= step_ms) ++in_step;
       slowest = std::max<long long>(slowest, outcome.handshake->count());
     });
     const double batch_ms = (bench::Seconds() - begun) * 1000;
     std::printf("run %d (%s): %zu addresses in %.0f ms; slowest verified handshake %lld ms "
-                "(ratio %.2f); %zu verified; threads %d at most (%d before); peak working set "
-                "%.1f MB (%.1f MB before); %.0f ms of it counting threads\n",
+                "(ratio %.2f); %zu verified, %zu within the step's %.0f ms; threads %d at most "
+                "(%d before); peak working set %.1f MB (%.1f MB before); %.0f ms of it counting "
+                "threads\n",
                 run + 1, run == 0 ? "cold" : "warm", requests.size(), batch_ms, slowest,
-                slowest ? batch_ms / static_cast<double>(slowest) : 0.0, verified, most_threads,
+                slowest ? batch_ms / static_cast<double>(slowest) : 0.0, verified, in_step,
+                step_ms, most_threads,
                 threads_before, MegabytesOf(Memory().PeakWorkingSetSize), working_set_before,
                 counting_ms);
     for (const auto& [fault, count] : failures) {

@@ -14,7 +14,7 @@ import resource
 import ssl
 import time
 
-async def probe(context, host, address, limit):
+async def probe(context, host, address, limit, batch_begun, step):
     begun = time.monotonic()
     try:
         _, writer = await asyncio.wait_for(
@@ -24,11 +24,11 @@ async def probe(context, host, address, limit):
         return None
     took = time.monotonic() - begun
     writer.transport.abort()  # let the connection go, as the prober does
-    return took
+    return took, time.monotonic() - batch_begun <= step
 
 
-async def batch(context, targets, limit):
-    return await asyncio.gather(*(probe(context, host, address, limit)
+async def batch(context, targets, limit, begun, step):
+    return await asyncio.gather(*(probe(context, host, address, limit, begun, step)
                                   for host, address in targets))
 
 
@@ -46,6 +46,8 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--limit", type=int, default=2000,
                         help="each probe's limit in ms, as the probing step gives it")
+    parser.add_argument("--step", type=int, default=3000,
+                        help="the probing step's time in ms: the verified within it are counted")
     parser.add_argument("targets", nargs="+", help="HOST=ADDRESS")
     args = parser.parse_args()
     targets = [tuple(target.split("=", 1)) for target in args.targets]
@@ -54,15 +56,18 @@ def main():
         begun = time.monotonic()
         if context is None:
             context = ssl.create_default_context(cafile=args.ca)
-        found = asyncio.run(batch(context, targets, args.limit / 1000))
+        found = asyncio.run(batch(context, targets, args.limit / 1000, begun, args.step / 1000))
         batch_ms = (time.monotonic() - begun) * 1000
-        verified = [t for t in found if t is not None]
+        verified = [t for t, _ in filter(None, found)]
+        in_step = sum(1 for one in found if one and one[1])
         slowest = max(verified, default=0) * 1000
         peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
         print("run %d (%s): %d addresses in %.0f ms; slowest verified handshake %.0f ms "
-              "(ratio %.2f); %d verified; threads %d; peak resident set %.1f MB"
+              "(ratio %.2f); %d verified, %d within the step's %d ms; threads %d; peak resident "
+              "set %.1f MB"
               % (run + 1, "cold" if run == 0 else "warm", len(targets), batch_ms, slowest,
-                 batch_ms / slowest if slowest else 0, len(verified), threads(), peak),
+                 batch_ms / slowest if slowest else 0, len(verified), in_step, args.step,
+                 threads(), peak),
               flush=True)
 
 

@@ -179,54 +179,99 @@ def _runs_of(text):
             if line.startswith("run ")]
 
 
-def bench_proof(sandbox, runs):
+# The processes that serve the probing benchmark's world: at 256 handshakes at once one
+# process was measured at 0.7 to 2.4 cores, four at 10 % to 53 % each (100 % at 1024).
+WORLD_PROCESSES = 4
+
+
+def _cpu_seconds(processes):
+    """The processor time (user + system, s) each of `processes` has used so far."""
+    tick = os.sysconf("SC_CLK_TCK")
+    times = []
+    for process in processes:
+        with open("/proc/%d/stat" % process.pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        times.append((int(fields[11]) + int(fields[12])) / tick)
+    return times
+
+
+def _busiest(before, after, seconds):
+    """The share of one core the busiest process used between two _cpu_seconds."""
+    return max((b - a) / seconds for a, b in zip(before, after)) if seconds > 0 else 0
+
+
+def bench_proof(sandbox, runs, before=None):
     """The prober's batch (bench/probe_benchmark.exe: the warm-up, then every candidate in one
     ProbeAll) beside its peer, Python's asyncio and ssl making the same probes
-    (bench/probe_peer.py), one after the other against the same world: 40 addresses of the
-    GitHub names, each answering after 20 to 215 ms; the same with 10 never answering; 256,
-    700 and 1024 answering; and 700 again with one busy loop per core, with the probing step's
-    2 s for each probe and with its 3 s for all."""
+    (bench/probe_peer.py), one after the other against the same world, served by processes of
+    its own: 40 addresses of the GitHub names, each answering after 20 to 215 ms; the same with
+    10 never answering; 256 (also from one process, to show what the world's own pace costs),
+    700 and 1024 answering; and 256 and 700 again with one busy loop per core, with the probing
+    step's 2 s for each probe, and 700 with 3 s. Each side's line is followed by the busiest
+    world process's share of a core while it ran. `before`, a probe_benchmark.exe of another
+    build, runs in each row too, right before this build's, against the same world."""
     program = sandbox.hostwick_exe.parent.parent / "bench" / "probe_benchmark.exe"
     peer = Path(__file__).resolve().parent.parent / "bench" / "probe_peer.py"
-    for label, count, silent, busy, limit in (
-            ("40 candidates, every one answering", 40, 0, False, 2000),
-            ("40 candidates, 10 never answering", 40, 10, False, 2000),
-            ("256 candidates, every one answering", 256, 0, False, 2000),
-            ("700 candidates, every one answering", 700, 0, False, 2000),
-            ("1024 candidates, every one answering", 1024, 0, False, 2000),
-            ("700 candidates, one busy loop per core", 700, 0, True, 2000),
-            ("700 candidates, one busy loop per core, 3 s for each", 700, 0, True, 3000)):
+    for label, count, silent, busy, limit, processes in (
+            ("40 candidates, every one answering", 40, 0, False, 2000, WORLD_PROCESSES),
+            ("40 candidates, 10 never answering", 40, 10, False, 2000, WORLD_PROCESSES),
+            ("256 candidates, every one answering, the world in one process", 256, 0, False,
+             2000, 1),
+            ("256 candidates, every one answering", 256, 0, False, 2000, WORLD_PROCESSES),
+            ("700 candidates, every one answering", 700, 0, False, 2000, WORLD_PROCESSES),
+            ("1024 candidates, every one answering", 1024, 0, False, 2000, WORLD_PROCESSES),
+            ("256 candidates, one busy loop per core", 256, 0, True, 2000, WORLD_PROCESSES),
+            ("700 candidates, one busy loop per core", 700, 0, True, 2000, WORLD_PROCESSES),
+            ("700 candidates, one busy loop per core, 3 s for each", 700, 0, True, 3000,
+             WORLD_PROCESSES)):
         addresses = ["140.82.%d.%d" % (120 + i // 200, 1 + i % 200) for i in range(count)]
         targets = ["%s=%s" % (CERTIFIED_NAMES[i % len(CERTIFIED_NAMES)], address)
                    for i, address in enumerate(addresses)]
-        sandbox.world(addresses={
+        served = sandbox.world(addresses={
             address: ("silent" if i < silent else {"delay_ms": 20 + 5 * (i % 40)})
-            for i, address in enumerate(addresses)})
+            for i, address in enumerate(addresses)}, processes=processes)
+        servers = served.serving_processes()
         loops = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
                  for _ in range(os.cpu_count() if busy else 0)]
         try:
             listed = sandbox.work / "probe-targets.txt"
             listed.write_text("".join(target + "\n" for target in targets))
-            output = sandbox.work / "probe-benchmark.out"
-            with open(output, "wb") as out:
-                subprocess.run(["wine", str(program), "--runs", str(runs), "--limit", str(limit),
-                                "--targets", "Z:" + str(listed)],
-                               env=sandbox.env, cwd=sandbox.work, stdout=out,
-                               stderr=subprocess.DEVNULL, timeout=180)
-            ours = output.read_text("utf-8", "replace")
+            def timed(benchmark):
+                output = sandbox.work / "probe-benchmark.out"
+                used, begun = _cpu_seconds(servers), time.monotonic()
+                with open(output, "wb") as out:
+                    subprocess.run(["wine", str(benchmark), "--runs", str(runs),
+                                    "--limit", str(limit), "--targets", "Z:" + str(listed)],
+                                   env=sandbox.env, cwd=sandbox.work, stdout=out,
+                                   stderr=subprocess.DEVNULL, timeout=180)
+                load = _busiest(used, _cpu_seconds(servers), time.monotonic() - begun)
+                return output.read_text("utf-8", "replace"), load
+
+            earlier = timed(before) if before else None
+            ours, ours_load = timed(program)
+            used, begun = _cpu_seconds(servers), time.monotonic()
             theirs = subprocess.run(
                 [sys.executable, str(peer), "--ca", str(sandbox.base / "certs" / "ca.pem"),
                  "--runs", str(runs), "--limit", str(limit), *targets],
                 capture_output=True, text=True, timeout=180).stdout
+            theirs_load = _busiest(used, _cpu_seconds(servers), time.monotonic() - begun)
         finally:
             for loop in loops:
                 loop.kill()
                 loop.wait()
-        print("== %s" % label)
+            served.stop()
+        print("== %s (the world in %d process%s)" % (label, processes,
+                                                    "" if processes == 1 else "es"))
+        if earlier:
+            print("-- the build before, under Wine")
+            sys.stdout.write(earlier[0])
+            print("   the busiest world process: %.0f%% of a core" % (100 * earlier[1]))
         print("-- Hostwick's prober under Wine")
         sys.stdout.write(ours)
+        print("   the busiest world process: %.0f%% of a core" % (100 * ours_load))
         print("-- the peer, asyncio + ssl")
         sys.stdout.write(theirs)
+        print("   the busiest world process: %.0f%% of a core" % (100 * theirs_load))
         pairs = list(zip(_runs_of(ours), _runs_of(theirs)))
         print("-- to the peer, run by run: %s" % ", ".join(
             "%.2f" % (a / b) for a, b in pairs if b))

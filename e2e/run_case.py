@@ -71,7 +71,8 @@ class Sandbox(World, Driver):
 
 
 # The options that name files or folders.
-PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot", "planted_dll")
+PATH_ARGUMENTS = ("base", "work", "hostwick", "driver", "recorder", "screenshot", "planted_dll",
+                  "before")
 
 
 def main():
@@ -88,6 +89,8 @@ def main():
     parser.add_argument("--recorder")
     parser.add_argument("--planted-dll")
     parser.add_argument("--screenshot")
+    parser.add_argument("--before", help="bench-proof: the probe_benchmark.exe of another build, "
+                                         "run in each row beside this build's")
     parser.add_argument("--inside", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
     # The sandbox runs the driver and the program from each case's own folder, so a path given
@@ -112,8 +115,8 @@ def main():
                   for option in ("--" + name.replace("_", "-"), getattr(args, name)))])
         signal.signal(signal.SIGTERM, interrupt)
         signal.signal(signal.SIGALRM, interrupt)
-        # The probing benchmark's six worlds of up to 1024 servers take longer than a case.
-        signal.alarm(CASE_BUDGET_SECONDS * (6 if args.command == "bench-proof" else 1))
+        # The probing benchmark's nine worlds of up to 1024 servers take longer than a case.
+        signal.alarm(CASE_BUDGET_SECONDS * (10 if args.command == "bench-proof" else 1))
         with Sandbox(args.base, args.work, args.hostwick, args.driver, args.recorder,
                      args.planted_dll) as sandbox:
             if args.dpi:
@@ -133,7 +136,7 @@ def main():
             elif args.command == "bench":
                 bench(sandbox, args.runs)
             elif args.command == "bench-proof":
-                bench_proof(sandbox, args.runs)
+                bench_proof(sandbox, args.runs, args.before)
             else:
                 log("case %s" % args.name)
                 CASES[args.name](sandbox)

@@ -24,7 +24,10 @@ namespace hostwick {
 struct ProbeRequest {
   Text host;     // the name sent as SNI and checked against the certificate, e.g. L"github.com"
   IpAddress address;  // the address connected to, on port 443
-  std::chrono::milliseconds limit{2000};  // the probe ends within this of the batch's start
+  // How long from the batch's start the probe may wait for the network and its server; once
+  // the server has answered, the time its handshake waits for this machine's processor, or
+  // has it, comes on top.
+  std::chrono::milliseconds limit{2000};
 };
 
 // What one probe found.
@@ -54,9 +57,10 @@ class AddressProber {
   virtual void WarmUp(std::chrono::milliseconds limit, const StopToken& stop) = 0;
 
   // Probes every one of `requests` at once on the calling thread, and calls `ended` once for
-  // each, on that thread, as it ends: within its own limit, or soon after `stop` is requested
-  // (then as NetFault::kStopped). Returns when every probe of the batch has ended. Never
-  // throws: every failure is an outcome.
+  // each, on that thread, as it ends: within its own limit (and its time with the processor,
+  // which a loaded machine can make long: the probing step bounds the whole), or soon after
+  // `stop` is requested (then as NetFault::kStopped). Returns when every probe of the batch
+  // has ended. Never throws: every failure is an outcome.
   virtual void ProbeAll(std::span<const ProbeRequest> requests, const StopToken& stop,
                         const ProbeEnded& ended) = 0;
 };

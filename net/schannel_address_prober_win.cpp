@@ -6,7 +6,10 @@
 // and its workers', until the nearest probe's deadline, so nothing polls and the threads do
 // not grow with the probes. What costs the processor, the handshake's steps and the chain's
 // verification, runs on two workers of the batch's own: the loop's thread only moves bytes,
-// so one probe's cryptography does not hold up another's network.
+// so one probe's cryptography does not hold up another's network. A probe's limit is for its
+// server: once the server has answered, the time its handshake waits for a worker or is with
+// one is not counted against it, so a loaded machine's short processor does not time out
+// servers that answered in time.
 
 #include <winsock2.h>
 #include <windows.h>
@@ -29,6 +32,7 @@
 #include "net/certificate_verification_win.h"
 #include "net/net_win.h"
 #include "net/byte_stream.h"
+#include "net/handshake_jobs.h"
 #include "net/scoped_socket_win.h"
 #include "net/socket_wait_win.h"
 #include "net/tcp_connect_win.h"
@@ -82,6 +86,7 @@ struct Job {
   std::unique_ptr<TlsHandshake> handshake;  // with the worker until the job is done
   std::string received;
   const Text* host;
+  int steps;  // the handshake's steps before this one
 };
 
 // What a worker made of a job: the bytes to send, and whether the probe is over, with its
@@ -99,9 +104,9 @@ struct Done {
 
 // The part of the probes that costs the processor: the handshake's steps (Schannel's
 // cryptography) and the chain's verification, on a few threads of the batch's own, so that
-// the loop's thread only moves bytes. Each finished job sets `done`. Without a thread to spare
-// the jobs run on the caller's. Its end joins its threads once the jobs under way have ended;
-// those not begun are dropped.
+// the loop's thread only moves bytes. Each finished job sets `done`. The handshake furthest
+// along goes first (HandshakeJobs). Without a thread to spare the jobs run on the caller's.
+// Its end joins its threads once the jobs under way have ended; those not begun are dropped.
 class Workers {
  public:
   static constexpr int kThreads = 2;
@@ -118,8 +123,7 @@ class Workers {
     {
       const std::lock_guard lock(mutex_);
       closing_ = true;
-      jobs_.clear();
-      next_job_ = 0;
+      jobs_.Clear();
     }
     changed_.notify_all();
     for (std::thread& thread : threads_) thread.join();
@@ -132,7 +136,8 @@ class Workers {
     if (threads_.empty()) return Deliver(Work(std::move(job)));
     {
       const std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
+      const int steps = job.steps;
+      jobs_.Add(std::move(job), steps);
     }
     changed_.notify_one();
   }
@@ -232,13 +237,9 @@ class Workers {
   void Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [&] { return closing_ || next_job_ < jobs_.size(); });
+      changed_.wait(lock, [&] { return closing_ || !jobs_.empty(); });
       if (closing_) return;
-      Job job = std::move(jobs_[next_job_++]);
-      if (next_job_ == jobs_.size()) {
-        jobs_.clear();
-        next_job_ = 0;
-      }
+      Job job = jobs_.Take();
       lock.unlock();
       Done done = Work(std::move(job));
       lock.lock();
@@ -250,8 +251,7 @@ class Workers {
   HANDLE done_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Job> jobs_;    // in the order given; those before next_job_ are taken
-  std::size_t next_job_ = 0;
+  HandshakeJobs<Job> jobs_;
   std::vector<Done> done_jobs_;
   static constexpr std::size_t kChainsKept = 64;  // distinct chains of one batch
   std::mutex chains_mutex_;  // held while a chain is built
@@ -293,6 +293,9 @@ class Batch {
     Phase phase = Phase::kConnecting;
     Clock::time_point deadline;
     Clock::time_point begun;  // this try's connect
+    Clock::time_point handed;  // when a worker was given its handshake last
+    int steps = 0;             // of this try's handshake, given to a worker so far
+    bool answered = false;     // the server has sent bytes in this try
     bool tried_again = false;
     ScopedSocket socket;
     std::unique_ptr<TlsHandshake> handshake_state;  // none while a worker has it
@@ -341,7 +344,11 @@ class Batch {
       Clock::time_point now = Clock::now();
       Clock::time_point nearest = Clock::time_point::max();
       for (std::size_t i = 0; i < probes_.size(); ++i) {
-        if (probes_[i].phase == Phase::kEnded) continue;
+        // A probe whose server answered and that is with the workers waits for this machine.
+        if (probes_[i].phase == Phase::kEnded ||
+            (probes_[i].phase == Phase::kWorking && probes_[i].answered)) {
+          continue;
+        }
         if (now >= probes_[i].deadline) {
           End(i, Failed(NetFault::kTimedOut));
         } else {
@@ -453,6 +460,8 @@ class Batch {
     Probe& probe = probes_[i];
     probe.phase = Phase::kConnecting;
     probe.begun = Clock::now();
+    probe.steps = 0;
+    probe.answered = false;
     probe.socket = BeginTcpConnect(requests_[i].address, kHttpsPort, GroupEvent(i));
   }
 
@@ -460,9 +469,9 @@ class Batch {
   // (a failed connect is among the failed, served first).
   void Connected(std::size_t i) {
     Probe& probe = probes_[i];
-    probe.phase = Phase::kWorking;
+    Hand(probe);
     workers_->Add(Job{i, std::make_unique<TlsHandshake>(*credentials_, requests_[i].host), {},
-                      &requests_[i].host});
+                      &requests_[i].host, probe.steps++});
   }
 
   // Sends what the socket takes of the probe's unsent bytes; the rest waits for FD_WRITE.
@@ -491,9 +500,18 @@ class Batch {
     }
     // During the handshake a close is a reset: the server broke it off.
     if (got == 0) throw ConnectionFailure(NetFault::kReset, "The peer closed the connection.");
-    probe.phase = Phase::kWorking;
+    probe.answered = true;
+    Hand(probe);
     workers_->Add(Job{i, std::move(probe.handshake_state),
-                      std::string(buffer, static_cast<std::size_t>(got)), &requests_[i].host});
+                      std::string(buffer, static_cast<std::size_t>(got)), &requests_[i].host,
+                      probe.steps++});
+  }
+
+  // Gives the probe's handshake to the workers: once its server has answered, its time from
+  // now until it comes back is this machine's, not its server's.
+  static void Hand(Probe& probe) {
+    probe.phase = Phase::kWorking;
+    probe.handed = Clock::now();
   }
 
   // Takes back a handshake from a worker: sends what it made, waits for the server again, or
@@ -502,7 +520,11 @@ class Batch {
     const std::size_t i = done.probe;
     Probe& probe = probes_[i];
     if (probe.phase != Phase::kWorking) return;  // ended meanwhile: its time or the stop
-    if (Clock::now() >= probe.deadline) return End(i, Failed(NetFault::kTimedOut));
+    if (probe.answered) {
+      probe.deadline += Clock::now() - probe.handed;  // the workers' time, not the server's
+    } else if (Clock::now() >= probe.deadline) {
+      return End(i, Failed(NetFault::kTimedOut));
+    }
     probe.handshake_state = std::move(done.handshake);
     probe.unsent += done.to_send;
     if (!done.ended) {

@@ -504,6 +504,11 @@ class World:
         for server, entry in self.resolvers.items():
             self._start_dns(server, entry)
 
+    def serving_processes(self):
+        """The processes of a world of `processes` that serve its addresses (not the one of its
+        resolvers), for a caller that measures what they use; none for a world in this one."""
+        return list(self._shards[:self.processes])
+
     def _start_shards(self):
         """The servers in processes of their own (what `processes` asks for): the addresses
         spread over that many, the resolvers in one more. A thousand handshakes at once hold one
