@@ -260,36 +260,40 @@ class World:
 
     def serve(self, answer, certificate="server", host=CDN, mode="serve"):
         """Starts a test server for `host` on its loopback address, port 443, with `answer` for
-        the list's path there; `mode` "stall" or "full-backlog" makes one that never answers."""
+        the list's path there (a route of testing/sandbox/route_answers.py); `mode` "stall"
+        (a host that takes the connection and never answers) or "full-backlog" (one whose
+        connection attempts vanish) makes one that never answers."""
         address, path = MIRRORS[host]
-        routes = self.work / ("routes-%s.json" % host)
-        routes.write_text(json.dumps({path: answer}))
-        ready = self.work / ("server-%s.ready" % host)
-        certs = self.base / "certs"
         log_path = self.log_of(host)
         log_path.touch()
-        server = subprocess.Popen(
-            [sys.executable, str(TOOLKIT / "https_server.py"), "--routes", str(routes),
-             "--log", str(log_path), "--port", "443", "--bind", address,
-             "--cert", str(certs / (certificate + ".pem")),
-             "--key", str(certs / (certificate + ".key")),
-             "--ready-file", str(ready), "--lifetime", "300", "--mode", mode],
-            stdout=subprocess.DEVNULL)
-        self.servers.append(server)
-        self.server_of[host] = server
-        deadline = time.monotonic() + 15
-        while not ready.exists():
-            check(server.poll() is None, "the test server for %s did not start" % host)
-            check(time.monotonic() < deadline, "the test server for %s did not get ready" % host)
-            time.sleep(0.05)
+        if mode == "serve":
+            entry = {"certificate": certificate, "http": True, "log": str(log_path)}
+            routes = {path: answer}
+        else:
+            entry, routes = {"stall": "silent", "full-backlog": "drop"}[mode], {}
+        self.server_world(host, addresses={address: entry}, routes=routes)
+
+    def server_world(self, name, **description):
+        """Starts a world of testing/sandbox/world.py without DNS beside the case's (world()),
+        named `name`, for servers that stay while the case's world changes; returns it. It
+        stops with the case, or with stop_server(`name`)."""
+        check(name not in self.server_of, "a world named %s serves already" % name)
+        self.worlds_made += 1
+        started = world.World(self.work / ("world-%d-%s" % (self.worlds_made, name)),
+                              self.base / "certs", dns=False, **description)
+        try:
+            started.start()
+        except world.WorldError as error:
+            raise CaseFailed(str(error))
+        self.server_of[name] = started
+        return started
 
     def stop_server(self, host=CDN):
-        """Stops the test server for `host`, so that another can take its place."""
+        """Stops the test server for `host` (a server_world's name), so that another can take
+        its place."""
         server = self.server_of.pop(host, None)
-        if server and server.poll() is None:
-            server.terminate()
-            server.wait(timeout=10)
-        (self.work / ("server-%s.ready" % host)).unlink(missing_ok=True)
+        if server:
+            server.stop()
 
     def world(self, **description):
         """Starts the addresses' TLS servers and the DNS resolvers of testing/sandbox/world.py
@@ -301,9 +305,9 @@ class World:
         for earlier in self.worlds:
             earlier.stop()
         self.worlds = []
+        self.worlds_made += 1
         started = world.World(self.work / ("world-%d" % self.worlds_made), self.base / "certs",
                               **description)
-        self.worlds_made += 1
         try:
             started.start()
         except world.WorldError as error:
@@ -391,7 +395,7 @@ class World:
         if self.env:
             subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for started in self.worlds:
+        for started in (*self.worlds, *self.server_of.values()):
             started.stop()
         # A prefix is large; the case's logs and files beside it are what is worth keeping.
         shutil.rmtree(self.prefix, ignore_errors=True)

@@ -128,6 +128,10 @@ SYSTEM_PROXY = {
     "system-proxy-pac": connection_settings(5, pac="http://127.0.0.9:8080/proxy.pac"),
 }
 
+# The PAC script's answer, at the address the settings name.
+PAC_ANSWER = {"status": 200, "headers": {"Content-Type": "application/x-ns-proxy-autoconfig"},
+              "body": "function FindProxyForURL(url, host) { return \"PROXY %s\"; }" % PROXY}
+
 
 def case_system_proxy(sandbox, row):
     """With a proxy in the user's Internet settings (a row of SYSTEM_PROXY) the list is fetched
@@ -140,18 +144,12 @@ def case_system_proxy(sandbox, row):
         [sys.executable, str(TOOLKIT / "connect_proxy.py"), "--bind", "127.0.0.9", "--port",
          "3128", "--log", str(proxy_log), "--ready-file", str(ready), "--lifetime", "300"],
         stdout=subprocess.DEVNULL))
-    pac_routes = sandbox.work / "pac-routes.json"
-    pac_routes.write_text(json.dumps({"/proxy.pac": {
-        "status": 200, "headers": {"Content-Type": "application/x-ns-proxy-autoconfig"},
-        "body": "function FindProxyForURL(url, host) { return \"PROXY %s\"; }" % PROXY}}))
-    pac_ready = sandbox.work / "pac.ready"
-    sandbox.servers.append(subprocess.Popen(
-        [sys.executable, str(TOOLKIT / "https_server.py"), "--routes", str(pac_routes),
-         "--log", str(sandbox.work / "pac.jsonl"), "--port", "8080", "--bind", "127.0.0.9",
-         "--ready-file", str(pac_ready), "--lifetime", "300"], stdout=subprocess.DEVNULL))
+    sandbox.server_world("pac", addresses={"127.0.0.9:8080": {"behaviour": "http",
+                                                              "log": "pac.jsonl"}},
+                         routes={"/proxy.pac": PAC_ANSWER})
     deadline = time.monotonic() + 15
-    while not (ready.exists() and pac_ready.exists()):
-        check(time.monotonic() < deadline, "the proxy or the PAC server did not get ready")
+    while not ready.exists():
+        check(time.monotonic() < deadline, "the proxy did not get ready")
         time.sleep(0.05)
     sandbox.set_registry(r"HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings"
                          r"\Connections", "DefaultConnectionSettings", "REG_BINARY", row.hex())

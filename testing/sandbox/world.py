@@ -30,8 +30,8 @@ As a module (the end-to-end runner, or a test's own Python):
 As a program, for shell scripts: world.py serve DESCRIPTION.json --certs DIR --work DIR
 [--ready-file FILE] starts the world of DESCRIPTION.json ({"addresses": ..., "names": ...,
 "aliases": ..., "resolvers": ..., "system_resolver": ..., "routes": ..., "files": ...,
-"environment": ..., "processes": ...}, the keyword arguments above), writes FILE once
-everything listens, and runs until SIGTERM/SIGINT. world.py environment DESCRIPTION.json
+"environment": ..., "processes": ..., "dns": ...}, the keyword arguments above), writes FILE
+once everything listens, and runs until SIGTERM/SIGINT. world.py environment DESCRIPTION.json
 --world PATH --certs PATH prints the description's "environment" for the test program, each
 NAME=VALUE ended by a NUL, with "{world}" and "{certs}" in a value replaced by the given paths
 (the test program's names for WORK and CERT_DIR). world.py self-test runs the self-test in a
@@ -57,17 +57,18 @@ its port 443; or ADDRESS:PORT ([ADDRESS]:PORT for IPv6) for another port, so tha
   reset    accepts, reads the ClientHello, then resets the connection (what a network that
            filters by the name sent does)
   drop     a listener whose queue is full: the kernel drops each SYN, so connecting times out
-"log": FILE appends each HTTP request to WORK/FILE, one JSON object a line (https_server.py
-says how), and with "log_server_names" the name each TLS client sent, as {"server_name": ...},
-once its ClientHello has come and before the handshake answers it. With "underway": FILE, a
-host that holds its clients makes WORK/FILE once it holds one: a silent host once it accepted a
-connection, a dropping one once a socket of this namespace other than its own is connecting to
-it; a test learns so that its client is under way.
+"log": FILE appends each HTTP request to FILE (one of WORK when not absolute), one JSON object a
+line (route_answers.py says how), and with "log_server_names" the name each TLS client sent, as
+{"server_name": ...}, once its ClientHello has come and before the handshake answers it. With
+"underway": FILE, a host that holds its clients makes WORK/FILE once it holds one: a silent host
+once it accepted a connection, a dropping one once a socket of this namespace other than its own
+is connecting to it; a test learns so that its client is under way.
 
-Routes. "routes" maps a path to an answer, as ROUTES.json of https_server.py does; a
-"body_file" not absolute is one of WORK. "files" names files the world writes into WORK before
-it starts, for routes to send and tests to compare with: {"big.bin": {"random_bytes": N}} is N
-bytes that are the same on every run.
+Routes. "routes" maps a path to an answer, as route_answers.py says; a "body_file" not absolute
+is one of WORK. A world's routes are those of all its HTTP servers: servers that answer one path
+differently are worlds of their own, each with "dns": false. "files" names files the world
+writes into WORK before it starts, for routes to send and tests to compare with: {"big.bin":
+{"random_bytes": N}} is N bytes that are the same on every run.
 
 The log of connections (also WORK/world-connections.jsonl) says at which address and port,
 which name each client sent ("sni") and whether the handshake ended ("done", "failed: ...", or
@@ -77,16 +78,17 @@ accept (the process is out of file descriptors, say), the world says so on stder
 accept_failures() (also WORK/world-accept-failures.jsonl), once for each run of the same
 failure, and goes on trying.
 
-DNS. `names` maps a name (any letter case) to the addresses the resolvers answer for it: the
-IPv4 ones for type A, the IPv6 ones for AAAA, in the given order, TTL 60. A name not in it gets
-NXDOMAIN; a type other than A and AAAA gets an empty answer. `aliases` maps a name to the name
-its CNAME record gives, as a recursive resolver answers: a name asked that is an alias gets the
-whole chain, one CNAME record a link (the first owned by the asked name, the others by each
-target in turn), then the addresses of the chain's last name, or NXDOMAIN when it has none.
-The resolvers listen on UDP port 53 of 223.5.5.5, 119.29.29.29, 1.1.1.1 and of SYSTEM_RESOLVER
-(default 192.168.53.1), which /etc/resolv.conf, as Wine reads it, names as the only nameserver.
-`resolvers` maps any of those addresses to a behaviour name or an object {"behaviour",
-"delay_ms", "names"}:
+DNS. With "dns": false the world has neither resolvers nor a resolv.conf of its own, so that it
+can serve beside another world that has them. Else `names` maps a name (any letter case) to the
+addresses the resolvers answer for it: the IPv4 ones for type A, the IPv6 ones for AAAA, in the
+given order, TTL 60. A name not in it gets NXDOMAIN; a type other than A and AAAA gets an empty
+answer. `aliases` maps a name to the name its CNAME record gives, as a recursive resolver
+answers: a name asked that is an alias gets the whole chain, one CNAME record a link (the first
+owned by the asked name, the others by each target in turn), then the addresses of the chain's
+last name, or NXDOMAIN when it has none. The resolvers listen on UDP port 53 of 223.5.5.5,
+119.29.29.29, 1.1.1.1 and of SYSTEM_RESOLVER (default 192.168.53.1), which /etc/resolv.conf, as
+Wine reads it, names as the only nameserver. `resolvers` maps any of those addresses to a
+behaviour name or an object {"behaviour", "delay_ms", "names"}:
   answer   (default) answers after delay_ms, from its own address and port, with its own
            "names" when given, else the world's
   silent   never answers
@@ -139,7 +141,7 @@ TLS_FIELDS = ("behaviour", "certificate", "delay_ms", "old_tls_only", "http", "l
 
 if str(HERE) not in sys.path:
     sys.path.insert(0, str(HERE))
-import https_server  # noqa: E402  (its routes' answers)
+import route_answers  # noqa: E402  (testing/sandbox/route_answers.py)
 
 
 class WorldError(Exception):
@@ -235,7 +237,7 @@ def test_environment(environment, world, certs):
 
 
 class _RouteServer:
-    """What https_server's Handler asks of its server: the routes and the log of requests."""
+    """What route_answers.Handler asks of its server: the routes and the log of requests."""
 
     def __init__(self, routes, log):
         self.routes = routes
@@ -315,8 +317,10 @@ def build_answer(query_id, question, query_type, addresses, known, chain=()):
 class World:
     def __init__(self, work, certs, addresses=None, names=None, resolvers=None,
                  system_resolver=SYSTEM_RESOLVER, routes=None, files=None, environment=None,
-                 aliases=None, processes=0, shard=""):
+                 aliases=None, processes=0, shard="", dns=True):
         """`environment` is the test program's (see test_environment), not the world's."""
+        if not dns and (names or resolvers or aliases):
+            raise WorldError("a world without DNS has no names, aliases or resolvers")
         self.work = Path(work)
         self.certs = Path(certs)
         self.addresses = {key: self._tls_entry(key, value)
@@ -327,8 +331,8 @@ class World:
                       for name, values in (names or {}).items()}
         self.aliases = {name.lower().rstrip("."): target.lower().rstrip(".")
                         for name, target in (aliases or {}).items()}
-        self.system_resolver = system_resolver
-        servers = list(RESOLVERS) + ([system_resolver] if system_resolver else [])
+        self.system_resolver = system_resolver if dns else None
+        servers = list(RESOLVERS) + ([system_resolver] if system_resolver else []) if dns else []
         self.resolvers = {server: self._dns_entry(server, (resolvers or {}).get(server))
                           for server in servers}
         unknown = set(resolvers or {}) - set(servers)
@@ -593,7 +597,9 @@ class World:
         if _family(address) == socket.AF_INET6:
             command.append("nodad")
         run = subprocess.run(command, stderr=subprocess.PIPE, text=True)
-        if run.returncode != 0 and "File exists" not in run.stderr:
+        # Already there: the namespace's own, or another world's that serves beside this one.
+        there = "File exists" in run.stderr or "already assigned" in run.stderr
+        if run.returncode != 0 and not there:
             raise WorldError("could not put %s on lo: %s" % (address, run.stderr.strip()))
         if run.returncode == 0:
             self._added.append(address)
@@ -731,7 +737,7 @@ class World:
     def _answer_http(self, stream, peer, key):
         """Answers the HTTP requests on `stream` from the routes, until the client goes."""
         try:
-            https_server.Handler(stream, peer, self._route_servers[key])
+            route_answers.Handler(stream, peer, self._route_servers[key])
         except (OSError, ValueError):  # the client went, or the world stopped and its log closed
             pass
 
@@ -987,9 +993,18 @@ def self_test(args):
                 files={"big.bin": {"random_bytes": 100000}} if not cls.PROCESSES else None,
                 processes=cls.PROCESSES)
             cls.world.start()
+            # A world of its own beside the first, which holds the resolvers' ports: its one
+            # path answers otherwise, and its log lies outside its WORK.
+            cls.side_log = work / "side.jsonl"
+            cls.side = World(work / "side", cls.certs, dns=False, addresses={
+                "127.0.0.1:8447": {"certificate": "server", "http": True,
+                                   "log": str(cls.side_log)}},
+                routes={"/list": {"status": 203, "body": "side", "headers": {"X-Side": "1"}}})
+            cls.side.start()
 
         @classmethod
         def tearDownClass(cls):
+            cls.side.stop()
             cls.world.stop()
             cls.temp.cleanup()
 
@@ -1227,6 +1242,25 @@ def self_test(args):
             self.assertTrue(self.wait_until(lambda: len(served()) == 2))
             self.assertEqual(served(), {(8443, "localhost"), (8080, None)})
 
+        def test_a_world_without_dns_serves_its_own_routes_beside_another(self):
+            connection = self.http_connection(8447, tls=True)
+            connection.request("GET", "/list?side")
+            answer = connection.getresponse()
+            self.assertEqual((answer.status, answer.read(), answer.getheader("X-Side")),
+                             (203, b"side", "1"))
+            connection.close()
+            self.assertEqual([json.loads(line)["path"] for line in
+                              self.side_log.read_text().splitlines()], ["/list?side"])
+            self.assertFalse((self.side.work / "resolv.conf").exists())
+            self.assertEqual(self.side.queries(), [])
+            # Stopped, it takes nothing of the other world's with it.
+            self.side.stop()
+            with self.assertRaises(ConnectionRefusedError):
+                self.http_connection(8447, tls=True)
+            self.assertTrue(self.ask(SYSTEM_RESOLVER, "github.com", TYPE_A))
+            with open("/etc/resolv.conf") as f:
+                self.assertEqual(f.read(), "nameserver %s\n" % SYSTEM_RESOLVER)
+
         def test_old_tls_only_refuses_tls_1_2_and_speaks_1_1(self):
             with self.assertRaises(ssl.SSLError):
                 with socket.create_connection(("127.0.0.1", 8444), timeout=3) as raw:
@@ -1263,6 +1297,8 @@ def self_test(args):
                                                                 "http": True}}},
                                 {"addresses": {"140.82.112.3": {"behaviour": "http",
                                                                 "underway": "x"}}},
+                                {"dns": False, "names": {"github.com": ["140.82.112.3"]}},
+                                {"dns": False, "resolvers": {"1.1.1.1": "silent"}},
                                 {"files": {"../big.bin": {"random_bytes": 1}}},
                                 {"files": {"big.bin": {"bytes": 1}}}):
                 with self.subTest(description=description):
