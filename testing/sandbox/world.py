@@ -802,11 +802,18 @@ class World:
         except OSError:
             pass
         finally:
-            self._log("connections", record)
+            # Closed before it is logged: out of descriptors, the log's file takes the one the
+            # connection gave back, and a record that still cannot be written must not leave
+            # the connection open for ever.
             try:
                 holder.close()
             except OSError:
                 pass
+            try:
+                self._log("connections", record)
+            except OSError as error:
+                sys.stderr.write("world: a connection's record was kept but not written: %s\n"
+                                 % error)
             with self._lock:
                 self._served.discard(holder)
                 self._serving.discard(threading.current_thread())
