@@ -1165,12 +1165,13 @@ def self_test(args):
         def test_a_served_connection_is_closed_so_any_number_can_follow(self):
             if self.PROCESSES:
                 self.skipTest("the connections are served in the shards' processes")
-            self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0))
+            # Generous: on a loaded machine the earlier tests' clients may take seconds to go.
+            self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0, 60))
             before = len(os.listdir("/proc/self/fd"))
             failures = len(self.world.accept_failures())
             for _ in range(200):
                 self.handshake("140.82.112.3")
-            self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0),
+            self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0, 60),
                             "%d connections still open" % self.world.open_connections())
             self.assertLessEqual(len(os.listdir("/proc/self/fd")), before)
             self.assertEqual(len(self.world.accept_failures()), failures)
