@@ -1173,7 +1173,11 @@ def self_test(args):
                 self.handshake("140.82.112.3")
             self.assertTrue(self.wait_until(lambda: self.world.open_connections() == 0, 60),
                             "%d connections still open" % self.world.open_connections())
-            self.assertLessEqual(len(os.listdir("/proc/self/fd")), before)
+            # Waited for too: a record being written elsewhere in the process holds its file
+            # for a moment.
+            self.assertTrue(self.wait_until(
+                lambda: len(os.listdir("/proc/self/fd")) <= before, 60),
+                "%d descriptors open, %d before" % (len(os.listdir("/proc/self/fd")), before))
             self.assertEqual(len(self.world.accept_failures()), failures)
 
         def test_a_listener_out_of_descriptors_says_so_and_accepts_once_one_is_free(self):
